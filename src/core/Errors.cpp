@@ -1,0 +1,19 @@
+#include "core/Errors.h"
+
+namespace ale {
+
+IoError::IoError(int code, const QString &message)
+    : std::runtime_error(QStringLiteral("Error: %1 %2").arg(code).arg(message).toStdString()),
+      code_(code), message_(message) {}
+
+QString IoError::displayText() const {
+    return QStringLiteral("Error: ") + QString::number(code_) + QLatin1Char(' ') + message_;
+}
+
+FunctionNotFound::FunctionNotFound(const QString &what)
+    : std::runtime_error(("Function not found: " + what).toStdString()) {}
+
+NilObject::NilObject(const QString &what)
+    : std::runtime_error(("Nil object: " + what).toStdString()) {}
+
+} // namespace ale

@@ -1,0 +1,41 @@
+#pragma once
+// Exception types that stand for the desktop framework's error objects.
+
+#include <QString>
+#include <stdexcept>
+
+namespace ale {
+
+// An input/output failure: an error number and a message, shown to the user
+// as "Error: " + number + " " + message.
+class IoError : public std::runtime_error {
+public:
+    IoError(int code, const QString &message);
+    int code() const { return code_; }
+    const QString &message() const { return message_; }
+    QString displayText() const;
+
+private:
+    int code_;
+    QString message_;
+};
+
+// A library file or one of its entry points could not be found.
+class FunctionNotFound : public std::runtime_error {
+public:
+    explicit FunctionNotFound(const QString &what);
+};
+
+// An object that must exist did not.
+class NilObject : public std::runtime_error {
+public:
+    explicit NilObject(const QString &what);
+};
+
+// A read outside a bounds-checked byte block.
+class ByteRangeError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+} // namespace ale
