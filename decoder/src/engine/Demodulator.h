@@ -1,0 +1,69 @@
+#pragma once
+// The boundary between the library's engine (threads, sample unpacking, line
+// queue) and the demodulator that turns baseband samples into ALE words.
+
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace aledec {
+
+// What my_fft_process_iq_file_init hands over, copied.
+struct RecordingParams {
+    double sampleRate = 0;        // complex samples per second
+    double centreHz = 0;          // RF frequency of the recording's centre
+    std::vector<double> channels; // signed dial frequencies in Hz; index = channel number
+    int64_t fftLength = 0;
+    int64_t windowType = 0;       // 0..6
+    double usableBandwidth = 0;   // Hz
+    double startTime = 0;         // Unix seconds of sample 0
+};
+
+// What ale_harrow_settings hands over; applies from the next block.
+struct Settings {
+    bool debugDecodes = false;
+    int64_t toneType = 0; // 0..5
+};
+
+// One decoded word.
+struct DecodedWord {
+    int64_t channel = 0;     // index into RecordingParams::channels
+    int64_t sampleIndex = 0; // first sample of the word's first symbol, counted from sample 0
+    int preamble = 0;        // 0..7
+    uint8_t chars[3] = {0, 0, 0};
+    int ber = 0;             // non-unanimous votes, 0..48
+};
+
+// Set by the engine when the recording is re-initialised or ended.
+class CancelToken {
+public:
+    bool cancelled() const { return flag_.load(std::memory_order_relaxed); }
+    void cancel() { flag_.store(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
+// Runs fn(i) for i in [0, n) on the library's worker threads and returns when all are done.
+using ParallelFor = std::function<void(std::size_t n, const std::function<void(std::size_t)> &fn)>;
+
+class Demodulator {
+public:
+    virtual ~Demodulator() = default;
+    // Called once per recording before its first block.
+    virtual void start(const RecordingParams &params) = 0;
+    // One block of complex samples continuing the previous block. Appends the
+    // words whose decision completed in this block to out, in time order per
+    // channel. Returns early (output then ignored) when cancel is set.
+    virtual void process(std::span<const std::complex<float>> samples, const Settings &settings,
+                         const ParallelFor &parallelFor, const CancelToken &cancel,
+                         std::vector<DecodedWord> &out) = 0;
+};
+
+std::unique_ptr<Demodulator> makeDemodulator();
+
+} // namespace aledec
