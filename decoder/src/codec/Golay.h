@@ -1,0 +1,29 @@
+#pragma once
+// Extended Golay (24,12) block code as ALE uses it: systematic, 12 data bits
+// first (MSB = first bit sent), then 11 remainder bits of d(x)·x^11 mod g(x)
+// with g(x) = x^11+x^9+x^7+x^6+x^5+x+1, then one overall even-parity bit.
+// Minimum distance 8: up to 3 errors are corrected, 4 are always detected.
+
+#include <cstdint>
+
+namespace aledec::codec {
+
+// Corrections value reported for a codeword with 4 errors (detected, not corrected).
+inline constexpr int kGolayUncorrectable = 4;
+
+// The 12 check bits of a 12-bit data value (only the low 12 bits are used).
+uint16_t golayChecks(uint16_t data12);
+
+// The 24-bit codeword: data in bits 23..12, checks in bits 11..0.
+uint32_t golayEncode(uint16_t data12);
+
+struct GolayDecoded {
+    uint16_t data = 0;   // corrected 12 data bits (the received data bits when uncorrectable)
+    int corrections = 0; // bit errors corrected, 0..3, or kGolayUncorrectable
+    bool ok() const { return corrections < kGolayUncorrectable; }
+};
+
+// Decodes a received 24-bit codeword (bits above 23 are ignored).
+GolayDecoded golayDecode(uint32_t codeword24);
+
+} // namespace aledec::codec

@@ -1,0 +1,42 @@
+#pragma once
+// Word decisions for one symbol-aligned window of 49 received symbols (392 ms):
+// the three copies of each of the 48 coded bits are combined, the halves are
+// Golay-decoded and the word is rebuilt. Table-driven, no allocation: meant to
+// be called for very many candidate windows.
+//
+// The BER figure is always the hard figure: the number of the 48 coded bits
+// whose three copies (taken from per-symbol hard decisions) are not unanimous.
+
+#include <cstdint>
+
+#include "codec/AleWord.h"
+#include "codec/Golay.h"
+
+namespace aledec::codec {
+
+struct WordDecision {
+    uint32_t word = 0;         // 24-bit word (valid when ok)
+    int preamble = 0;          // 0..7
+    uint8_t chars[3] = {0, 0, 0};
+    int corrections[2] = {0, 0}; // half A, half B: 0..3, or kGolayUncorrectable
+    int nonUnanimous = 0;      // 0..48, hard per-symbol decisions
+    float reliability = 0;     // soft only: Σ|bit metric| / Σ all 392 energies (0..1); 0 for hard
+    bool ok = false;           // both halves decoded
+
+    int maxCorrections() const { return corrections[0] > corrections[1] ? corrections[0] : corrections[1]; }
+};
+
+// Hard decision: 49 received tribits (0..7) → majority vote per bit.
+WordDecision decideHard(const uint8_t *tribits49);
+
+// Soft decision from per-symbol tone energies. energies: 49 × 8 floats, symbol
+// major (energies[s*8 + n] = energy of tone n, 750 + 250·n Hz, in symbol s).
+// For every bit of every symbol the metric is (max energy over tones whose tribit
+// has the bit 1) − (max over tones with the bit 0); the three copies are summed
+// and the sign decides the bit. Non-finite or negative energies count as 0.
+WordDecision decideSoft(const float *energies392);
+
+// The same with one pointer per symbol (8 energies each), for ring buffers.
+WordDecision decideSoft(const float *const *symbolEnergies49);
+
+} // namespace aledec::codec
