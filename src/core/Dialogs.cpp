@@ -1,0 +1,17 @@
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+
+namespace ale {
+namespace {
+Dialogs *g_dialogs = nullptr;
+}
+
+Dialogs &dialogs() {
+    if (!g_dialogs)
+        throw NilObject(QStringLiteral("dialogs"));
+    return *g_dialogs;
+}
+
+void setDialogs(Dialogs *instance) { g_dialogs = instance; }
+
+} // namespace ale

@@ -1,0 +1,51 @@
+#pragma once
+// Every dialog the program shows goes through this interface, so tests can
+// answer them with a scripted fake and never block.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace ale {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb &, const Rgb &) = default;
+};
+
+enum class DialogIcon { Note, Caution, Stop, Question };
+
+// A modal dialog with a message, an explanation, an icon and up to three
+// buttons. Empty button captions are not shown.
+struct DialogSpec {
+    QString title;
+    QString message;
+    QString explanation;
+    DialogIcon icon = DialogIcon::Note;
+    QString actionButton = QStringLiteral("OK");
+    QString cancelButton;
+    QString alternateButton;
+};
+
+enum class DialogChoice { Action, Cancel, Alternate };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void messageBox(const QString &text) = 0;
+    virtual DialogChoice modalDialog(const DialogSpec &spec) = 0;
+    // filter: a file-dialog name filter such as "WAV files (*.wav *.WAV)"; empty for all files.
+    virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
+    virtual QString saveFile(const QString &title, const QString &filter,
+                             const QString &suggestedName) = 0;
+    virtual QString chooseFolder(const QString &title, const QString &prompt) = 0;
+    virtual std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) = 0;
+    virtual void openUrl(const QString &url) = 0;
+};
+
+// The program-wide instance; set once at start (the Qt dialogs) or by a test.
+Dialogs &dialogs();
+void setDialogs(Dialogs *instance);
+
+} // namespace ale

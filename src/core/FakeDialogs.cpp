@@ -1,0 +1,62 @@
+#include "core/FakeDialogs.h"
+#include "core/Errors.h"
+
+namespace ale {
+namespace {
+template <typename T> T takeFront(std::deque<T> &queue, T fallback) {
+    if (queue.empty())
+        return fallback;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+} // namespace
+
+void FakeDialogs::messageBox(const QString &text) {
+    calls << QStringLiteral("messageBox: ") + text;
+    messages << text;
+}
+
+DialogChoice FakeDialogs::modalDialog(const DialogSpec &spec) {
+    calls << QStringLiteral("modalDialog: ") + spec.message;
+    dialogSpecs << spec;
+    return takeFront(choices, DialogChoice::Cancel);
+}
+
+QStringList FakeDialogs::openFiles(const QString &title, const QString &, bool) {
+    calls << QStringLiteral("openFiles: ") + title;
+    return takeFront(openFileAnswers, QStringList());
+}
+
+QString FakeDialogs::saveFile(const QString &title, const QString &, const QString &) {
+    calls << QStringLiteral("saveFile: ") + title;
+    return takeFront(saveFileAnswers, QString());
+}
+
+QString FakeDialogs::chooseFolder(const QString &title, const QString &) {
+    calls << QStringLiteral("chooseFolder: ") + title;
+    return takeFront(folderAnswers, QString());
+}
+
+std::optional<Rgb> FakeDialogs::pickColour(const Rgb &, const QString &prompt) {
+    calls << QStringLiteral("pickColour: ") + prompt;
+    return takeFront(colourAnswers, std::optional<Rgb>());
+}
+
+void FakeDialogs::openUrl(const QString &url) {
+    calls << QStringLiteral("openUrl: ") + url;
+    openedUrls << url;
+}
+
+ScopedFakeDialogs::ScopedFakeDialogs() {
+    try {
+        previous_ = &dialogs();
+    } catch (const NilObject &) {
+        previous_ = nullptr;
+    }
+    setDialogs(this);
+}
+
+ScopedFakeDialogs::~ScopedFakeDialogs() { setDialogs(previous_); }
+
+} // namespace ale

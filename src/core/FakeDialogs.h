@@ -1,0 +1,48 @@
+#pragma once
+// Scripted dialogs for tests: answers are queued in advance, every call is
+// recorded, nothing blocks. An unscripted question gets the "cancel" answer.
+
+#include "core/Dialogs.h"
+
+#include <QList>
+#include <deque>
+
+namespace ale {
+
+class FakeDialogs : public Dialogs {
+public:
+    // Recorded calls, in order: "messageBox: text", "modalDialog: message", ...
+    QStringList calls;
+    QStringList messages;          // texts of messageBox calls
+    QList<DialogSpec> dialogSpecs; // specs of modalDialog calls
+    QStringList openedUrls;
+
+    std::deque<DialogChoice> choices;
+    std::deque<QStringList> openFileAnswers;
+    std::deque<QString> saveFileAnswers;
+    std::deque<QString> folderAnswers;
+    std::deque<std::optional<Rgb>> colourAnswers;
+
+    void messageBox(const QString &text) override;
+    DialogChoice modalDialog(const DialogSpec &spec) override;
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
+    QString saveFile(const QString &title, const QString &filter,
+                     const QString &suggestedName) override;
+    QString chooseFolder(const QString &title, const QString &prompt) override;
+    std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) override;
+    void openUrl(const QString &url) override;
+};
+
+// Installs a fake for the lifetime of a test scope and restores the previous one.
+class ScopedFakeDialogs : public FakeDialogs {
+public:
+    ScopedFakeDialogs();
+    ~ScopedFakeDialogs() override;
+    ScopedFakeDialogs(const ScopedFakeDialogs &) = delete;
+    ScopedFakeDialogs &operator=(const ScopedFakeDialogs &) = delete;
+
+private:
+    Dialogs *previous_ = nullptr;
+};
+
+} // namespace ale

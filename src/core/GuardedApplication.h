@@ -1,0 +1,19 @@
+#pragma once
+// The QApplication of the program: any exception that escapes an event
+// handler is reported once and the event loop goes on.
+
+#include <QApplication>
+
+namespace ale {
+
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Installs the uncaught-exception handler that shows the error in a message
+// box through the dialogs interface (one box at a time).
+void installMessageBoxUncaughtHandler();
+
+} // namespace ale

@@ -1,0 +1,102 @@
+#include "core/QtDialogs.h"
+#include "core/Reentrancy.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace ale {
+namespace {
+
+QWidget *parentWindow() { return QApplication::activeWindow(); }
+
+QMessageBox::Icon qtIcon(DialogIcon icon) {
+    switch (icon) {
+    case DialogIcon::Caution:
+        return QMessageBox::Warning;
+    case DialogIcon::Stop:
+        return QMessageBox::Critical;
+    case DialogIcon::Question:
+        return QMessageBox::Question;
+    case DialogIcon::Note:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+void QtDialogs::messageBox(const QString &text) {
+    reentrancy::BusyScope busy;
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+DialogChoice QtDialogs::modalDialog(const DialogSpec &spec) {
+    reentrancy::BusyScope busy;
+    QMessageBox box(qtIcon(spec.icon), spec.title, spec.message, QMessageBox::NoButton,
+                    parentWindow());
+    box.setInformativeText(spec.explanation);
+    QAbstractButton *action = box.addButton(spec.actionButton, QMessageBox::AcceptRole);
+    QAbstractButton *cancel = spec.cancelButton.isEmpty()
+                                  ? nullptr
+                                  : box.addButton(spec.cancelButton, QMessageBox::RejectRole);
+    QAbstractButton *alternate =
+        spec.alternateButton.isEmpty()
+            ? nullptr
+            : box.addButton(spec.alternateButton, QMessageBox::DestructiveRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(action));
+    if (cancel)
+        box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == action)
+        return DialogChoice::Action;
+    if (alternate && box.clickedButton() == alternate)
+        return DialogChoice::Alternate;
+    return DialogChoice::Cancel;
+}
+
+QStringList QtDialogs::openFiles(const QString &title, const QString &filter, bool multiple) {
+    reentrancy::BusyScope busy;
+    if (multiple)
+        return QFileDialog::getOpenFileNames(parentWindow(), title, QString(), filter);
+    const QString one = QFileDialog::getOpenFileName(parentWindow(), title, QString(), filter);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QString QtDialogs::saveFile(const QString &title, const QString &filter,
+                            const QString &suggestedName) {
+    reentrancy::BusyScope busy;
+    return QFileDialog::getSaveFileName(parentWindow(), title, suggestedName, filter);
+}
+
+QString QtDialogs::chooseFolder(const QString &title, const QString &prompt) {
+    reentrancy::BusyScope busy;
+    QFileDialog dialog(parentWindow(), title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<Rgb> QtDialogs::pickColour(const Rgb &initial, const QString &prompt) {
+    reentrancy::BusyScope busy;
+    const QColor chosen =
+        QColorDialog::getColor(QColor(initial.r, initial.g, initial.b), parentWindow(), prompt);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return Rgb{static_cast<uint8_t>(chosen.red()), static_cast<uint8_t>(chosen.green()),
+               static_cast<uint8_t>(chosen.blue())};
+}
+
+void QtDialogs::openUrl(const QString &url) { QDesktopServices::openUrl(QUrl(url)); }
+
+} // namespace ale

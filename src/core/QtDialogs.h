@@ -1,0 +1,21 @@
+#pragma once
+// The Qt implementation of the dialogs interface. Every modal dialog raises
+// the re-entrancy guard while it is open.
+
+#include "core/Dialogs.h"
+
+namespace ale {
+
+class QtDialogs : public Dialogs {
+public:
+    void messageBox(const QString &text) override;
+    DialogChoice modalDialog(const DialogSpec &spec) override;
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
+    QString saveFile(const QString &title, const QString &filter,
+                     const QString &suggestedName) override;
+    QString chooseFolder(const QString &title, const QString &prompt) override;
+    std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) override;
+    void openUrl(const QString &url) override;
+};
+
+} // namespace ale

@@ -1,0 +1,104 @@
+#include "core/TextFiles.h"
+#include "core/Errors.h"
+
+#include <memory>
+
+namespace ale {
+
+TextLineReader::TextLineReader(QIODevice &device) : device_(device) {}
+
+bool TextLineReader::fill() {
+    if (pos_ > 0) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+    }
+    const QByteArray more = device_.read(64 * 1024);
+    if (more.isEmpty())
+        return false;
+    buffer_.append(more);
+    return true;
+}
+
+bool TextLineReader::atEnd() {
+    if (pos_ < buffer_.size())
+        return false;
+    return !fill();
+}
+
+std::optional<QString> TextLineReader::readLine() {
+    if (first_) {
+        first_ = false;
+        while (buffer_.size() < 3 && fill()) {
+        }
+        if (buffer_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
+    }
+    qsizetype scan = pos_;
+    for (;;) {
+        while (scan < buffer_.size() && buffer_[scan] != '\r' && buffer_[scan] != '\n')
+            ++scan;
+        if (scan < buffer_.size())
+            break;
+        const qsizetype offset = scan - pos_;
+        if (!fill()) {
+            if (pos_ >= buffer_.size())
+                return std::nullopt;
+            QString last = QString::fromUtf8(buffer_.mid(pos_));
+            pos_ = buffer_.size();
+            return last;
+        }
+        scan = pos_ + offset;
+    }
+    QString line = QString::fromUtf8(buffer_.constData() + pos_, scan - pos_);
+    if (buffer_[scan] == '\r') {
+        // A CR LF pair may be split across reads.
+        if (scan + 1 >= buffer_.size()) {
+            const qsizetype offset = scan - pos_;
+            fill();
+            scan = pos_ + offset;
+        }
+        if (scan + 1 < buffer_.size() && buffer_[scan + 1] == '\n')
+            ++scan;
+    }
+    pos_ = scan + 1;
+    return line;
+}
+
+std::unique_ptr<QFile> openTextForReading(const QString &path) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throwFileError(*file);
+    return file;
+}
+
+QStringList readAllLines(const QString &path) {
+    auto file = openTextForReading(path);
+    TextLineReader reader(*file);
+    QStringList lines;
+    while (auto line = reader.readLine())
+        lines << *line;
+    return lines;
+}
+
+TextAppender::TextAppender(const QString &path) : file_(path) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+        throwFileError(file_);
+}
+
+void TextAppender::write(const QString &text) {
+    if (!file_.isOpen())
+        throw IoError(static_cast<int>(QFileDevice::WriteError), QStringLiteral("file is not open"));
+    const QByteArray bytes = text.toUtf8();
+    if (file_.write(bytes) != bytes.size() || !file_.flush())
+        throwFileError(file_);
+}
+
+void TextAppender::close() { file_.close(); }
+
+void throwFileError(const QFileDevice &file) {
+    const int code = file.error() == QFileDevice::NoError ? static_cast<int>(QFileDevice::UnspecifiedError)
+                                                          : static_cast<int>(file.error());
+    throw IoError(code, file.errorString());
+}
+
+} // namespace ale
