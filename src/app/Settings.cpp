@@ -1,0 +1,10 @@
+#include "app/Settings.h"
+
+namespace ale {
+
+Settings &appSettings() {
+    static Settings settings;
+    return settings;
+}
+
+} // namespace ale
