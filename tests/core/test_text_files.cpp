@@ -1,0 +1,72 @@
+#include "core/Errors.h"
+#include "core/TextFiles.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ale;
+
+namespace {
+QStringList linesOf(const QByteArray &bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    TextLineReader reader(buffer);
+    QStringList lines;
+    while (auto line = reader.readLine())
+        lines << *line;
+    return lines;
+}
+} // namespace
+
+TEST(TextLineReader, AcceptsEveryLineEnding) {
+    const QStringList expected{QStringLiteral("one"), QStringLiteral("two"), QString(),
+                               QStringLiteral("four")};
+    EXPECT_EQ(linesOf("one\ntwo\n\nfour\n"), expected);
+    EXPECT_EQ(linesOf("one\r\ntwo\r\n\r\nfour"), expected);
+    EXPECT_EQ(linesOf("one\rtwo\r\rfour\r"), expected);
+    EXPECT_EQ(linesOf("one\r\ntwo\r\rfour\n"), expected);
+    EXPECT_TRUE(linesOf("").isEmpty());
+}
+
+TEST(TextLineReader, DropsByteOrderMarkAndSurvivesBadUtf8) {
+    EXPECT_EQ(linesOf("\xEF\xBB\xBF" "CALLSIGN_FILE\nx"),
+              (QStringList{QStringLiteral("CALLSIGN_FILE"), QStringLiteral("x")}));
+    const QStringList bad = linesOf("a\xff\xfe b\n\xc3");
+    ASSERT_EQ(bad.size(), 2);
+    EXPECT_TRUE(bad[0].startsWith(QLatin1Char('a')));
+}
+
+TEST(TextLineReader, HandlesLongLinesAndCrLfAcrossReads) {
+    QByteArray big(64 * 1024 - 1, 'x');
+    big += "\r\nnext\r\n";
+    const QStringList lines = linesOf(big);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), 64 * 1024 - 1);
+    EXPECT_EQ(lines[1], QStringLiteral("next"));
+}
+
+TEST(TextFiles, AppendReadAndErrors) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    {
+        TextAppender out(path);
+        out.write(QStringLiteral("first\r"));
+        out.write(QStringLiteral("second\r"));
+    }
+    {
+        TextAppender again(path);
+        again.write(QStringLiteral("third"));
+    }
+    EXPECT_EQ(readAllLines(path),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_THROW(readAllLines(dir.filePath(QStringLiteral("missing.txt"))), IoError);
+    EXPECT_THROW(TextAppender(dir.filePath(QStringLiteral("no/such/folder/log.txt"))), IoError);
+    try {
+        readAllLines(dir.filePath(QStringLiteral("missing.txt")));
+    } catch (const IoError &e) {
+        EXPECT_TRUE(e.displayText().startsWith(QStringLiteral("Error: ")));
+        EXPECT_NE(e.code(), 0);
+    }
+}
