@@ -1,0 +1,42 @@
+#pragma once
+// The main window's decode text area as the rest of the program writes to it:
+// text is appended at the end. The main window installs itself; tests install
+// a recorder. Appending with nothing installed does nothing.
+
+#include <QString>
+
+namespace ale {
+
+class DecodeArea {
+public:
+    virtual ~DecodeArea() = default;
+    virtual void appendText(const QString &text) = 0;
+};
+
+DecodeArea *decodeArea();
+void setDecodeArea(DecodeArea *area);
+void appendToDecodeArea(const QString &text);
+
+// The platform's line end.
+inline QString lineEnd() { return QStringLiteral("\n"); }
+
+// Keeps everything appended, for tests.
+class RecordingDecodeArea : public DecodeArea {
+public:
+    QString text;
+    void appendText(const QString &t) override { text += t; }
+};
+
+// Installs an area for a scope and restores the previous one.
+class ScopedDecodeArea {
+public:
+    explicit ScopedDecodeArea(DecodeArea *area) : previous_(decodeArea()) { setDecodeArea(area); }
+    ~ScopedDecodeArea() { setDecodeArea(previous_); }
+    ScopedDecodeArea(const ScopedDecodeArea &) = delete;
+    ScopedDecodeArea &operator=(const ScopedDecodeArea &) = delete;
+
+private:
+    DecodeArea *previous_;
+};
+
+} // namespace ale
