@@ -20,7 +20,7 @@ struct WordDecision {
     uint8_t chars[3] = {0, 0, 0};
     int corrections[2] = {0, 0}; // half A, half B: 0..3, or kGolayUncorrectable
     int nonUnanimous = 0;      // 0..48, hard per-symbol decisions
-    float reliability = 0;     // soft only: Σ|bit metric| / Σ all 392 energies (0..1); 0 for hard
+    float reliability = 0;     // soft only, 0..1: 1 when every symbol's energy is in one tone; 0 for hard
     bool ok = false;           // both halves decoded
 
     int maxCorrections() const { return corrections[0] > corrections[1] ? corrections[0] : corrections[1]; }
@@ -38,5 +38,17 @@ WordDecision decideSoft(const float *energies392);
 
 // The same with one pointer per symbol (8 energies each), for ring buffers.
 WordDecision decideSoft(const float *const *symbolEnergies49);
+
+// Two-stage form of decideSoft for sliding windows: a symbol's metrics depend on
+// the symbol alone, so a caller testing every symbol-aligned window computes them
+// once per symbol and decides each window from 49 of them (same result).
+struct SymbolMetrics {
+    float bit[3] = {0, 0, 0}; // MSB, middle, LSB: max energy of tones with the bit 1 − with the bit 0
+    float energy = 0;         // sum of the 8 (cleaned) energies
+    uint8_t tribit = 0;       // hard decision: tribit of the strongest tone
+};
+SymbolMetrics symbolMetrics(const float *energies8);
+WordDecision decideMetrics(const SymbolMetrics *metrics49);
+WordDecision decideMetrics(const SymbolMetrics *const *metrics49);
 
 } // namespace aledec::codec

@@ -1,0 +1,66 @@
+// Word packing and the transmit-side line coding of one ALE word.
+#include "codec/AleWord.h"
+
+#include "codec/Golay.h"
+
+namespace aledec::codec {
+
+std::string_view preambleName(int preamble)
+{
+    static constexpr std::string_view names[8] = {"DATA", "THRU", "TO", "TWAS", "FROM", "TIS", "CMD", "REP"};
+    return preamble >= 0 && preamble < 8 ? names[preamble] : std::string_view();
+}
+
+WordFields unpackWord(uint32_t word)
+{
+    WordFields f;
+    f.preamble = int((word >> 21) & 7);
+    f.chars[0] = uint8_t((word >> 14) & 0x7F);
+    f.chars[1] = uint8_t((word >> 7) & 0x7F);
+    f.chars[2] = uint8_t(word & 0x7F);
+    return f;
+}
+
+uint32_t lqaWord(int ka, int mp, int sinad, int ber)
+{
+    const uint32_t v = (uint32_t(ka & 1) << 13) | (uint32_t(mp & 7) << 10) | (uint32_t(sinad & 31) << 5) |
+                       uint32_t(ber & 31);
+    return packWord(CMD, 'a', uint8_t(v >> 7), uint8_t(v & 0x7F));
+}
+
+uint32_t codewordA(uint32_t word) { return golayEncode(uint16_t((word >> 12) & 0xFFF)); }
+
+uint32_t codewordB(uint32_t word) { return golayEncode(uint16_t(word & 0xFFF)) ^ 0xFFFu; }
+
+uint64_t frameBits(uint32_t word)
+{
+    const uint32_t a = codewordA(word);
+    const uint32_t b = codewordB(word);
+    uint64_t frame = 0;
+    for (int i = 0; i < 24; ++i) {
+        frame = (frame << 1) | ((a >> (23 - i)) & 1u);
+        frame = (frame << 1) | ((b >> (23 - i)) & 1u);
+    }
+    return frame << 1; // stuff bit 0
+}
+
+std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word)
+{
+    const uint64_t frame = frameBits(word);
+    std::array<uint8_t, kSymbolsPerWord> out{};
+    for (int k = 0; k < 3 * kFrameBits; ++k) {
+        const unsigned bit = unsigned(frame >> (kFrameBits - 1 - k % kFrameBits)) & 1u;
+        out[size_t(k / 3)] = uint8_t(out[size_t(k / 3)] | (bit << (2 - k % 3)));
+    }
+    return out;
+}
+
+std::array<uint8_t, kSymbolsPerWord> wordTones(uint32_t word)
+{
+    std::array<uint8_t, kSymbolsPerWord> tones = wordTribits(word);
+    for (uint8_t &t : tones)
+        t = toneForTribit(t);
+    return tones;
+}
+
+} // namespace aledec::codec

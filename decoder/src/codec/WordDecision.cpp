@@ -1,0 +1,180 @@
+// Receive-side word decisions: vote (hard) or summed bit metrics (soft) over
+// the three copies, then Golay decoding of both halves.
+#include "codec/WordDecision.h"
+
+#include <array>
+
+namespace aledec::codec {
+namespace {
+
+constexpr int kStreamBits = 3 * kFrameBits; // 147
+
+// Frame position (0..48) of every stream bit: the copies follow each other.
+constexpr std::array<uint8_t, kStreamBits> makeFramePositions()
+{
+    std::array<uint8_t, kStreamBits> t{};
+    for (int k = 0; k < kStreamBits; ++k)
+        t[size_t(k)] = uint8_t(k % kFrameBits);
+    return t;
+}
+constexpr std::array<uint8_t, kStreamBits> kFramePos = makeFramePositions();
+
+// How many of a window symbol's three bits are coded bits (the stuff bits sit
+// in symbols 17, 33 and 49, 1-based).
+constexpr std::array<uint8_t, kSymbolsPerWord> makeCodedBitsPerSymbol()
+{
+    std::array<uint8_t, kSymbolsPerWord> t{};
+    for (int k = 0; k < kStreamBits; ++k)
+        if (kFramePos[size_t(k)] != kCodedBits)
+            ++t[size_t(k / 3)];
+    return t;
+}
+constexpr std::array<uint8_t, kSymbolsPerWord> kCodedBitsPerSymbol = makeCodedBitsPerSymbol();
+
+// Per frame position: how many of the three copies were hard 1s, and the summed soft metric.
+struct BitTally {
+    uint8_t ones[kFrameBits] = {};
+    float soft[kFrameBits] = {};
+};
+
+inline void addHardSymbol(BitTally &tally, int symbol, unsigned tribit)
+{
+    const int k = 3 * symbol;
+    tally.ones[kFramePos[size_t(k)]] = uint8_t(tally.ones[kFramePos[size_t(k)]] + ((tribit >> 2) & 1u));
+    tally.ones[kFramePos[size_t(k + 1)]] = uint8_t(tally.ones[kFramePos[size_t(k + 1)]] + ((tribit >> 1) & 1u));
+    tally.ones[kFramePos[size_t(k + 2)]] = uint8_t(tally.ones[kFramePos[size_t(k + 2)]] + (tribit & 1u));
+}
+
+// Adds one symbol's metrics; returns its energy weighted by its coded bits.
+inline float addSoftSymbol(BitTally &tally, int symbol, const SymbolMetrics &m)
+{
+    addHardSymbol(tally, symbol, m.tribit);
+    const int k = 3 * symbol;
+    tally.soft[kFramePos[size_t(k)]] += m.bit[0];
+    tally.soft[kFramePos[size_t(k + 1)]] += m.bit[1];
+    tally.soft[kFramePos[size_t(k + 2)]] += m.bit[2];
+    return m.energy * float(kCodedBitsPerSymbol[size_t(symbol)]);
+}
+
+inline float clean(float e) { return e > 0.0f && e < 3.0e38f ? e : 0.0f; }
+inline float max4(float a, float b, float c, float d)
+{
+    const float ab = a > b ? a : b;
+    const float cd = c > d ? c : d;
+    return ab > cd ? ab : cd;
+}
+
+// Decides the 48 coded bits (soft metric when non-zero, else the vote), rebuilds
+// the halves (even frame positions are A's bits, odd ones B's, MSB first),
+// re-inverts B's check bits and Golay-decodes both.
+WordDecision finish(const BitTally &tally, bool useSoft)
+{
+    WordDecision d;
+    uint32_t a = 0;
+    uint32_t b = 0;
+    int nonUnanimous = 0;
+    for (int p = 0; p < kCodedBits; p += 2) {
+        const unsigned onesA = tally.ones[p];
+        const unsigned onesB = tally.ones[p + 1];
+        nonUnanimous += int(onesA != 0 && onesA != 3) + int(onesB != 0 && onesB != 3);
+        unsigned bitA = onesA >= 2 ? 1u : 0u;
+        unsigned bitB = onesB >= 2 ? 1u : 0u;
+        if (useSoft) {
+            if (tally.soft[p] != 0.0f)
+                bitA = tally.soft[p] > 0.0f ? 1u : 0u;
+            if (tally.soft[p + 1] != 0.0f)
+                bitB = tally.soft[p + 1] > 0.0f ? 1u : 0u;
+        }
+        a = (a << 1) | bitA;
+        b = (b << 1) | bitB;
+    }
+    d.nonUnanimous = nonUnanimous;
+    const GolayDecoded ha = golayDecode(a);
+    const GolayDecoded hb = golayDecode(b ^ 0xFFFu);
+    d.corrections[0] = ha.corrections;
+    d.corrections[1] = hb.corrections;
+    d.ok = ha.ok() && hb.ok();
+    d.word = (uint32_t(ha.data) << 12) | hb.data;
+    const WordFields f = unpackWord(d.word);
+    d.preamble = f.preamble;
+    d.chars[0] = f.chars[0];
+    d.chars[1] = f.chars[1];
+    d.chars[2] = f.chars[2];
+    return d;
+}
+
+// Σ|bit metric| over the coded bits relative to its largest possible value
+// (every symbol's energy in one tone).
+float reliabilityOf(const BitTally &tally, float weightedEnergy)
+{
+    if (!(weightedEnergy > 0.0f))
+        return 0.0f;
+    float sum = 0.0f;
+    for (int p = 0; p < kCodedBits; ++p)
+        sum += tally.soft[p] < 0.0f ? -tally.soft[p] : tally.soft[p];
+    const float r = sum / weightedEnergy;
+    return r < 1.0f ? r : 1.0f;
+}
+
+template <typename Get> WordDecision decideFromMetrics(Get metricsOf)
+{
+    BitTally tally;
+    float weighted = 0.0f;
+    for (int s = 0; s < kSymbolsPerWord; ++s)
+        weighted += addSoftSymbol(tally, s, metricsOf(s));
+    WordDecision d = finish(tally, true);
+    d.reliability = reliabilityOf(tally, weighted);
+    return d;
+}
+
+} // namespace
+
+// Tribits by tone index 0..7 are 0,1,3,2,6,7,5,4: the MSB is 1 on tones 4-7, the
+// middle bit on 2-5 and the LSB on 1, 2, 5, 6. Non-finite or negative energies count as 0.
+SymbolMetrics symbolMetrics(const float *energies8)
+{
+    float e[kTones];
+    SymbolMetrics m;
+    int best = 0;
+    for (int n = 0; n < kTones; ++n) {
+        e[n] = clean(energies8[n]);
+        m.energy += e[n];
+        if (e[n] > e[best])
+            best = n;
+    }
+    m.tribit = tribitForTone(best);
+    m.bit[0] = max4(e[4], e[5], e[6], e[7]) - max4(e[0], e[1], e[2], e[3]);
+    m.bit[1] = max4(e[2], e[3], e[4], e[5]) - max4(e[0], e[1], e[6], e[7]);
+    m.bit[2] = max4(e[1], e[2], e[5], e[6]) - max4(e[0], e[3], e[4], e[7]);
+    return m;
+}
+
+WordDecision decideHard(const uint8_t *tribits49)
+{
+    BitTally tally;
+    for (int s = 0; s < kSymbolsPerWord; ++s)
+        addHardSymbol(tally, s, tribits49[s] & 7u);
+    return finish(tally, false);
+}
+
+WordDecision decideMetrics(const SymbolMetrics *metrics49)
+{
+    return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return metrics49[s]; });
+}
+
+WordDecision decideMetrics(const SymbolMetrics *const *metrics49)
+{
+    return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return *metrics49[s]; });
+}
+
+WordDecision decideSoft(const float *const *symbolEnergies49)
+{
+    return decideFromMetrics([symbolEnergies49](int s) { return symbolMetrics(symbolEnergies49[s]); });
+}
+
+WordDecision decideSoft(const float *energies392)
+{
+    return decideFromMetrics([energies392](int s) { return symbolMetrics(energies392 + s * kTones); });
+}
+
+} // namespace aledec::codec
