@@ -1,0 +1,54 @@
+#include "callsigns/CallsignFolder.h"
+
+#include "core/Errors.h"
+#include "core/TextFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace ale {
+
+QString defaultCallsignsFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("ale_callsigns"));
+}
+
+bool hasCallsignMarker(const QString &path) {
+    try {
+        auto file = openTextForReading(path);
+        TextLineReader reader(*file);
+        const auto first = reader.readLine();
+        return first && first->left(kCallsignMarker.size()).compare(kCallsignMarker,
+                                                                     Qt::CaseInsensitive) == 0;
+    } catch (const IoError &) {
+        return false;
+    }
+}
+
+CallsignFolderScan scanCallsignFolder(const QString &folder) {
+    CallsignFolderScan scan;
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.exists())
+        return scan;
+    scan.folderExists = true;
+    const QFileInfo defaultInfo(defaultCallsignsFolder());
+    scan.isDefaultFolder = defaultInfo.exists() &&
+                           defaultInfo.canonicalFilePath() == info.canonicalFilePath();
+    if (!info.isDir())
+        return scan;
+    QDir dir(folder);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : dir.entryInfoList()) {
+        if (!entry.fileName().right(4).toLower().endsWith(QStringLiteral(".txt")) ||
+            entry.fileName().size() < 4)
+            continue;
+        if (!scan.isDefaultFolder && !hasCallsignMarker(entry.filePath()))
+            continue;
+        scan.files << entry.filePath();
+    }
+    return scan;
+}
+
+} // namespace ale

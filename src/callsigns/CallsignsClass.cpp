@@ -1,0 +1,130 @@
+#include "callsigns/CallsignsClass.h"
+
+#include "app/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/TextFiles.h"
+
+#include <QFileInfo>
+
+namespace ale {
+namespace {
+
+const QString kPartSeparator = QStringLiteral(" | ");
+const QString kCannotOpen = QStringLiteral("Could not find/open callsign file");
+
+struct Head {
+    QString prefix; // as the part begins, e.g. "TO "
+    QString word;   // e.g. "TO"
+};
+
+const Head kHeads[] = {{QStringLiteral("TO "), QStringLiteral("TO")},
+                       {QStringLiteral("TIS "), QStringLiteral("TIS")},
+                       {QStringLiteral("TWAS "), QStringLiteral("TWAS")}};
+
+} // namespace
+
+void CallsignsClass::ClearCallsigns() { dict_.emplace(); }
+
+std::optional<CallsignsClass::Entry> CallsignsClass::find(const QString &callsign) const {
+    if (!dict_)
+        return std::nullopt;
+    const auto it = dict_->constFind(callsign.toUpper());
+    if (it == dict_->constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void CallsignsClass::addLine(const QString &line) {
+    QString key, organisation, details;
+    int state = 0;
+    for (const QString &field : line.split(QLatin1Char('\t'))) {
+        if (field.isEmpty())
+            continue;
+        switch (state) {
+        case 0:
+            key = field;
+            break;
+        case 1:
+            organisation = field;
+            break;
+        case 2:
+            details = field;
+            break;
+        default:
+            details += QLatin1Char(' ') + field;
+            break;
+        }
+        state = std::min(state + 1, 3);
+    }
+    key = key.toUpper();
+    if (dict_->contains(key))
+        organisation = kDuplicate;
+    dict_->insert(key, Entry{organisation, details});
+}
+
+void CallsignsClass::ReadFromFile(const QString &path) {
+    if (!dict_)
+        ClearCallsigns();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        dialogs().messageBox(kCannotOpen);
+        return;
+    }
+    try {
+        auto file = openTextForReading(path);
+        TextLineReader reader(*file);
+        int64_t lines = 0;
+        while (auto line = reader.readLine()) {
+            addLine(*line);
+            ++lines;
+        }
+        if (file->error() != QFileDevice::NoError)
+            throwFileError(*file);
+        if (appSettings().prefsDisplayInfoInDecodeArea)
+            appendToDecodeArea(QString::number(lines) + QStringLiteral(" callsigns loaded from ") +
+                               QFileInfo(path).fileName() + QStringLiteral(" with a new total of ") +
+                               QString::number(dict_->size()) + QStringLiteral(" unique") +
+                               lineEnd());
+    } catch (const IoError &) {
+        dialogs().messageBox(kCannotOpen);
+    }
+}
+
+QString CallsignsClass::DescribeCallsigns(const QString &message) {
+    if (message.isEmpty())
+        return QString();
+    QStringList parts = message.split(kPartSeparator);
+    for (QString &part : parts)
+        part = DescribeCallsign(part);
+    return parts.join(kPartSeparator);
+}
+
+QString CallsignsClass::DescribeCallsign(const QString &part) {
+    const Settings &s = appSettings();
+    const QString separator = s.prefsMsgDisplayFormat == 4 ? QStringLiteral("\t") : QStringLiteral(" ");
+    if (!dict_)
+        return part;
+    for (const Head &head : kHeads) {
+        if (!part.startsWith(head.prefix, Qt::CaseInsensitive))
+            continue;
+        const QString address = part.mid(head.prefix.size());
+        auto it = dict_->find(address.toUpper());
+        if (it == dict_->end())
+            return part;
+        if (it->organisation.compare(kDuplicate, Qt::CaseInsensitive) == 0) {
+            it->organisation = kAmbiguous;
+            it->details.clear();
+        }
+        QString annotation = address + QStringLiteral(" { ");
+        if (s.prefsLookupCallsigns >= 1)
+            annotation += it->organisation;
+        if (s.prefsLookupCallsigns >= 2)
+            annotation += separator + it->details;
+        annotation += QStringLiteral(" } ");
+        return head.word + separator + annotation;
+    }
+    return part;
+}
+
+} // namespace ale

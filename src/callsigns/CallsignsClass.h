@@ -1,0 +1,45 @@
+#pragma once
+// The callsign store: one table from callsign to organisation and details,
+// filled from tab-separated callsign files, used to annotate the addresses of
+// finished messages.
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace ale {
+
+class CallsignsClass {
+public:
+    struct Entry {
+        QString organisation;
+        QString details;
+    };
+
+    static inline const QString kDuplicate = QStringLiteral("DUPLICATE");
+    static inline const QString kAmbiguous = QStringLiteral("Ambiguous - multiple entries");
+
+    virtual ~CallsignsClass() = default;
+
+    // Adds the lines of a callsign file to the table (which ClearCallsigns
+    // must have created). A missing or unreadable file is reported in a
+    // message box; what was read before a failure stays.
+    virtual void ReadFromFile(const QString &path);
+    // Annotates every TO, TIS and TWAS address of a message that the table holds.
+    virtual QString DescribeCallsigns(const QString &message);
+    virtual QString DescribeCallsign(const QString &part);
+    // Gives the store a new empty table.
+    virtual void ClearCallsigns();
+
+    bool hasTable() const { return dict_.has_value(); }
+    qsizetype count() const { return dict_ ? dict_->size() : 0; }
+    std::optional<Entry> find(const QString &callsign) const;
+
+private:
+    void addLine(const QString &line);
+
+    // No table until the first ClearCallsigns.
+    std::optional<QHash<QString, Entry>> dict_;
+};
+
+} // namespace ale

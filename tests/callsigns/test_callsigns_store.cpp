@@ -1,0 +1,142 @@
+#include "CallsignTestFiles.h"
+#include "app/Settings.h"
+#include "callsigns/CallsignsClass.h"
+#include "core/DecodeArea.h"
+#include "core/FakeDialogs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ale;
+
+namespace {
+
+class CallsignStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = appSettings();
+        appSettings().prefsDisplayInfoInDecodeArea = true;
+        appSettings().prefsLookupCallsigns = 2;
+        appSettings().prefsMsgDisplayFormat = 0;
+    }
+    void TearDown() override { appSettings() = saved_; }
+
+    QString file(const QString &name, const QByteArray &bytes) {
+        return writeFile(dir_.filePath(name), bytes);
+    }
+
+    QTemporaryDir dir_;
+    Settings saved_;
+    ScopedFakeDialogs dialogs_;
+    RecordingDecodeArea area_;
+    ScopedDecodeArea areaScope_{&area_};
+};
+
+// The worked example: marker line, mixed-case callsign, leading and doubled
+// TABs, a repeated key, an empty line, a callsign alone.
+const QByteArray kNet = "CALLSIGN_FILE\tsample list\n"
+                        "ab1\tCoast Net\tHF\tday only\n"
+                        "\tCD2\t\tHarbour Control\n"
+                        "AB1\tOther Net\n"
+                        "\n"
+                        "EF3";
+
+} // namespace
+
+TEST_F(CallsignStore, ReadsTheFileFormat) {
+    CallsignsClass store;
+    store.ClearCallsigns();
+    store.ReadFromFile(file(QStringLiteral("net.txt"), kNet));
+    EXPECT_EQ(area_.text, QStringLiteral("6 callsigns loaded from net.txt with a new total of 5 unique\n"));
+    EXPECT_EQ(store.count(), 5);
+    EXPECT_EQ(store.find(QStringLiteral("CALLSIGN_FILE"))->organisation, QStringLiteral("sample list"));
+    EXPECT_EQ(store.find(QStringLiteral("cd2"))->organisation, QStringLiteral("Harbour Control"));
+    EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation, QStringLiteral("DUPLICATE"));
+    EXPECT_TRUE(store.find(QString()).has_value());
+    EXPECT_TRUE(store.find(QStringLiteral("EF3"))->details.isEmpty());
+}
+
+TEST_F(CallsignStore, ExtraFieldsJoinTheDetailsAndAnyLineEndWorks) {
+    CallsignsClass store;
+    store.ClearCallsigns();
+    store.ReadFromFile(file(QStringLiteral("a.txt"),
+                            "\xEF\xBB\xBF" "CALLSIGN_FILE\r\nXY1\tOrg\tHF\tday\tonly\rZZ2 \tBlank\r\n"));
+    EXPECT_EQ(store.find(QStringLiteral("XY1"))->details, QStringLiteral("HF day only"));
+    EXPECT_FALSE(store.find(QStringLiteral("ZZ2")).has_value());
+    EXPECT_TRUE(store.find(QStringLiteral("ZZ2 ")).has_value());
+    EXPECT_TRUE(store.find(QStringLiteral("CALLSIGN_FILE")).has_value());
+}
+
+TEST_F(CallsignStore, MissingFileIsReportedAndLeavesTheTable) {
+    CallsignsClass store;
+    store.ClearCallsigns();
+    store.ReadFromFile(file(QStringLiteral("a.txt"), "CALLSIGN_FILE\nAB1\tOrg\n"));
+    store.ReadFromFile(dir_.filePath(QStringLiteral("gone.txt")));
+    store.ReadFromFile(QString());
+    store.ReadFromFile(dir_.path()); // a folder cannot be read as a file
+    EXPECT_EQ(dialogs_.messages,
+              QStringList(3, QStringLiteral("Could not find/open callsign file")));
+    EXPECT_EQ(store.count(), 2);
+}
+
+TEST_F(CallsignStore, NoInformationLineWhenSwitchedOff) {
+    appSettings().prefsDisplayInfoInDecodeArea = false;
+    CallsignsClass store;
+    store.ClearCallsigns();
+    store.ReadFromFile(file(QStringLiteral("empty.txt"), ""));
+    EXPECT_TRUE(area_.text.isEmpty());
+    appSettings().prefsDisplayInfoInDecodeArea = true;
+    store.ReadFromFile(file(QStringLiteral("empty.txt"), ""));
+    EXPECT_EQ(area_.text, QStringLiteral("0 callsigns loaded from empty.txt with a new total of 0 unique\n"));
+}
+
+TEST_F(CallsignStore, DescribesAddressesInEveryLayout) {
+    CallsignsClass store;
+    const QString message = QStringLiteral("TO CD2 | TIS AB1 | TWAS ZZ9");
+    EXPECT_EQ(store.DescribeCallsigns(message), message); // no table yet
+    store.ClearCallsigns();
+    store.ReadFromFile(file(QStringLiteral("net.txt"), kNet));
+    EXPECT_EQ(store.DescribeCallsigns(message),
+              QStringLiteral("TO CD2 { Harbour Control  }  | TIS AB1 { Ambiguous - multiple entries  }  | TWAS ZZ9"));
+    // The duplicate was rewritten in the table itself.
+    EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation, QStringLiteral("Ambiguous - multiple entries"));
+
+    struct Case {
+        int lookup;
+        int format;
+        const char *part;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {1, 0, "TO CD2", "TO CD2 { Harbour Control } "},
+        {2, 0, "TO CD2", "TO CD2 { Harbour Control  } "},
+        {1, 4, "TO CD2", "TO\tCD2 { Harbour Control } "},
+        {2, 4, "TO CD2", "TO\tCD2 { Harbour Control\t } "},
+        {2, 4, "TO QQQ", "TO QQQ"},
+        {2, 0, "THRU CD2", "THRU CD2"},
+        {2, 0, "to cd2", "TO cd2 { Harbour Control  } "},
+        {0, 0, "TIS EF3", "TIS EF3 {  } "},
+    };
+    for (const Case &c : cases) {
+        appSettings().prefsLookupCallsigns = c.lookup;
+        appSettings().prefsMsgDisplayFormat = c.format;
+        EXPECT_EQ(store.DescribeCallsigns(QString::fromUtf8(c.part)), QString::fromUtf8(c.expected))
+            << c.part << " lookup " << c.lookup << " format " << c.format;
+    }
+    EXPECT_EQ(store.DescribeCallsigns(QString()), QString());
+}
+
+TEST_F(CallsignStore, RepeatsAcrossFilesAndDuplicateOrganisationAreAmbiguous) {
+    CallsignsClass store;
+    store.ClearCallsigns();
+    store.ReadFromFile(file(QStringLiteral("a.txt"), "CALLSIGN_FILE\nAB1\tOne\nXX1\tduplicate\tx\n"));
+    store.ReadFromFile(file(QStringLiteral("b.txt"), "CALLSIGN_FILE\nAB1\tTwo\n"));
+    EXPECT_TRUE(area_.text.endsWith(QStringLiteral("2 callsigns loaded from b.txt with a new total of 3 unique\n")));
+    EXPECT_EQ(store.DescribeCallsigns(QStringLiteral("TO AB1")),
+              QStringLiteral("TO AB1 { Ambiguous - multiple entries  } "));
+    EXPECT_EQ(store.DescribeCallsigns(QStringLiteral("TIS XX1")),
+              QStringLiteral("TIS XX1 { Ambiguous - multiple entries  } "));
+    store.ClearCallsigns();
+    store.ReadFromFile(dir_.filePath(QStringLiteral("b.txt")));
+    EXPECT_EQ(store.DescribeCallsigns(QStringLiteral("TO AB1")), QStringLiteral("TO AB1 { Two  } "));
+}
