@@ -1,0 +1,284 @@
+#include "app/PrefsFile.h"
+
+#include "app/BinaryRecord.h"
+#include "core/Errors.h"
+#include "core/TextFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+
+namespace ale {
+namespace {
+
+constexpr int kReservedBlockBytes = 4000; // entry 1: 1000 four-byte zeros
+constexpr int kMaxTextBytes = 255;
+constexpr int kTextEntries = 9;
+// The longest record: fixed entries plus nine strings of 255 bytes.
+constexpr qint64 kFixedBytes = 4593;
+constexpr qint64 kMaxRecordBytes = kFixedBytes + kTextEntries * kMaxTextBytes;
+
+// A path that does not fit is stored empty (a cut path names another file);
+// any other text is cut at a character boundary.
+enum class TextKind { Path, Plain };
+
+QByteArray storedText(const QString &text, TextKind kind) {
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= kMaxTextBytes)
+        return bytes;
+    if (kind == TextKind::Path)
+        return {};
+    qsizetype cut = kMaxTextBytes;
+    while (cut > 0 && (static_cast<uint8_t>(bytes[cut]) & 0xC0) == 0x80)
+        --cut; // bytes[cut] continues a character begun before it
+    return bytes.left(cut);
+}
+
+// Writes each entry from a setting.
+class RecordWriter {
+public:
+    void reserved(int bytes) { out_.zeros(bytes); }
+    void reservedText() { out_.shortString({}); }
+    void boolean(bool value) { out_.boolean(value); }
+    void invertedBoolean(bool value) { out_.boolean(!value); }
+    void int32(int64_t value) { out_.low32(value); }
+    void uint32(int64_t value) { out_.low32(value); }
+    void float64(double value) { out_.f64(value); }
+    void text(const QString &value, TextKind kind) { out_.shortString(storedText(value, kind)); }
+    void colour(const Rgb &value) {
+        out_.low32(value.r);
+        out_.low32(value.g);
+        out_.low32(value.b);
+    }
+
+    const QByteArray &bytes() const { return out_.bytes(); }
+
+private:
+    BinaryWriter out_;
+};
+
+// Reads each entry into its setting; once the record runs out, every later
+// setting keeps the value it already holds.
+class RecordReader {
+public:
+    explicit RecordReader(const QByteArray &bytes) : in_(bytes) {}
+
+    void reserved(int bytes) { in_.skip(bytes); }
+    void reservedText() { in_.shortString(); }
+    void boolean(bool &value) {
+        if (const auto v = in_.boolean())
+            value = *v;
+    }
+    void invertedBoolean(bool &value) {
+        if (const auto v = in_.boolean())
+            value = !*v;
+    }
+    void int32(int64_t &value) {
+        if (const auto v = in_.i32())
+            value = *v;
+    }
+    void uint32(int64_t &value) {
+        if (const auto v = in_.u32())
+            value = *v;
+    }
+    void float64(double &value) {
+        if (const auto v = in_.f64())
+            value = *v;
+    }
+    void text(QString &value, TextKind) {
+        if (const auto v = in_.shortString())
+            value = QString::fromUtf8(*v);
+    }
+    void colour(Rgb &value) {
+        component(value.r);
+        component(value.g);
+        component(value.b);
+    }
+
+private:
+    void component(uint8_t &value) {
+        if (const auto v = in_.i32())
+            value = static_cast<uint8_t>(std::clamp<int32_t>(*v, 0, 255));
+    }
+
+    BinaryReader in_;
+};
+
+// The 68 entries in file order; the one description serves writer and reader.
+template <class Io, class S>
+void visitRecord(Io &io, S &s) {
+    io.reserved(kReservedBlockBytes);                  // 1
+    io.reservedText();                                 // 2
+    io.reservedText();                                 // 3
+    io.boolean(s.prefsInvertScrollWheelPolarity);      // 4
+    io.boolean(s.prefsHideTooltips);                   // 5
+    io.reserved(4);                                    // 6
+    io.boolean(s.noUpdateCheck);                       // 7
+    io.int32(s.lastUpdateCheckVersion);                // 8
+    io.int32(s.prefsFftWindowType);                    // 9, replaced by 57 on reading
+    io.int32(s.savedWidth);                            // 10
+    io.int32(s.savedHeight);
+    io.int32(s.savedXPos);
+    io.int32(s.savedYPos);
+    io.int32(s.debugSavedWidth);                       // 14
+    io.int32(s.debugSavedHeight);
+    io.int32(s.debugSavedXPos);
+    io.int32(s.debugSavedYPos);
+    io.int32(s.prefsFileType);                         // 18
+    for (int k = 1; k < Settings::kDataOffsetCount; ++k)
+        io.int32(s.prefsDataOffsets[k]);               // 19: elements 1 to 100
+    io.int32(s.prefsNumThreads);                       // 20
+    io.int32(s.prefsThreadPriority);
+    io.int32(s.prefsFreqResolution);
+    io.text(s.prefsDefaultParametersFile, TextKind::Path); // 23
+    io.int32(s.searchParamSavedXPos);                  // 24
+    io.int32(s.searchParamSavedYPos);
+    io.int32(s.searchParamSavedWidth);
+    io.int32(s.searchParamSavedHeight);
+    io.int32(s.fileListSavedXPos);                     // 28
+    io.int32(s.fileListSavedYPos);
+    io.int32(s.fileListSavedWidth);
+    io.int32(s.fileListSavedHeight);
+    io.uint32(s.prefsDataFeedDelay);                   // 32
+    io.boolean(s.prefsAutoLog);
+    io.text(s.prefsAutoLoggingFilePath, TextKind::Path);
+    io.boolean(s.prefsAutoScrollMessagesWindows);      // 35
+    io.int32(s.prefsTextSize);
+    io.text(s.prefsTextFont, TextKind::Plain);
+    io.colour(s.prefsTextColor);                       // 38 to 40
+    io.colour(s.prefsBackgroundColor);                 // 41 to 43
+    io.boolean(s.prefsPrintDupes);                     // 44
+    io.boolean(s.prefsDebugDecodes);
+    io.uint32(s.prefsEndOfTxDeadTime);
+    io.uint32(s.prefsReqMinNumberOfWords);
+    io.boolean(s.prefsNeatFormatting);                 // 48
+    io.uint32(s.prefsMsgDisplayFormat);
+    io.text(s.prefsLoggingQTH, TextKind::Plain);
+    io.boolean(s.prefsParseAleWordsOnly);              // 51
+    io.uint32(s.prefsLookupCallsigns);
+    io.uint32(s.prefsFftToneType);
+    io.text(s.prefsIqMonitorDirectory, TextKind::Path);
+    io.uint32(s.prefsFileWaitTime);                    // 55
+    io.boolean(s.prefsDeleteAfterProcessing);
+    io.uint32(s.prefsFftWindowType);                   // 57, the copy that counts
+    io.boolean(s.prefsDoLsb);                          // 58
+    io.boolean(s.prefsDoUsb);
+    io.boolean(s.prefsDo0kHz);
+    io.boolean(s.prefsDo5kHz);
+    // A file name: a cut name would name another file.
+    io.text(s.prefsDefaultCallsignFile, TextKind::Path); // 62
+    io.text(s.prefsCallsignsDirectory, TextKind::Path);
+    io.float64(s.prefsBandwidthPercent);               // 64
+    io.boolean(s.prefsRejectIncompleteMessages);
+    io.int32(s.prefsUtcOffset);                        // 66
+    // Once four reserved bytes; now the ELAD data offset, 0 in older files.
+    io.int32(s.prefsDataOffsets[0]);                   // 67
+    io.invertedBoolean(s.prefsDisplayInfoInDecodeArea); // 68: stored as "hide"
+}
+
+void applyReadRules(Settings &s, const QString &callsignFolder) {
+    s.prefsNumThreads = std::clamp<int64_t>(s.prefsNumThreads, 1, 20);
+    s.prefsThreadPriority = std::clamp<int64_t>(s.prefsThreadPriority, -1, 1);
+    s.prefsFreqResolution = std::clamp<int64_t>(s.prefsFreqResolution, -3, 2);
+    if (s.prefsTextSize <= 5)
+        s.prefsTextSize = 14;
+    if (s.prefsTextColor == s.prefsBackgroundColor) {
+        s.prefsTextColor = Rgb{0, 0, 0};
+        s.prefsBackgroundColor = Rgb{255, 255, 255};
+    }
+    if (s.prefsFileWaitTime <= 2) // a UInt32 entry: never negative
+        s.prefsFileWaitTime = 3;
+    if (std::isnan(s.prefsBandwidthPercent))
+        s.prefsBandwidthPercent = 0.0;
+    s.prefsBandwidthPercent = std::clamp(s.prefsBandwidthPercent, 0.0, 100.0);
+    if (s.prefsCallsignsDirectory.isEmpty())
+        s.prefsCallsignsDirectory = callsignFolder;
+}
+
+// At most one whole record's bytes of a regular file; nothing otherwise.
+QByteArray readRecordBytes(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kMaxRecordBytes);
+}
+
+void makeFolderOf(const QString &path) { QDir().mkpath(QFileInfo(path).absolutePath()); }
+
+} // namespace
+
+QString prefsFolderPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/QVX ALE Harrower");
+}
+
+QString prefsFilePath() { return prefsFolderPath() + QStringLiteral("/QVX ALE Harrower Prefs"); }
+
+QString callsignFolderDefault() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("ale_callsigns")));
+}
+
+Settings firstRunSettings(const QString &callsignFolder) {
+    Settings s;
+    s.prefsNumThreads = 4;
+    s.prefsEndOfTxDeadTime = 4;
+    s.prefsFileWaitTime = 3;
+    s.prefsParseAleWordsOnly = true;
+    s.prefsDoUsb = true;
+    s.prefsDo0kHz = true;
+    s.prefsDo5kHz = true;
+    s.prefsTextSize = 14;
+    s.prefsTextColor = Rgb{0, 0, 0};
+    s.prefsBackgroundColor = Rgb{255, 255, 255};
+    s.prefsCallsignsDirectory = callsignFolder;
+    return s;
+}
+
+QByteArray encodePrefs(const Settings &settings) {
+    RecordWriter writer;
+    visitRecord(writer, settings);
+    return writer.bytes();
+}
+
+Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder) {
+    Settings s = firstRunSettings(callsignFolder);
+    RecordReader reader(bytes);
+    visitRecord(reader, s);
+    applyReadRules(s, callsignFolder);
+    return s;
+}
+
+void readPrefs(Settings &settings, const QString &path) {
+    makeFolderOf(path); // a folder that cannot be made just means no file
+    settings = decodePrefs(readRecordBytes(path), callsignFolderDefault());
+}
+
+void writePrefs(const Settings &settings, const QString &path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw IoError(static_cast<int>(QFileDevice::OpenError),
+                      QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder));
+    const QByteArray bytes = encodePrefs(settings);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throwFileError(file);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throwFileError(file);
+    }
+    if (!file.commit())
+        throwFileError(file);
+}
+
+void readPrefs() { readPrefs(appSettings(), prefsFilePath()); }
+
+void writePrefs() { writePrefs(appSettings(), prefsFilePath()); }
+
+} // namespace ale

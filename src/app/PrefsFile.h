@@ -1,0 +1,49 @@
+#pragma once
+// The preferences file: one little-endian binary record of 68 entries that
+// carries the settings record from one run to the next. No header, version
+// or checksum; the layout is fixed by the order of the entries.
+//
+// Reading never stops the program: a missing, short, unreadable or damaged
+// file gives the first-run value for every entry that could not be read, and
+// the read rules (clamps, colour rule, callsign folder default) still apply.
+// Writing goes through a save file, so a failed write leaves the old file.
+
+#include "app/Settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace ale {
+
+// "<application-support>/QVX ALE Harrower" and the file "QVX ALE Harrower Prefs" in it.
+QString prefsFolderPath();
+QString prefsFilePath();
+
+// Native path of "ale_callsigns" in the user's Documents folder (not created).
+QString callsignFolderDefault();
+
+// The values of a start without a preferences file.
+Settings firstRunSettings(const QString &callsignFolder);
+
+// The record's bytes for the given settings.
+QByteArray encodePrefs(const Settings &settings);
+
+// Settings from a record's bytes: every entry that can be read in full is
+// taken, every later one keeps its first-run value, then the read rules run.
+Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder);
+
+// Sets every stored setting from the file at path, or to the first-run
+// values when it is missing or cannot be read. Creates the file's folder
+// when it does not exist. Never throws for a bad or missing file.
+void readPrefs(Settings &settings, const QString &path);
+
+// Replaces the file at path with the record of settings, creating its folder
+// when needed. Throws IoError when the file cannot be written; the previous
+// file is then left as it was.
+void writePrefs(const Settings &settings, const QString &path);
+
+// The two operations on the program's own record and file.
+void readPrefs();
+void writePrefs();
+
+} // namespace ale
