@@ -1,0 +1,45 @@
+#pragma once
+// From the recording's channel list to the set of tone detectors.
+//
+// A detector reads eight bins of the shared spectrum, toneStep bins apart:
+// baseBin for tone 0 (750 Hz) and baseBin + direction·toneStep·n for tone n
+// (direction +1 on USB, −1 on LSB, where audio runs downwards in RF). Every
+// channel gets the detectors whose tone 0 lies within the offset tolerance of
+// its nominal tone 0; channels closer together than a bin share detectors, so
+// the number of detectors is bounded by the number of bins, whatever the
+// length of the list. A detector's words belong to the nearest listed channel
+// (the lowest index among equals). Channels whose tones (with the tolerance)
+// do not fit inside the recorded band are skipped.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "demod/SpectrumGeometry.h"
+
+namespace aledec::demod {
+
+inline constexpr double kMaxOffsetHz = 60.0;  // transmitter offset tolerated
+inline constexpr double kBandMarginHz = 150.0; // kept clear of the recording's band edges
+
+struct Detector {
+    int32_t baseBin = 0;
+    int32_t direction = 1; // +1 USB, −1 LSB
+    int64_t channel = 0;   // index into the channel list
+    double distanceHz = 0; // from the channel's nominal tone 0 (attribution)
+
+    int bin(int tone) const { return baseBin + direction * tone * toneStepOf; }
+    int lowBin() const { return direction > 0 ? baseBin : baseBin - 7 * toneStepOf; }
+    int highBin() const { return direction > 0 ? baseBin + 7 * toneStepOf : baseBin; }
+    int32_t toneStepOf = 4;
+};
+
+struct ChannelPlan {
+    std::vector<Detector> detectors; // sorted by lowBin
+    int firstBin = 0;                // lowest bin any detector reads
+    int width = 0;                   // bins from firstBin to the highest one read
+};
+
+ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const SpectrumGeometry &geometry);
+
+} // namespace aledec::demod

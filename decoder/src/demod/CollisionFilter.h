@@ -1,0 +1,43 @@
+#pragma once
+// One transmission also decodes on detectors next to its own: a bin or two
+// off in frequency (same word, weaker fit), channels 500 Hz away (a
+// consistent wrong word: two of their tones miss), and the mirrored sideband
+// (same bins read in reverse: the right word, but nearly every vote split).
+// Among words that start within a few frames of each other on detectors whose
+// tones overlap, the best-fitting one is kept: a copy of the same word is
+// always dropped, a different word only when it fits clearly worse (a second
+// real call on a nearby channel fits as well as the first) or reads the same
+// bins with more split votes. Words already reported stay in view for a
+// while, so a late duplicate from a slower detector is dropped as well.
+
+#include <cstdint>
+#include <vector>
+
+#include "demod/ChannelPlan.h"
+#include "demod/WordSearch.h"
+
+namespace aledec::demod {
+
+class CollisionFilter {
+public:
+    void reset() { kept_.clear(); }
+    // Removes the colliding losers from words (any order in, time order out).
+    void filter(std::vector<WordCandidate> &words, const std::vector<Detector> &detectors);
+
+private:
+    struct Kept {
+        int64_t firstTick;
+        int lowBin;
+        int highBin;
+        int direction;
+        uint32_t word;
+        int splitVotes;
+        float score;
+    };
+    static Kept describe(const WordCandidate &c, const Detector &d);
+    static bool loses(const Kept &challenger, const Kept &holder);
+
+    std::vector<Kept> kept_; // recently reported words
+};
+
+} // namespace aledec::demod

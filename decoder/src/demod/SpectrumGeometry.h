@@ -1,0 +1,43 @@
+#pragma once
+// Time-frequency grid of the shared short-time spectrum of a recording.
+//
+// Frames are one symbol long (8 ms) and start every 2 ms, so four frames per
+// symbol offer four timing phases; the symbol timing of each transmission is
+// found by testing them. Bins are spaced on a fine grid (zero-padded FFT) so a
+// transmitter offset of up to ±60 Hz still finds a bin close to each tone.
+//
+// The app's FFT length sets that grid: rate / length of 47 Hz or finer (the
+// app's default and its finer resolution settings) gives a 62.5 Hz grid, four
+// bins between ALE tones, at most 0.9 dB lost for a tone between two bins;
+// coarser settings give a 125 Hz grid: half the work, up to 4 dB less
+// sensitive for signals midway between grid lines.
+
+#include <cmath>
+#include <cstdint>
+
+namespace aledec::demod {
+
+inline constexpr int kTicksPerSymbol = 4;                    // frames per 8 ms symbol
+inline constexpr int kWordSymbols = 49;                      // symbols of one redundant word
+inline constexpr int kWordTicks = kTicksPerSymbol * kWordSymbols; // 392 ms in frames
+inline constexpr int kTones = 8;
+inline constexpr double kMinSampleRate = 4000.0;
+inline constexpr double kMaxSampleRate = 64.0e6;
+
+struct SpectrumGeometry {
+    double sampleRate = 0;
+    int windowLength = 0; // samples in one frame (8 ms)
+    int fftLength = 0;    // transform length; binHz = sampleRate / fftLength
+    double binHz = 0;
+    double hop = 0;       // samples between frame starts (2 ms, may be fractional)
+    int toneStep = 4;     // bins between adjacent ALE tones
+
+    bool valid() const { return fftLength > 0; }
+    // First sample of frame `tick`, counted from the recording's first sample.
+    int64_t frameStart(int64_t tick) const { return std::llround(double(tick) * hop); }
+};
+
+// An invalid (empty) geometry for rates outside [kMinSampleRate, kMaxSampleRate].
+SpectrumGeometry makeGeometry(double sampleRate, int64_t requestedFftLength);
+
+} // namespace aledec::demod

@@ -1,0 +1,70 @@
+#pragma once
+// The wide-band ALE demodulator: baseband samples of a whole recording in,
+// ALE words on every listed channel out.
+//
+//  1. One shared short-time spectrum (SpectrumAnalyser): an 8 ms frame every
+//     2 ms, transformed on a 62.5 Hz grid (the FFT length setting), windowed by
+//     the window type setting; the energies of the bins that channels use go
+//     into a ring of the last ~0.9 s of frames (EnergyRing).
+//  2. Tone detectors (ChannelPlan): per sideband and bin, eight bins 250 Hz
+//     apart; each channel is served by the detectors within ±60 Hz of its
+//     nominal tones.
+//  3. Word search per detector (WordSearch): symbol timing and word alignment
+//     by testing every frame as a word end, soft decisions by the tone type
+//     setting (ToneDecision), Golay decoding, acceptance and lock.
+//  4. Collisions between detectors (CollisionFilter).
+//
+// Work goes in chunks of up to kChunkTicks frames: the frames of a chunk are
+// transformed in parallel, then the detectors, split into groups, advance
+// through the chunk in parallel. Samples, spectrum frames and detector states
+// carry over from block to block, so words may straddle blocks.
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "demod/ChannelPlan.h"
+#include "demod/CollisionFilter.h"
+#include "demod/EnergyRing.h"
+#include "demod/SpectrumAnalyser.h"
+#include "demod/SpectrumGeometry.h"
+#include "demod/WordSearch.h"
+#include "engine/Demodulator.h"
+
+namespace aledec::demod {
+
+inline constexpr int kChunkTicks = 48;
+inline constexpr int kDetectorsPerTask = 512;
+
+class WidebandDemodulator final : public Demodulator {
+public:
+    void start(const RecordingParams &params) override;
+    void process(std::span<const std::complex<float>> samples, const Settings &settings,
+                 const ParallelFor &parallelFor, const CancelToken &cancel,
+                 std::vector<DecodedWord> &out) override;
+
+    // For tests and the benchmark.
+    const ChannelPlan &plan() const { return plan_; }
+    const SpectrumGeometry &geometry() const { return geometry_; }
+    std::size_t memoryBytes() const;
+
+private:
+    bool runChunk(int64_t frames, const Settings &settings, const ParallelFor &parallelFor,
+                  const CancelToken &cancel, std::vector<DecodedWord> &out);
+    DecodedWord toDecodedWord(const WordCandidate &c) const;
+
+    SpectrumGeometry geometry_;
+    ChannelPlan plan_;
+    SpectrumAnalyser analyser_;
+    EnergyRing ring_;
+    CollisionFilter collisions_;
+    std::vector<DetectorState> states_;
+    std::vector<std::vector<WordCandidate>> taskWords_;
+    std::vector<std::complex<float>> samples_; // from sample bufferStart_ on
+    int64_t bufferStart_ = 0;                  // recording index of samples_[0]
+    int64_t nextTick_ = 0;                     // next frame to transform
+};
+
+} // namespace aledec::demod

@@ -1,0 +1,88 @@
+#pragma once
+// Word synchronisation and acceptance for one detector, frame by frame.
+//
+// Every frame the detector takes the strongest of its eight tones as a hard
+// symbol and keeps, per timing phase, the last 49 of them. The window ending
+// at the current frame is a candidate word when its three copies agree well
+// enough (a cheap vote count); only then is the full soft decision made.
+//
+// Acquisition is strict (at most one Golay correction per half, few split
+// votes, a clear tone fit and address characters). A strict word is held
+// until the window one word (392 ms) later also decodes under the relaxed
+// rules; then the word before it (if it decodes relaxed), the held word and
+// the new one are reported and the detector locks onto that word grid. A held
+// word with no follower is reported only when it is nearly perfect. Locked,
+// the detector decodes only at the expected ends (±1 frame, which follows
+// clock drift) under the relaxed rules, and lets go after two misses.
+//
+// The tone fit compares the energy of the tones the decoded word puts in each
+// symbol with that of the seven tones that should then be empty: noise that
+// happens to pass the Golay test fits poorly.
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/WordDecision.h"
+#include "demod/ChannelPlan.h"
+#include "demod/EnergyRing.h"
+#include "demod/SpectrumGeometry.h"
+
+namespace aledec::demod {
+
+// Frames of history a detector reads behind the current one.
+inline constexpr int kSearchDepthTicks = 2 * kWordTicks + 2;
+
+struct WordCandidate {
+    int32_t detector = 0;
+    int64_t endTick = 0; // frame of the word's last symbol
+    codec::WordDecision decision;
+    float score = 0;    // mean energy of the word's tones minus mean of the empty ones
+    float contrast = 0; // ratio of the two means
+
+    int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
+};
+
+struct DetectorState {
+    uint64_t symbols[kTicksPerSymbol][3] = {}; // 147 bits of hard tribits per timing phase
+    int64_t lockedEnd = -1;                    // end frame of the last word on the locked grid
+    int64_t lastEmittedEnd = -1;
+    int misses = 0;
+    bool hasHeld = false;
+    bool hasBefore = false;
+    WordCandidate held;   // strict word waiting for its follower
+    WordCandidate before; // the word one period before it, if it decoded
+};
+
+// Acceptance rules (pure; exposed for tests).
+bool acceptsStrict(const WordCandidate &c);
+bool acceptsRelaxed(const WordCandidate &c);
+bool acceptsAlone(const WordCandidate &c);
+// Non-unanimous votes among the 48 coded bits of 147 hard bits (newest in bit 0).
+int splitVotes(const uint64_t (&bits)[3]);
+void pushTribit(uint64_t (&bits)[3], unsigned tribit);
+
+class WordSearch {
+public:
+    WordSearch(const EnergyRing &ring, int64_t toneType) : ring_(ring), toneType_(toneType) {}
+
+    // Advances one detector by frame `tick` (frames in order, rows up to tick in the ring).
+    void step(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
+              std::vector<WordCandidate> &out) const;
+
+    // Full decision for the window ending at frame endTick; false when it does not decode.
+    bool evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const;
+
+private:
+    bool bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, WordCandidate &best) const;
+    void emit(DetectorState &s, const WordCandidate &c, std::vector<WordCandidate> &out) const;
+    void settleHeld(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
+                    std::vector<WordCandidate> &out) const;
+    void followLock(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
+                    std::vector<WordCandidate> &out) const;
+    void tryAcquire(int32_t index, const Detector &d, DetectorState &s, int64_t tick) const;
+
+    const EnergyRing &ring_;
+    int64_t toneType_;
+};
+
+} // namespace aledec::demod

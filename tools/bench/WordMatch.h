@@ -1,0 +1,66 @@
+#pragma once
+// Compares decoded words with a generated recording's truth: a truth word is
+// found when a decoded word on its channel carries the same preamble and
+// characters and starts within the tolerance; decoded words matching no truth
+// word are counted as wrong. Shared by the benchmark and the decoder tests.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Scene.h"
+#include "engine/Demodulator.h"
+
+namespace alebench {
+
+struct WordMatch {
+    int found = 0;
+    int missed = 0;
+    int wrong = 0;
+    std::string report; // one line per miss and per wrong word
+};
+
+inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate)
+{
+    std::string text;
+    for (uint8_t c : w.chars)
+        text += (c >= 0x20 && c < 0x7F) ? char(c) : '.';
+    return "ch " + std::to_string(w.channel) + " at " + std::to_string(double(w.sampleIndex) / sampleRate) +
+           " s: p" + std::to_string(w.preamble) + " " + text + " ber " + std::to_string(w.ber);
+}
+
+inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth, const std::vector<aledec::DecodedWord> &words,
+                            double sampleRate, double toleranceSeconds = 0.1)
+{
+    WordMatch m;
+    std::vector<bool> used(words.size(), false);
+    for (const auto &t : truth) {
+        bool hit = false;
+        for (size_t i = 0; i < words.size() && !hit; ++i) {
+            const auto &w = words[i];
+            if (used[i] || w.channel != t.channel || w.preamble != t.preamble || w.chars[0] != t.chars[0] ||
+                w.chars[1] != t.chars[1] || w.chars[2] != t.chars[2])
+                continue;
+            if (std::fabs(double(w.sampleIndex) - t.firstSample) / sampleRate > toleranceSeconds)
+                continue;
+            used[i] = hit = true;
+        }
+        if (hit) {
+            ++m.found;
+        } else {
+            ++m.missed;
+            m.report += "missed ch " + std::to_string(t.channel) + " at " +
+                        std::to_string(t.firstSample / sampleRate) + " s: " + t.text() + "\n";
+        }
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (!used[i]) {
+            ++m.wrong;
+            m.report += "extra " + describeWord(words[i], sampleRate) + "\n";
+        }
+    }
+    return m;
+}
+
+} // namespace alebench

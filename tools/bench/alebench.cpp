@@ -1,0 +1,376 @@
+// alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
+// generated recordings (nothing is read from or written to disk).
+//
+//   alebench [speed] [sensitivity] [noise] [--threads 2,8] [--seconds 20] [--quick]
+//
+// speed        real-time factor for the three recordings of the speed targets
+//              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
+//              ten steps; 10 MS/s float32 USB x.0/x.5), per thread count, and the
+//              demodulator's memory.
+// sensitivity  fraction of words decoded and false words per hour against SNR in
+//              3 kHz, white noise and two-path fading, USB and LSB, on x.0, x.5
+//              and x.2 kHz channels, carrier offsets up to ±60 Hz.
+// noise        false words per hour on noise alone over a full channel list.
+// Without a mode name all three run.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AleFrames.h"
+#include "BenchPool.h"
+#include "SampleFormat.h"
+#include "Scene.h"
+#include "WordMatch.h"
+#include "demod/WidebandDemodulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    bool speed = false;
+    bool sensitivity = false;
+    bool noise = false;
+    std::vector<int> threads{2, 8};
+    double seconds = 20;
+    bool quick = false;
+};
+
+long peakRssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// Dial frequencies the way the app lists them: ascending, LSB entry first,
+// every enabled step (k × 100 Hz above each whole kHz) between the edges.
+std::vector<double> channelList(double lowHz, double highHz, bool lsb, bool usb, const std::vector<int> &steps)
+{
+    std::vector<double> list;
+    for (double khz = std::floor(lowHz / 1000.0); khz * 1000.0 < highHz; khz += 1.0) {
+        for (int step : steps) {
+            const double f = khz * 1000.0 + step * 100.0;
+            if (f < lowHz || f >= highHz)
+                continue;
+            if (lsb)
+                list.push_back(-f);
+            if (usb)
+                list.push_back(f);
+        }
+    }
+    return list;
+}
+
+aledec::RecordingParams paramsFor(const alegen::SceneSpec &spec, std::vector<double> channels)
+{
+    aledec::RecordingParams p;
+    p.sampleRate = spec.sampleRate;
+    p.centreHz = spec.centreHz;
+    p.channels = std::move(channels);
+    // The app's FFT length for the rate, at its default resolution.
+    const int64_t k = int64_t(spec.sampleRate / 1000.0);
+    int64_t fft = 2048;
+    for (int64_t limit = 62; k > limit && fft < 1048576; limit = limit * 2 + 1)
+        fft *= 2;
+    p.fftLength = fft;
+    p.windowType = 0;
+    p.usableBandwidth = spec.sampleRate * 0.8;
+    p.startTime = spec.startUnix;
+    return p;
+}
+
+// ---------------------------------------------------------------- speed
+
+struct SpeedCase {
+    const char *name;
+    double sampleRate;
+    alerec::SampleFormat format;
+    bool lsb;
+    std::vector<int> steps;
+    double target;
+};
+
+// Unpacks one second of interleaved little-endian samples to complex floats.
+void unpack(const std::vector<uint8_t> &bytes, alerec::SampleFormat format, std::vector<std::complex<float>> &out)
+{
+    const size_t n = bytes.size() / size_t(alerec::bytesPerComplex(format));
+    out.resize(n);
+    if (format == alerec::SampleFormat::Int16) {
+        for (size_t i = 0; i < n; ++i) {
+            int16_t v[2];
+            std::memcpy(v, bytes.data() + 4 * i, 4);
+            out[i] = {float(v[0]) * (1.0f / 32768.0f), float(v[1]) * (1.0f / 32768.0f)};
+        }
+    } else {
+        std::memcpy(out.data(), bytes.data(), n * sizeof(std::complex<float>));
+    }
+}
+
+void runSpeed(const Options &opt)
+{
+    const std::vector<SpeedCase> cases = {
+        {"2.4 MS/s 16-bit, USB x.0/x.5", 2.4e6, alerec::SampleFormat::Int16, false, {0, 5}, 100},
+        {"2.4 MS/s 16-bit, LSB+USB, all ten steps", 2.4e6, alerec::SampleFormat::Int16, true,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 40},
+        {"10 MS/s float32, USB x.0/x.5", 10e6, alerec::SampleFormat::Float32, false, {0, 5}, 20},
+    };
+    std::printf("\n== Speed (generated recording, %g s per run; real-time factor = recording seconds / wall "
+                "seconds)\n",
+                opt.seconds);
+    for (const auto &sc : cases) {
+        alegen::SceneSpec spec;
+        spec.sampleRate = sc.sampleRate;
+        spec.centreHz = 10.0e6;
+        spec.seconds = 3;
+        spec.seed = 7;
+        const double usable = sc.sampleRate * 0.8;
+        const double low = spec.centreHz - usable / 2;
+        const double high = spec.centreHz + usable / 2;
+        for (int i = 0; i < 6; ++i) {
+            alegen::Transmission tx;
+            tx.channel = i;
+            tx.dialHz = std::round((low + (i + 1) * usable / 8) / 1000.0) * 1000.0;
+            tx.startSeconds = 0.1 + 0.3 * i;
+            tx.words = alegen::soundingWords("BENCH", 3, false);
+            tx.snrDb = 0;
+            spec.transmissions.push_back(tx);
+        }
+        alegen::SceneGenerator gen(spec);
+        // One generated second per block, reused cyclically.
+        std::vector<std::vector<uint8_t>> blocks;
+        std::vector<std::complex<float>> second(size_t(sc.sampleRate));
+        for (size_t n = gen.fill(second); n == second.size(); n = gen.fill(second)) {
+            blocks.emplace_back();
+            alerec::encodeSamples(second, sc.format, blocks.back());
+        }
+        const auto params = paramsFor(spec, channelList(low, high, sc.lsb, true, sc.steps));
+        for (int threads : opt.threads) {
+            alebench::BenchPool pool(threads);
+            const aledec::ParallelFor pf = [&](size_t n, const std::function<void(size_t)> &fn) { pool.run(n, fn); };
+            aledec::demod::WidebandDemodulator demod;
+            const auto t0 = Clock::now();
+            demod.start(params);
+            const double startSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            aledec::Settings settings;
+            aledec::CancelToken cancel;
+            std::vector<aledec::DecodedWord> words;
+            std::vector<std::complex<float>> samples;
+            double busy = 0;
+            double worstBlock = 0;
+            const int blocksToRun = int(opt.seconds);
+            for (int b = 0; b < blocksToRun; ++b) {
+                const auto t1 = Clock::now();
+                unpack(blocks[size_t(b) % blocks.size()], sc.format, samples);
+                demod.process(samples, settings, pf, cancel, words);
+                const double s = std::chrono::duration<double>(Clock::now() - t1).count();
+                busy += s;
+                worstBlock = std::max(worstBlock, s);
+            }
+            std::printf("%-42s %6zu channels %6zu detectors  %2d threads: %7.1fx real time (target %.0fx)  "
+                        "slowest block %.3f s  start %.2f s  demodulator memory %.0f MB\n",
+                        sc.name, params.channels.size(), demod.plan().detectors.size(), threads,
+                        blocksToRun / busy, sc.target, worstBlock, startSeconds, demod.memoryBytes() / 1e6);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("peak resident memory of the benchmark process (generated data included): %.0f MB\n",
+                peakRssKb() / 1024.0);
+}
+
+// ---------------------------------------------------------------- sensitivity
+
+struct Tally {
+    int sent = 0;
+    int found = 0;
+    int wrong = 0;
+    double seconds = 0;
+};
+
+std::string randomAddress(std::mt19937_64 &rng)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<int> length(3, 6);
+    std::uniform_int_distribution<int> pick(0, 35);
+    std::string a;
+    for (int n = length(rng); n > 0; --n)
+        a += kChars[pick(rng)];
+    return a;
+}
+
+std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen, const aledec::RecordingParams &params,
+                                             const aledec::ParallelFor &pf)
+{
+    aledec::demod::WidebandDemodulator demod;
+    demod.start(params);
+    aledec::Settings settings;
+    aledec::CancelToken cancel;
+    std::vector<aledec::DecodedWord> words;
+    std::vector<std::complex<float>> block(size_t(params.sampleRate));
+    gen.rewind();
+    for (size_t n = gen.fill(block); n > 0; n = gen.fill(block))
+        demod.process(std::span(block.data(), n), settings, pf, cancel, words);
+    return words;
+}
+
+// Calls on channels of one sideband and one sub-kHz step of a 48 kS/s recording.
+Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
+                       const aledec::ParallelFor &pf)
+{
+    Tally tally;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> offset(-60.0, 60.0);
+    for (int sc = 0; sc < scenes; ++sc) {
+        alegen::SceneSpec spec;
+        spec.sampleRate = 48000;
+        spec.centreHz = 7100000;
+        spec.seed = rng();
+        const auto channels = channelList(spec.centreHz - 19000, spec.centreHz + 19000, lsb, !lsb, {step});
+        double end = 0;
+        for (int i = 0; i < 4; ++i) {
+            alegen::Transmission tx;
+            tx.channel = int64_t(3 + 9 * i);
+            tx.dialHz = channels[size_t(tx.channel)];
+            tx.startSeconds = 0.4 + 0.9 * i;
+            alegen::CallSpec call;
+            call.to = randomAddress(rng);
+            call.from = randomAddress(rng);
+            call.scanWords = 2;
+            tx.words = alegen::callWords(call);
+            tx.snrDb = snrDb;
+            tx.offsetHz = offset(rng);
+            tx.fading = fading;
+            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+            spec.transmissions.push_back(tx);
+        }
+        spec.seconds = std::ceil(end + 0.6);
+        alegen::SceneGenerator gen(spec);
+        const auto words = decodeScene(gen, paramsFor(spec, channels), pf);
+        const auto m = alebench::matchWords(gen.truth(), words, spec.sampleRate);
+        tally.sent += int(gen.truth().size());
+        tally.found += m.found;
+        tally.wrong += m.wrong;
+        tally.seconds += spec.seconds;
+    }
+    return tally;
+}
+
+void runSensitivity(const Options &opt, const aledec::ParallelFor &pf)
+{
+    const int scenes = opt.quick ? 2 : 6;
+    struct Channel {
+        const char *name;
+        bool fading;
+        std::vector<double> snrs;
+    };
+    const std::vector<Channel> channels = {
+        {"white noise", false, {-10, -9, -8, -7, -6, -5, -4, -2}},
+        {"two-path fading (2 ms, 1 Hz)", true, {-4, -2, 0, 2, 4, 6, 10, 15}},
+    };
+    const int steps[3] = {0, 5, 2};
+    for (const auto &ch : channels) {
+        std::printf("\n== Sensitivity, %s: fraction of words decoded (false words per hour), carrier offset "
+                    "uniform in +-60 Hz, %d words per cell\n",
+                    ch.name, 0);
+        std::printf("%9s", "SNR 3 kHz");
+        for (const char *sb : {"USB", "LSB"})
+            for (int st : steps)
+                std::printf("  %s x.%d     ", sb, st);
+        std::printf("\n");
+        for (double snr : ch.snrs) {
+            std::printf("%6.0f dB", snr);
+            for (bool lsb : {false, true}) {
+                for (int st : steps) {
+                    const Tally t = sensitivityPoint(snr, ch.fading, lsb, st, scenes,
+                                                     uint64_t(1000 + snr * 10 + st + (lsb ? 100 : 0)), pf);
+                    std::printf("  %5.1f%% (%3.0f)", 100.0 * t.found / std::max(1, t.sent),
+                                t.wrong * 3600.0 / std::max(1.0, t.seconds));
+                }
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+void runNoise(const Options &opt, const aledec::ParallelFor &pf)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 192000;
+    spec.centreHz = 7100000;
+    spec.seconds = opt.quick ? 120 : 600;
+    spec.seed = 99;
+    alegen::SceneGenerator gen(spec);
+    const double usable = spec.sampleRate * 0.8;
+    const auto channels = channelList(spec.centreHz - usable / 2, spec.centreHz + usable / 2, true, true,
+                                      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const auto words = decodeScene(gen, paramsFor(spec, channels), pf);
+    std::printf("\n== Noise only: %.0f s at 192 kS/s, %zu channels (both sidebands, all steps): %zu words, %.1f "
+                "false words per hour\n",
+                spec.seconds, channels.size(), words.size(), double(words.size()) * 3600.0 / spec.seconds);
+    for (const auto &w : words)
+        std::printf("  %s\n", alebench::describeWord(w, spec.sampleRate).c_str());
+}
+
+std::vector<int> parseList(const char *text)
+{
+    std::vector<int> v;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (!item.empty())
+            v.push_back(std::max(1, std::min(64, std::atoi(item.c_str()))));
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "speed")
+            opt.speed = true;
+        else if (a == "sensitivity")
+            opt.sensitivity = true;
+        else if (a == "noise")
+            opt.noise = true;
+        else if (a == "--quick")
+            opt.quick = true;
+        else if (a == "--threads" && i + 1 < argc)
+            opt.threads = parseList(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            opt.seconds = std::max(1, std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [noise] [--threads 2,8] [--seconds 20] "
+                                 "[--quick]\n");
+            return 2;
+        }
+    }
+    if (!opt.speed && !opt.sensitivity && !opt.noise)
+        opt.speed = opt.sensitivity = opt.noise = true;
+    if (opt.speed)
+        runSpeed(opt);
+    alebench::BenchPool pool(8);
+    const aledec::ParallelFor pf = [&](size_t n, const std::function<void(size_t)> &fn) { pool.run(n, fn); };
+    if (opt.sensitivity)
+        runSensitivity(opt, pf);
+    if (opt.noise)
+        runNoise(opt, pf);
+    return 0;
+}
