@@ -1,0 +1,119 @@
+#include "engine/WorkerPool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace aledec {
+namespace {
+
+// Nice steps for priority -1 and +1.
+constexpr int kNiceStep = 5;
+
+thread_local bool tInsidePool = false;
+
+// Moves the calling thread's nice value by delta; failures are ignored.
+void adjustOwnNice(int delta) {
+    if (delta == 0)
+        return;
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (current == -1 && errno != 0)
+        return;
+    (void)setpriority(PRIO_PROCESS, tid, std::clamp(current + delta, -20, 19));
+}
+
+} // namespace
+
+WorkerPool::WorkerPool(int64_t threadCount, int64_t priority)
+    : priority_(static_cast<int>(std::clamp<int64_t>(priority, -1, 1))) {
+    const auto count = static_cast<std::size_t>(std::clamp<int64_t>(threadCount, kMinThreads, kMaxThreads));
+    threads_.reserve(count);
+    try {
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.emplace_back([this] { workerLoop(); });
+    } catch (...) {
+        // Fewer threads than asked if the system refuses more; none at all is fatal.
+        if (threads_.empty())
+            throw;
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto &t : threads_)
+        t.join();
+}
+
+void WorkerPool::runShare() {
+    // Called with mutex_ held; takes indices one at a time until none are left.
+    while (next_ < count_) {
+        const std::size_t i = next_++;
+        const auto *fn = fn_;
+        mutex_.unlock();
+        try {
+            (*fn)(i);
+        } catch (...) {
+            mutex_.lock();
+            if (!error_)
+                error_ = std::current_exception();
+            next_ = count_; // stop handing out work after a failure
+            continue;
+        }
+        mutex_.lock();
+    }
+}
+
+void WorkerPool::workerLoop() {
+    tInsidePool = true;
+    adjustOwnNice(-priority_ * kNiceStep);
+    uint64_t seenRound = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || round_ != seenRound; });
+        if (stopping_)
+            return;
+        seenRound = round_;
+        ++busyWorkers_;
+        runShare();
+        if (--busyWorkers_ == 0 && next_ >= count_)
+            done_.notify_all();
+    }
+}
+
+void WorkerPool::parallelFor(std::size_t n, const std::function<void(std::size_t)> &fn) {
+    if (n == 0)
+        return;
+    if (tInsidePool || n == 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            fn(i);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    fn_ = &fn;
+    count_ = n;
+    next_ = 0;
+    error_ = nullptr;
+    ++round_;
+    wake_.notify_all();
+    done_.wait(lock, [&] { return next_ >= count_ && busyWorkers_ == 0; });
+    fn_ = nullptr;
+    count_ = 0;
+    next_ = 0;
+    if (auto error = std::exchange(error_, nullptr))
+        std::rethrow_exception(error);
+}
+
+ParallelFor WorkerPool::asParallelFor() {
+    return [this](std::size_t n, const std::function<void(std::size_t)> &fn) { parallelFor(n, fn); };
+}
+
+} // namespace aledec

@@ -1,0 +1,87 @@
+// Raw sample bytes to complex samples, and the 32-bit float/int32 decision.
+#include "engine/SampleUnpacker.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace aledec {
+namespace {
+
+void putLe(std::vector<uint8_t> &out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> floatBytes(std::initializer_list<float> values) {
+    std::vector<uint8_t> out;
+    for (float v : values)
+        putLe(out, std::bit_cast<uint32_t>(v), 4);
+    return out;
+}
+
+std::vector<uint8_t> int32Bytes(std::initializer_list<int32_t> values) {
+    std::vector<uint8_t> out;
+    for (int32_t v : values)
+        putLe(out, static_cast<uint32_t>(v), 4);
+    return out;
+}
+
+TEST(EngineSamples, UnpacksEachWidthToScaledComplexSamples) {
+    std::vector<std::complex<float>> out;
+
+    std::vector<uint8_t> b16;
+    for (int16_t v : {int16_t(16384), int16_t(-32768), int16_t(-1), int16_t(32767)})
+        putLe(b16, static_cast<uint16_t>(v), 2);
+    unpackSamples(b16, SampleFormat::Int16, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_FLOAT_EQ(out[0].real(), 0.5f);
+    EXPECT_FLOAT_EQ(out[0].imag(), -1.0f);
+    EXPECT_FLOAT_EQ(out[1].real(), -1.0f / 32768);
+    EXPECT_FLOAT_EQ(out[1].imag(), 32767.0f / 32768);
+
+    std::vector<uint8_t> b24;
+    for (int32_t v : {4194304, -8388608, -1, 8388607, 1, 0})
+        putLe(b24, static_cast<uint32_t>(v), 3);
+    b24.push_back(0xFF); // a trailing partial sample is not read
+    unpackSamples(b24, SampleFormat::Int24, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_FLOAT_EQ(out[0].real(), 0.5f);
+    EXPECT_FLOAT_EQ(out[0].imag(), -1.0f);
+    EXPECT_FLOAT_EQ(out[1].real(), -1.0f / 8388608);
+    EXPECT_FLOAT_EQ(out[1].imag(), 8388607.0f / 8388608);
+    EXPECT_FLOAT_EQ(out[2].real(), 1.0f / 8388608);
+
+    unpackSamples(int32Bytes({1073741824, std::numeric_limits<int32_t>::min()}), SampleFormat::Int32, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0].real(), 0.5f);
+    EXPECT_FLOAT_EQ(out[0].imag(), -1.0f);
+
+    unpackSamples(floatBytes({0.25f, -3.5f}), SampleFormat::Float32, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], std::complex<float>(0.25f, -3.5f));
+}
+
+TEST(EngineSamples, Decides32BitFormatFromValues) {
+    EXPECT_EQ(detect32BitFormat(floatBytes({0.0f, 0.5f, -0.99f, 1e-6f, 12345.0f})), SampleFormat::Float32);
+    EXPECT_EQ(detect32BitFormat(floatBytes({0.0f, 0.0f})), SampleFormat::Float32);
+    // Small int32 values: positives read as denormals, negatives as NaN.
+    EXPECT_EQ(detect32BitFormat(int32Bytes({1000, 2000, 3000})), SampleFormat::Int32);
+    EXPECT_EQ(detect32BitFormat(int32Bytes({-5, -7})), SampleFormat::Int32);
+    // Full-scale int32 reads as absurd float magnitudes.
+    EXPECT_EQ(detect32BitFormat(int32Bytes({0x70000000, 0x10000000})), SampleFormat::Int32);
+    EXPECT_EQ(detect32BitFormat(floatBytes({0.5f, std::numeric_limits<float>::infinity()})), SampleFormat::Int32);
+}
+
+TEST(EngineSamples, BytesPerComplexSample) {
+    EXPECT_EQ(bytesPerComplexSample(16), 4u);
+    EXPECT_EQ(bytesPerComplexSample(24), 6u);
+    EXPECT_EQ(bytesPerComplexSample(32), 8u);
+    EXPECT_EQ(bytesPerComplexSample(8), 0u);
+    EXPECT_EQ(bytesPerComplexSample(-16), 0u);
+}
+
+} // namespace
+} // namespace aledec
