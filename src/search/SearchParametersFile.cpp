@@ -1,0 +1,124 @@
+#include "search/SearchParametersFile.h"
+
+#include "core/NumberText.h"
+#include "core/TextFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+namespace ale {
+namespace {
+
+// Reads a count line and then that many rows, stopping early at the end of
+// the file.
+void readRows(TextLineReader &reader, QStringList &rows) {
+    const auto countLine = reader.readLine();
+    const int64_t count = countLine ? searchFileLineValue(*countLine) : 0;
+    for (int64_t i = 0; i < count; ++i) {
+        auto row = reader.readLine();
+        if (!row)
+            return;
+        rows << std::move(*row);
+    }
+}
+
+void appendLine(QByteArray &text, const QString &line) {
+    text += line.toUtf8();
+    text += '\n';
+}
+
+void appendRows(QByteArray &text, const QStringList &rows) {
+    appendLine(text, decimalText(rows.size()));
+    for (QString row : rows) {
+        row.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        row.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        appendLine(text, row);
+    }
+}
+
+// Turns rows into single kHz (singles) or bands (lows and highs, in step).
+void addRows(const QStringList &rows, std::vector<int64_t> &singles, std::vector<int64_t> &lows,
+             std::vector<int64_t> &highs) {
+    for (const QString &row : rows) {
+        const QStringList parts = row.split(QLatin1Char('-'));
+        if (parts.size() == 2) {
+            const double low = readNumber(QStringView(parts[0]));
+            const double high = readNumber(QStringView(parts[1]));
+            if (low > 0 && high > 0) {
+                lows.push_back(toInt64(low));
+                highs.push_back(toInt64(high));
+            }
+            continue;
+        }
+        const double single = readNumber(QStringView(row));
+        if (single > 0)
+            singles.push_back(toInt64(single));
+    }
+}
+
+} // namespace
+
+int64_t searchFileLineValue(const QString &line) {
+    const double value = std::trunc(readNumber(QStringView(line)));
+    // -2^63 is the lowest int64; 2^63 is already beyond the highest.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(value >= -kLimit && value < kLimit))
+        return 0;
+    return toInt64(value);
+}
+
+SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDocument &document) {
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return SearchFileLoad::NoFile;
+    document.excludeRows.clear();
+    document.includeRows.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SearchFileLoad::Failed;
+    TextLineReader reader(file);
+    for (bool &box : document.boxes) {
+        const auto line = reader.readLine();
+        box = line && searchFileLineValue(*line) == 1;
+    }
+    readRows(reader, document.includeRows);
+    readRows(reader, document.excludeRows);
+    return SearchFileLoad::Loaded;
+}
+
+QByteArray searchParametersFileText(const SearchParametersDocument &document) {
+    QByteArray text;
+    for (bool box : document.boxes)
+        text += box ? "1\n" : "0\n";
+    appendRows(text, document.includeRows);
+    appendRows(text, document.excludeRows);
+    return text;
+}
+
+bool writeSearchParametersFile(const QString &path, const SearchParametersDocument &document) {
+    if (path.isEmpty())
+        return false;
+    const QByteArray text = searchParametersFileText(document);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void UpdateParameters(const SearchParametersDocument &document, SearchParametersClass &record) {
+    record.clearLists();
+    record.doLSB = document.boxes[SearchParametersDocument::kLsbBox];
+    record.doUSB = document.boxes[SearchParametersDocument::kUsbBox];
+    for (int k = 0; k < SearchParametersClass::kUsedSteps; ++k)
+        record.freqSteps[static_cast<std::size_t>(k)] =
+            document.boxes[static_cast<std::size_t>(SearchParametersDocument::kFirstStepBox + k)];
+    addRows(document.includeRows, record.includeFreq, record.includesLowFreq, record.includesHighFreq);
+    addRows(document.excludeRows, record.excludeFreq, record.excludesLowFreq, record.excludesHighFreq);
+}
+
+} // namespace ale

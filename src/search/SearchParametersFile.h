@@ -1,0 +1,67 @@
+#pragma once
+// The search-parameters file: the editor's twelve check boxes and the rows of
+// its include and exclude lists, one value a line. Lines 1 and 2 hold the
+// "LSB" and "USB" boxes, lines 3 to 12 the "x.0 kHz" to "x.9 kHz" boxes ("1"
+// checked, "0" not); then the include row count and that many rows, then the
+// exclude row count and that many rows. Rows are kept as typed.
+
+#include "search/SearchParametersClass.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace ale {
+
+// What the file holds: the editor's controls, not parsed values.
+struct SearchParametersDocument {
+    static constexpr int kBoxCount = 12;
+    static constexpr int kLsbBox = 0;
+    static constexpr int kUsbBox = 1;
+    static constexpr int kFirstStepBox = 2; // box 2 + k is "x.k kHz"
+
+    std::array<bool, kBoxCount> boxes{};
+    QStringList includeRows;
+    QStringList excludeRows;
+
+    bool operator==(const SearchParametersDocument &) const = default;
+};
+
+// The integer value of a flag or count line: the number at the start of the
+// line truncated toward zero; a line without a number, or a value outside
+// the 64-bit range, gives 0.
+int64_t searchFileLineValue(const QString &line);
+
+enum class SearchFileLoad {
+    NoFile,    // no file at the path: the document is untouched
+    Failed,    // the file could not be read: lists emptied, then filled as far as reading got
+    Loaded,    // the whole file was read
+};
+
+// Reads a file into the document (WindowSearchParameters.LoadFile). The
+// lists are emptied first and every box is set. Reading stops at the end of
+// the file whatever the counts announce: boxes and counts not reached read
+// as 0 and rows not present are not added, so a huge count neither hangs nor
+// exhausts memory. A count that is larger than its rows takes the next
+// group's lines as rows, as the counts say.
+SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDocument &document);
+
+// The file's text: every line, the last included, ended by "\n". A line
+// break inside a row would split it into two lines and shift every later
+// line, so such characters are written as blanks.
+QByteArray searchParametersFileText(const SearchParametersDocument &document);
+
+// Replaces the file at path with the document (WindowSearchParameters.SaveAsFile).
+// The new content is written beside it and takes its place only when it is
+// complete, so a failed save leaves the old file as it was. False on failure.
+bool writeSearchParametersFile(const QString &path, const SearchParametersDocument &document);
+
+// WindowSearchParameters.UpdateParameters: rewrites the record from the
+// document. A row "low-high" whose two parts both read above 0 adds a band
+// (each edge truncated to whole kHz, lower not checked against upper); a row
+// of two parts that are not both above 0 adds nothing; any other row that
+// reads above 0 adds a single kHz. Element 10 of freqSteps is left alone.
+void UpdateParameters(const SearchParametersDocument &document, SearchParametersClass &record);
+
+} // namespace ale
