@@ -1,0 +1,97 @@
+#include "ale/ParserDictionary.h"
+
+#include "ale/CallsignDescriber.h"
+#include "ale/LineEnd.h"
+#include "ale/MessageFormats.h"
+#include "ale/RawWordLog.h"
+
+#include <cmath>
+
+namespace ale {
+
+// Keys compare by value: 0.0 and -0.0 are one key, and so are all NaNs, so a
+// bad frequency can never make the table grow without bound.
+std::size_t ParserDictionary::KeyHash::operator()(double key) const {
+    if (std::isnan(key))
+        return 1;
+    if (key == 0.0)
+        return 0;
+    return std::hash<double>()(key);
+}
+
+bool ParserDictionary::KeyEqual::operator()(double a, double b) const {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+AleParserClass *ParserDictionary::find(double freq) {
+    const auto it = parsers_.find(freq);
+    return it == parsers_.end() ? nullptr : it->second.get();
+}
+
+bool ParserDictionary::contains(double freq) const { return parsers_.contains(freq); }
+
+AleParserClass &ParserDictionary::findOrCreate(double freq, int64_t channelNum) {
+    if (AleParserClass *parser = find(freq))
+        return *parser;
+    auto parser = std::make_unique<AleParserClass>(channelNum, freq);
+    AleParserClass &ref = *parser;
+    parsers_.emplace(freq, std::move(parser));
+    order_.push_back(freq);
+    return ref;
+}
+
+void ParserDictionary::clear() {
+    parsers_.clear();
+    order_.clear();
+}
+
+QString ParserDictionary::parseWord(const DecodeLineFields &fields, double freqHz) {
+    AleParserClass &parser = findOrCreate(freqHz, fields.channel);
+    int64_t ber = 0;
+    QString text = parser.AddWord(fields.time, fields.preamble, fields.word, fields.ber, ber);
+    text = filterFinishedMessage(parser, text);
+    if (text.isEmpty())
+        return QString();
+    return messageLine(parser, fields.date(), ber, text);
+}
+
+void ParserDictionary::distributeHeartbeat(int64_t kind, double time,
+                                           const MessageLineSink &showLine, RawWordLog *rawLog) {
+    if (kind != 8 && kind != 9)
+        return;
+    if (rawLog)
+        rawLog->writeHeartbeat(kind, time);
+    const std::vector<double> keyList = order_;
+    for (const double key : keyList) {
+        AleParserClass *parser = find(key);
+        if (!parser)
+            continue;
+        int64_t ber = 0;
+        QString text = parser->Heartbeat(kind, time, ber);
+        text = filterFinishedMessage(*parser, text);
+        if (text.size() <= 1)
+            continue;
+        const QString line = messageLine(*parser, FwDate(time), ber, text);
+        if (rawLog)
+            rawLog->writeMessageLine(line);
+        showLine(line);
+    }
+}
+
+QString filterFinishedMessage(AleParserClass &parser, const QString &text) {
+    QString result = text;
+    if (!result.isEmpty())
+        result = parser.CheckForDuplicateMessage(result);
+    result = describeWhenLookupIsOn(result);
+    if (!result.isEmpty())
+        result = parser.DidWeGetEnoughWords(result);
+    return result;
+}
+
+QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber,
+                    const QString &text) {
+    return OurFormatMessageString(frequencyText(parser.freqKhz(), parser.mode()), date, ber, text) +
+           lineEnd();
+}
+
+} // namespace ale
