@@ -1,0 +1,205 @@
+// Generated recordings: the truth, the noise and signal levels, and an ideal
+// known-timing tone-energy demodulation of a channel that gives the words back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "AleFrames.h"
+#include "Scene.h"
+#include "codec/AleWord.h"
+#include "codec/WordDecision.h"
+
+using namespace alegen;
+using namespace aledec::codec;
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr double kCentre = 7000000;
+
+SceneSpec baseSpec(double seconds)
+{
+    SceneSpec s;
+    s.sampleRate = kRate;
+    s.centreHz = kCentre;
+    s.startUnix = 1767225600;
+    s.seconds = seconds;
+    s.seed = 99;
+    return s;
+}
+
+std::vector<std::complex<float>> renderAll(const SceneGenerator &g)
+{
+    std::vector<std::complex<float>> x(size_t(g.totalSamples()));
+    EXPECT_EQ(g.render(0, x), x.size());
+    return x;
+}
+
+// Tone energies of the 49 symbols from sample first on (known timing), for a
+// channel with the given signed dial frequency and transmitter offset.
+WordDecision demodulate(const std::vector<std::complex<float>> &x, double first, double dialHz, double offsetHz)
+{
+    const int perSymbol = int(kRate * kSymbolSeconds);
+    const int64_t start = std::llround(first);
+    float energies[49 * 8];
+    for (int n = 0; n < 8; ++n) {
+        const double audio = toneHz(n) + offsetHz;
+        const double f = (dialHz >= 0 ? dialHz + audio : -dialHz - audio) - kCentre;
+        const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi * f / kRate);
+        for (int s = 0; s < 49; ++s) {
+            std::complex<double> acc = 0;
+            std::complex<double> rot = 1;
+            for (int k = 0; k < perSymbol; ++k) {
+                acc += std::complex<double>(x.at(size_t(start + s * perSymbol + k))) * rot;
+                rot *= step;
+            }
+            energies[s * 8 + n] = float(std::norm(acc));
+        }
+    }
+    return decideSoft(energies);
+}
+
+} // namespace
+
+TEST(GenScene, TruthListsEveryWholeWordInTimeOrder)
+{
+    SceneSpec spec = baseSpec(3.1);
+    spec.transmissions.push_back({4, 7005000, 0.5, soundingWords("ABC", 3, false), 10, 0, false});
+    spec.transmissions.push_back({9, -6990000, 0.1, addressWords(TIS, "XYZ12"), 10, 0, false});
+    spec.transmissions.push_back({2, 7010000, -0.2, soundingWords("EARLY", 1, true), 10, 0, false}); // first word cut
+    spec.transmissions.push_back({3, 7015000, 2.7, soundingWords("LATE", 1, true), 10, 0, false});   // second cut
+    const SceneGenerator g(spec);
+    const auto &t = g.truth();
+    ASSERT_EQ(t.size(), 7u);
+    struct Expected {
+        int64_t channel;
+        double offset;
+        const char *text;
+        int preamble;
+    };
+    const Expected expected[] = {{9, 0.1, "XYZ", TIS},   {2, 0.192, "LY@", DATA}, {9, 0.492, "12@", DATA},
+                                 {4, 0.5, "ABC", TWAS},  {4, 0.892, "ABC", TWAS}, {4, 1.284, "ABC", TWAS},
+                                 {3, 2.7, "LAT", TIS}};
+    for (size_t i = 0; i < t.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t[i].channel, expected[i].channel);
+        EXPECT_NEAR(t[i].startUnix, 1767225600 + expected[i].offset, 1e-9);
+        EXPECT_NEAR(t[i].firstSample, expected[i].offset * kRate, 1e-6);
+        EXPECT_EQ(t[i].text(), expected[i].text);
+        EXPECT_EQ(t[i].preamble, expected[i].preamble);
+    }
+    EXPECT_EQ(t[0].dialHz, -6990000);
+    const std::string tsv = truthTsv(t);
+    EXPECT_EQ(tsv.substr(0, tsv.find('\n')), "time\tchannel\tdial_hz\tpreamble\tname\tchars_hex\ttext");
+    EXPECT_NE(tsv.find("1767225600.1000\t9\t-6990000.0\t5\tTIS\t58595A\tXYZ\n"), std::string::npos);
+
+    // A fast recorder clock stretches the recording: sample positions grow by the ppm.
+    spec.ppm = 100;
+    const SceneGenerator fast(spec);
+    EXPECT_NEAR(fast.truth()[0].firstSample, 0.1 * kRate * 1.0001, 1e-6);
+}
+
+TEST(GenScene, NoiseAndSignalLevelsFollowTheSnrIn3kHz)
+{
+    SceneSpec noiseOnly = baseSpec(2.0);
+    const auto n = renderAll(SceneGenerator(noiseOnly));
+    double noisePower = 0;
+    for (const auto &v : n)
+        noisePower += std::norm(v);
+    noisePower /= double(n.size());
+    const double sigma2 = double(SceneGenerator::kNoiseRms) * SceneGenerator::kNoiseRms;
+    EXPECT_NEAR(noisePower / sigma2, 1.0, 0.02);
+
+    SceneSpec signalOnly = baseSpec(2.0);
+    signalOnly.noise = false;
+    signalOnly.transmissions.push_back({0, 7005000, 0.0, soundingWords("ABC", 5, false), -7.0, 0, false});
+    const auto s = renderAll(SceneGenerator(signalOnly));
+    const size_t sent = size_t(5 * kWordSeconds * kRate);
+    double signalPower = 0;
+    for (size_t i = 0; i < sent; ++i)
+        signalPower += std::norm(s[i]);
+    signalPower /= double(sent);
+    EXPECT_EQ(std::norm(s[sent + 1]), 0.0f);
+    const double expected = std::pow(10.0, -0.7) * sigma2 * 3000.0 / kRate;
+    EXPECT_NEAR(signalPower / expected, 1.0, 0.01);
+}
+
+TEST(GenScene, BlockSplitDoesNotChangeTheRecording)
+{
+    SceneSpec spec = baseSpec(0.5);
+    spec.transmissions.push_back({0, 7005000, 0.01, soundingWords("ABC", 1, false), 20, 30, true});
+    SceneGenerator g(spec);
+    const auto whole = renderAll(g);
+    std::vector<std::complex<float>> pieces;
+    std::vector<std::complex<float>> block(7777);
+    for (size_t n; (n = g.fill(block)) > 0;)
+        pieces.insert(pieces.end(), block.begin(), block.begin() + long(n));
+    EXPECT_EQ(pieces, whole);
+}
+
+// A call with address extensions, an LQA word and a message on USB, and a
+// sounding on LSB overlapping it, with noise: every truth word demodulates.
+TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
+{
+    struct Case {
+        const char *what;
+        double dialHz;
+        double offsetHz;
+    };
+    const Case cases[] = {{"USB", 7005000, 0}, {"LSB", -6990000, 0}, {"USB offset", 7012000, 125}, {"LSB offset", -6995500, -60}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneSpec spec = baseSpec(6.0);
+        CallSpec call;
+        call.to = "ABCDEFGH";
+        call.from = "XYZ";
+        call.scanWords = 2;
+        call.middle = {lqaWord(1, 3, 20, 5)};
+        const auto message = messageWords("HI THERE");
+        call.middle.insert(call.middle.end(), message.begin(), message.end());
+        spec.transmissions.push_back({0, c.dialHz, 0.3, callWords(call), 6, c.offsetHz, false});
+        spec.transmissions.push_back({1, c.dialHz > 0 ? 7020000.0 : -6980000.0, 0.31, soundingWords("KL1", 8, true), 6, 0, false});
+        const SceneGenerator g(spec);
+        const auto x = renderAll(g);
+        ASSERT_EQ(g.truth().size(), call.scanWords + 6 + 1 + message.size() + 1 + 8u);
+        for (const TruthWord &w : g.truth()) {
+            const double offset = w.channel == 0 ? c.offsetHz : 0.0;
+            const WordDecision d = demodulate(x, w.firstSample, w.dialHz, offset);
+            EXPECT_TRUE(d.ok) << w.text();
+            EXPECT_EQ(d.word, w.word) << w.text();
+            EXPECT_LE(d.nonUnanimous, 4) << w.text();
+        }
+        if (c.offsetHz == 125) {
+            // The offset is really there: demodulating at the nominal tones fails.
+            const WordDecision nominal = demodulate(x, g.truth()[0].firstSample, c.dialHz, 0);
+            EXPECT_GT(nominal.nonUnanimous, 10);
+        }
+    }
+}
+
+TEST(GenScene, FadingVariesTheEnvelopeAndKeepsThePower)
+{
+    SceneSpec spec = baseSpec(40.0);
+    spec.noise = false;
+    spec.transmissions.push_back({0, 7005000, 0.0, soundingWords("ABC", 102, false), 0, 0, true});
+    const auto x = renderAll(SceneGenerator(spec));
+    const size_t window = size_t(kRate * 0.1);
+    double lo = 1e30, hi = 0, total = 0;
+    for (size_t at = 0; at + window <= x.size(); at += window) {
+        double p = 0;
+        for (size_t i = at; i < at + window; ++i)
+            p += std::norm(x[i]);
+        lo = std::min(lo, p);
+        hi = std::max(hi, p);
+        total += p;
+    }
+    const double sigma2 = double(SceneGenerator::kNoiseRms) * SceneGenerator::kNoiseRms;
+    const double unfaded = sigma2 * 3000.0 / kRate;
+    EXPECT_GT(hi / lo, 10.0);
+    const double mean = total / double(x.size());
+    EXPECT_GT(mean / unfaded, 0.5);
+    EXPECT_LT(mean / unfaded, 2.0);
+}

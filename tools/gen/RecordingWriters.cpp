@@ -1,0 +1,183 @@
+// File names, headers and streaming for the recording writers.
+#include "RecordingWriters.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+namespace alerec {
+namespace {
+
+std::string twoDigits(int v) { return std::string(1, char('0' + (v / 10) % 10)) + char('0' + v % 10); }
+
+void putLe(std::string &s, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += char(uint8_t(v >> (8 * i)));
+}
+
+uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v); }
+
+uint32_t wholeRate(double rate)
+{
+    if (!(rate > 0))
+        return 0;
+    return rate >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::llround(rate));
+}
+
+std::string gqrxName(const RecordingSpec &spec, const char *extension)
+{
+    const UtcFields t = utcFields(spec.startUnix);
+    return "gqrx_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(spec.centreHz) + "_" + hzText(spec.sampleRate) +
+           "_fc" + extension;
+}
+
+void checkSpec(const RecordingSpec &spec)
+{
+    if (!(spec.sampleRate > 0) || !std::isfinite(spec.sampleRate) || !std::isfinite(spec.centreHz))
+        throw WriteError("recording needs a positive sample rate and a finite centre frequency");
+}
+
+} // namespace
+
+UtcFields utcFields(int64_t unixSeconds)
+{
+    using namespace std::chrono;
+    const sys_seconds tp{seconds{unixSeconds}};
+    const sys_days day = floor<days>(tp);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> hms{tp - day};
+    UtcFields f;
+    f.year = int(ymd.year());
+    f.month = int(unsigned(ymd.month()));
+    f.day = int(unsigned(ymd.day()));
+    f.hour = int(hms.hours().count());
+    f.minute = int(hms.minutes().count());
+    f.second = int(hms.seconds().count());
+    return f;
+}
+
+std::string yyyymmdd(const UtcFields &t)
+{
+    std::string y = std::to_string(t.year);
+    while (y.size() < 4)
+        y.insert(y.begin(), '0');
+    return y + twoDigits(t.month) + twoDigits(t.day);
+}
+
+std::string hhmmss(const UtcFields &t) { return twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second); }
+
+std::string hzText(double hz)
+{
+    char buf[64];
+    const double rounded = std::round(hz);
+    std::to_chars_result r;
+    if (std::fabs(hz - rounded) < 5e-4)
+        r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 0);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, hz, std::chars_format::fixed, 3);
+    if (r.ec != std::errc())
+        return "0";
+    std::string s(buf, r.ptr);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    return s;
+}
+
+std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes)
+{
+    const uint32_t rate = wholeRate(sampleRate);
+    const uint32_t blockAlign = uint32_t(bytesPerComplex(format));
+    std::string h;
+    h += "RIFF";
+    putLe(h, clamp32(dataBytes + 38), 4);
+    h += "WAVE";
+    h += "fmt ";
+    putLe(h, 18, 4);
+    putLe(h, isFloat(format) ? 3 : 1, 2); // format tag: IEEE float or PCM
+    putLe(h, 2, 2);                       // channels: I and Q
+    putLe(h, rate, 4);
+    putLe(h, clamp32(uint64_t(rate) * blockAlign), 4);
+    putLe(h, blockAlign, 2);
+    putLe(h, uint64_t(bitsPerValue(format)), 2);
+    putLe(h, 0, 2); // no extension bytes
+    h += "data";
+    putLe(h, clamp32(dataBytes), 4);
+    return h;
+}
+
+void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, const SampleSource &source,
+                        const std::function<std::string(uint64_t dataBytes)> &makeHeader)
+{
+    std::filesystem::path temp = path;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw WriteError("cannot create " + temp.string());
+        const std::string provisional = makeHeader ? makeHeader(0) : std::string();
+        out.write(provisional.data(), std::streamsize(provisional.size()));
+        std::vector<std::complex<float>> block(1 << 16);
+        std::vector<uint8_t> bytes;
+        uint64_t dataBytes = 0;
+        for (;;) {
+            const size_t n = std::min(source(block), block.size());
+            bytes.clear();
+            encodeSamples(std::span(block.data(), n), format, bytes);
+            out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+            dataBytes += bytes.size();
+            if (n < block.size())
+                break;
+        }
+        if (makeHeader) {
+            const std::string header = makeHeader(dataBytes);
+            out.seekp(0);
+            out.write(header.data(), std::streamsize(header.size()));
+        }
+        out.flush();
+        if (!out)
+            throw WriteError("cannot write " + temp.string());
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec)
+        throw WriteError("cannot rename " + temp.string() + ": " + ec.message());
+}
+
+std::filesystem::path writeSdrSharpWav(const RecordingSpec &spec, const SampleSource &source)
+{
+    checkSpec(spec);
+    const UtcFields t = utcFields(spec.startUnix);
+    const std::filesystem::path path =
+        spec.folder / ("SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(spec.centreHz) + "Hz_IQ.wav");
+    writeRecordingFile(path, spec.format, source,
+                       [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
+    return path;
+}
+
+std::filesystem::path writeGqrxRaw(const RecordingSpec &spec, const SampleSource &source)
+{
+    checkSpec(spec);
+    if (spec.format != SampleFormat::Float32)
+        throw WriteError("Gqrx raw recordings are 32-bit float");
+    const std::filesystem::path path = spec.folder / gqrxName(spec, ".raw");
+    writeRecordingFile(path, spec.format, source, {});
+    return path;
+}
+
+std::filesystem::path writeGqrxWav(const RecordingSpec &spec, const SampleSource &source)
+{
+    checkSpec(spec);
+    const std::filesystem::path path = spec.folder / gqrxName(spec, ".wav");
+    writeRecordingFile(path, spec.format, source,
+                       [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
+    return path;
+}
+
+} // namespace alerec

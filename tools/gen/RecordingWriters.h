@@ -1,0 +1,72 @@
+#pragma once
+// Writers of I/Q recordings as receiver programs name and lay them out, for
+// tests and benchmarks. Each format is one function taking the folder, the
+// start time, the centre frequency, the sample rate, the sample format and a
+// sample source, and returning the path of the file it wrote. New formats are
+// added as further functions built from the helpers below.
+
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "SampleFormat.h"
+
+namespace alerec {
+
+// Fills out with the next samples (full-scale units) and returns how many it
+// wrote; fewer than out.size() (0 included) ends the recording.
+using SampleSource = std::function<size_t(std::span<std::complex<float>> out)>;
+
+struct RecordingSpec {
+    std::filesystem::path folder;
+    int64_t startUnix = 0; // UTC seconds of the first sample
+    double centreHz = 0;
+    double sampleRate = 0; // complex samples per second
+    SampleFormat format = SampleFormat::Int16;
+};
+
+struct WriteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// SDR#: "SDRSharp_YYYYMMDD_HHMMSSZ_<centre>Hz_IQ.wav", RIFF/WAVE with an 18-byte
+// format chunk body, first sample at byte 46. Integer formats are PCM (tag 1),
+// float32 is IEEE float (tag 3).
+std::filesystem::path writeSdrSharpWav(const RecordingSpec &spec, const SampleSource &source);
+
+// Gqrx: "gqrx_YYYYMMDD_HHMMSS_<centre>_<rate>_fc.raw", headerless float32 I/Q,
+// first sample at byte 0. The format of spec must be Float32.
+std::filesystem::path writeGqrxRaw(const RecordingSpec &spec, const SampleSource &source);
+
+// Gqrx-named WAV: "gqrx_YYYYMMDD_HHMMSS_<centre>_<rate>_fc.wav", the same RIFF
+// layout as SDR# (first sample at byte 46), any format.
+std::filesystem::path writeGqrxWav(const RecordingSpec &spec, const SampleSource &source);
+
+// ---- helpers for writers ----
+
+struct UtcFields {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+UtcFields utcFields(int64_t unixSeconds);
+std::string yyyymmdd(const UtcFields &t);
+std::string hhmmss(const UtcFields &t);
+
+// A frequency or rate in Hz as plain decimal text: no exponent, no locale,
+// integer digits only when whole, otherwise up to 3 decimals.
+std::string hzText(double hz);
+
+// The 46-byte RIFF/WAVE header (18-byte format body, data chunk id at 38).
+// Sizes above the 32-bit fields' range are stored as 0xFFFFFFFF.
+std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes);
+
+// Writes header (may be empty) and then every sample of source to path; the
+// header is written again at the end by makeHeader(dataBytes) when given.
+// The file is written under a temporary name and renamed when complete.
+void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, const SampleSource &source,
+                        const std::function<std::string(uint64_t dataBytes)> &makeHeader);
+
+} // namespace alerec

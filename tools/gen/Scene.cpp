@@ -1,0 +1,276 @@
+// Synthesis of the generated recording: counter-based noise, per-transmission
+// phase-continuous tones at their baseband offsets, optional two-path fading.
+#include "Scene.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+#include "codec/AleWord.h"
+
+namespace alegen {
+
+using namespace aledec::codec;
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kFadeRate = 100.0;       // fading gains are drawn at this rate and interpolated
+constexpr double kPathDelay = 0.002;      // second path
+constexpr double kFadeSpreadHz = 1.0;     // two-sigma Doppler spread
+
+uint64_t splitmix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A complex Gaussian value of unit power from a 64-bit random number (Box-Muller).
+std::complex<float> gaussianPair(uint64_t r)
+{
+    const float u1 = (float(uint32_t(r >> 40)) + 0.5f) * (1.0f / 16777216.0f); // (0, 1)
+    const float u2 = float(uint32_t(r & 0xFFFFFF)) * (1.0f / 16777216.0f);
+    const float radius = std::sqrt(-std::log(u1)); // E|z|² = 1
+    const float angle = float(kTwoPi) * u2;
+    return {radius * std::cos(angle), radius * std::sin(angle)};
+}
+
+// Rayleigh tap process: complex white Gaussian at kFadeRate through a Gaussian
+// filter whose power spectrum has the given two-sigma width; unit mean power.
+std::vector<std::complex<float>> fadingGains(size_t count, uint64_t seed)
+{
+    const double sigmaF = kFadeSpreadHz / 2.0;
+    const double sigmaT = 1.0 / (2.0 * std::numbers::pi * std::numbers::sqrt2 * sigmaF) * kFadeRate;
+    const int half = int(std::ceil(4.0 * sigmaT));
+    std::vector<double> kernel(size_t(2 * half + 1));
+    double energy = 0;
+    for (int i = -half; i <= half; ++i) {
+        const double v = std::exp(-double(i) * i / (2.0 * sigmaT * sigmaT));
+        kernel[size_t(i + half)] = v;
+        energy += v * v;
+    }
+    for (double &v : kernel)
+        v /= std::sqrt(energy);
+    std::vector<std::complex<float>> white(count + kernel.size());
+    for (size_t i = 0; i < white.size(); ++i)
+        white[i] = gaussianPair(splitmix(seed ^ (i * 0xD1B54A32D192ED03ull)));
+    std::vector<std::complex<float>> out(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::complex<double> acc = 0;
+        for (size_t k = 0; k < kernel.size(); ++k)
+            acc += kernel[k] * std::complex<double>(white[i + k]);
+        out[i] = std::complex<float>(acc);
+    }
+    return out;
+}
+
+} // namespace
+
+struct SceneGenerator::Tx {
+    double start = 0;                  // true seconds of the first symbol
+    double amplitude = 0;
+    std::vector<double> freq;          // baseband frequency of each symbol, Hz
+    std::vector<double> phase;         // phase at each symbol's start, radians
+    struct Path {
+        double delay = 0;
+        std::vector<std::complex<float>> gains; // at kFadeRate from start + delay; empty = constant gain 1
+        float scale = 1;
+    };
+    std::vector<Path> paths;
+};
+
+std::string TruthWord::text() const
+{
+    std::string s;
+    for (uint8_t c : chars)
+        s += (c >= 0x20 && c < 0x7F) ? char(c) : '.';
+    return s;
+}
+
+SceneGenerator::SceneGenerator(SceneSpec spec) : spec_(std::move(spec))
+{
+    const double rate = spec_.sampleRate > 0 && std::isfinite(spec_.sampleRate) ? spec_.sampleRate : 0.0;
+    trueRate_ = rate * (1.0 + spec_.ppm * 1e-6);
+    const double samples = std::isfinite(spec_.seconds) ? std::max(0.0, spec_.seconds) * rate : 0.0;
+    total_ = samples < 9.0e18 ? int64_t(samples) : 0;
+    if (rate <= 0 || !(trueRate_ > 0))
+        return;
+
+    const double noisePerHz = double(kNoiseRms) * kNoiseRms / rate;
+    uint64_t txSeed = splitmix(spec_.seed ^ 0x5EEDF00Dull);
+    for (const Transmission &t : spec_.transmissions) {
+        auto tx = std::make_unique<Tx>();
+        tx->start = t.startSeconds;
+        tx->amplitude = std::sqrt(std::pow(10.0, t.snrDb / 10.0) * noisePerHz * 3000.0);
+        const bool usb = t.dialHz >= 0;
+        const double dial = std::fabs(t.dialHz);
+        double phase = 0;
+        for (uint32_t word : t.words) {
+            for (uint8_t tone : wordTones(word)) {
+                const double audio = toneHz(tone) + t.offsetHz;
+                const double f = (usb ? dial + audio : dial - audio) - spec_.centreHz;
+                tx->freq.push_back(f);
+                tx->phase.push_back(phase);
+                phase = std::fmod(phase + kTwoPi * f * kSymbolSeconds, kTwoPi);
+            }
+        }
+        if (t.fading) {
+            const size_t count = size_t(double(tx->freq.size()) * kSymbolSeconds * kFadeRate) + 3;
+            for (double delay : {0.0, kPathDelay}) {
+                txSeed = splitmix(txSeed);
+                tx->paths.push_back({delay, fadingGains(count, txSeed), float(std::sqrt(0.5))});
+            }
+        } else {
+            tx->paths.push_back({0.0, {}, 1.0f});
+        }
+        txs_.push_back(std::move(tx));
+
+        const double firstSampleOfTx = t.startSeconds * trueRate_;
+        for (size_t w = 0; w < t.words.size(); ++w) {
+            TruthWord tw;
+            tw.channel = t.channel;
+            tw.dialHz = t.dialHz;
+            tw.word = t.words[w] & 0xFFFFFF;
+            const WordFields f = unpackWord(tw.word);
+            tw.preamble = f.preamble;
+            std::copy(std::begin(f.chars), std::end(f.chars), tw.chars);
+            tw.firstSample = firstSampleOfTx + double(w) * kWordSeconds * trueRate_;
+            tw.startUnix = spec_.startUnix + tw.firstSample / rate;
+            const double end = tw.firstSample + kWordSeconds * trueRate_;
+            if (tw.firstSample >= 0 && end <= double(total_))
+                truth_.push_back(tw);
+        }
+    }
+    std::stable_sort(truth_.begin(), truth_.end(), [](const TruthWord &a, const TruthWord &b) {
+        return a.firstSample != b.firstSample ? a.firstSample < b.firstSample : a.channel < b.channel;
+    });
+}
+
+SceneGenerator::~SceneGenerator() = default;
+
+size_t SceneGenerator::fill(std::span<std::complex<float>> out)
+{
+    const size_t n = render(position_, out);
+    position_ += int64_t(n);
+    return n;
+}
+
+size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out) const
+{
+    if (first < 0 || first >= total_)
+        return 0;
+    const size_t n = size_t(std::min<int64_t>(int64_t(out.size()), total_ - first));
+    out = out.first(n);
+    std::fill(out.begin(), out.end(), std::complex<float>());
+    if (spec_.noise)
+        addNoise(first, out);
+    for (const auto &tx : txs_)
+        addTransmission(*tx, first, out);
+    return n;
+}
+
+// Noise of sample i depends on the seed and i only, so any block split gives
+// the same recording; large blocks are shared among threads.
+void SceneGenerator::addNoise(int64_t first, std::span<std::complex<float>> out) const
+{
+    const uint64_t seed = splitmix(spec_.seed);
+    auto work = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            out[i] += kNoiseRms * gaussianPair(splitmix(seed + uint64_t(first + int64_t(i)) * 0x9E3779B97F4A7C15ull));
+    };
+    const size_t threads = std::clamp<size_t>(out.size() / 32768, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (threads == 1) {
+        work(0, out.size());
+        return;
+    }
+    std::vector<std::thread> pool;
+    const size_t step = (out.size() + threads - 1) / threads;
+    for (size_t t = 0; t < threads; ++t)
+        pool.emplace_back(work, std::min(out.size(), t * step), std::min(out.size(), (t + 1) * step));
+    for (std::thread &th : pool)
+        th.join();
+}
+
+void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const
+{
+    const double rate = trueRate_;
+    const int64_t last = first + int64_t(out.size()); // exclusive
+    const int64_t symbols = int64_t(tx.freq.size());
+    for (const Tx::Path &path : tx.paths) {
+        const double t0 = tx.start + path.delay;
+        const double blockStart = double(first) / rate - t0;
+        const double blockEnd = double(last) / rate - t0;
+        if (blockEnd <= 0 || blockStart >= double(symbols) * kSymbolSeconds)
+            continue;
+        const int64_t jFirst = std::max<int64_t>(0, int64_t(std::floor(blockStart / kSymbolSeconds)));
+        const int64_t jLast = std::min<int64_t>(symbols - 1, int64_t(std::floor(blockEnd / kSymbolSeconds)));
+        for (int64_t j = jFirst; j <= jLast; ++j) {
+            const double symStart = t0 + double(j) * kSymbolSeconds;
+            const int64_t nBegin = std::max(first, int64_t(std::ceil(symStart * rate)));
+            const int64_t nEnd = std::min(last, int64_t(std::ceil((symStart + kSymbolSeconds) * rate)));
+            const double f = tx.freq[size_t(j)];
+            const std::complex<double> step = std::polar(1.0, kTwoPi * f / rate);
+            // Runs of about 1 ms from the symbol's first sample: exact phase at each
+            // run's start, gain held for the run. Runs do not depend on the block
+            // split, so neither do the samples.
+            const int64_t symFirst = int64_t(std::ceil(symStart * rate));
+            const int64_t run = std::max<int64_t>(1, int64_t(rate * 0.001));
+            const int64_t runFirst = symFirst + (nBegin - symFirst) / run * run;
+            for (int64_t n = runFirst; n < nEnd; n += run) {
+                const int64_t runEnd = n + run;
+                const double dt = double(n) / rate - symStart;
+                std::complex<double> ph = std::polar(tx.amplitude, tx.phase[size_t(j)] + kTwoPi * f * dt);
+                if (!path.gains.empty()) {
+                    const double pos = (double(2 * n + run) * 0.5 / rate - t0) * kFadeRate;
+                    const size_t i = size_t(std::clamp(pos, 0.0, double(path.gains.size() - 2)));
+                    const double frac = std::clamp(pos - double(i), 0.0, 1.0);
+                    const std::complex<double> g = std::complex<double>(path.gains[i]) * (1.0 - frac) +
+                                                   std::complex<double>(path.gains[i + 1]) * frac;
+                    ph *= g * double(path.scale);
+                }
+                for (int64_t k = n; k < runEnd && k < nEnd; ++k) {
+                    if (k >= nBegin)
+                        out[size_t(k - first)] += std::complex<float>(ph);
+                    ph *= step;
+                }
+            }
+        }
+    }
+}
+
+std::string truthTsv(const std::vector<TruthWord> &truth)
+{
+    auto fixed = [](double v, int decimals) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
+    };
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string s = "time\tchannel\tdial_hz\tpreamble\tname\tchars_hex\ttext\n";
+    for (const TruthWord &w : truth) {
+        s += fixed(w.startUnix, 4) + '\t' + std::to_string(w.channel) + '\t' + fixed(w.dialHz, 1) + '\t' +
+             std::to_string(w.preamble) + '\t' + std::string(preambleName(w.preamble)) + '\t';
+        for (uint8_t c : w.chars) {
+            s += hex[(c >> 4) & 0xF];
+            s += hex[c & 0xF];
+        }
+        s += '\t' + w.text() + '\n';
+    }
+    return s;
+}
+
+void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWord> &truth)
+{
+    const std::string text = truthTsv(truth);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+} // namespace alegen

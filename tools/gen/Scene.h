@@ -1,0 +1,94 @@
+#pragma once
+// Wide-band complex baseband recording with ALE transmissions on chosen dial
+// frequencies, for tests and benchmarks.
+//
+// Each transmission is 8-FSK (8 ms symbols, tones 750…2500 Hz, phase-continuous)
+// synthesized directly as a complex tone at its baseband offset: on USB audio a
+// lies at RF dial + a, on LSB at RF |dial| − a, and the recording's sample 0
+// sits at centreHz. Complex white Gaussian noise is added; a transmission's SNR
+// is its signal power over the noise power inside 3 kHz. Output samples are
+// complex floats in full-scale units (noise RMS kNoiseRms), deterministic for a
+// seed whatever the block sizes asked for.
+
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace alegen {
+
+struct Transmission {
+    int64_t channel = 0;         // channel number reported in the truth
+    double dialHz = 0;           // signed dial frequency: > 0 USB, < 0 LSB
+    double startSeconds = 0;     // first symbol, seconds after the recording's first sample
+    std::vector<uint32_t> words; // 24-bit ALE words, sent back to back
+    double snrDb = 10;           // signal power / noise power in 3 kHz
+    double offsetHz = 0;         // transmitter frequency error, as heard in the audio
+    bool fading = false;         // two equal Rayleigh paths 2 ms apart, 1 Hz fading
+};
+
+struct SceneSpec {
+    double sampleRate = 48000;   // nominal complex samples per second
+    double centreHz = 0;         // RF frequency of the recording's centre
+    double startUnix = 0;        // Unix seconds of sample 0 (nominal time base)
+    double seconds = 10;         // length of the recording
+    double ppm = 0;              // recorder clock error: true rate = nominal × (1 + ppm·1e-6)
+    bool noise = true;
+    uint64_t seed = 1;
+    std::vector<Transmission> transmissions;
+};
+
+// One word sent, as a decoder working on the nominal sample rate reports it.
+struct TruthWord {
+    int64_t channel = 0;
+    double dialHz = 0;
+    int preamble = 0;
+    uint8_t chars[3] = {0, 0, 0};
+    uint32_t word = 0;
+    double startUnix = 0;   // startUnix + firstSample / nominal rate
+    double firstSample = 0; // sample position of the word's first symbol
+    std::string text() const; // the three characters, non-printable ones as "."
+};
+
+class SceneGenerator {
+public:
+    static constexpr float kNoiseRms = 0.05f;
+
+    explicit SceneGenerator(SceneSpec spec);
+    ~SceneGenerator();
+    SceneGenerator(const SceneGenerator &) = delete;
+    SceneGenerator &operator=(const SceneGenerator &) = delete;
+
+    const SceneSpec &spec() const { return spec_; }
+    int64_t totalSamples() const { return total_; }
+    // Words wholly inside the recording, in time order (ties by channel).
+    const std::vector<TruthWord> &truth() const { return truth_; }
+
+    // Next samples in order; returns how many (0 at the end). Usable as a SampleSource.
+    size_t fill(std::span<std::complex<float>> out);
+    // Samples [first, first + out.size()) clipped to the recording; returns how many.
+    size_t render(int64_t first, std::span<std::complex<float>> out) const;
+    void rewind() { position_ = 0; }
+
+private:
+    struct Tx;
+    void addNoise(int64_t first, std::span<std::complex<float>> out) const;
+    void addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const;
+
+    SceneSpec spec_;
+    double trueRate_ = 0;
+    int64_t total_ = 0;
+    int64_t position_ = 0;
+    std::vector<std::unique_ptr<Tx>> txs_;
+    std::vector<TruthWord> truth_;
+};
+
+// Writes the truth as tab-separated text with a header line:
+// time, channel, dial_hz, preamble, name, chars_hex, text.
+void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWord> &truth);
+std::string truthTsv(const std::vector<TruthWord> &truth);
+
+} // namespace alegen
