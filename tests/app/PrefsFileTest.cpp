@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -22,10 +21,7 @@ constexpr qsizetype kFixedSize = 4593; // the record with every string empty
 
 // A record of first-run values with every string empty, so that every entry
 // sits at its offset as laid out with empty strings.
-Settings emptyTextSettings() {
-    Settings s = firstRunSettings(QString());
-    return s;
-}
+Settings emptyTextSettings() { return firstRunSettings(QString()); }
 
 int32_t i32At(const QByteArray &bytes, qsizetype offset) {
     return BinaryReader(bytes.mid(offset, 4)).i32().value_or(0x7EEEEEEE);
@@ -496,6 +492,9 @@ TEST_F(PrefsFileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_THROW(writePrefs(fullSettings(), blocked + "/Prefs"), IoError);
     EXPECT_EQ(readFile(path()), before);
     EXPECT_EQ(readFile(blocked), QByteArray("x"));
+    Settings s = fullSettings();
+    readPrefs(s, blocked + "/Prefs"); // reading there just finds no file
+    EXPECT_EQ(s, firstRunSettings(callsignFolderDefault()));
 }
 
 TEST_F(PrefsFileTest, ProgramRecordThroughProgramFile) {
