@@ -1,7 +1,6 @@
 #include "app/BinaryRecord.h"
 
 #include <bit>
-#include <cassert>
 
 namespace ale {
 
@@ -21,9 +20,10 @@ void BinaryWriter::f64(double value) {
 void BinaryWriter::zeros(int count) { bytes_.append(count, '\0'); }
 
 void BinaryWriter::shortString(const QByteArray &bytes) {
-    assert(bytes.size() <= 255);
-    u8(static_cast<uint8_t>(bytes.size()));
-    bytes_.append(bytes);
+    // The length byte always equals the bytes that follow it.
+    const QByteArray kept = bytes.left(255);
+    u8(static_cast<uint8_t>(kept.size()));
+    bytes_.append(kept);
 }
 
 bool BinaryReader::take(int64_t count, int64_t &at) {

@@ -23,7 +23,7 @@ public:
     void f64(double value);
     void boolean(bool value) { u8(value ? 1 : 0); }
     void zeros(int count);
-    // One length byte, then the bytes; bytes must be at most 255 long.
+    // One length byte, then the bytes; more than 255 bytes are cut to 255.
     void shortString(const QByteArray &bytes);
 
     const QByteArray &bytes() const { return bytes_; }

@@ -42,7 +42,7 @@ TEST(BinaryRecord, AnyNonZeroByteIsTrue) {
     EXPECT_EQ(in.boolean(), true);
 }
 
-TEST(BinaryRecord, ShortReadFailsForGoodAndConsumesNothing) {
+TEST(BinaryRecord, ShortReadFailsForGood) {
     // A string whose length byte promises more than is left.
     BinaryReader in(QByteArray("\x05" "ab" "\x01\x02\x03\x04", 7));
     EXPECT_EQ(in.shortString(), QByteArray("ab\x01\x02\x03"));
@@ -55,6 +55,13 @@ TEST(BinaryRecord, ShortReadFailsForGoodAndConsumesNothing) {
     BinaryReader cut(QByteArray("\x09" "abc", 4));
     EXPECT_EQ(cut.shortString(), std::nullopt);
     EXPECT_EQ(BinaryReader(QByteArray()).f64(), std::nullopt);
+}
+
+TEST(BinaryRecord, OverLongStringIsCutSoTheLengthByteMatches) {
+    BinaryWriter out;
+    out.shortString(QByteArray(300, 'a'));
+    ASSERT_EQ(out.bytes().size(), 256);
+    EXPECT_EQ(static_cast<uint8_t>(out.bytes().at(0)), 255);
 }
 
 } // namespace
