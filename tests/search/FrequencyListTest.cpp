@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace ale {
@@ -123,6 +124,56 @@ INSTANTIATE_TEST_SUITE_P(
                  std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
                  {-7192, 7192}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The list as the plain rule makes it: every kHz of the band, every sub-step.
+std::vector<double> referenceList(const SearchParametersClass &p, int64_t low, int64_t high) {
+    std::vector<double> out;
+    for (int64_t a = low; a <= high; a += 1000) {
+        for (int s = 0; s < 10; ++s) {
+            const int64_t f = a + 100 * s;
+            if (f <= 0 || !p.freqSteps[static_cast<std::size_t>(s)] || !FreqInAllowedRange(p, f))
+                continue;
+            if (p.doLSB)
+                out.push_back(static_cast<double>(-f));
+            if (p.doUSB)
+                out.push_back(static_cast<double>(f));
+        }
+    }
+    return out;
+}
+
+// Passing over kHz that the lists hold out must not change the list.
+TEST(MakeFrequencyList, MatchesThePlainRuleForRandomParameters) {
+    std::mt19937 rng(20240611);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        SearchParametersClass p;
+        p.doLSB = pick(0, 1);
+        p.doUSB = pick(0, 1) || !p.doLSB;
+        for (int s = 0; s < 10; ++s)
+            p.freqSteps[static_cast<std::size_t>(s)] = pick(0, 2) == 0;
+        p.freqSteps[static_cast<std::size_t>(pick(0, 9))] = true;
+        for (int i = pick(0, 2); i > 0; --i)
+            p.includeFreq.push_back(pick(-2, 40));
+        for (int i = pick(0, 2); i > 0; --i)
+            p.excludeFreq.push_back(pick(-2, 40));
+        for (int i = pick(0, 2); i > 0; --i) {
+            p.includesLowFreq.push_back(pick(-2, 40));
+            p.includesHighFreq.push_back(pick(-2, 40));
+        }
+        for (int i = pick(0, 2); i > 0; --i) {
+            p.excludesLowFreq.push_back(pick(-2, 40));
+            p.excludesHighFreq.push_back(pick(-2, 40));
+        }
+        int64_t low = pick(-6000, 30000);
+        if (pick(0, 1))
+            low = low / 1000 * 1000;
+        const int64_t high = low + pick(-2000, 40000);
+        const FrequencyList list = MakeFrequencyList(p, low, high);
+        expectWellFormed(list);
+        ASSERT_EQ(listOf(list), referenceList(p, low, high)) << "round " << round;
+    }
+}
 
 TEST(MakeFrequencyList, SubStepsBeyondTheInt64RangeAreLeftOut) {
     constexpr int64_t top = std::numeric_limits<int64_t>::max();
