@@ -1,0 +1,292 @@
+#include "recording/RecordingFileClass.h"
+
+#include "app/Settings.h"
+#include "core/ByteView.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "recording/DecodeAreaSink.h"
+#include "recording/RecorderTypes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace ale {
+namespace {
+
+IoError streamError(const QFile &file) {
+    return IoError(static_cast<int>(file.error()), file.errorString());
+}
+
+void seekTo(QFile &file, int64_t position) {
+    if (!file.seek(position))
+        throw IoError(static_cast<int>(QFileDevice::PositionError),
+                      QStringLiteral("Cannot move to byte %1").arg(position));
+}
+
+// Unix seconds of a date as a start time: 0 for a date before 1970.
+uint64_t startSecondsOf(const FwDate &date) {
+    return toUInt64Saturating(date.toUnix());
+}
+
+// Unix seconds of a date as an end time: 0 when it does not fit 32 bits.
+uint32_t endSecondsOf(const FwDate &date) {
+    const double unix = date.toUnix();
+    if (!(unix >= 0) || unix >= 4294967296.0)
+        return 0;
+    return static_cast<uint32_t>(unix);
+}
+
+} // namespace
+
+int64_t durationSeconds(double length, double bytesPerSecond) {
+    if (!(bytesPerSecond > 0) || !std::isfinite(bytesPerSecond))
+        return 0;
+    const double quotient = length / bytesPerSecond;
+    if (!std::isfinite(quotient) || quotient < 0)
+        return 0;
+    return toInt64(quotient);
+}
+
+uint64_t toUInt64Saturating(double value) {
+    if (!(value > 0))
+        return 0; // NaN and negative values
+    if (value >= 18446744073709551616.0)
+        return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(value);
+}
+
+bool RecordingFileClass::isAcceptable() const {
+    return data_len != 0 && Bandwidth != 0 && CenterFreq != 0.0 && bits_per_sample != 0 &&
+           dt1.has_value() && dt2.has_value() && numberSeconds != 0 && startTimestamp != 0 &&
+           endTimestamp != 0;
+}
+
+void RecordingFileClass::clearRecordingFields() {
+    filelength = 0;
+    samples_per_sec = 0;
+    avg_bytes_per_sec = 0;
+    bits_per_sample = 0;
+    data_len = 0;
+    CenterFreq = 0;
+    Bandwidth = 0;
+    startTimestamp = 0;
+    endTimestamp = 0;
+    numberSeconds = 0;
+    dt1.reset();
+    dt2.reset();
+    mb.reset();
+    dataStartPositon = 0;
+    specialDataMode = 0;
+}
+
+void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
+    clearRecordingFields();
+    theFile = file;
+    if (!file) {
+        appendDecodeAreaLine(QStringLiteral(" is nil"));
+        return;
+    }
+    const QFileInfo info(*file);
+    const QString nativePath = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.exists()) {
+        appendDecodeAreaLine(nativePath + QStringLiteral(" does not exist"));
+        return;
+    }
+    auto opened = std::make_shared<QFile>(*file);
+    if (info.isDir() || !opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        appendDecodeAreaLine(QStringLiteral("Can't Open File, is it open by another application: ") +
+                             nativePath);
+        const IoError error = info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError),
+                                                     QStringLiteral("Is a directory"))
+                                           : streamError(*opened);
+        appendDecodeAreaLine(error.displayText());
+        return;
+    }
+    ReadStream = opened;
+
+    QByteArray header = readBlock(kHeaderBlockSize);
+    if (header.size() != kHeaderBlockSize)
+        return;
+
+    const QString name = info.fileName();
+    const Recognition recognition =
+        recogniseRecording(name, ByteView(header), appSettings().prefsFileType);
+    switch (recognition.reader) {
+    case RecorderReader::NotRecognised:
+        return;
+    case RecorderReader::NoRiffField:
+        dialogs().messageBox(QStringLiteral("No RIFF Field"));
+        return;
+    case RecorderReader::NoWaveFmtField:
+        dialogs().messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
+                             QStringLiteral("_"));
+        return;
+    default:
+        break;
+    }
+
+    try {
+        callReader(recognition, header, name);
+    } catch (const ByteRangeError &) {
+        // A header field outside the block: the recording stays unread.
+        clearRecordingFields();
+        return;
+    }
+    if (recognition.reader != RecorderReader::SDRconnect)
+        AdjustBandwidthIfNeeded();
+}
+
+void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, const QString &name) {
+    const QString &path = *theFile;
+    switch (r.reader) {
+    case RecorderReader::SDRconnect:
+        OpenSDRconnectFile(header, name, path);
+        break;
+    case RecorderReader::Sdrpp:
+        OpenSdrppFile(header, name);
+        break;
+    case RecorderReader::WinRadio:
+        OpenWinRadio(header, name);
+        break;
+    case RecorderReader::Gqrx:
+        OpenGqrxFile(header, name);
+        break;
+    case RecorderReader::SdrSharp:
+        OpenSdrSharpFile(header, name);
+        break;
+    case RecorderReader::SdrSharpBaseband:
+        OpenSdrSharpBasebandRecorderFile(header, name, path);
+        break;
+    case RecorderReader::SdrRadio64:
+        // This header keeps key="value" text beyond the usual block: read the
+        // first 6,000 bytes again (fewer when the file is shorter).
+        seekTo(stream("OpenFile"), 0);
+        header = readBlock(kRf64HeaderBlockSize);
+        OpenSdrRadio64File(header);
+        break;
+    case RecorderReader::SdrRadio:
+        OpenSdrRadioFile(header, r.auxiSize);
+        break;
+    case RecorderReader::RfSpace:
+        OpenRfSpaceFile(header, r.rfSpaceKind);
+        break;
+    case RecorderReader::Elad:
+        OpenEladFile(header, r.chunkSize, r.eladSize);
+        break;
+    case RecorderReader::Perseus:
+        OpenPerseusFile(header);
+        break;
+    case RecorderReader::Studio1:
+        OpenStudio1File(header, r.chunkSize);
+        break;
+    case RecorderReader::Studio1Format2:
+        OpenStudio1Format2(header, r.chunkSize);
+        break;
+    case RecorderReader::NotRecognised:
+    case RecorderReader::NoRiffField:
+    case RecorderReader::NoWaveFmtField:
+        break;
+    }
+}
+
+void RecordingFileClass::setStartAndEnd(const FwDate &fileStart) {
+    int64_t offsetSeconds = 0;
+    if (__builtin_mul_overflow(appSettings().prefsUtcOffset, int64_t{3600}, &offsetSeconds))
+        offsetSeconds = appSettings().prefsUtcOffset < 0 ? std::numeric_limits<int64_t>::min()
+                                                         : std::numeric_limits<int64_t>::max();
+    dt1 = FwDate(fileStart.totalSeconds() + static_cast<double>(offsetSeconds));
+    dt2 = FwDate(dt1->totalSeconds() + static_cast<double>(numberSeconds));
+    startTimestamp = startSecondsOf(*dt1);
+    endTimestamp = endSecondsOf(*dt2);
+}
+
+uint64_t RecordingFileClass::streamLength() const {
+    const qint64 size = stream("streamLength").size();
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+bool RecordingFileClass::moveToFirstSample(int64_t base, int offsetIndex) {
+    const std::optional<int64_t> position =
+        offsetIndex < 0 ? std::optional<int64_t>(base) : firstSamplePosition(base, offsetIndex);
+    QFile &file = stream("moveToFirstSample");
+    if (!position || *position < 0 || *position > file.size()) {
+        clearRecordingFields();
+        return false;
+    }
+    seekTo(file, *position);
+    return true;
+}
+
+QFile &RecordingFileClass::stream(const char *operation) const {
+    if (!ReadStream)
+        throw NilObject(QStringLiteral("RecordingFileClass.%1: no stream").arg(QLatin1String(operation)));
+    return *ReadStream;
+}
+
+QByteArray RecordingFileClass::readBlock(int64_t count) {
+    QFile &file = stream("read");
+    if (!file.isOpen())
+        throw IoError(static_cast<int>(QFileDevice::ReadError), QStringLiteral("The file is not open"));
+    // Never allocate more than the file still holds.
+    const int64_t remaining = std::max<int64_t>(0, file.size() - file.pos());
+    const int64_t wanted = std::clamp<int64_t>(count, 0, remaining);
+    QByteArray block(static_cast<qsizetype>(wanted), Qt::Uninitialized);
+    const qint64 got = wanted > 0 ? file.read(block.data(), wanted) : 0;
+    if (got < 0)
+        throw streamError(file);
+    block.resize(static_cast<qsizetype>(got));
+    return block;
+}
+
+std::optional<QByteArray> RecordingFileClass::ReadBytes(int64_t count) {
+    stream("ReadBytes");
+    QByteArray block;
+    try {
+        block = readBlock(count);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    mb = block;
+    return block;
+}
+
+bool RecordingFileClass::AtEndofFile() const { return stream("AtEndofFile").atEnd(); }
+
+QByteArray RecordingFileClass::ReadBytesAtPosition(int64_t count, int64_t position) {
+    seekTo(stream("ReadBytesAtPosition"), position);
+    QByteArray block = readBlock(count);
+    mb = block;
+    return block;
+}
+
+void RecordingFileClass::CloseFile() {
+    if (ReadStream)
+        ReadStream->close();
+}
+
+QByteArray RecordingFileClass::ReturnBytes(uint64_t count) {
+    stream("ReturnBytes");
+    return readBlock(static_cast<int64_t>(std::min<uint64_t>(count, std::numeric_limits<int64_t>::max())));
+}
+
+void RecordingFileClass::SetTitleInfo(const QString &) {}
+
+void RecordingFileClass::AdjustBandwidthIfNeeded() {
+    double &percent = appSettings().prefsBandwidthPercent;
+    if (percent < 0)
+        percent = 0;
+    if (percent > 100)
+        percent = 100;
+    if (percent < 1)
+        return;
+    // The percentage times 0.01, then times the rate: 29 % of 48,000 Hz is
+    // 13,919 Hz this way, not 13,920.
+    Bandwidth = toInt64(percent * 0.01 * samples_per_sec);
+}
+
+} // namespace ale

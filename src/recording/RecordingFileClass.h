@@ -1,0 +1,132 @@
+#pragma once
+// One opened I/Q recording: its read stream, its sample format, its amount of
+// sample data, its centre frequency, usable bandwidth, start, end and
+// duration. OpenFile recognises the recorder that made the file and hands it
+// to exactly one reader (a method of this class), which fills the fields and
+// leaves ReadStream at the first sample; the processing pipeline then reads
+// the samples one second at a time with ReadBytes.
+//
+// Every OpenFile clears all per-recording fields before recognition, so a
+// reader that gives up early can never leave the previous recording's values
+// behind. A reader that cannot describe its recording leaves data_len 0.
+// QtCore only: messages go through dialogs(), status lines through the
+// decode-area sink (recording/DecodeAreaSink.h).
+
+#include "core/FwDate.h"
+#include "recording/Recognition.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace ale {
+
+class RecordingFileClass {
+public:
+    // The recording file, opened read-only by OpenFile. After CloseFile it
+    // still refers to the closed stream; a failed open leaves it as it was.
+    std::shared_ptr<QFile> ReadStream;
+    // Length of the file as the reader takes it (RIFF size or file length).
+    uint64_t filelength = 0;
+    double samples_per_sec = 0;      // complex samples per second
+    uint64_t avg_bytes_per_sec = 0;  // bytes of sample data per second
+    int64_t bits_per_sample = 0;     // bits of one I or Q value
+    uint64_t data_len = 0;           // bytes of sample data; 0: no reader accepted the file
+    double CenterFreq = 0;           // Hz
+    int64_t Bandwidth = 0;           // usable bandwidth in Hz
+    uint64_t startTimestamp = 0;     // Unix seconds, UTC offset included
+    uint32_t endTimestamp = 0;       // Unix seconds, UTC offset included
+    int64_t numberSeconds = 0;       // duration in whole seconds
+    std::optional<FwDate> dt1;       // start as a date (seconds since 1904)
+    std::optional<FwDate> dt2;       // end as a date
+    std::optional<QByteArray> mb;    // the block of the last ReadBytes / ReadBytesAtPosition
+    uint64_t dataStartPositon = 0;   // first-sample position, where a reader records it
+    std::optional<QString> theFile;  // the recording's path; nothing for a nil entry
+    int64_t specialDataMode = 0;
+
+    // Opens the file (nullopt stands for a nil entry), reads the header block,
+    // recognises the recorder and calls its reader, then adjusts the bandwidth
+    // (not after the SDRconnect reader). Reports failures in the decode area or
+    // a message box; returns nothing: the caller judges the fields.
+    void OpenFile(const std::optional<QString> &file);
+
+    // The nine fields the processing pipeline requires before it feeds a
+    // recording: data_len, Bandwidth, CenterFreq, bits_per_sample, dt1, dt2,
+    // numberSeconds, startTimestamp and endTimestamp all set.
+    bool isAcceptable() const;
+
+    // Readers, each called only by OpenFile with the header block (the file's
+    // first 3,000 bytes; up to 6,000 for the SDR Console RF64 reader).
+    void OpenRfSpaceFile(const QByteArray &header, int64_t kind);
+    void OpenPerseusFile(const QByteArray &header);
+    void OpenEladFile(const QByteArray &header, int64_t auxiSize, int64_t eladSize);
+    void OpenStudio1File(const QByteArray &header, int64_t size);
+    void OpenSdrRadioFile(const QByteArray &header, int64_t auxiSize);
+    void OpenStudio1Format2(const QByteArray &header, int64_t size);
+    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name,
+                                          const QString &file);
+    void OpenSdrSharpFile(const QByteArray &header, const QString &name);
+    void OpenGqrxFile(const QByteArray &header, const QString &name);
+    void OpenSdrRadio64File(const QByteArray &header);
+    void OpenWinRadio(const QByteArray &header, const QString &name);
+    void OpenSdrppFile(const QByteArray &header, const QString &name);
+    void OpenSDRconnectFile(const QByteArray &header, const QString &name, const QString &file);
+
+    // Byte access. Without a stream every operation but CloseFile throws
+    // NilObject; stream failures throw IoError.
+    //
+    // Reads up to count bytes from the current position (fewer near the end,
+    // none at the end) into a new block, kept in mb and returned; nothing
+    // (mb unchanged) when memory runs out.
+    std::optional<QByteArray> ReadBytes(int64_t count);
+    bool AtEndofFile() const;
+    // Moves to position, then reads as ReadBytes does; running out of memory throws.
+    QByteArray ReadBytesAtPosition(int64_t count, int64_t position);
+    // Closes ReadStream when there is one; the field keeps the closed stream.
+    void CloseFile();
+    // Reads up to count bytes from the current position; mb is not touched.
+    QByteArray ReturnBytes(uint64_t count);
+
+    // The recorder label some readers hand over; it has no effect.
+    void SetTitleInfo(const QString &label);
+
+    // Clamps prefsBandwidthPercent to 0..100 (storing the clamped value) and,
+    // at 1 or more, sets Bandwidth to (percent x 0.01) x samples_per_sec,
+    // truncated.
+    void AdjustBandwidthIfNeeded();
+
+    // Helpers shared by the readers.
+    //
+    // Clears every per-recording field (not ReadStream or theFile).
+    void clearRecordingFields();
+    // Sets dt1, dt2, startTimestamp and endTimestamp from the start that the
+    // file gives (before the UTC offset) and numberSeconds: the start moved by
+    // prefsUtcOffset hours, the end numberSeconds later. A start before 1970
+    // gives startTimestamp 0; an end before 1970 or past 32 bits gives
+    // endTimestamp 0.
+    void setStartAndEnd(const FwDate &fileStart);
+    // Moves ReadStream to base + prefsDataOffsets[offsetIndex] (no offset when
+    // offsetIndex is negative). A position below 0, past the end of the file or
+    // out of range clears the recording (unread) and returns false.
+    bool moveToFirstSample(int64_t base, int offsetIndex = -1);
+    // The length in bytes of the open file.
+    uint64_t streamLength() const;
+
+private:
+    QFile &stream(const char *operation) const;
+    QByteArray readBlock(int64_t count);
+    void callReader(const Recognition &recognition, QByteArray &header, const QString &name);
+};
+
+// Whole seconds of length / bytesPerSecond, truncated; 0 for a zero,
+// negative or non-finite divisor or quotient.
+int64_t durationSeconds(double length, double bytesPerSecond);
+
+// A double converted to an unsigned 64-bit field: truncated, NaN and negative
+// values give 0, values beyond the range saturate.
+uint64_t toUInt64Saturating(double value);
+
+} // namespace ale

@@ -1,0 +1,7 @@
+#include "recording/RecordingFileClass.h"
+
+namespace ale {
+
+void RecordingFileClass::OpenSDRconnectFile(const QByteArray &, const QString &, const QString &) {}
+
+} // namespace ale

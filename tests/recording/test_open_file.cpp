@@ -1,0 +1,179 @@
+// OpenFile: what it reports, what it clears, and the acceptance predicate.
+#include "core/FakeDialogs.h"
+#include "recording/DecodeAreaSink.h"
+#include "recording/RecordingFileClass.h"
+#include "RecordingTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace ale {
+namespace {
+
+using test::HeaderBlock;
+
+// Collects the decode-area lines for the lifetime of a test.
+class DecodeLines {
+public:
+    DecodeLines() {
+        setDecodeAreaSink([this](const QString &line) { lines << line; });
+    }
+    ~DecodeLines() { setDecodeAreaSink({}); }
+    QStringList lines;
+};
+
+// Every per-recording field set to something other than zero.
+void fillEveryField(RecordingFileClass &rec) {
+    rec.filelength = 1;
+    rec.samples_per_sec = 2;
+    rec.avg_bytes_per_sec = 3;
+    rec.bits_per_sample = 4;
+    rec.data_len = 5;
+    rec.CenterFreq = 6;
+    rec.Bandwidth = 7;
+    rec.startTimestamp = 8;
+    rec.endTimestamp = 9;
+    rec.numberSeconds = 10;
+    rec.dt1 = FwDate(11);
+    rec.dt2 = FwDate(12);
+    rec.mb = QByteArray("13");
+    rec.dataStartPositon = 14;
+    rec.specialDataMode = 15;
+}
+
+void expectEveryFieldClear(const RecordingFileClass &rec) {
+    EXPECT_EQ(rec.filelength, 0u);
+    EXPECT_EQ(rec.samples_per_sec, 0.0);
+    EXPECT_EQ(rec.avg_bytes_per_sec, 0u);
+    EXPECT_EQ(rec.bits_per_sample, 0);
+    EXPECT_EQ(rec.data_len, 0u);
+    EXPECT_EQ(rec.CenterFreq, 0.0);
+    EXPECT_EQ(rec.Bandwidth, 0);
+    EXPECT_EQ(rec.startTimestamp, 0u);
+    EXPECT_EQ(rec.endTimestamp, 0u);
+    EXPECT_EQ(rec.numberSeconds, 0);
+    EXPECT_FALSE(rec.dt1.has_value());
+    EXPECT_FALSE(rec.dt2.has_value());
+    EXPECT_FALSE(rec.mb.has_value());
+    EXPECT_EQ(rec.dataStartPositon, 0u);
+    EXPECT_EQ(rec.specialDataMode, 0);
+    EXPECT_FALSE(rec.isAcceptable());
+}
+
+class OpenFileTest : public ::testing::Test {
+protected:
+    test::SettingsGuard settings;
+    test::TempFolder folder;
+    ScopedFakeDialogs dialogs;
+    DecodeLines decode;
+    RecordingFileClass rec;
+};
+
+TEST_F(OpenFileTest, NilEntryReportsAndLeavesTheStream) {
+    fillEveryField(rec);
+    rec.OpenFile(std::nullopt);
+    EXPECT_EQ(decode.lines, QStringList{QStringLiteral(" is nil\n")});
+    EXPECT_FALSE(rec.theFile.has_value());
+    EXPECT_EQ(rec.ReadStream, nullptr);
+    expectEveryFieldClear(rec);
+}
+
+TEST_F(OpenFileTest, MissingFileReportsItsPath) {
+    const QString path = folder.path(QStringLiteral("gone.wav"));
+    rec.OpenFile(path);
+    EXPECT_EQ(decode.lines, QStringList{QDir::toNativeSeparators(path) + QStringLiteral(" does not exist\n")});
+    EXPECT_EQ(rec.theFile, path);
+    EXPECT_EQ(rec.ReadStream, nullptr);
+}
+
+TEST_F(OpenFileTest, FileThatCannotBeOpenedGivesTwoLines) {
+    const QString path = folder.path(QStringLiteral("adir.wav"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    rec.OpenFile(path);
+    ASSERT_EQ(decode.lines.size(), 2);
+    EXPECT_EQ(decode.lines[0], QStringLiteral("Can't Open File, is it open by another application: ") +
+                                   QDir::toNativeSeparators(path) + QStringLiteral("\n"));
+    EXPECT_TRUE(decode.lines[1].startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(rec.ReadStream, nullptr);
+    EXPECT_EQ(rec.data_len, 0u);
+}
+
+TEST_F(OpenFileTest, ShortFileIsSilentlyUnreadWithItsStreamOpen) {
+    rec.OpenFile(folder.write(QStringLiteral("SDRSharp_short.wav"), QByteArray(2999, 'x')));
+    EXPECT_TRUE(decode.lines.isEmpty());
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    ASSERT_NE(rec.ReadStream, nullptr);
+    EXPECT_TRUE(rec.ReadStream->isOpen());
+    EXPECT_EQ(rec.data_len, 0u);
+}
+
+TEST_F(OpenFileTest, HeaderWithoutRiffOrWaveFmtShowsAMessageBox) {
+    rec.OpenFile(folder.write(QStringLiteral("a.wav"), HeaderBlock().text(0, "JUNK").bytes()));
+    rec.OpenFile(folder.write(QStringLiteral("b.wav"), HeaderBlock().text(0, "RIFF").text(8, "WAVEJUNK").bytes()));
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{QStringLiteral("No RIFF Field"), QStringLiteral("No WAVEfmt Field: _WAVEJUNK_")}));
+    EXPECT_TRUE(rec.ReadStream->isOpen());
+    EXPECT_TRUE(decode.lines.isEmpty());
+}
+
+TEST_F(OpenFileTest, UnrecognisedWaveIsSilentAndStandsAfterTheHeader) {
+    rec.OpenFile(folder.write(QStringLiteral("plain.wav"), HeaderBlock(5000).text(0, "RIFF").text(8, "WAVEfmt ").bytes()));
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_TRUE(decode.lines.isEmpty());
+    EXPECT_EQ(rec.ReadStream->pos(), 3000);
+    EXPECT_EQ(rec.data_len, 0u);
+}
+
+// Architecture decision: a reused object never keeps the previous recording's
+// values, whatever path OpenFile takes.
+TEST_F(OpenFileTest, ReusedObjectNeverInheritsFields) {
+    const std::vector<std::function<void()>> opens = {
+        [&] { rec.OpenFile(std::nullopt); },
+        [&] { rec.OpenFile(folder.path(QStringLiteral("missing.wav"))); },
+        [&] { rec.OpenFile(folder.write(QStringLiteral("short.wav"), QByteArray(10, 'x'))); },
+        [&] { rec.OpenFile(folder.write(QStringLiteral("noriff.wav"), QByteArray(3000, 'x'))); },
+        [&] { rec.OpenFile(folder.write(QStringLiteral("plain.wav"), HeaderBlock().text(0, "RIFF").text(8, "WAVEfmt ").bytes())); },
+        [&] { rec.OpenFile(folder.write(QStringLiteral("capture.ddc"), QByteArray(3000, 'x'))); },
+    };
+    appSettings().prefsBandwidthPercent = 50;
+    for (std::size_t i = 0; i < opens.size(); ++i) {
+        SCOPED_TRACE(i);
+        fillEveryField(rec);
+        opens[i]();
+        expectEveryFieldClear(rec);
+    }
+}
+
+TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
+    const auto complete = [] {
+        RecordingFileClass rec;
+        rec.data_len = 1;
+        rec.Bandwidth = -1; // negative bandwidth is accepted (the pipeline uses 80 % of the rate)
+        rec.CenterFreq = 7e6;
+        rec.bits_per_sample = 16;
+        rec.dt1 = FwDate(1);
+        rec.dt2 = FwDate(2);
+        rec.numberSeconds = 1;
+        rec.startTimestamp = 1;
+        rec.endTimestamp = 2;
+        return rec;
+    };
+    EXPECT_TRUE(complete().isAcceptable());
+    const std::vector<std::function<void(RecordingFileClass &)>> clearOne = {
+        [](RecordingFileClass &r) { r.data_len = 0; },       [](RecordingFileClass &r) { r.Bandwidth = 0; },
+        [](RecordingFileClass &r) { r.CenterFreq = 0; },     [](RecordingFileClass &r) { r.bits_per_sample = 0; },
+        [](RecordingFileClass &r) { r.dt1.reset(); },        [](RecordingFileClass &r) { r.dt2.reset(); },
+        [](RecordingFileClass &r) { r.numberSeconds = 0; },  [](RecordingFileClass &r) { r.startTimestamp = 0; },
+        [](RecordingFileClass &r) { r.endTimestamp = 0; },
+    };
+    for (std::size_t i = 0; i < clearOne.size(); ++i) {
+        RecordingFileClass rec = complete();
+        clearOne[i](rec);
+        EXPECT_FALSE(rec.isAcceptable()) << "field " << i;
+    }
+    EXPECT_FALSE(RecordingFileClass().isAcceptable());
+}
+
+} // namespace
+} // namespace ale
