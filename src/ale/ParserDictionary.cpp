@@ -45,6 +45,13 @@ void ParserDictionary::clear() {
     order_.clear();
 }
 
+QString ParserDictionary::parseDecodeLine(QStringView line, std::span<const double> freqList) {
+    const std::optional<DecodeLineFields> fields = readDecodeLine(line);
+    if (!fields || !isValidChannel(fields->channel, static_cast<int64_t>(freqList.size())))
+        return QString();
+    return parseWord(*fields, freqList[static_cast<std::size_t>(fields->channel)]);
+}
+
 QString ParserDictionary::parseWord(const DecodeLineFields &fields, double freqHz) {
     AleParserClass &parser = findOrCreate(freqHz, fields.channel);
     int64_t ber = 0;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -42,9 +43,13 @@ public:
     std::size_t size() const { return order_.size(); }
     void clear();
 
-    // The intake of one read decode line whose channel is valid and whose
-    // frequency is `freqHz`: the message line (with its line end) that the word
-    // completed, or the empty text.
+    // The intake of one decode line: `freqList` holds the channel frequencies
+    // in Hz. A line that is not 27 characters long, or whose channel number is
+    // negative or not below the list's count, gives the empty text and makes
+    // no assembler. Otherwise the message line (with its line end) that the
+    // word completed, or the empty text.
+    QString parseDecodeLine(QStringView line, std::span<const double> freqList);
+    // The same for a line already read whose channel frequency is `freqHz`.
     QString parseWord(const DecodeLineFields &fields, double freqHz);
 
     // Hands a heartbeat (8: recording time advanced; 9: end of data; any other

@@ -97,6 +97,32 @@ TEST_F(ParserDictionaryTest, WordIntakeFormsTheMessageLine) {
     EXPECT_EQ(dict_.find(-7100500.0)->maxBer(), 12);
 }
 
+TEST_F(ParserDictionaryTest, DecodeLineIntakeChecksLengthAndChannel) {
+    const std::vector<double> list{7100000.0, -7100000.0, 7100000.0};
+    const struct {
+        const char *line;
+        bool makesAssembler;
+    } cases[] = {
+        {"1700000000.0     5241424305", false}, // beyond the list
+        {"1700000000.0    -1241424305", false}, // negative
+        {"1700000000.0     024142430", false},  // 26 characters
+        {"1700000000.0     0241424305 ", false}, // 28 characters
+        {"1700000000.0     1241424305", true},
+    };
+    for (const auto &c : cases) {
+        dict_.clear();
+        EXPECT_EQ(dict_.parseDecodeLine(QString::fromLatin1(c.line), list), "") << c.line;
+        EXPECT_EQ(dict_.size(), c.makesAssembler ? 1u : 0u) << c.line;
+    }
+    EXPECT_EQ(dict_.find(-7100000.0)->channelNum(), 1);
+    // Channels 0 and 2 share one frequency and so one assembler.
+    dict_.parseDecodeLine(QStringLiteral("1700000000.0     0241424305"), list);
+    EXPECT_EQ(dict_.parseDecodeLine(QStringLiteral("1700000001.0     2244454605"), list),
+              "[7100.0 USB 2023-11-14 22:13:21 05] TO ABC" + lineEnd());
+    EXPECT_EQ(dict_.size(), 2u);
+    EXPECT_EQ(dict_.find(7100000.0)->channelNum(), 0);
+}
+
 TEST_F(ParserDictionaryTest, DuplicateTestComesBeforeTheAnnotation) {
     FakeDescriber describer;
     ScopedDescriber scoped(&describer);
