@@ -99,6 +99,12 @@ TEST_F(MessageFormatTest, UdxfLineFields) {
     appSettings().prefsLoggingQTH.clear();
     EXPECT_EQ(udxf("7100.0 USB", kDate), "07100.0 XYZ: TIS ALE/USB (14MAR26 0905) ()");
     EXPECT_EQ(udxf("7100.0", kDate), "00000.0 XYZ: TIS ALE/ (14MAR26 0905) ()");
+    // Without a date the date fields are empty.
+    EXPECT_EQ(OurFormatMessageString(kFreq, std::nullopt, 9, QStringLiteral("TIS XYZ")),
+              "07100.0 XYZ: TIS ALE/USB ( ) ()");
+    appSettings().prefsMsgDisplayFormat = kLayoutTab1;
+    EXPECT_EQ(OurFormatMessageString(kFreq, std::nullopt, 9, QStringLiteral("TIS XYZ")),
+              "7100.0 USB\t\t\t9\tTIS XYZ");
 }
 
 TEST(UDXFFix, PutsTheIdentifiedStationFirst) {

@@ -1,0 +1,80 @@
+#include "ale/DecodeIntake.h"
+
+#include "ale/DecodeLine.h"
+#include "app/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/NumberText.h"
+
+#include <optional>
+
+namespace ale {
+namespace {
+
+// The frequency of a read line's channel, or nothing for a channel outside
+// the list (negative numbers included).
+std::optional<double> channelFrequency(const DecodeLineFields &fields, std::span<const double> freqList) {
+    if (!isValidChannel(fields.channel, static_cast<int64_t>(freqList.size())))
+        return std::nullopt;
+    return freqList[static_cast<std::size_t>(fields.channel)];
+}
+
+} // namespace
+
+void DecodeIntake::ProcessDecode(QStringView line, std::span<const double> freqList) {
+    const std::optional<DecodeLineFields> fields = readDecodeLine(line);
+    if (!fields)
+        return;
+    const std::optional<double> freq = channelFrequency(*fields, freqList);
+    if (!freq) {
+        appendToDecodeArea(QStringLiteral("Invalid channel number: ") + decimalText(fields->channel) +
+                           lineEnd());
+        return;
+    }
+    const QString text = rawWordLine(*fields, *freq);
+    appendToDecodeArea(text);
+    host_.scrollDecodeAreaToEnd();
+    host_.writeDecodeLog(text);
+    trimDecodeArea();
+}
+
+void DecodeIntake::trimDecodeArea() {
+    if (host_.decodeTextLength() <= kTrimAbove)
+        return;
+    host_.setDecodeText(host_.decodeText().right(kKeepAfterTrim));
+    host_.scrollDecodeAreaToEnd();
+}
+
+QString DecodeIntake::ParseDecode(QStringView line, std::span<const double> freqList) {
+    const std::optional<DecodeLineFields> fields = readDecodeLine(line);
+    if (!fields)
+        return QString();
+    const std::optional<double> freq = channelFrequency(*fields, freqList);
+    if (!freq)
+        return QString();
+    const QString printed = parsers_.parseWord(*fields, *freq);
+    if (printed.isEmpty())
+        return QString();
+    appendToDecodeArea(printed);
+    if (appSettings().prefsAutoScrollMessagesWindows)
+        host_.scrollDecodeAreaToEnd();
+    host_.writeDecodeLog(printed);
+    return printed;
+}
+
+void DecodeIntake::ParseHeartbeat(int64_t kind, double time) {
+    parsers_.distributeHeartbeat(
+        kind, time,
+        [this](const QString &line) {
+            appendToDecodeArea(line);
+            if (line.size() > 2)
+                host_.writeDecodeLog(line);
+        },
+        &rawLog_);
+}
+
+void DecodeIntake::SaveRawAleWord(QStringView line, const QString &parseResult,
+                                  std::span<const double> freqList) {
+    rawLog_.SaveRawAleWord(line, parseResult, freqList);
+}
+
+} // namespace ale

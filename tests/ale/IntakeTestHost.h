@@ -1,0 +1,35 @@
+#pragma once
+// A main window stand-in for the decode intake: the decode area's text, the
+// scroll requests and the decode log, recorded.
+
+#include "ale/DecodeIntake.h"
+#include "core/DecodeArea.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ale::test {
+
+class IntakeTestHost : public IntakeHost, public DecodeArea {
+public:
+    IntakeTestHost() : previous_(decodeArea()) { setDecodeArea(this); }
+    ~IntakeTestHost() override { setDecodeArea(previous_); }
+    IntakeTestHost(const IntakeTestHost &) = delete;
+    IntakeTestHost &operator=(const IntakeTestHost &) = delete;
+
+    void appendText(const QString &t) override { text += t; }
+    QString decodeText() const override { return text; }
+    qsizetype decodeTextLength() const override { return text.size(); }
+    void setDecodeText(const QString &t) override { text = t; }
+    void scrollDecodeAreaToEnd() override { ++scrolls; }
+    void writeDecodeLog(const QString &line) override { log.append(line); }
+
+    QString text;
+    int scrolls = 0;
+    QStringList log;
+
+private:
+    DecodeArea *previous_;
+};
+
+} // namespace ale::test
