@@ -58,6 +58,8 @@ public:
     // Starts a recording (ending any current one). channels: doubles up to the
     // first 0.0, at most kMaxChannelSlots read; null means an empty list; a
     // list without its 0.0 or with a non-finite entry is treated as empty.
+    // The recording's demodulator is made and started on the coordinator
+    // before its first block, so a large channel list never holds the caller.
     void startRecording(int64_t sampleRate, int64_t centreHz, const double *channels,
                         int64_t fftLength, int64_t windowType, double usableBandwidth,
                         double startTime);
