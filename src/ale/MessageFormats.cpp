@@ -164,10 +164,10 @@ QString UDXFFix(const QString &message) {
 
     QString text = w;
     if (found) {
-        const QStringList pieces = remainder.split(QStringLiteral(" { "));
-        text = pieces[0] + QStringLiteral(": ") + front;
-        if (pieces.size() > 1)
-            text += pieces[1];
+        const QStringList chunks = remainder.split(QStringLiteral(" { "));
+        text = chunks[0] + QStringLiteral(": ") + front;
+        if (chunks.size() > 1)
+            text += chunks[1];
         text += QLatin1Char(' ') + callWord;
     }
 
