@@ -1,0 +1,70 @@
+#pragma once
+// The queue of recordings waiting to be processed (Window1.iqFilesToOpen and
+// Window1.iqFilesToOpenTimestamps): two parallel lists of file paths and
+// their start times in Unix seconds. Element 0 is the next recording to
+// process. Every change touches both lists in one call, so they always have
+// the same length and element i of each describes the same file.
+//
+// Files are appended as they come (AddIqFile); SortIqFiles orders the whole
+// queue by start time. There is no duplicate check: a file queued twice is
+// processed twice.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ale {
+
+class RecordingQueue {
+public:
+    // Learns a file's start time (Unix seconds, 0 when none is found).
+    using StartTimeReader = std::function<uint64_t(const QString &file)>;
+    // Called after every sort: the queue window refresh
+    // (Window1.UpdateWindowIqFilesToProcess).
+    using RefreshHook = std::function<void()>;
+
+    // Start times come from a full recognition of each file (startTimeByRecognition).
+    RecordingQueue();
+    explicit RecordingQueue(StartTimeReader reader);
+
+    void setRefreshHook(RefreshHook hook) { refresh_ = std::move(hook); }
+
+    // Window1.AddIqFile: learns the file's start time and appends the file and
+    // the time. The file is queued whatever the recognition found. An
+    // exception of the reader leaves the queue unchanged and passes on.
+    void AddIqFile(const QString &file);
+    // Appends a file with a known start time.
+    void append(const QString &file, int64_t startTime);
+
+    // Window1.SortIqFiles: ascending start time, compared as signed 64-bit
+    // values, both lists alike; then the refresh hook.
+    void SortIqFiles();
+    // Window1.UpdateWindowIqFilesToProcess.
+    void UpdateWindowIqFilesToProcess() const;
+
+    // Takes element 0 out of both lists; nothing when the queue is empty.
+    std::optional<QString> takeFirst();
+    // Empties both lists.
+    void clear();
+
+    bool isEmpty() const { return files_.isEmpty(); }
+    qsizetype size() const { return files_.size(); }
+    const QStringList &iqFilesToOpen() const { return files_; }
+    const std::vector<int64_t> &iqFilesToOpenTimestamps() const { return timestamps_; }
+
+private:
+    StartTimeReader reader_;
+    RefreshHook refresh_;
+    QStringList files_;
+    std::vector<int64_t> timestamps_;
+};
+
+// The start time that the recording model finds for a file: a new, temporary
+// RecordingFileClass runs the full recognition (with its own messages) and
+// is discarded, its stream with it.
+uint64_t startTimeByRecognition(const QString &file);
+
+} // namespace ale
