@@ -19,6 +19,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -44,7 +45,15 @@ struct Options {
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
+    int onlyCase = 0; // 1..3: run that speed case only
 };
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 long peakRssKb()
 {
@@ -132,7 +141,10 @@ void runSpeed(const Options &opt)
     std::printf("\n== Speed (generated recording, %g s per run; real-time factor = recording seconds / wall "
                 "seconds)\n",
                 opt.seconds);
-    for (const auto &sc : cases) {
+    for (size_t c = 0; c < cases.size(); ++c) {
+        if (opt.onlyCase > 0 && size_t(opt.onlyCase) != c + 1)
+            continue;
+        const SpeedCase &sc = cases[c];
         alegen::SceneSpec spec;
         spec.sampleRate = sc.sampleRate;
         spec.centreHz = 10.0e6;
@@ -172,6 +184,7 @@ void runSpeed(const Options &opt)
             std::vector<std::complex<float>> samples;
             double busy = 0;
             double worstBlock = 0;
+            const double cpu0 = cpuSeconds();
             const int blocksToRun = int(opt.seconds);
             for (int b = 0; b < blocksToRun; ++b) {
                 const auto t1 = Clock::now();
@@ -181,10 +194,12 @@ void runSpeed(const Options &opt)
                 busy += s;
                 worstBlock = std::max(worstBlock, s);
             }
+            const double cpu = (cpuSeconds() - cpu0) / blocksToRun;
             std::printf("%-42s %6zu channels %6zu detectors  %2d threads: %7.1fx real time (target %.0fx)  "
-                        "slowest block %.3f s  start %.2f s  demodulator memory %.0f MB\n",
+                        "CPU %.3f s per recording second  slowest block %.3f s  start %.2f s  "
+                        "demodulator memory %.0f MB\n",
                         sc.name, params.channels.size(), demod.plan().detectors.size(), threads,
-                        blocksToRun / busy, sc.target, worstBlock, startSeconds, demod.memoryBytes() / 1e6);
+                        blocksToRun / busy, sc.target, cpu, worstBlock, startSeconds, demod.memoryBytes() / 1e6);
             std::fflush(stdout);
         }
     }
@@ -284,8 +299,8 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf)
     const int steps[3] = {0, 5, 2};
     for (const auto &ch : channels) {
         std::printf("\n== Sensitivity, %s: fraction of words decoded (false words per hour), carrier offset "
-                    "uniform in +-60 Hz, %d words per cell\n",
-                    ch.name, 0);
+                    "uniform in +-60 Hz, %d calls per cell\n",
+                    ch.name, 4 * scenes);
         std::printf("%9s", "SNR 3 kHz");
         for (const char *sb : {"USB", "LSB"})
             for (int st : steps)
@@ -354,11 +369,13 @@ int main(int argc, char **argv)
             opt.quick = true;
         else if (a == "--threads" && i + 1 < argc)
             opt.threads = parseList(argv[++i]);
+        else if (a == "--case" && i + 1 < argc)
+            opt.onlyCase = std::atoi(argv[++i]);
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [noise] [--threads 2,8] [--seconds 20] "
-                                 "[--quick]\n");
+                                 "[--case 1..3] [--quick]\n");
             return 2;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The last few hundred frames of the shared spectrum: per frame, the energy of
 // every bin that some channel's tones use, stored as bfloat16 (the upper half
-// of an IEEE float: 8 significant bits are plenty for decisions on energies).
+// of an IEEE float: 8 significant bits are plenty for decisions on energies),
+// and the hard symbol decision of every possible detector position.
 
 #include <bit>
 #include <cstdint>
@@ -11,11 +12,10 @@ namespace aledec::demod {
 
 inline uint16_t packEnergy(float e)
 {
-    if (!(e > 0.0f))
-        return 0;
-    const uint32_t bits = std::bit_cast<uint32_t>(e);
-    const uint32_t rounded = bits + 0x7FFFu + ((bits >> 16) & 1u);
-    return uint16_t(rounded >> 16);
+    // Rounds to nearest; zero, negative and NaN give 0, infinity and overflow the largest value.
+    const uint32_t bits = e > 0.0f ? std::bit_cast<uint32_t>(e) : 0u;
+    const uint32_t rounded = (bits + 0x7FFFu + ((bits >> 16) & 1u)) >> 16;
+    return uint16_t(rounded < 0x7F80u ? rounded : 0x7F7Fu);
 }
 inline float unpackEnergy(uint16_t v) { return std::bit_cast<float>(uint32_t(v) << 16); }
 
@@ -27,6 +27,7 @@ public:
         firstBin_ = firstBin;
         width_ = width;
         data_.assign(size_t(rows) * size_t(width), 0);
+        hard_.assign(size_t(rows) * size_t(width), 0);
     }
     int rows() const { return rows_; }
     int firstBin() const { return firstBin_; }
@@ -35,11 +36,18 @@ public:
     uint16_t *row(int64_t tick) { return data_.data() + size_t(tick % rows_) * size_t(width_); }
     const uint16_t *row(int64_t tick) const { return data_.data() + size_t(tick % rows_) * size_t(width_); }
 
+    // Hard decisions of frame `tick`: at index j the tribit of the strongest of
+    // the eight bins j, j + step, …, j + 7·step (tone n at bin j + n·step).
+    uint8_t *hard(int64_t tick) { return hard_.data() + size_t(tick % rows_) * size_t(width_); }
+    const uint8_t *hard(int64_t tick) const { return hard_.data() + size_t(tick % rows_) * size_t(width_); }
+    std::size_t bytes() const { return data_.size() * sizeof(uint16_t) + hard_.size(); }
+
 private:
     int rows_ = 1;
     int firstBin_ = 0;
     int width_ = 0;
     std::vector<uint16_t> data_;
+    std::vector<uint8_t> hard_;
 };
 
 } // namespace aledec::demod

@@ -2,6 +2,12 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,20 +47,25 @@ fftwf_plan planFor(int length)
     return plan;
 }
 
-// Per-thread transform buffers (FFTW-aligned like the plan's own arrays).
+// Per-thread transform buffers (FFTW-aligned like the plan's own arrays). The
+// input's zero padding beyond the frame stays zero: the out-of-place
+// transform preserves its input.
 struct Scratch {
     int length = 0;
+    int frame = 0;
     FftwBuffer in;
     FftwBuffer out;
 };
 
-Scratch &scratchFor(int length)
+Scratch &scratchFor(int length, int frame)
 {
     thread_local Scratch s;
-    if (s.length != length) {
+    if (s.length != length || s.frame != frame) {
         s.in.reset(fftwf_alloc_complex(size_t(length)));
         s.out.reset(fftwf_alloc_complex(size_t(length)));
+        std::fill_n(&s.in[0][0], 2 * size_t(length), 0.0f);
         s.length = length;
+        s.frame = frame;
     }
     return s;
 }
@@ -65,6 +76,7 @@ void SpectrumAnalyser::configure(const SpectrumGeometry &geometry, int64_t windo
 {
     geometry_ = geometry;
     window_ = analysisWindow(windowType, geometry.windowLength);
+    rectangular_ = std::all_of(window_.begin(), window_.end(), [](float v) { return v == 1.0f; });
     binIndex_.resize(size_t(std::max(width, 0)));
     const int n = geometry.fftLength;
     for (int j = 0; j < width; ++j) {
@@ -74,29 +86,99 @@ void SpectrumAnalyser::configure(const SpectrumGeometry &geometry, int64_t windo
     plan_ = n > 0 ? planFor(n) : nullptr;
 }
 
-void SpectrumAnalyser::frame(const std::complex<float> *samples, uint16_t *row) const
+void SpectrumAnalyser::frame(const std::complex<float> *head, std::size_t headLength,
+                             const std::complex<float> *rest, uint16_t *row, uint8_t *hard) const
 {
     if (!plan_)
         return;
     const int n = geometry_.fftLength;
-    const int w = geometry_.windowLength;
-    Scratch &s = scratchFor(n);
-    fftwf_complex *in = s.in.get();
-    for (int i = 0; i < w; ++i) {
-        in[i][0] = samples[i].real() * window_[size_t(i)];
-        in[i][1] = samples[i].imag() * window_[size_t(i)];
+    const size_t w = size_t(geometry_.windowLength);
+    Scratch &s = scratchFor(n, int(w));
+    std::complex<float> *in = reinterpret_cast<std::complex<float> *>(s.in.get());
+    const size_t h = std::min(headLength, w);
+    std::copy(head, head + h, in);
+    std::copy(rest, rest + (w - h), in + h);
+    if (!rectangular_) {
+        for (size_t i = 0; i < w; ++i)
+            in[i] *= window_[i];
     }
-    for (int i = w; i < n; ++i) {
-        in[i][0] = 0.0f;
-        in[i][1] = 0.0f;
-    }
-    fftwf_execute_dft(static_cast<fftwf_plan>(plan_), in, s.out.get());
+    fftwf_execute_dft(static_cast<fftwf_plan>(plan_), s.in.get(), s.out.get());
     const fftwf_complex *out = s.out.get();
     const size_t width = binIndex_.size();
-    for (size_t j = 0; j < width; ++j) {
-        const fftwf_complex &x = out[binIndex_[j]];
-        row[j] = packEnergy(x[0] * x[0] + x[1] * x[1]);
+    for (size_t j = 0; j < width;) {
+        // Runs of consecutive transform outputs (the stored bins wrap at most once).
+        const size_t first = size_t(binIndex_[j]);
+        const size_t run = std::min(width - j, size_t(n) - first);
+        packEnergies(&out[first][0], run, row + j);
+        j += run;
+    }
+    hardDecisions(row, width, geometry_.toneStep, hard);
+}
+
+void packEnergies(const float *interleaved, size_t count, uint16_t *packed)
+{
+    size_t m = 0;
+#if defined(__SSE2__)
+    const __m128i round = _mm_set1_epi32(0x7FFF);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i largest = _mm_set1_epi32(0x7F7F);
+    for (; m + 4 <= count; m += 4) {
+        const __m128 a = _mm_loadu_ps(interleaved + 2 * m);     // re0 im0 re1 im1
+        const __m128 b = _mm_loadu_ps(interleaved + 2 * m + 4); // re2 im2 re3 im3
+        const __m128 sa = _mm_mul_ps(a, a);
+        const __m128 sb = _mm_mul_ps(b, b);
+        const __m128 e = _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)),
+                                    _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i valid = _mm_castps_si128(_mm_cmpgt_ps(e, _mm_setzero_ps()));
+        const __m128i bits = _mm_and_si128(_mm_castps_si128(e), valid);
+        const __m128i odd = _mm_and_si128(_mm_srli_epi32(bits, 16), one);
+        __m128i r = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(bits, round), odd), 16);
+        const __m128i over = _mm_cmpgt_epi32(r, largest);
+        r = _mm_or_si128(_mm_and_si128(over, largest), _mm_andnot_si128(over, r));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(packed + m), _mm_packs_epi32(r, r));
+    }
+#endif
+    for (; m < count; ++m) {
+        const float re = interleaved[2 * m];
+        const float im = interleaved[2 * m + 1];
+        packed[m] = packEnergy(re * re + im * im);
     }
 }
 
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard)
+{
+    // Packed energies of non-negative floats order like the floats themselves,
+    // and stay below 0x8000, so they compare as signed 16-bit integers too.
+    const size_t span = size_t(7 * step);
+    const size_t positions = width > span ? width - span : 0;
+    size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 8 <= positions; j += 8) {
+        __m128i best = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
+        __m128i tone = _mm_setzero_si128();
+        for (int n = 1; n < 8; ++n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j + size_t(n * step)));
+            const __m128i higher = _mm_cmpgt_epi16(v, best);
+            best = _mm_max_epi16(best, v);
+            tone = _mm_or_si128(_mm_and_si128(higher, _mm_set1_epi16(short(n))), _mm_andnot_si128(higher, tone));
+        }
+        // tribit = tone ^ (tone >> 1)
+        const __m128i tribit = _mm_xor_si128(tone, _mm_srli_epi16(tone, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(hard + j), _mm_packus_epi16(tribit, tribit));
+    }
+#endif
+    for (; j < positions; ++j) {
+        uint16_t best = row[j];
+        uint8_t tone = 0;
+        for (int n = 1; n < 8; ++n) {
+            const uint16_t v = row[j + size_t(n * step)];
+            const bool higher = v > best;
+            best = higher ? v : best;
+            tone = higher ? uint8_t(n) : tone;
+        }
+        hard[j] = uint8_t(tone ^ (tone >> 1));
+    }
+    for (j = positions; j < width; ++j)
+        hard[j] = 0;
+}
 } // namespace aledec::demod

@@ -15,14 +15,24 @@ namespace aledec::demod {
 class SpectrumAnalyser {
 public:
     void configure(const SpectrumGeometry &geometry, int64_t windowType, int firstBin, int width);
-    // samples: geometry.windowLength values; row: width packed energies.
-    void frame(const std::complex<float> *samples, uint16_t *row) const;
+    // The frame's windowLength samples are `head` (headLength of them) followed
+    // by `rest`; row: width packed energies; hard: width hard decisions (see
+    // EnergyRing::hard).
+    void frame(const std::complex<float> *head, std::size_t headLength, const std::complex<float> *rest,
+               uint16_t *row, uint8_t *hard) const;
 
 private:
     SpectrumGeometry geometry_;
     std::vector<float> window_;
+    bool rectangular_ = true;
     std::vector<int> binIndex_; // transform output index of each stored bin
     void *plan_ = nullptr;      // fftwf_plan, owned by the plan cache
 };
+
+// Energies |x|² of count interleaved complex values, packed (EnergyRing).
+void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed);
+
+// Hard decisions of one frame for every detector position (EnergyRing::hard).
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard);
 
 } // namespace aledec::demod

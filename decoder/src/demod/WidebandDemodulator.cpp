@@ -8,26 +8,27 @@ void WidebandDemodulator::start(const RecordingParams &params)
 {
     geometry_ = makeGeometry(params.sampleRate, params.fftLength);
     plan_ = makeChannelPlan(params.channels, params.centreHz, geometry_);
-    states_.assign(plan_.detectors.size(), DetectorState{});
     collisions_.reset();
-    samples_.clear();
-    samples_.shrink_to_fit();
+    tail_.clear();
+    tail_.shrink_to_fit();
     bufferStart_ = 0;
     nextTick_ = 0;
     if (plan_.detectors.empty()) {
         ring_.reset(1, 0, 0);
+        bank_.reset({}, 0);
+        taskWords_.clear();
         return;
     }
     ring_.reset(kSearchDepthTicks + kChunkTicks + 2, plan_.firstBin, plan_.width);
     analyser_.configure(geometry_, params.windowType, plan_.firstBin, plan_.width);
+    bank_.reset(plan_.detectors, plan_.firstBin);
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});
 }
 
 std::size_t WidebandDemodulator::memoryBytes() const
 {
-    return size_t(ring_.rows()) * size_t(ring_.width()) * sizeof(uint16_t) +
-           states_.size() * sizeof(DetectorState) + plan_.detectors.size() * sizeof(Detector) +
-           samples_.capacity() * sizeof(std::complex<float>);
+    return ring_.bytes() + bank_.bytes() + plan_.detectors.size() * sizeof(Detector) +
+           tail_.capacity() * sizeof(std::complex<float>);
 }
 
 DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const
@@ -49,23 +50,43 @@ void WidebandDemodulator::process(std::span<const std::complex<float>> samples, 
 {
     if (plan_.detectors.empty() || samples.empty())
         return;
-    samples_.insert(samples_.end(), samples.begin(), samples.end());
-    const int64_t bufferEnd = bufferStart_ + int64_t(samples_.size());
+    block_ = samples;
+    const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
+    const int64_t end = blockStart + int64_t(samples.size());
     auto framesReady = [&] {
         int64_t n = 0;
-        while (n < kChunkTicks &&
-               geometry_.frameStart(nextTick_ + n) + geometry_.windowLength <= bufferEnd)
+        while (n < kChunkTicks && geometry_.frameStart(nextTick_ + n) + geometry_.windowLength <= end)
             ++n;
         return n;
     };
     for (int64_t frames = framesReady(); frames > 0; frames = framesReady()) {
-        if (cancel.cancelled() || !runChunk(frames, settings, parallelFor, cancel, out))
+        if (cancel.cancelled() || !runChunk(frames, settings, parallelFor, cancel, out)) {
+            block_ = {};
             return;
+        }
     }
     // Keep the samples from the next frame's start on.
-    const int64_t keepFrom = std::min(geometry_.frameStart(nextTick_), bufferEnd);
-    samples_.erase(samples_.begin(), samples_.begin() + (keepFrom - bufferStart_));
+    const int64_t keepFrom = std::min(geometry_.frameStart(nextTick_), end);
+    std::vector<std::complex<float>> kept;
+    kept.reserve(size_t(end - keepFrom));
+    for (int64_t i = keepFrom; i < end; ++i)
+        kept.push_back(i < blockStart ? tail_[size_t(i - bufferStart_)] : samples[size_t(i - blockStart)]);
+    tail_ = std::move(kept);
     bufferStart_ = keepFrom;
+    block_ = {};
+}
+
+void WidebandDemodulator::transformFrame(int64_t tick)
+{
+    const int64_t start = geometry_.frameStart(tick);
+    const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
+    const std::complex<float> *head = block_.data() + (start - blockStart);
+    size_t headLength = size_t(geometry_.windowLength);
+    if (start < blockStart) {
+        head = tail_.data() + (start - bufferStart_);
+        headLength = size_t(blockStart - start);
+    }
+    analyser_.frame(head, headLength, block_.data(), ring_.row(tick), ring_.hard(tick));
 }
 
 bool WidebandDemodulator::runChunk(int64_t frames, const Settings &settings, const ParallelFor &parallelFor,
@@ -73,11 +94,8 @@ bool WidebandDemodulator::runChunk(int64_t frames, const Settings &settings, con
 {
     const int64_t firstTick = nextTick_;
     parallelFor(size_t(frames), [&](size_t i) {
-        if (cancel.cancelled())
-            return;
-        const int64_t tick = firstTick + int64_t(i);
-        const int64_t offset = geometry_.frameStart(tick) - bufferStart_;
-        analyser_.frame(samples_.data() + offset, ring_.row(tick));
+        if (!cancel.cancelled())
+            transformFrame(firstTick + int64_t(i));
     });
     if (cancel.cancelled())
         return false;
@@ -91,12 +109,7 @@ bool WidebandDemodulator::runChunk(int64_t frames, const Settings &settings, con
             return;
         const size_t begin = task * kDetectorsPerTask;
         const size_t end = std::min(detectors, begin + kDetectorsPerTask);
-        for (size_t i = begin; i < end; ++i) {
-            const Detector &d = plan_.detectors[i];
-            DetectorState &s = states_[i];
-            for (int64_t t = firstTick; t < firstTick + frames; ++t)
-                search.step(int32_t(i), d, s, t, words);
-        }
+        search.advance(plan_.detectors, bank_, begin, end, firstTick, frames, words);
     });
     if (cancel.cancelled())
         return false;

@@ -60,10 +60,13 @@ private:
     SpectrumAnalyser analyser_;
     EnergyRing ring_;
     CollisionFilter collisions_;
-    std::vector<DetectorState> states_;
+    DetectorBank bank_;
     std::vector<std::vector<WordCandidate>> taskWords_;
-    std::vector<std::complex<float>> samples_; // from sample bufferStart_ on
-    int64_t bufferStart_ = 0;                  // recording index of samples_[0]
+    void transformFrame(int64_t tick);
+
+    std::vector<std::complex<float>> tail_;       // samples from bufferStart_ up to the block
+    std::span<const std::complex<float>> block_;  // the block being processed
+    int64_t bufferStart_ = 0;                     // recording index of tail_[0]
     int64_t nextTick_ = 0;                     // next frame to transform
 };
 

@@ -1,9 +1,10 @@
 #include "demod/WordSearch.h"
 
-#include <bit>
+#include <cstdint>
 
 #include "codec/AleWord.h"
 #include "codec/CharSet.h"
+#include "codec/Golay.h"
 #include "demod/ToneDecision.h"
 
 namespace aledec::demod {
@@ -14,7 +15,6 @@ constexpr uint64_t kMask19 = (uint64_t(1) << 19) - 1;
 
 // Thresholds. Pure noise splits 36 of 48 votes on average; a word at the
 // sensitivity limit about 20.
-constexpr int kPrefilterSplitVotes = 28;
 constexpr int kStrictSplitVotes = 25;
 constexpr int kRelaxedSplitVotes = 30;
 constexpr float kStrictContrast = 3.5f;
@@ -32,6 +32,23 @@ uint64_t bitsFrom(const uint64_t (&r)[3], int position)
     return v & kMask49;
 }
 
+// Both Golay halves of the hard 2-of-3 vote decode: the cheap gate in front of
+// the soft decision when searching for a word.
+bool hardVoteDecodes(const uint64_t (&r)[3])
+{
+    const uint64_t a = bitsFrom(r, 98);
+    const uint64_t b = bitsFrom(r, 49);
+    const uint64_t c = bitsFrom(r, 0);
+    const uint64_t vote = (a & b) | (b & c) | (a & c); // first-sent bit in bit 48
+    uint32_t halfA = 0;
+    uint32_t halfB = 0;
+    for (int j = 0; j < 48; j += 2) {
+        halfA = (halfA << 1) | uint32_t((vote >> (48 - j)) & 1u);
+        halfB = (halfB << 1) | uint32_t((vote >> (47 - j)) & 1u);
+    }
+    return codec::golayDecode(halfA).ok() && codec::golayDecode(halfB ^ 0xFFFu).ok();
+}
+
 bool addressCharacters(const codec::WordDecision &d)
 {
     return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
@@ -46,6 +63,16 @@ void pushTribit(uint64_t (&r)[3], unsigned tribit)
     r[0] = (r[0] << 3) | (tribit & 7u);
 }
 
+namespace {
+int popcount64(uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((x * 0x0101010101010101ull) >> 56);
+}
+} // namespace
+
 int splitVotes(const uint64_t (&r)[3])
 {
     // Stream bit k (first sent k = 0) sits at bit 146 − k; copy c of frame bit j is k = 49c + j.
@@ -53,7 +80,7 @@ int splitVotes(const uint64_t (&r)[3])
     const uint64_t second = bitsFrom(r, 49);
     const uint64_t third = bitsFrom(r, 0);
     const uint64_t split = ((first ^ second) | (second ^ third)) & (kMask49 & ~uint64_t(1));
-    return std::popcount(split);
+    return popcount64(split);
 }
 
 bool acceptsStrict(const WordCandidate &c)
@@ -135,46 +162,63 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, std::vector<Word
     s.lastEmittedEnd = c.endTick;
 }
 
-void WordSearch::settleHeld(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
-                            std::vector<WordCandidate> &out) const
+void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin)
 {
-    WordCandidate next;
-    if (bestRelaxedNear(index, d, tick - 1, next)) {
-        if (s.hasBefore)
-            emit(s, s.before, out);
-        emit(s, s.held, out);
-        emit(s, next, out);
-        s.lockedEnd = next.endTick;
-        s.misses = 0;
-    } else if (acceptsAlone(s.held)) {
-        emit(s, s.held, out);
-    }
-    s.hasHeld = false;
-    s.hasBefore = false;
+    const size_t n = detectors.size();
+    hard.assign(n, Hard{});
+    column.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        column[i] = uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
+    nextEvent.assign(n, INT64_MAX);
+    locked.assign(n, 0);
+    states.assign(n, DetectorState{});
 }
 
-void WordSearch::followLock(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
-                            std::vector<WordCandidate> &out) const
+std::size_t DetectorBank::bytes() const
 {
-    WordCandidate next;
-    if (bestRelaxedNear(index, d, tick - 1, next)) {
-        emit(s, next, out);
-        s.lockedEnd = next.endTick;
-        s.misses = 0;
-        return;
-    }
-    s.lockedEnd += kWordTicks;
-    if (++s.misses >= 2) {
-        s.lockedEnd = -1;
-        s.misses = 0;
-    }
+    return hard.size() * sizeof(Hard) + column.size() * sizeof(uint32_t) + nextEvent.size() * sizeof(int64_t) +
+           locked.size() + states.size() * sizeof(DetectorState);
 }
 
-void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorState &s, int64_t tick) const
+// A due lock position or held word: decode the expected window (±1 frame).
+void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
+                         std::vector<WordCandidate> &out) const
 {
-    if (splitVotes(s.symbols[tick % kTicksPerSymbol]) > kPrefilterSplitVotes)
-        return;
-    if (s.hasHeld && (tick > s.held.endTick + 2 || tick < s.held.endTick - 2))
+    DetectorState &s = bank.states[size_t(index)];
+    WordCandidate next;
+    const bool found = bestRelaxedNear(index, d, tick - 1, next);
+    if (s.lockedEnd >= 0) {
+        if (found) {
+            emit(s, next, out);
+            s.lockedEnd = next.endTick;
+            s.misses = 0;
+        } else {
+            s.lockedEnd += kWordTicks;
+            if (++s.misses >= 2)
+                s.lockedEnd = -1;
+        }
+    } else if (s.hasHeld) {
+        if (found) {
+            if (s.hasBefore)
+                emit(s, s.before, out);
+            emit(s, s.held, out);
+            emit(s, next, out);
+            s.lockedEnd = next.endTick;
+            s.misses = 0;
+        } else if (acceptsAlone(s.held)) {
+            emit(s, s.held, out);
+        }
+        s.hasHeld = false;
+        s.hasBefore = false;
+    }
+    bank.locked[size_t(index)] = s.lockedEnd >= 0 ? 1 : 0;
+    bank.nextEvent[size_t(index)] = s.lockedEnd >= 0 ? s.lockedEnd + kWordTicks + 1 : INT64_MAX;
+}
+
+void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const
+{
+    DetectorState &s = bank.states[size_t(index)];
+    if (s.hasHeld && tick > s.held.endTick + 2)
         return;
     WordCandidate c;
     if (!evaluate(index, d, tick, c) || !acceptsStrict(c))
@@ -185,35 +229,26 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorState &s, 
     s.hasHeld = true;
     s.hasBefore = bestRelaxedNear(index, d, tick - kWordTicks, s.before) &&
                   s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
+    bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;
 }
 
-void WordSearch::step(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
-                      std::vector<WordCandidate> &out) const
+void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin,
+                         std::size_t end, int64_t firstTick, int64_t frames, std::vector<WordCandidate> &out) const
 {
-    const uint16_t *row = ring_.row(tick);
-    const int first = ring_.firstBin();
-    int best = 0;
-    uint16_t bestValue = row[d.bin(0) - first];
-    for (int n = 1; n < kTones; ++n) {
-        const uint16_t v = row[d.bin(n) - first];
-        if (v > bestValue) {
-            bestValue = v;
-            best = n;
+    for (int64_t t = firstTick; t < firstTick + frames; ++t) {
+        const uint8_t *hard = ring_.hard(t);
+        const int phase = int(t % kTicksPerSymbol);
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t column = bank.column[i];
+            const unsigned tribit = hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u);
+            uint64_t(&bits)[3] = bank.hard[i].bits[phase];
+            pushTribit(bits, tribit);
+            if (t == bank.nextEvent[i])
+                onEvent(int32_t(i), detectors[i], bank, t, out);
+            if (!bank.locked[i] && splitVotes(bits) <= kStrictSplitVotes && hardVoteDecodes(bits))
+                tryAcquire(int32_t(i), detectors[i], bank, t);
         }
     }
-    pushTribit(s.symbols[tick % kTicksPerSymbol], codec::tribitForTone(best));
-
-    if (s.lockedEnd >= 0) {
-        if (tick == s.lockedEnd + kWordTicks + 1)
-            followLock(index, d, s, tick, out);
-        return;
-    }
-    if (s.hasHeld && tick == s.held.endTick + kWordTicks + 1) {
-        settleHeld(index, d, s, tick, out);
-        if (s.lockedEnd >= 0)
-            return;
-    }
-    tryAcquire(index, d, s, tick);
 }
 
 } // namespace aledec::demod

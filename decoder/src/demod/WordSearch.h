@@ -42,15 +42,30 @@ struct WordCandidate {
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
 };
 
+// Per-detector state, kept apart by how often it is touched: the hard
+// symbol history every frame, the rest only on events.
 struct DetectorState {
-    uint64_t symbols[kTicksPerSymbol][3] = {}; // 147 bits of hard tribits per timing phase
-    int64_t lockedEnd = -1;                    // end frame of the last word on the locked grid
+    int64_t lockedEnd = -1; // end frame of the last word on the locked grid
     int64_t lastEmittedEnd = -1;
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
     WordCandidate held;   // strict word waiting for its follower
     WordCandidate before; // the word one period before it, if it decoded
+};
+
+struct DetectorBank {
+    struct Hard {
+        uint64_t bits[kTicksPerSymbol][3]; // 147 bits of hard tribits per timing phase
+    };
+    std::vector<Hard> hard;
+    std::vector<uint32_t> column;   // hard-decision column; bit 31: LSB (tribit MSB flipped)
+    std::vector<int64_t> nextEvent; // frame at which the lock or the held word is due
+    std::vector<uint8_t> locked;
+    std::vector<DetectorState> states;
+
+    void reset(const std::vector<Detector> &detectors, int firstBin);
+    std::size_t bytes() const;
 };
 
 // Acceptance rules (pure; exposed for tests).
@@ -65,9 +80,10 @@ class WordSearch {
 public:
     WordSearch(const EnergyRing &ring, int64_t toneType) : ring_(ring), toneType_(toneType) {}
 
-    // Advances one detector by frame `tick` (frames in order, rows up to tick in the ring).
-    void step(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
-              std::vector<WordCandidate> &out) const;
+    // Advances detectors [begin, end) through frames [firstTick, firstTick + frames),
+    // whose rows are in the ring; appends the words they report to out.
+    void advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin, std::size_t end,
+                 int64_t firstTick, int64_t frames, std::vector<WordCandidate> &out) const;
 
     // Full decision for the window ending at frame endTick; false when it does not decode.
     bool evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const;
@@ -75,11 +91,9 @@ public:
 private:
     bool bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, WordCandidate &best) const;
     void emit(DetectorState &s, const WordCandidate &c, std::vector<WordCandidate> &out) const;
-    void settleHeld(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
-                    std::vector<WordCandidate> &out) const;
-    void followLock(int32_t index, const Detector &d, DetectorState &s, int64_t tick,
-                    std::vector<WordCandidate> &out) const;
-    void tryAcquire(int32_t index, const Detector &d, DetectorState &s, int64_t tick) const;
+    void onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
+                 std::vector<WordCandidate> &out) const;
+    void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const;
 
     const EnergyRing &ring_;
     int64_t toneType_;
