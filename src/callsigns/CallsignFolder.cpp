@@ -1,18 +1,15 @@
 #include "callsigns/CallsignFolder.h"
 
+#include "app/PrefsFile.h"
 #include "core/Errors.h"
 #include "core/TextFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace ale {
 
-QString defaultCallsignsFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("ale_callsigns"));
-}
+QString defaultCallsignsFolder() { return callsignFolderDefault(); }
 
 bool hasCallsignMarker(const QString &path) {
     try {

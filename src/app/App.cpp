@@ -1,0 +1,200 @@
+#include "app/App.h"
+
+#include "app/KeepAwake.h"
+#include "app/PrefsFile.h"
+#include "callsigns/CallsignsClass.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Guarded.h"
+#include "pipeline/decoderlib/DecoderLib.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QWidget>
+
+namespace ale {
+namespace {
+
+App *g_app = nullptr;
+
+const QString kAboutNotice = QStringLiteral(
+    " - scans wide-band I/Q recordings for ALE (MIL-STD-188-141) transmissions and lists the "
+    "messages found.");
+
+} // namespace
+
+QString FileType::dialogFilter() const {
+    const qsizetype paren = name.indexOf(QLatin1Char('('));
+    const QString label = (paren < 0 ? name : name.left(paren)).trimmed();
+    return label + QStringLiteral(" (*.") + extension + QStringLiteral(" *.") + extension.toUpper() +
+           QStringLiteral(")");
+}
+
+App *app() { return g_app; }
+
+QString productPageUrl() { return QStringLiteral(ALE_PRODUCT_PAGE); }
+
+App::App(AppServices services, QObject *parent) : QObject(parent), services_(std::move(services)) {
+    g_app = this;
+}
+
+App::~App() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool App::Event_Open() {
+    // Every essential step either completes or the program stops with one
+    // message saying why; the version check and keeping the computer awake
+    // never stop start-up.
+    try {
+        decoderLib().set_debug_build(1);
+        textType_ = {QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")};
+        wavType_ = {QStringLiteral("WAV File (*.wav)"), QStringLiteral("WAVE"), QStringLiteral("wav")};
+        try {
+            SleepDisableHandle_ = std::make_unique<KeepAwake>(QStringLiteral("Sync running"));
+        } catch (...) {
+            SleepDisableHandle_.reset();
+        }
+        ReadPrefs();
+        Ale_Settings();
+        WritePrefs();
+        callsigns_ = std::make_unique<CallsignsClass>();
+        if (!prefs().noUpdateCheck && services_.CheckForTheLatestVersion)
+            guarded(services_.CheckForTheLatestVersion);
+        if (!services_.Window1)
+            throw NilObject(QStringLiteral("Window1"));
+        w_ = services_.Window1();
+        if (!w_ || !w_->widget())
+            throw NilObject(QStringLiteral("Window1"));
+        w_->widget()->show();
+        return true;
+    } catch (...) {
+        const QString why = describeCurrentException();
+        try {
+            dialogs().messageBox(QStringLiteral("Tessaly ALE Harrower could not start.\n") + why);
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+bool App::Event_CancelClose() {
+    WritePrefs();
+    return false;
+}
+
+void App::ReadPrefs() { readPrefs(); }
+
+void App::WritePrefs() { writePrefs(); }
+
+void App::Ale_Settings() {
+    decoderLib().ale_harrow_settings(1, prefs().prefsDebugDecodes ? 1 : 0, prefs().prefsFftToneType);
+}
+
+void App::WriteDebugMessage(const QString &) {}
+
+void App::WriteToSyslogWindow(const QString &text) { WriteDebugMessage(text); }
+
+bool App::_EditSettings_Action() {
+    if (services_.showWindowPreferences)
+        services_.showWindowPreferences();
+    return true;
+}
+
+bool App::_FileShowIQFilesAwaitingProcessing_Action() {
+    if (services_.showWindowIqFilesToProcess)
+        services_.showWindowIqFilesToProcess();
+    return true;
+}
+
+bool App::_FileNewSearchParametersWindow_Action() {
+    if (services_.openSearchParametersWindow)
+        services_.openSearchParametersWindow(QString());
+    return true;
+}
+
+bool App::_FileOpenSearchParametersWindow_Action() {
+    const QStringList chosen =
+        dialogs().openFiles(QStringLiteral("Select a Text file"), textType_.dialogFilter(), false);
+    if (chosen.isEmpty())
+        return true;
+    if (services_.openSearchParametersWindow)
+        services_.openSearchParametersWindow(chosen.first());
+    return true;
+}
+
+bool App::pickColour(Rgb &colour, const QString &prompt) {
+    const std::optional<Rgb> chosen = dialogs().pickColour(colour, prompt);
+    if (!chosen)
+        return false;
+    colour = *chosen;
+    return true;
+}
+
+bool App::_EditSetTextColor_Action() {
+    if (pickColour(prefs().prefsTextColor, QStringLiteral("Select the text color")) && w_)
+        w_->SetFontsAndStuff();
+    return true;
+}
+
+bool App::_EditSetTextBackgroundColor_Action() {
+    if (pickColour(prefs().prefsBackgroundColor, QStringLiteral("Select the text background color")) &&
+        w_)
+        w_->SetFontsAndStuff();
+    return true;
+}
+
+bool App::_EditAutoScrollMessagesWindows_Action() {
+    if (w_)
+        w_->ToggleAutoScrollMessages();
+    return true;
+}
+
+bool App::_EditEditAboutTessalyALEHW_Action() {
+    DialogSpec spec;
+    spec.message = QStringLiteral("Tessaly ALE Harrower ") + kShortVersion + kAboutNotice;
+    spec.icon = DialogIcon::Note;
+    spec.actionButton = QStringLiteral("OK");
+    spec.alternateButton = QStringLiteral("Visit Website");
+    if (dialogs().modalDialog(spec) == DialogChoice::Alternate && !productPageUrl().isEmpty())
+        dialogs().openUrl(productPageUrl());
+    return true;
+}
+
+void App::LoadDefaultParametersFile() {
+    const QString path = prefs().prefsDefaultParametersFile;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (services_.loadAndCloseSearchParameters)
+        services_.loadAndCloseSearchParameters(path);
+}
+
+void App::ScrollTextAreaToEnd(QWidget *area) {
+    if (!area)
+        throw NilObject(QStringLiteral("text area"));
+    if (auto *edit = qobject_cast<QTextEdit *>(area)) {
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+        return;
+    }
+    if (auto *scroll = area->findChild<QScrollBar *>())
+        scroll->setValue(scroll->maximum());
+}
+
+void App::MyShowToolTip(const QString &text) {
+    if (prefs().prefsHideTooltips)
+        return;
+    const QPoint pointer = QCursor::pos();
+    QToolTip::showText(QPoint(pointer.x(), pointer.y() - 20), text);
+}
+
+void App::mShowFile(const QString &path) {
+    if (path.isEmpty())
+        throw NilObject(QStringLiteral("file"));
+    revealInFileManager(path);
+}
+
+} // namespace ale

@@ -1,0 +1,117 @@
+#pragma once
+// The application object: starts the program in its fixed order, holds the
+// long-lived objects, writes the preferences at quit, answers the
+// application-level menu commands and offers a few small services.
+
+#include "app/Settings.h"
+#include "menus/ApplicationMenuHandlers.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace ale {
+
+class CallsignsClass;
+class KeepAwake;
+
+// A file type of the file dialogs.
+struct FileType {
+    QString name;      // e.g. "WAV File (*.wav)"
+    QString macType;   // four-letter type, e.g. "WAVE"
+    QString extension; // e.g. "wav"
+    // The name filter for a Qt file dialog.
+    QString dialogFilter() const;
+};
+
+// What the application object needs of the main window.
+class MainWindowAccess {
+public:
+    virtual ~MainWindowAccess() = default;
+    virtual QWidget *widget() = 0;
+    virtual void SetFontsAndStuff() = 0;
+    virtual void ToggleAutoScrollMessages() = 0;
+};
+
+// How the application object reaches windows and services that other parts
+// of the program build. main() fills it; tests put in fakes.
+struct AppServices {
+    // The main window's accessor: creates and opens it on the first call.
+    std::function<MainWindowAccess *()> Window1;
+    // Brings up the settings window / the queue window (created on demand).
+    std::function<void()> showWindowPreferences;
+    std::function<void()> showWindowIqFilesToProcess;
+    // A new search-parameters editor, showing the file at path when one is given.
+    std::function<void(const QString &path)> openSearchParametersWindow;
+    // Loads a search-parameters file into a new editor, applies it and closes the editor.
+    std::function<void(const QString &path)> loadAndCloseSearchParameters;
+    // Starts the version check; returns at once.
+    std::function<void()> CheckForTheLatestVersion;
+};
+
+class App : public QObject, public ApplicationMenuCommands {
+    Q_OBJECT
+public:
+    static inline const QString kLongVersion = QStringLiteral("Tessaly ALE Harrower 1.1.1");
+    static inline const QString kShortVersion = QStringLiteral("1.1.1");
+    static constexpr int kMajor = 1, kMinor = 1, kBug = 1;
+
+    explicit App(AppServices services, QObject *parent = nullptr);
+    ~App() override;
+
+    // Start-up's opening event. Returns false when an essential step failed;
+    // the failure has then been shown in one message box.
+    bool Event_Open();
+    // The quit request: writes the preferences; never refuses.
+    bool Event_CancelClose();
+
+    void ReadPrefs();
+    void WritePrefs();
+    void Ale_Settings();
+    void WriteDebugMessage(const QString &text);
+    void WriteToSyslogWindow(const QString &text);
+
+    // Menu handlers.
+    bool _EditSettings_Action() override;
+    bool _FileNewSearchParametersWindow_Action() override;
+    bool _FileOpenSearchParametersWindow_Action() override;
+    bool _FileShowIQFilesAwaitingProcessing_Action() override;
+    bool _EditSetTextBackgroundColor_Action() override;
+    bool _EditSetTextColor_Action() override;
+    bool _EditAutoScrollMessagesWindows_Action() override;
+    bool _EditEditAboutTessalyALEHW_Action() override;
+
+    // Services.
+    void LoadDefaultParametersFile();
+    void ScrollTextAreaToEnd(QWidget *area);
+    void MyShowToolTip(const QString &text);
+    void mShowFile(const QString &path);
+
+    Settings &prefs() { return appSettings(); }
+    CallsignsClass *callsigns() const { return callsigns_.get(); }
+    MainWindowAccess *w() const { return w_; }
+    const FileType &textType() const { return textType_; }
+    const FileType &wavType() const { return wavType_; }
+    AppServices &services() { return services_; }
+
+private:
+    bool pickColour(Rgb &colour, const QString &prompt);
+
+    AppServices services_;
+    FileType textType_;
+    FileType wavType_;
+    std::unique_ptr<KeepAwake> SleepDisableHandle_;
+    std::unique_ptr<CallsignsClass> callsigns_;
+    MainWindowAccess *w_ = nullptr;
+};
+
+// The one application object (null before start-up created it).
+App *app();
+
+// The address of the product web page; empty when none is configured.
+QString productPageUrl();
+
+} // namespace ale

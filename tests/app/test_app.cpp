@@ -1,0 +1,159 @@
+#include "app/App.h"
+#include "app/PrefsFile.h"
+#include "core/FakeDialogs.h"
+#include "pipeline/decoderlib/FakeDecoderLib.h"
+
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace ale;
+
+namespace {
+
+class FakeMainWindow : public MainWindowAccess {
+public:
+    QWidget window;
+    int appearanceApplied = 0;
+    int toggles = 0;
+    QWidget *widget() override { return &window; }
+    void SetFontsAndStuff() override { ++appearanceApplied; }
+    void ToggleAutoScrollMessages() override { ++toggles; }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = appSettings();
+        QFile::remove(prefsFilePath());
+        setDecoderLib(&lib_);
+        services_.Window1 = [this] {
+            ++windowRequests_;
+            return &mainWindow_;
+        };
+        services_.CheckForTheLatestVersion = [this] { ++versionChecks_; };
+    }
+    void TearDown() override {
+        setDecoderLib(nullptr);
+        appSettings() = saved_;
+        QFile::remove(prefsFilePath());
+    }
+
+    Settings saved_;
+    FakeDecoderLib lib_;
+    FakeMainWindow mainWindow_;
+    AppServices services_;
+    ScopedFakeDialogs dialogs_;
+    int windowRequests_ = 0;
+    int versionChecks_ = 0;
+};
+
+} // namespace
+
+TEST_F(AppTest, StartsInOrderAndWritesThePreferences) {
+    Settings stored = firstRunSettings(callsignFolderDefault());
+    stored.prefsDebugDecodes = true;
+    stored.prefsFftToneType = 5;
+    writePrefs(stored, prefsFilePath());
+
+    App app(services_);
+    ASSERT_TRUE(app.Event_Open());
+    EXPECT_EQ(lib_.callNames(), (std::vector<std::string>{"set_debug_build", "ale_harrow_settings"}));
+    EXPECT_EQ(lib_.calls[0].ints, (std::vector<int64_t>{1}));
+    EXPECT_EQ(lib_.calls[1].ints, (std::vector<int64_t>{1, 1, 5}));
+    EXPECT_EQ(app.wavType().dialogFilter(), QStringLiteral("WAV File (*.wav *.WAV)"));
+    EXPECT_NE(app.callsigns(), nullptr);
+    EXPECT_EQ(versionChecks_, 1);
+    EXPECT_EQ(windowRequests_, 1);
+    EXPECT_TRUE(mainWindow_.window.isVisible());
+    EXPECT_EQ(app.w(), &mainWindow_);
+
+    // The quit request writes what changed since the start.
+    appSettings().prefsUtcOffset = -5;
+    EXPECT_FALSE(app.Event_CancelClose());
+    Settings reread;
+    readPrefs(reread, prefsFilePath());
+    EXPECT_EQ(reread.prefsUtcOffset, -5);
+}
+
+TEST_F(AppTest, FirstStartWritesDefaultsAndSkipsTheVersionCheckWhenAsked) {
+    App first(services_);
+    ASSERT_TRUE(first.Event_Open());
+    EXPECT_TRUE(QFile::exists(prefsFilePath()));
+    EXPECT_EQ(lib_.calls[1].ints, (std::vector<int64_t>{1, 0, 0}));
+    EXPECT_EQ(versionChecks_, 1);
+
+    appSettings().noUpdateCheck = true;
+    first.WritePrefs();
+    App second(services_);
+    ASSERT_TRUE(second.Event_Open());
+    EXPECT_EQ(versionChecks_, 1);
+}
+
+TEST_F(AppTest, MissingDecoderLibraryStopsStartUpWithOneMessage) {
+    lib_.missing = true;
+    App app(services_);
+    EXPECT_FALSE(app.Event_Open());
+    EXPECT_FALSE(QFile::exists(prefsFilePath())); // the library is asked before the preferences
+    EXPECT_EQ(windowRequests_, 0);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].contains(QStringLiteral("set_debug_build")));
+}
+
+TEST_F(AppTest, FailingVersionCheckDoesNotStopStartUp) {
+    services_.CheckForTheLatestVersion = [] { throw std::runtime_error("no network"); };
+    App app(services_);
+    EXPECT_TRUE(app.Event_Open());
+    EXPECT_EQ(windowRequests_, 1);
+}
+
+TEST_F(AppTest, ColourCommandsStoreTheChoiceAndApplyIt) {
+    App app(services_);
+    ASSERT_TRUE(app.Event_Open());
+    appSettings().prefsTextColor = Rgb{1, 2, 3};
+    dialogs_.colourAnswers.push_back(Rgb{200, 100, 50});
+    EXPECT_TRUE(app._EditSetTextColor_Action());
+    EXPECT_EQ(appSettings().prefsTextColor, (Rgb{200, 100, 50}));
+    EXPECT_EQ(mainWindow_.appearanceApplied, 1);
+
+    const Rgb background = appSettings().prefsBackgroundColor;
+    EXPECT_TRUE(app._EditSetTextBackgroundColor_Action()); // cancelled
+    EXPECT_EQ(appSettings().prefsBackgroundColor, background);
+    EXPECT_EQ(mainWindow_.appearanceApplied, 1);
+    EXPECT_TRUE(dialogs_.calls.contains(QStringLiteral("pickColour: Select the text background color")));
+
+    EXPECT_TRUE(app._EditAutoScrollMessagesWindows_Action());
+    EXPECT_EQ(mainWindow_.toggles, 1);
+}
+
+TEST_F(AppTest, AboutBoxShowsTheVersionAndTwoButtons) {
+    App app(services_);
+    dialogs_.choices.push_back(DialogChoice::Action);
+    EXPECT_TRUE(app._EditEditAboutTessalyALEHW_Action());
+    ASSERT_EQ(dialogs_.dialogSpecs.size(), 1);
+    const DialogSpec &about = dialogs_.dialogSpecs[0];
+    EXPECT_TRUE(about.message.startsWith(QStringLiteral("Tessaly ALE Harrower 1.1.1")));
+    EXPECT_EQ(about.actionButton, QStringLiteral("OK"));
+    EXPECT_EQ(about.alternateButton, QStringLiteral("Visit Website"));
+    EXPECT_TRUE(about.cancelButton.isEmpty());
+    EXPECT_TRUE(dialogs_.openedUrls.isEmpty());
+}
+
+TEST_F(AppTest, SearchParameterDocumentsAndDefaultFile) {
+    QStringList opened, applied;
+    services_.openSearchParametersWindow = [&](const QString &p) { opened << p; };
+    services_.loadAndCloseSearchParameters = [&](const QString &p) { applied << p; };
+    App app(services_);
+    EXPECT_TRUE(app._FileNewSearchParametersWindow_Action());
+    EXPECT_TRUE(app._FileOpenSearchParametersWindow_Action()); // cancelled: nothing opens
+    dialogs_.openFileAnswers.push_back({QStringLiteral("/tmp/params.txt")});
+    EXPECT_TRUE(app._FileOpenSearchParametersWindow_Action());
+    EXPECT_EQ(opened, (QStringList{QString(), QStringLiteral("/tmp/params.txt")}));
+
+    appSettings().prefsDefaultParametersFile = QStringLiteral("/no/such/file.txt");
+    app.LoadDefaultParametersFile();
+    appSettings().prefsDefaultParametersFile = prefsFilePath();
+    writePrefs(appSettings(), prefsFilePath());
+    app.LoadDefaultParametersFile();
+    EXPECT_EQ(applied, QStringList{prefsFilePath()});
+}
