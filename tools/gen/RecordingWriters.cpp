@@ -123,7 +123,7 @@ void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, 
             throw WriteError("cannot create " + temp.string());
         const std::string provisional = makeHeader ? makeHeader(0) : std::string();
         out.write(provisional.data(), std::streamsize(provisional.size()));
-        std::vector<std::complex<float>> block(1 << 16);
+        std::vector<std::complex<float>> block(1 << 18);
         std::vector<uint8_t> bytes;
         uint64_t dataBytes = 0;
         for (;;) {

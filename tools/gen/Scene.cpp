@@ -69,6 +69,35 @@ std::vector<std::complex<float>> fadingGains(size_t count, uint64_t seed)
     return out;
 }
 
+// Adds ph·step^(k−from) to out[k − base] for k in [begin, end), begin ≥ from,
+// with four interleaved float rotators so the additions do not wait on one long
+// multiply chain. The rotators always start at from, so a sample's value does
+// not depend on where begin lies; the drift over a run of a few thousand
+// samples stays far below 1e-3.
+void addRotatingTone(std::complex<double> ph, std::complex<double> step, int64_t from, int64_t begin, int64_t end,
+                     std::complex<float> *out, int64_t base)
+{
+    constexpr int kLanes = 4;
+    float re[kLanes], im[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        re[l] = float(ph.real());
+        im[l] = float(ph.imag());
+        ph *= step;
+    }
+    const std::complex<double> step4 = step * step * step * step;
+    const float sr = float(step4.real());
+    const float si = float(step4.imag());
+    for (int64_t k = from; k < end; k += kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+            if (k + l >= begin && k + l < end)
+                out[k + l - base] += std::complex<float>(re[l], im[l]);
+            const float t = re[l] * sr - im[l] * si;
+            im[l] = re[l] * si + im[l] * sr;
+            re[l] = t;
+        }
+    }
+}
+
 } // namespace
 
 struct SceneGenerator::Tx {
@@ -166,34 +195,40 @@ size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out)
         return 0;
     const size_t n = size_t(std::min<int64_t>(int64_t(out.size()), total_ - first));
     out = out.first(n);
+    // Every sample depends on its index only, so large blocks are split among threads.
+    const size_t threads =
+        std::clamp<size_t>(n / 32768, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (threads == 1) {
+        renderPiece(first, out);
+        return n;
+    }
+    std::vector<std::thread> pool;
+    const size_t step = (n + threads - 1) / threads;
+    for (size_t t = 0; t < threads; ++t) {
+        const size_t begin = std::min(n, t * step);
+        const size_t end = std::min(n, begin + step);
+        pool.emplace_back([this, first, begin, end, out] { renderPiece(first + int64_t(begin), out.subspan(begin, end - begin)); });
+    }
+    for (std::thread &th : pool)
+        th.join();
+    return n;
+}
+
+void SceneGenerator::renderPiece(int64_t first, std::span<std::complex<float>> out) const
+{
     std::fill(out.begin(), out.end(), std::complex<float>());
     if (spec_.noise)
         addNoise(first, out);
     for (const auto &tx : txs_)
         addTransmission(*tx, first, out);
-    return n;
 }
 
-// Noise of sample i depends on the seed and i only, so any block split gives
-// the same recording; large blocks are shared among threads.
+// Noise of sample i depends on the seed and i only.
 void SceneGenerator::addNoise(int64_t first, std::span<std::complex<float>> out) const
 {
     const uint64_t seed = splitmix(spec_.seed);
-    auto work = [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            out[i] += kNoiseRms * gaussianPair(splitmix(seed + uint64_t(first + int64_t(i)) * 0x9E3779B97F4A7C15ull));
-    };
-    const size_t threads = std::clamp<size_t>(out.size() / 32768, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    if (threads == 1) {
-        work(0, out.size());
-        return;
-    }
-    std::vector<std::thread> pool;
-    const size_t step = (out.size() + threads - 1) / threads;
-    for (size_t t = 0; t < threads; ++t)
-        pool.emplace_back(work, std::min(out.size(), t * step), std::min(out.size(), (t + 1) * step));
-    for (std::thread &th : pool)
-        th.join();
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] += kNoiseRms * gaussianPair(splitmix(seed + uint64_t(first + int64_t(i)) * 0x9E3779B97F4A7C15ull));
 }
 
 void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const
@@ -233,11 +268,7 @@ void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std:
                                                    std::complex<double>(path.gains[i + 1]) * frac;
                     ph *= g * double(path.scale);
                 }
-                for (int64_t k = n; k < runEnd && k < nEnd; ++k) {
-                    if (k >= nBegin)
-                        out[size_t(k - first)] += std::complex<float>(ph);
-                    ph *= step;
-                }
+                addRotatingTone(ph, step, n, nBegin, std::min(runEnd, nEnd), out.data(), first);
             }
         }
     }
