@@ -224,8 +224,20 @@ void MainMenuBar::enableChildren(MenuItem &menu, const MenuHandlerHost *front) {
 void MainMenuBar::updateEnabling(MenuHandlerHost *front) {
     for (MenuItem *menu : menus_)
         enableChildren(*menu, front);
-    if (front)
-        guarded([front] { front->Event_EnableMenuItems(); });
+    if (!front)
+        return;
+    // Enabling runs on every activation, and closing the message box that
+    // reports a failure activates the window again: a failure is reported
+    // once, and again only after an enabling event has run through.
+    try {
+        front->Event_EnableMenuItems();
+        enablingFailed_ = false;
+    } catch (...) {
+        if (!enablingFailed_) {
+            enablingFailed_ = true;
+            reportUncaught();
+        }
+    }
 }
 
 void MainMenuBar::commandChosen(MenuItem *item) {

@@ -10,7 +10,8 @@
 // to the uncaught-exception barrier and ends it too. Enabling is recomputed
 // before a menu shows, when a window is activated and before a shortcut is
 // handled: first automatic enabling (an item is enabled when something can
-// take it), then the front window's Event_EnableMenuItems.
+// take it), then the front window's Event_EnableMenuItems. An exception from
+// the enabling event is reported once until the event next runs through.
 
 #include "menus/MenuHandlers.h"
 #include "menus/MenuItem.h"
@@ -82,6 +83,7 @@ private:
     MenuHandlers &applicationHandlers_;
     std::vector<MenuItem *> menus_;
     QHash<QWidget *, MenuHandlerHost *> hosts_;
+    bool enablingFailed_ = false; // the last enabling event raised an exception
 };
 
 // The item of that name in a window's menu bar, at any depth, or nullptr;

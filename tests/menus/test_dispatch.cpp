@@ -133,11 +133,23 @@ TEST_F(MenuDispatch, EnablingEventRunsAfterAutomaticEnablingAndIsRecomputedBefor
     EXPECT_TRUE(item("FileStopLogging").isEnabled());
 }
 
-TEST_F(MenuDispatch, ExceptionFromEnablingEventIsReported) {
-    front.onEnable = [] { throw FunctionNotFound(QStringLiteral("IsReadDataThreadFinished")); };
-    bar.updateEnabling(&front);
+TEST_F(MenuDispatch, FailingEnablingEventIsReportedOnceUntilItRunsThrough) {
+    bool libraryMissing = true;
+    front.onEnable = [&] {
+        if (libraryMissing)
+            throw FunctionNotFound(QStringLiteral("IsReadDataThreadFinished"));
+    };
+    // Each report's message box, once closed, activates the window again.
+    for (int activation = 0; activation < 3; ++activation)
+        bar.updateEnabling(&front);
     ASSERT_EQ(uncaught.reports.size(), 1);
     EXPECT_TRUE(uncaught.reports.front().contains(QStringLiteral("IsReadDataThreadFinished")));
+
+    libraryMissing = false;
+    bar.updateEnabling(&front);
+    libraryMissing = true;
+    bar.updateEnabling(&front);
+    EXPECT_EQ(uncaught.reports.size(), 2);
 }
 
 TEST_F(MenuDispatch, ShortcutFollowsEnablingRecomputedAtThePress) {
