@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the menu tests: a window that shows the menu bar and
+// Shared helpers of the menu tests: a window that shows the menu bar and
 // registers handlers, activation on the offscreen platform, and a recorder
 // of exceptions that reach the barrier.
 
