@@ -39,7 +39,9 @@ public:
     virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
     virtual QString saveFile(const QString &title, const QString &filter,
                              const QString &suggestedName) = 0;
-    virtual QString chooseFolder(const QString &title, const QString &prompt) = 0;
+    // initialFolder: where the dialog opens; empty for the platform's choice.
+    virtual QString chooseFolder(const QString &title, const QString &prompt,
+                                 const QString &initialFolder = QString()) = 0;
     virtual std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) = 0;
     virtual void openUrl(const QString &url) = 0;
 };

@@ -33,8 +33,10 @@ QString FakeDialogs::saveFile(const QString &title, const QString &, const QStri
     return takeFront(saveFileAnswers, QString());
 }
 
-QString FakeDialogs::chooseFolder(const QString &title, const QString &) {
+QString FakeDialogs::chooseFolder(const QString &title, const QString &,
+                                  const QString &initialFolder) {
     calls << QStringLiteral("chooseFolder: ") + title;
+    initialFolders << initialFolder;
     return takeFront(folderAnswers, QString());
 }
 

@@ -75,13 +75,13 @@ QString QtDialogs::saveFile(const QString &title, const QString &filter,
     return QFileDialog::getSaveFileName(parentWindow(), title, suggestedName, filter);
 }
 
-QString QtDialogs::chooseFolder(const QString &title, const QString &prompt) {
+QString QtDialogs::chooseFolder(const QString &title, const QString &prompt,
+                                const QString &initialFolder) {
     reentrancy::BusyScope busy;
-    QFileDialog dialog(parentWindow(), title);
+    QFileDialog dialog(parentWindow(), prompt.isEmpty() ? title : prompt, initialFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, prompt);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
