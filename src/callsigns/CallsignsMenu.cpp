@@ -1,0 +1,143 @@
+#include "callsigns/CallsignsMenu.h"
+
+#include "app/Settings.h"
+#include "callsigns/CallsignFolder.h"
+#include "callsigns/CallsignsClass.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+
+#include <QFileInfo>
+
+namespace ale {
+namespace {
+
+constexpr int kFixedItems = 3; // Set Callsigns Directory..., Rescan Files, Load All
+const QString kChooseFolderTitle = QStringLiteral("Select directory containing callsign files");
+
+// A setting of fewer than three characters names no folder.
+QString callsignFolderSetting() {
+    const QString folder = appSettings().prefsCallsignsDirectory;
+    return folder.size() >= 3 ? folder : QString();
+}
+
+} // namespace
+
+CallsignFileMenuClass::CallsignFileMenuClass(const QString &path, CallsignsMenuController &controller)
+    : tag_(path), controller_(controller) {
+    setText(QFileInfo(path).fileName());
+}
+
+bool CallsignFileMenuClass::IsEventImplemented(const QString &eventName) const {
+    return eventName == QStringLiteral("Action");
+}
+
+bool CallsignFileMenuClass::Event_Action() {
+    controller_.fileItemChosen(*this);
+    return false;
+}
+
+CallsignsMenuController::CallsignsMenuController(std::function<MenuItem *()> menu,
+                                                 std::function<CallsignsClass *()> store)
+    : menu_(std::move(menu)), store_(std::move(store)) {}
+
+MenuItem &CallsignsMenuController::menu() const {
+    MenuItem *m = menu_ ? menu_() : nullptr;
+    if (!m)
+        throw NilObject(QStringLiteral("CallsignsMenu"));
+    return *m;
+}
+
+void CallsignsMenuController::clearCheckMarks() {
+    MenuItem &m = menu();
+    for (int i = 0; i < m.Count(); ++i)
+        if (MenuItem *item = m.Item(i))
+            item->setCheckMark(false);
+}
+
+void CallsignsMenuController::checkLoadAll() {
+    clearCheckMarks();
+    if (MenuItem *loadAll = menu().Child(QStringLiteral("CallsignsSelectAll")))
+        loadAll->setCheckMark(true);
+}
+
+void CallsignsMenuController::BuildCallsignsMenu() {
+    const CallsignFolderScan scan = scanCallsignFolder(callsignFolderSetting());
+    if (!scan.folderExists)
+        return;
+    if (scan.isDefaultFolder && appSettings().prefsDisplayInfoInDecodeArea)
+        appendToDecodeArea(QStringLiteral("wasOldCallsignsFolder") + lineEnd());
+    MenuItem &m = menu();
+    for (int k = m.Count() - 1; k >= kFixedItems; --k)
+        m.Remove(k);
+    for (const QString &path : scan.files) {
+        auto *item = new CallsignFileMenuClass(path, *this);
+        m.AddMenu(item);
+        if (appSettings().prefsDefaultCallsignFile.compare(item->text(), Qt::CaseInsensitive) == 0) {
+            ReadFromCallsignsFile(path);
+            item->setCheckMark(true);
+        }
+    }
+}
+
+void CallsignsMenuController::LoadAllCallsigns() {
+    CallsignsClass *store = store_ ? store_() : nullptr;
+    if (!store)
+        return;
+    store->ClearCallsigns();
+    MenuItem &m = menu();
+    for (int i = 0; i < m.Count(); ++i) {
+        const auto *file = qobject_cast<CallsignFileMenuClass *>(m.Item(i));
+        if (file && QFileInfo::exists(file->tag()))
+            store->ReadFromFile(file->tag());
+    }
+}
+
+void CallsignsMenuController::ReadFromCallsignsFile(const QString &path) {
+    CallsignsClass *store = store_ ? store_() : nullptr;
+    if (!store)
+        return;
+    store->ClearCallsigns();
+    store->ReadFromFile(path);
+}
+
+void CallsignsMenuController::OpenCallsignsMenu() {
+    BuildCallsignsMenu();
+    if (appSettings().prefsDefaultCallsignFile == kLoadAll) {
+        LoadAllCallsigns();
+        checkLoadAll();
+    }
+}
+
+bool CallsignsMenuController::_CallsignsSetCallsignsDirectory_Action() {
+    const QString chosen =
+        dialogs().chooseFolder(kChooseFolderTitle, kChooseFolderTitle, callsignFolderSetting());
+    if (chosen.isEmpty())
+        return true;
+    appSettings().prefsCallsignsDirectory = QFileInfo(chosen).absoluteFilePath();
+    BuildCallsignsMenu();
+    return true;
+}
+
+bool CallsignsMenuController::_CallsignsRescanFiles_Action() {
+    BuildCallsignsMenu();
+    return true;
+}
+
+bool CallsignsMenuController::_CallsignsSelectAll_Action() {
+    LoadAllCallsigns();
+    appSettings().prefsDefaultCallsignFile = kLoadAll;
+    checkLoadAll();
+    return true;
+}
+
+void CallsignsMenuController::fileItemChosen(CallsignFileMenuClass &item) {
+    clearCheckMarks();
+    if (item.tag().isEmpty() || !QFileInfo::exists(item.tag()))
+        return;
+    ReadFromCallsignsFile(item.tag());
+    item.setCheckMark(true);
+    appSettings().prefsDefaultCallsignFile = QFileInfo(item.tag()).fileName();
+}
+
+} // namespace ale
