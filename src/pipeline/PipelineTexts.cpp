@@ -1,0 +1,86 @@
+#include "pipeline/PipelineTexts.h"
+
+#include "ale/MessageFormats.h"
+#include "core/NumberText.h"
+#include "search/FrequencyList.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace ale {
+namespace {
+
+// The entry of a table whose first element stands for `first`, or "".
+template <std::size_t N>
+QString tableName(const std::array<const char *, N> &names, int64_t value, int64_t first) {
+    const int64_t index = value - first;
+    if (value < first || index >= static_cast<int64_t>(N))
+        return QString();
+    return QString::fromLatin1(names[static_cast<std::size_t>(index)]) + QStringLiteral("  ");
+}
+
+QString twoDigits(int value) { return formatNumber(value, "00"); }
+
+} // namespace
+
+QString processingSettingsSummary(int64_t toneType, int64_t windowType, int64_t freqResolution) {
+    static constexpr std::array<const char *, 6> kTones{"Normal",  "Closest",  "Maximum",
+                                                        "Average", "Weighted", "Range"};
+    static constexpr std::array<const char *, 7> kWindows{"Smoothing 1", "Smoothing 2", "Smoothing 3",
+                                                          "Smoothing 4", "Smoothing 5", "Smoothing 6",
+                                                          "Smoothing 7"};
+    static constexpr std::array<const char *, 6> kResolutions{"Extremely Low", "Very Low", "Low",
+                                                              "Medium",        "High",     "Very High"};
+    return tableName(kTones, toneType, 0) + tableName(kWindows, windowType, 0) +
+           tableName(kResolutions, freqResolution, -3);
+}
+
+QString startingFileSummary(int64_t toneType, int64_t windowType, int64_t freqResolution,
+                            const SearchParametersClass *params, int64_t numberOfFrequencyEntries,
+                            int64_t lowFreq, int64_t highFreq) {
+    QString summary = processingSettingsSummary(toneType, windowType, freqResolution);
+    if (const std::optional<QString> search =
+            searchSummaryText(params, numberOfFrequencyEntries, lowFreq, highFreq))
+        summary += *search + QStringLiteral("   ");
+    return summary;
+}
+
+QString startingFileLine(const QString &fileName, const std::optional<FwDate> &start,
+                         const std::optional<FwDate> &end, const QString &timeNow,
+                         const QString &summary) {
+    return QStringLiteral("Starting file ") + fileName + QLatin1Char(' ') + OurFormatDate(start) +
+           QStringLiteral(" - ") + OurFormatDate(end) + QStringLiteral(" at ") + timeNow +
+           QStringLiteral("   ") + summary;
+}
+
+QString endingFileLine(const QString &fileName, int64_t seconds, const QString &timeNow,
+                       double processingSeconds) {
+    const double speed = processingSeconds > 0 ? static_cast<double>(seconds) / processingSeconds
+                                               : std::numeric_limits<double>::infinity();
+    return QStringLiteral("Ending file ") + fileName + QStringLiteral(" of length ") + decimalText(seconds) +
+           QStringLiteral(" seconds, at ") + timeNow + QStringLiteral(" processing took ") +
+           defaultNumberText(processingSeconds) + QStringLiteral(" seconds ") + formatNumber(speed, "##.00") +
+           QLatin1Char('x');
+}
+
+double recordingTimeAt(uint64_t startTimestamp, int64_t bytesFed, int64_t bytesPerSecond) {
+    const double start = static_cast<double>(startTimestamp) + kUnixTo1904;
+    if (bytesPerSecond <= 0)
+        return start;
+    return start + static_cast<double>(bytesFed) / static_cast<double>(bytesPerSecond);
+}
+
+QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t fileSize,
+                      uint64_t startTimestamp, int64_t bytesPerSecond) {
+    const double percent =
+        fileSize > 0 ? static_cast<double>(bytesReadSoFar) * 100.0 / static_cast<double>(fileSize) : 0.0;
+    const FwDate reached(recordingTimeAt(startTimestamp, bytesReadSoFar, bytesPerSecond));
+    const CalendarFields c = reached.fields();
+    return kProductTitle + QStringLiteral(" - Processing ") + fileName + QLatin1Char(' ') +
+           formatNumber(percent, "###.0") + QStringLiteral("% ") + reached.shortDateText() + QLatin1Char(' ') +
+           twoDigits(c.hour) + QLatin1Char(':') + twoDigits(c.minute) + QLatin1Char(':') + twoDigits(c.second) +
+           QStringLiteral(" UTC");
+}
+
+} // namespace ale

@@ -1,0 +1,51 @@
+#pragma once
+// The texts the processing pipeline writes: the window title with the
+// progress of the recording being fed, and the "Starting file " and
+// "Ending file " information lines. Each takes its values as arguments, so
+// the layouts can be checked without a window or a clock.
+
+#include "core/FwDate.h"
+#include "search/SearchParametersClass.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace ale {
+
+inline const QString kProductTitle = QStringLiteral("Tessaly ALE Harrower");
+
+// "Normal  " .. "Range  ", "Smoothing 1  " .. "Smoothing 7  " and
+// "Extremely Low  " .. "Very High  " for the tone type, the smoothing type and
+// the frequency resolution; a value outside its table adds nothing.
+QString processingSettingsSummary(int64_t toneType, int64_t windowType, int64_t freqResolution);
+
+// The summary of the "Starting file " line: the three setting names, then,
+// when there are search parameters, the sidebands, the steps, the channel
+// count and the band in kHz, followed by three blanks.
+QString startingFileSummary(int64_t toneType, int64_t windowType, int64_t freqResolution,
+                            const SearchParametersClass *params, int64_t numberOfFrequencyEntries,
+                            int64_t lowFreq, int64_t highFreq);
+
+// "Starting file <name> <start> - <end> at <time>   <summary>" (no line end).
+QString startingFileLine(const QString &fileName, const std::optional<FwDate> &start,
+                         const std::optional<FwDate> &end, const QString &timeNow,
+                         const QString &summary);
+
+// "Ending file <name> of length <s> seconds, at <time> processing took <d>
+// seconds <speed>x" (no line end); the speed is recording seconds per
+// processing second, "INF" when no processing time passed.
+QString endingFileLine(const QString &fileName, int64_t seconds, const QString &timeNow,
+                       double processingSeconds);
+
+// "Tessaly ALE Harrower - Processing <name> <percent>% <short date> hh:mm:ss UTC":
+// the percentage of the file's bytes fed so far, and the recording time
+// reached, the start plus the bytes fed over the bytes fed per second.
+QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t fileSize,
+                      uint64_t startTimestamp, int64_t bytesPerSecond);
+
+// The recording time, seconds since 1904-01-01, at which the samples after
+// `bytesFed` bytes begin.
+double recordingTimeAt(uint64_t startTimestamp, int64_t bytesFed, int64_t bytesPerSecond);
+
+} // namespace ale

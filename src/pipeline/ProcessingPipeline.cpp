@@ -1,0 +1,328 @@
+#include "pipeline/ProcessingPipeline.h"
+
+#include "ale/DecodeIntake.h"
+#include "app/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "pipeline/FeedParameters.h"
+#include "pipeline/PipelineHost.h"
+#include "pipeline/PipelineTexts.h"
+#include "pipeline/decoderlib/DecoderLib.h"
+#include "queue/RecordingQueue.h"
+#include "search/SearchParametersClass.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+
+namespace ale {
+namespace {
+
+QString fileNameOf(const QString &path) { return QFileInfo(path).fileName(); }
+
+QString nativePathOf(const QString &path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+void appendLine(const QString &text) { appendToDecodeArea(text + lineEnd()); }
+
+const QString kOutOfMemoryLine = QStringLiteral("Could not read data - out of memory");
+
+} // namespace
+
+ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake)
+    : host_(host), queue_(queue), intake_(intake),
+      openRecording_([](RecordingFileClass &recording, const std::optional<QString> &file) {
+          recording.OpenFile(file);
+      }) {}
+
+// ---- opening ----
+
+bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
+    if (!file || !QFileInfo::exists(*file))
+        return false;
+    openRecording_(recording_, file);
+
+    // A rejected recording is closed and skipped; it is never deleted, since
+    // nothing of it was processed.
+    if (!recording_.isAcceptable()) {
+        recording_.CloseFile();
+        return false;
+    }
+    // The library reads rate x 2 x bits / 8 bytes from every block: a format
+    // it cannot take is refused here, before it is called.
+    if (const std::optional<QString> problem =
+            sampleFormatProblem(recording_.bits_per_sample, recording_.samples_per_sec)) {
+        recording_.CloseFile();
+        appendLine(QStringLiteral("Skipped file ") + fileNameOf(*file) + QStringLiteral(": ") + *problem);
+        return false;
+    }
+
+    PipelineState &s = state_;
+    s.sampleRate = toInt64(recording_.samples_per_sec);
+    s.centerkHz = recording_.CenterFreq / 1000.0;
+    s.centerHz = s.centerkHz * 1000.0;
+    s.bytesPerSecond = *bytesPerSecondFor(recording_.bits_per_sample, s.sampleRate);
+    s.usableBW = usableBandwidth(recording_.Bandwidth, s.sampleRate);
+    const BandEdges edges = bandEdges(s.centerHz, s.usableBW);
+    s.lowFreq = edges.lowFreq;
+    s.highFreq = edges.highFreq;
+    s.tstamp = static_cast<double>(recording_.startTimestamp);
+
+    if (!searchParameters_)
+        throw NilObject(QStringLiteral("Window1.theSearchParameters"));
+    // The previous list stays alive until the library has been given the new one.
+    const FrequencyList previous = freqModeMB_;
+    freqModeMB_ = MakeFrequencyList(*searchParameters_, s.lowFreq, s.highFreq);
+    SetSearchParamLabel();
+
+    const Settings &settings = appSettings();
+    decoderLib().my_fft_process_iq_file_init(s.sampleRate, toInt64(s.centerHz), freqModeMB_.data(),
+                                             fftLengthFor(s.sampleRate, settings.prefsFreqResolution),
+                                             settings.prefsFftWindowType, static_cast<double>(s.usableBW),
+                                             s.tstamp);
+
+    s.fileSize = QFileInfo(*file).size();
+    s.bytesReadSoFar = 0;
+    cutShort_ = false;
+    StartingFile(*file, recording_);
+    readAhead();
+    host_.setFeedTimerRunMode(kTimerMultiple);
+    return true;
+}
+
+void ProcessingPipeline::SetSearchParamLabel() {
+    if (const std::optional<QString> text = searchSummaryText(
+            searchParameters_, freqModeMB_.numberOfFrequencyEntries(), state_.lowFreq, state_.highFreq))
+        host_.setSearchParamLabelText(*text);
+}
+
+// Reads the next block into dataMB. A read that fails leaves a 4-byte block,
+// which ends the recording at the next ready tick; the recording then counts
+// as cut short.
+void ProcessingPipeline::readAhead() {
+    dataMB_.reset();
+    std::optional<QByteArray> block;
+    try {
+        block = recording_.ReadBytes(state_.bytesPerSecond);
+        if (!block)
+            appendLine(kOutOfMemoryLine);
+    } catch (const IoError &error) {
+        appendLine(QStringLiteral("Could not read data from ") +
+                   nativePathOf(recording_.theFile.value_or(QString())));
+        appendLine(error.displayText());
+    }
+    if (!block) {
+        cutShort_ = true;
+        block = QByteArray(4, '\0');
+    }
+    dataMB_ = std::move(block);
+}
+
+// ---- feeding ----
+
+void ProcessingPipeline::TimerDataFeed_Action() {
+    const int64_t ticks = toInt64(readNumber(host_.label1Text()));
+    host_.setLabel1Text(decimalText(ticks < std::numeric_limits<int64_t>::max() ? ticks + 1 : ticks));
+
+    state_.dataFeedCounter += 1;
+    if (state_.dataFeedCounter < appSettings().prefsDataFeedDelay)
+        return;
+    state_.dataFeedCounter = 0;
+    if (!recording_.ReadStream)
+        return;
+    if (decoderLib().IsReadDataThreadFinished() == 1)
+        readyTick();
+    else
+        busyTick();
+}
+
+void ProcessingPipeline::readyTick() {
+    PipelineState &s = state_;
+    s.feedDataWatchdogCounter = 0;
+    dataMB1_ = dataMB_;
+    // Block times count the bytes actually fed per second, as the library's
+    // word times do.
+    const double t = recordingTimeAt(recording_.startTimestamp, s.bytesReadSoFar, s.bytesPerSecond);
+    if (!dataMB1_ || dataMB1_->size() < s.bytesPerSecond) {
+        endOfRecording(t);
+        return;
+    }
+    intake_.ParseHeartbeat(8, t);
+    UpdateDecoder();
+    decoderLib().add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(dataMB1_->constData()),
+                                         recording_.bits_per_sample, s.sampleRate);
+    s.bytesReadSoFar += dataMB1_->size();
+    readAhead();
+
+    s.bytesLeftToProcessInCurrentFile = 0;
+    if (recording_.ReadStream && recording_.ReadStream->isOpen()) {
+        const auto position = static_cast<uint64_t>(std::max<qint64>(0, recording_.ReadStream->pos()));
+        if (recording_.filelength > position)
+            s.bytesLeftToProcessInCurrentFile = recording_.filelength - position;
+    }
+}
+
+// The library has answered ready, so every block given to it has been
+// processed: its remaining lines are read now, against this recording's own
+// channel list, before the end is announced.
+void ProcessingPipeline::endOfRecording(double time) {
+    for (int pull = 0; pull < kMaxFinalPulls && pullDecodeText() > 0; ++pull) {
+    }
+    intake_.ParseHeartbeat(9, time);
+    host_.setFeedTimerRunMode(kTimerOff);
+    FinishedWithFile();
+}
+
+void ProcessingPipeline::busyTick() {
+    PipelineState &s = state_;
+    s.feedDataWatchdogCounter += 1;
+    host_.setLabelFeedStatusText(QStringLiteral("Data feed: ") + decimalText(s.feedDataWatchdogCounter));
+    if (s.feedDataWatchdogCounter < kWatchdogLimit)
+        return;
+    s.feedDataWatchdogCounter = 0;
+    appendToDecodeArea(lineEnd() + QStringLiteral("******** feedDataWatchdogCounter reset at ") +
+                       longTimeTextNow() + lineEnd() + lineEnd());
+    if (!OpenFile(recording_.theFile))
+        endAfterFailedRestart();
+}
+
+// The recording could not be opened again: it ends here, without statistics
+// and without deletion, instead of being fed from a closed stream.
+void ProcessingPipeline::endAfterFailedRestart() {
+    host_.setFeedTimerRunMode(kTimerOff);
+    decoderLib().ale_hrw_file_done(0);
+    recording_.CloseFile();
+}
+
+void ProcessingPipeline::UpdateDecoder() { pullDecodeText(); }
+
+int64_t ProcessingPipeline::pullDecodeText() {
+    if (textBuf_.empty())
+        textBuf_.resize(static_cast<std::size_t>(kTextBufferBytes));
+    int64_t n = decoderLib().ReadAcarsDecodeText(textBuf_.data(), kPullCapacity, 0);
+    if (n < 1)
+        return 0;
+    n = std::min(n, kPullCapacity); // never trust a count beyond what was offered
+    if (freqModeMB_.isNil())
+        return n;
+    // Byte-wise, without a text encoding; cut at every carriage return.
+    const QString text = QString::fromLatin1(textBuf_.data(), static_cast<qsizetype>(n));
+    const QStringList pieces = text.split(QLatin1Char('\r'));
+    // The list is held for the whole batch, even if a line replaced it.
+    const FrequencyList list = freqModeMB_;
+    for (const QString &piece : pieces) {
+        if (!appSettings().prefsParseAleWordsOnly)
+            intake_.ProcessDecode(piece, list.entries());
+        const QString result = intake_.ParseDecode(piece, list.entries());
+        intake_.SaveRawAleWord(piece, result, list.entries());
+    }
+    return n;
+}
+
+// ---- dispatch and title ----
+
+void ProcessingPipeline::TimerStatus_Action() {
+    if (host_.feedTimerRunMode() != kTimerMultiple) {
+        host_.setWindowTitle(kProductTitle);
+    } else if (recording_.theFile) {
+        host_.setWindowTitle(progressTitle(fileNameOf(*recording_.theFile), state_.bytesReadSoFar,
+                                           state_.fileSize, recording_.startTimestamp,
+                                           state_.bytesPerSecond));
+    }
+    if (host_.feedTimerRunMode() == kTimerOff && !queue_.isEmpty()) {
+        const std::optional<QString> file = queue_.takeFirst();
+        OpenFile(file);
+        queue_.UpdateWindowIqFilesToProcess();
+    }
+}
+
+// ---- statistics ----
+
+void ProcessingPipeline::StartingFile(const QString &file, const RecordingFileClass &recording) {
+    stats_.startingTimestamp = FwDate::now().totalSeconds();
+    const Settings &settings = appSettings();
+    if (settings.prefsDisplayInfoInDecodeArea) {
+        const QString summary = startingFileSummary(
+            settings.prefsFftToneType, settings.prefsFftWindowType, settings.prefsFreqResolution,
+            searchParameters_, freqModeMB_.numberOfFrequencyEntries(), state_.lowFreq, state_.highFreq);
+        appendLine(startingFileLine(fileNameOf(file), recording.dt1, recording.dt2, longTimeTextNow(), summary));
+    }
+    stats_.file = file;
+    stats_.seconds = recording.numberSeconds;
+}
+
+void ProcessingPipeline::FinishedWithFile() {
+    stats_.endingTimestamp = FwDate::now().totalSeconds();
+    const double d = stats_.endingTimestamp - stats_.startingTimestamp;
+    const QString file = stats_.file.value_or(QString());
+    if (appSettings().prefsDisplayInfoInDecodeArea)
+        appendLine(endingFileLine(fileNameOf(file), stats_.seconds, longTimeTextNow(), d));
+    const QFileInfo info(file);
+    if (!file.isEmpty() && info.exists())
+        state_.processedFileBytes += static_cast<uint64_t>(std::max<qint64>(0, info.size()));
+    state_.processedSeconds = toInt64(static_cast<double>(state_.processedSeconds) + d);
+    SendFileDoneToLib(!cutShort_);
+}
+
+// ---- finishing, aborting, deleting ----
+
+void ProcessingPipeline::SendFileDoneToLib(bool fedToEnd) {
+    decoderLib().ale_hrw_file_done(0);
+    recording_.CloseFile();
+    if (fedToEnd)
+        DeleteFileIfNeeded(stats_.file);
+}
+
+void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) {
+    const Settings &settings = appSettings();
+    if (!settings.prefsDeleteAfterProcessing)
+        return;
+    if (!file || file->isEmpty() || !QFileInfo::exists(*file))
+        return;
+    const QString nativePath = nativePathOf(*file);
+    try {
+        QFile::remove(*file);
+        if (QFileInfo::exists(*file))
+            appendLine(QStringLiteral("Could not delete file ") + nativePath);
+        else if (settings.prefsDisplayInfoInDecodeArea)
+            appendLine(QStringLiteral("Deleted file ") + nativePath);
+    } catch (const IoError &error) {
+        appendLine(QStringLiteral("Could not delete file ") + nativePath);
+        appendLine(error.displayText());
+    }
+}
+
+bool ProcessingPipeline::_FileOpenIQFiles_Action() {
+    const SearchParametersClass *params = searchParameters_;
+    if (!params || (!params->doLSB && !params->doUSB)) {
+        dialogs().messageBox(QStringLiteral("LSB, USB, or both must be selected"));
+        return true;
+    }
+    if (!params->freqSteps[0] && !params->freqSteps[5]) {
+        dialogs().messageBox(QStringLiteral("x.0 kHz, 0x5 kHz, or both must be selected"));
+        return true;
+    }
+    const QStringList files =
+        dialogs().openFiles(QStringLiteral("Select I/Q file(s)"), QStringLiteral("WAV File (*.wav *.WAV)"), true);
+    if (files.isEmpty())
+        return true;
+    for (const QString &file : files)
+        queue_.AddIqFile(file);
+    queue_.SortIqFiles();
+    return true;
+}
+
+bool ProcessingPipeline::_FileAbortProcessing_Action() {
+    queue_.clear();
+    // An aborted recording was not fed to its end: it is never deleted.
+    SendFileDoneToLib(false);
+    host_.setFeedTimerRunMode(kTimerOff);
+    queue_.UpdateWindowIqFilesToProcess();
+    return true;
+}
+
+} // namespace ale

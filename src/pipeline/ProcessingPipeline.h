@@ -1,0 +1,152 @@
+#pragma once
+// The processing pipeline: the road of one recording from the queue through
+// the decoder library. The status tick takes the head of the queue while
+// feeding is off and opens it (OpenFile): the recording is read, checked,
+// measured, its channel list built and the decoder library started on it.
+// Each feed tick then hands the library one second of samples once it is
+// ready, after a heartbeat with the block's recording time and a pull of the
+// decode text, whose lines go to the decode intake; a block shorter than one
+// second ends the recording. A library that stays busy for 1001 attempts has
+// the recording opened again from its start (the watchdog).
+//
+// The methods keep the main window's names (Window1.OpenFile, ...) and hold
+// its processing state; the main window owns the object, calls the timer
+// actions and menu handlers from its own timers and menus (inside its
+// re-entrancy guard and exception barrier) and implements PipelineHost.
+//
+// Deleting a recording after processing ("Delete I/Q file after
+// processing") happens only to a recording fed to its end: never to one
+// that was rejected, aborted, restarted without success or cut short by a
+// failed read.
+
+#include "pipeline/ProcessingStats.h"
+#include "recording/RecordingFileClass.h"
+#include "search/FrequencyList.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ale {
+
+class DecodeIntake;
+class PipelineHost;
+class RecordingQueue;
+struct SearchParametersClass;
+
+// The processing state of the main window that the pipeline keeps.
+struct PipelineState {
+    // The recording being processed, set at opening.
+    int64_t sampleRate = 0;      // Hz
+    int64_t bytesPerSecond = 0;  // bytes of one block, what the library reads for one second
+    int64_t usableBW = 0;        // Hz
+    double centerkHz = 0;
+    double centerHz = 0;
+    int64_t lowFreq = 0;         // Hz
+    int64_t highFreq = 0;        // Hz
+    double tstamp = 0;           // Unix seconds of the first sample
+    int64_t fileSize = 0;        // bytes of the whole file
+
+    // The feed.
+    int64_t bytesReadSoFar = 0;  // bytes handed to the library for this recording
+    int64_t dataFeedCounter = 0;
+    int64_t feedDataWatchdogCounter = 0;
+    uint64_t bytesLeftToProcessInCurrentFile = 0;
+
+    // Totals of the run: recordings fed to their end.
+    uint64_t processedFileBytes = 0;
+    int64_t processedSeconds = 0;
+};
+
+class ProcessingPipeline {
+public:
+    static constexpr int64_t kWatchdogLimit = 1001;
+    // The decode-text buffer and how much of it one pull may fill.
+    static constexpr int64_t kTextBufferBytes = 50'000;
+    static constexpr int64_t kPullCapacity = 49'000;
+    // At the end of a recording the library's text is pulled until it has
+    // none left, at most this many times.
+    static constexpr int kMaxFinalPulls = 1'000;
+
+    // Has the recording model read a file into the recording object.
+    using RecordingOpener = std::function<void(RecordingFileClass &, const std::optional<QString> &)>;
+
+    ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake);
+
+    // Window1.theSearchParameters, read at every opening (not owned).
+    void setSearchParameters(const SearchParametersClass *params) { searchParameters_ = params; }
+    // Replaces the recording model's OpenFile (for tests).
+    void setRecordingOpener(RecordingOpener opener) { openRecording_ = std::move(opener); }
+
+    // Window1.OpenFile: true when the recording was accepted and feeding started.
+    bool OpenFile(const std::optional<QString> &file);
+    // Window1.TimerDataFeed_Action: one 50 ms feed tick.
+    void TimerDataFeed_Action();
+    // Window1.UpdateDecoder: one pull of decode text, handed to the intake.
+    void UpdateDecoder();
+    // Window1.TimerStatus_Action: title, then the next queued recording while feeding is off.
+    void TimerStatus_Action();
+    // Window1.TimerUpdateDecoder_Action: does nothing.
+    void TimerUpdateDecoder_Action() {}
+
+    // Window1.StartingFile and Window1.FinishedWithFile: the statistics.
+    void StartingFile(const QString &file, const RecordingFileClass &recording);
+    void FinishedWithFile();
+    // Window1.SendFileDoneToLib: tells the library the recording is done,
+    // closes its stream and, for a recording fed to its end, applies the
+    // delete rule to it.
+    void SendFileDoneToLib(bool fedToEnd);
+    // Window1.DeleteFileIfNeeded: deletes the file when the setting is on.
+    void DeleteFileIfNeeded(const std::optional<QString> &file);
+
+    // Window1._FileOpenIQFiles_Action and Window1._FileAbortProcessing_Action.
+    bool _FileOpenIQFiles_Action();
+    bool _FileAbortProcessing_Action();
+    // Window1.WindowsTryToOpenFile: nothing calls it.
+    bool WindowsTryToOpenFile(const QString &) { return false; }
+
+    // Window1.freqModeMB: the channel list decode lines are read against. A
+    // decode replay replaces it with its own.
+    const FrequencyList &frequencyList() const { return freqModeMB_; }
+    void setFrequencyList(FrequencyList list) { freqModeMB_ = std::move(list); }
+
+    const PipelineState &state() const { return state_; }
+    const ProcessingStats &theProcessingStats() const { return stats_; }
+    RecordingFileClass &theRecordingFile() { return recording_; }
+    const RecordingFileClass &theRecordingFile() const { return recording_; }
+    // Window1.dataMB (the block read ahead) and Window1.dataMB1 (the block
+    // last handed to the library).
+    const std::optional<QByteArray> &dataMB() const { return dataMB_; }
+    const std::optional<QByteArray> &dataMB1() const { return dataMB1_; }
+
+private:
+    void readyTick();
+    void busyTick();
+    void endOfRecording(double time);
+    void endAfterFailedRestart();
+    void readAhead();
+    // One pull; returns the byte count the library reported (0 when none).
+    int64_t pullDecodeText();
+    void SetSearchParamLabel();
+
+    PipelineHost &host_;
+    RecordingQueue &queue_;
+    DecodeIntake &intake_;
+    const SearchParametersClass *searchParameters_ = nullptr;
+    RecordingOpener openRecording_;
+
+    RecordingFileClass recording_;
+    ProcessingStats stats_;
+    PipelineState state_;
+    FrequencyList freqModeMB_;
+    std::optional<QByteArray> dataMB_;
+    std::optional<QByteArray> dataMB1_;
+    std::vector<char> textBuf_;
+    // The current recording lost data to a failed read.
+    bool cutShort_ = false;
+};
+
+} // namespace ale

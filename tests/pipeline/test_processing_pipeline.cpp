@@ -1,0 +1,447 @@
+// The road of one recording over the fake decoder library: opening and its
+// checks, the feed tick, the end of a recording, the watchdog, abort, the
+// status tick, the statistics and the delete rule.
+
+#include "PipelineTestSupport.h"
+#include "core/NumberText.h"
+#include "pipeline/FeedParameters.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace ale {
+namespace {
+
+using test::decodeLine;
+using test::kStart;
+using test::RecordingSpec;
+
+const std::string nl = lineEnd().toStdString();
+
+class Pipeline : public ::testing::Test, public test::PipelineFixture {
+protected:
+    QString nativePath(const QString &path) const {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    }
+    bool areaHas(const std::string &part) const { return window.text.toStdString().find(part) != std::string::npos; }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            pipeline.TimerDataFeed_Action();
+    }
+    // The number of add_data_for_fft_harrow calls and the second each block held.
+    std::vector<int> fedSeconds() const {
+        std::vector<int> seconds;
+        for (const auto &call : fake.calls)
+            if (call.name == "add_data_for_fft_harrow")
+                seconds.push_back(call.blockHead.empty() ? -1 : call.blockHead[0]);
+        return seconds;
+    }
+};
+
+TEST_F(Pipeline, OpeningStartsTheLibraryOnTheRecording) {
+    Settings &s = appSettings();
+    s.prefsFftWindowType = 3;
+    s.prefsFreqResolution = 1;
+    s.prefsDisplayInfoInDecodeArea = true;
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    EXPECT_EQ(libCalls(), (std::vector<std::string>{"my_fft_process_iq_file_init"}));
+    const auto *init = fake.last("my_fft_process_iq_file_init");
+    EXPECT_EQ(init->ints, (std::vector<int64_t>{8000, 7'000'000, 4096, 3}));
+    EXPECT_EQ(init->reals, (std::vector<double>{6000.0, static_cast<double>(kStart)}));
+    ASSERT_FALSE(init->channels.empty());
+    const std::span<const double> list = pipeline.frequencyList().entries();
+    EXPECT_EQ(init->channels, std::vector<double>(list.begin(), list.end()));
+    EXPECT_EQ(init->pointer, pipeline.frequencyList().data());
+    EXPECT_EQ(list.front(), 6'997'000.0);
+
+    const PipelineState &st = pipeline.state();
+    EXPECT_EQ(st.bytesPerSecond, 32'000);
+    EXPECT_EQ(st.lowFreq, 6'997'000);
+    EXPECT_EQ(st.highFreq, 7'003'000);
+    EXPECT_EQ(st.fileSize, 44 + 3 * 32'000);
+    EXPECT_EQ(window.runMode, kTimerMultiple);
+    EXPECT_EQ(window.searchLabel.left(4), "USB ");
+    ASSERT_TRUE(pipeline.dataMB());
+    EXPECT_EQ(pipeline.dataMB()->size(), 32'000);
+    EXPECT_EQ(pipeline.dataMB()->front(), 1) << "the first second, right after the header";
+    EXPECT_EQ(pipeline.theProcessingStats().file, path);
+    EXPECT_EQ(pipeline.theProcessingStats().seconds, 3);
+    EXPECT_TRUE(window.text.startsWith("Starting file a.wav 2023-11-14 22:13:20 - 2023-11-14 22:13:23 at "));
+    EXPECT_TRUE(window.text.endsWith("Normal  Smoothing 4  High  USB   x.0 kHz x.5 kHz   " +
+                                     decimalText(pipeline.frequencyList().numberOfFrequencyEntries()) +
+                                     " frequencies: 6997 to 7003 kHz   " + lineEnd()));
+}
+
+TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
+    appSettings().prefsDeleteAfterProcessing = true;
+    appSettings().prefsDisplayInfoInDecodeArea = true;
+    const struct {
+        const char *what;
+        void (*spoil)(RecordingSpec &);
+        const char *line; // "" = no line
+    } cases[] = {
+        {"data_len", [](RecordingSpec &r) { r.dataLen = 0; }, ""},
+        {"Bandwidth", [](RecordingSpec &r) { r.bandwidth = 0; }, ""},
+        {"CenterFreq", [](RecordingSpec &r) { r.centreOverride = 0.0; }, ""},
+        {"bits_per_sample", [](RecordingSpec &r) { r.bitsOverride = 0; }, ""},
+        {"dt1", [](RecordingSpec &r) { r.noStartDate = true; }, ""},
+        {"dt2", [](RecordingSpec &r) { r.noEndDate = true; }, ""},
+        {"numberSeconds", [](RecordingSpec &r) { r.numberSeconds = 0; }, ""},
+        {"startTimestamp", [](RecordingSpec &r) { r.startTimestamp = 0; }, ""},
+        {"endTimestamp", [](RecordingSpec &r) { r.endTimestamp = 0; }, ""},
+        {"8 bits", [](RecordingSpec &r) { r.bitsOverride = 8; },
+         "Skipped file x.wav: 8 bits per sample cannot be processed"},
+        {"rate below 1", [](RecordingSpec &r) { r.rate = 0.5, r.avgBytesPerSec = 32'000; },
+         "Skipped file x.wav: a sample rate of 0.5 Hz cannot be processed"},
+    };
+    for (const auto &c : cases) {
+        window.text.clear();
+        RecordingSpec spec;
+        spec.dataBytes = 3 * 32'000;
+        c.spoil(spec);
+        const QString path = recordings.write("x.wav", spec);
+        EXPECT_FALSE(pipeline.OpenFile(path)) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(path)) << c.what << ": a rejected recording is never deleted";
+        EXPECT_EQ(window.text.toStdString(), *c.line ? c.line + nl : "") << c.what;
+        EXPECT_FALSE(pipeline.theRecordingFile().ReadStream->isOpen()) << c.what;
+    }
+    EXPECT_TRUE(libCalls().empty());
+    EXPECT_EQ(window.runMode, kTimerOff);
+    EXPECT_EQ(pipeline.theProcessingStats().file, std::nullopt);
+    EXPECT_TRUE(pipeline.frequencyList().isNil());
+
+    // No file, or one that is gone: nothing at all.
+    EXPECT_FALSE(pipeline.OpenFile(std::nullopt));
+    EXPECT_FALSE(pipeline.OpenFile(recordings.path("missing.wav")));
+
+    // A negative bandwidth passes and the usable bandwidth is 80 % of the rate.
+    RecordingSpec negative;
+    negative.bandwidth = -1;
+    EXPECT_TRUE(pipeline.OpenFile(recordings.write("n.wav", negative)));
+    EXPECT_EQ(pipeline.state().usableBW, 6400);
+}
+
+// One ready tick: heartbeat 8 with the block's time (seen through the
+// time-out it causes), then the pull, then the block read ahead earlier.
+TEST_F(Pipeline, FeedTickOrderHeartbeatPullFeedReadAhead) {
+    RecordingSpec spec;
+    spec.seconds = 6;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
+    fake.decodeTexts.push_back(decodeLine(kStart + 0.2, 0, 2, "ABC"));
+    events.clear();
+    ticks(6);
+    // The sixth block starts 5 s in: the first heartbeat 4 s after the word.
+    const std::vector<std::string> tick6(events.end() - 4, events.end());
+    EXPECT_EQ(tick6, (std::vector<std::string>{"IsReadDataThreadFinished",
+                                               "area: [6997.0 USB 2023-11-14 22:13:25 00] TO ABC" + nl,
+                                               "ReadAcarsDecodeText", "add_data_for_fft_harrow"}));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ReadAcarsDecodeText"), 6);
+    EXPECT_EQ(fedSeconds(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    const auto *feed = fake.last("add_data_for_fft_harrow");
+    EXPECT_EQ(feed->ints, (std::vector<int64_t>{16, 8000}));
+    EXPECT_EQ(feed->pointer, pipeline.dataMB1()->constData());
+    EXPECT_EQ(pipeline.state().bytesReadSoFar, 6 * 32'000);
+    EXPECT_EQ(window.label1, "6");
+}
+
+TEST_F(Pipeline, DelaySettingSpacesTheAttempts) {
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
+    fake.readyDefault = 0;
+    for (const auto &[delay, attempts] : {std::pair{0, 9}, {1, 9}, {3, 3}}) {
+        appSettings().prefsDataFeedDelay = delay;
+        const int before = fake.count("IsReadDataThreadFinished");
+        ticks(9);
+        EXPECT_EQ(fake.count("IsReadDataThreadFinished") - before, attempts) << delay;
+    }
+    EXPECT_EQ(window.label1, "27");
+    EXPECT_EQ(window.feedStatus, "Data feed: 21");
+}
+
+TEST_F(Pipeline, EndOfRecordingReadsTheLastTextBeforeTheLibraryIsToldAndDeletes) {
+    Settings &s = appSettings();
+    s.prefsDeleteAfterProcessing = true;
+    s.prefsDisplayInfoInDecodeArea = true;
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    fake.decodeTexts = {"", "", "", decodeLine(kStart + 2.5, 0, 2, "ABC") + decodeLine(kStart + 2.9, 0, 2, "XYZ")};
+    events.clear();
+    EXPECT_EQ(runToEnd(), 4);
+
+    EXPECT_EQ(libCalls(), (std::vector<std::string>{
+                              "IsReadDataThreadFinished", "ReadAcarsDecodeText", "add_data_for_fft_harrow",
+                              "IsReadDataThreadFinished", "ReadAcarsDecodeText", "add_data_for_fft_harrow",
+                              "IsReadDataThreadFinished", "ReadAcarsDecodeText", "add_data_for_fft_harrow",
+                              "IsReadDataThreadFinished", "ReadAcarsDecodeText", "ReadAcarsDecodeText",
+                              "ale_hrw_file_done"}));
+    EXPECT_EQ(fedSeconds(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(pipeline.dataMB1()->size(), 0) << "the short last block stays, never fed";
+    const std::vector<std::string> lines = areaLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[6997.0 USB 2023-11-14 22:13:22 00] TO ABC" + nl) << "read against its own list";
+    EXPECT_EQ(lines[1].rfind("Ending file a.wav of length 3 seconds, at ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "Deleted file " + nativePath(path).toStdString() + nl);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(window.runMode, kTimerOff);
+    EXPECT_EQ(pipeline.state().processedFileBytes, 44u + 3 * 32'000);
+    EXPECT_GE(pipeline.theProcessingStats().endingTimestamp, pipeline.theProcessingStats().startingTimestamp);
+}
+
+TEST_F(Pipeline, HalfSecondAtTheEndIsNeverFed) {
+    RecordingSpec spec;
+    spec.seconds = 3.5;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
+    runToEnd();
+    EXPECT_EQ(fedSeconds(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(pipeline.dataMB1()->size(), 16'000);
+    EXPECT_EQ(fake.count("ale_hrw_file_done"), 1);
+}
+
+TEST_F(Pipeline, WatchdogRestartsAfter1001BusyAttempts) {
+    appSettings().prefsDisplayInfoInDecodeArea = true;
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    ticks(1); // feeds the first block
+    fake.readyDefault = 0;
+    ticks(1000);
+    EXPECT_EQ(window.feedStatus, "Data feed: 1000");
+    EXPECT_EQ(fake.count("my_fft_process_iq_file_init"), 1);
+    ticks(1);
+    EXPECT_EQ(window.feedStatus, "Data feed: 1001");
+    EXPECT_EQ(fake.count("my_fft_process_iq_file_init"), 2);
+    EXPECT_EQ(fake.count("ale_hrw_file_done"), 0) << "the library is not told in between";
+    EXPECT_EQ(pipeline.state().feedDataWatchdogCounter, 0);
+    EXPECT_TRUE(areaHas(nl + "******** feedDataWatchdogCounter reset at "));
+    EXPECT_EQ(window.text.count("Starting file a.wav"), 2);
+    EXPECT_EQ(window.runMode, kTimerMultiple);
+    EXPECT_EQ(pipeline.dataMB()->front(), 1) << "again from the first second";
+    EXPECT_EQ(pipeline.dataMB1()->front(), 1) << "the block the library still works on is kept";
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // An answer of 1 resets the count.
+    ticks(500);
+    fake.readyAnswers = {1};
+    ticks(1001);
+    EXPECT_EQ(window.feedStatus, "Data feed: 1000");
+    EXPECT_EQ(fake.count("my_fft_process_iq_file_init"), 2);
+}
+
+TEST_F(Pipeline, WatchdogRestartThatCannotReopenEndsTheRecordingCleanly) {
+    appSettings().prefsDeleteAfterProcessing = true;
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    recordings.spec(path).bitsOverride = 12; // now rejected when opened again
+    fake.readyDefault = 0;
+    ticks(1001);
+    EXPECT_EQ(window.runMode, kTimerOff);
+    EXPECT_EQ(fake.count("ale_hrw_file_done"), 1);
+    EXPECT_FALSE(pipeline.theRecordingFile().ReadStream->isOpen());
+    EXPECT_TRUE(areaHas("Skipped file a.wav: 12 bits per sample cannot be processed" + nl));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(pipeline.state().processedFileBytes, 0u);
+}
+
+TEST_F(Pipeline, AbortEmptiesTheQueueAndDeletesNothing) {
+    appSettings().prefsDeleteAfterProcessing = true;
+    // Before anything was started: the library is told, nothing else happens.
+    queue.append(QStringLiteral("q1"), 1);
+    EXPECT_TRUE(pipeline._FileAbortProcessing_Action());
+    EXPECT_EQ(libCalls(), (std::vector<std::string>{"ale_hrw_file_done"}));
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queueRefreshes, 1);
+
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    ticks(2);
+    queue.append(QStringLiteral("q2"), 2);
+    EXPECT_TRUE(pipeline._FileAbortProcessing_Action());
+    EXPECT_EQ(fake.count("ale_hrw_file_done"), 2);
+    EXPECT_EQ(window.runMode, kTimerOff);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queueRefreshes, 2);
+    EXPECT_TRUE(QFileInfo::exists(path)) << "an aborted recording is not deleted";
+    EXPECT_FALSE(pipeline.theRecordingFile().ReadStream->isOpen());
+    EXPECT_FALSE(areaHas("Ending file"));
+    EXPECT_EQ(pipeline.state().processedFileBytes, 0u);
+    EXPECT_EQ(pipeline.state().processedSeconds, 0);
+
+    // The next status tick shows the plain title and opens nothing.
+    pipeline.TimerStatus_Action();
+    EXPECT_EQ(window.title, "Tessaly ALE Harrower");
+    EXPECT_EQ(fake.count("my_fft_process_iq_file_init"), 1);
+}
+
+TEST_F(Pipeline, RecordingCutShortByAFailedReadIsNotDeleted) {
+    appSettings().prefsDeleteAfterProcessing = true;
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    ticks(1);
+    pipeline.theRecordingFile().ReadStream->close(); // the next read fails
+    ticks(1);
+    EXPECT_TRUE(areaHas("Could not read data from " + nativePath(path).toStdString() + nl + "Error: "));
+    EXPECT_EQ(pipeline.dataMB()->size(), 4);
+    ticks(1);
+    EXPECT_EQ(window.runMode, kTimerOff);
+    EXPECT_EQ(fedSeconds(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(fake.count("ale_hrw_file_done"), 1);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(Pipeline, StatusTickTitlesAndDispatchesOneRecordingPerTick) {
+    auto record = [&](const char *name, uint64_t start, bool good = true) {
+        RecordingSpec spec;
+        spec.start = start;
+        if (!good)
+            spec.endTimestamp = 0;
+        return recordings.write(QString::fromLatin1(name), spec);
+    };
+    const QString r300 = record("r300.wav", kStart + 300);
+    const QString r100 = record("r100.wav", kStart + 100);
+    const QString bad = record("bad.wav", kStart + 150, false);
+    const QString r200 = record("r200.wav", kStart + 200);
+    for (const QString &f : {r300, r100, bad, r200})
+        queue.AddIqFile(f);
+    queue.SortIqFiles();
+
+    std::vector<QString> opened;
+    auto statusTick = [&] {
+        const std::optional<QString> before = pipeline.theProcessingStats().file;
+        pipeline.TimerStatus_Action();
+        if (pipeline.theProcessingStats().file != before)
+            opened.push_back(QFileInfo(*pipeline.theProcessingStats().file).fileName());
+    };
+    statusTick();
+    EXPECT_EQ(window.title, "Tessaly ALE Harrower");
+    statusTick(); // feeding: the progress of the new recording, no dispatch
+    EXPECT_TRUE(window.title.startsWith("Tessaly ALE Harrower - Processing r100.wav 0.0% ")) << window.title.toStdString();
+    EXPECT_TRUE(window.title.endsWith(" 22:15:00 UTC")) << window.title.toStdString();
+    runToEnd();
+    statusTick(); // takes bad.wav, which is rejected
+    EXPECT_EQ(window.runMode, kTimerOff);
+    statusTick();
+    EXPECT_EQ(window.title, "Tessaly ALE Harrower");
+    runToEnd();
+    statusTick();
+    runToEnd();
+    statusTick();
+    EXPECT_EQ(opened, (std::vector<QString>{"r100.wav", "r200.wav", "r300.wav"}));
+    EXPECT_EQ(queueRefreshes, 1 + 4);
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST_F(Pipeline, TitleCountsTheBytesActuallyFedPerSecond) {
+    RecordingSpec spec;
+    spec.avgBytesPerSec = 48'000; // as some readers report for 32-bit data
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("p.wav", spec)));
+    ticks(2);
+    pipeline.TimerStatus_Action();
+    EXPECT_TRUE(window.title.endsWith(" 22:13:22 UTC")) << window.title.toStdString();
+    const double percent = 2.0 * 32'000 * 100.0 / (44 + 3 * 32'000);
+    EXPECT_TRUE(window.title.contains(" " + formatNumber(percent, "###.0") + "% ")) << window.title.toStdString();
+
+    // Feeding without a recording file keeps the title.
+    test::PipelineFixture other;
+    other.window.runMode = kTimerMultiple;
+    other.pipeline.TimerStatus_Action();
+    EXPECT_EQ(other.window.title, "Untitled");
+}
+
+TEST_F(Pipeline, TimeLeftNeverWraps) {
+    RecordingSpec spec;
+    spec.filelength = 10; // some readers leave it smaller than the position
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
+    ticks(1);
+    EXPECT_EQ(pipeline.state().bytesLeftToProcessInCurrentFile, 0u);
+
+    RecordingSpec whole;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("b.wav", whole)));
+    ticks(1);
+    EXPECT_EQ(pipeline.state().bytesLeftToProcessInCurrentFile, 32'000u) << "beyond the block read ahead";
+}
+
+TEST_F(Pipeline, DecodePullClampsTheCountAndDropsWhatIsNotALine) {
+    appSettings().prefsParseAleWordsOnly = false;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
+    lib.overReport = 100'000; // a library that claims more than it was offered
+    fake.decodeTexts.push_back(decodeLine(kStart, 0, 2, "ABC") + "\n" + decodeLine(kStart, 0, 2, "DEF").substr(0, 27) +
+                               "\r\n");
+    ticks(1);
+    const auto *pull = fake.last("ReadAcarsDecodeText");
+    EXPECT_EQ(pull->ints, (std::vector<int64_t>{49'000, 0}));
+    // The piece after a CR LF starts with the LF and is dropped.
+    EXPECT_EQ(window.text.toStdString(), "2023-11-14-22:13:20 6997.0 USB: TO ABC" + nl);
+    EXPECT_EQ(window.log.size(), 1);
+
+    // Only parsed messages: no raw lines, the words still reach the assemblers.
+    appSettings().prefsParseAleWordsOnly = true;
+    lib.overReport = 0;
+    fake.decodeTexts.push_back(decodeLine(kStart + 1, 0, 2, "XYZ"));
+    ticks(1);
+    EXPECT_EQ(areaLines().back(), "[6997.0 USB 2023-11-14 22:13:21 00] TO ABC" + nl);
+}
+
+TEST_F(Pipeline, OpenIqFilesRefusesQueuesAndSorts) {
+    params.doUSB = false;
+    EXPECT_TRUE(pipeline._FileOpenIQFiles_Action());
+    params.doLSB = true;
+    params.freqSteps[0] = params.freqSteps[5] = false;
+    params.freqSteps[1] = params.freqSteps[9] = true;
+    EXPECT_TRUE(pipeline._FileOpenIQFiles_Action());
+    EXPECT_EQ(dialogs.calls, (QStringList{"messageBox: LSB, USB, or both must be selected",
+                                          "messageBox: x.0 kHz, 0x5 kHz, or both must be selected"}));
+
+    params.freqSteps[5] = true;
+    EXPECT_TRUE(pipeline._FileOpenIQFiles_Action()); // cancelled
+    EXPECT_EQ(dialogs.calls.last(), "openFiles: Select I/Q file(s)");
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queueRefreshes, 0);
+
+    auto record = [&](const char *name, uint64_t start) {
+        RecordingSpec spec;
+        spec.start = start;
+        return recordings.write(QString::fromLatin1(name), spec);
+    };
+    queue.append(QStringLiteral("waiting"), 150);
+    dialogs.openFileAnswers.push_back({record("c.wav", 300), record("a.wav", 100), record("b.wav", 200)});
+    EXPECT_TRUE(pipeline._FileOpenIQFiles_Action());
+    EXPECT_EQ(queue.iqFilesToOpenTimestamps(), (std::vector<int64_t>{100, 150, 200, 300}));
+    EXPECT_EQ(QFileInfo(queue.iqFilesToOpen()[2]).fileName(), "b.wav");
+    EXPECT_EQ(queueRefreshes, 1);
+    EXPECT_TRUE(libCalls().empty()) << "queueing starts nothing";
+}
+
+TEST_F(Pipeline, DeleteRuleReportsWhatHappened) {
+    Settings &s = appSettings();
+    const QString path = recordings.write("d.wav", RecordingSpec{});
+    s.prefsDeleteAfterProcessing = false;
+    pipeline.DeleteFileIfNeeded(path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    s.prefsDeleteAfterProcessing = true;
+    pipeline.DeleteFileIfNeeded(std::nullopt);
+    pipeline.DeleteFileIfNeeded(recordings.path("gone.wav"));
+    EXPECT_EQ(window.text, "");
+
+    // A file in a folder that forbids deleting stays, with the line even
+    // while information lines are off.
+    QDir(recordings.path("locked")).mkpath(".");
+    const QString locked = recordings.path("locked/l.wav");
+    QFile(locked).open(QIODevice::WriteOnly);
+    QFile(recordings.path("locked")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    pipeline.DeleteFileIfNeeded(locked);
+    QFile(recordings.path("locked")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+    if (QFileInfo::exists(locked)) { // not when the tests run with full rights
+        EXPECT_EQ(window.text, "Could not delete file " + nativePath(locked) + lineEnd());
+    }
+
+    window.text.clear();
+    s.prefsDisplayInfoInDecodeArea = false;
+    pipeline.DeleteFileIfNeeded(path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(window.text, "");
+}
+
+} // namespace
+} // namespace ale
