@@ -10,34 +10,11 @@
 namespace alerec {
 namespace {
 
-std::string twoDigits(int v) { return std::string(1, char('0' + (v / 10) % 10)) + char('0' + v % 10); }
-
-void putLe(std::string &s, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s += char(uint8_t(v >> (8 * i)));
-}
-
-uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v); }
-
-uint32_t wholeRate(double rate)
-{
-    if (!(rate > 0))
-        return 0;
-    return rate >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::llround(rate));
-}
-
 std::string gqrxName(const RecordingSpec &spec, const char *extension)
 {
     const UtcFields t = utcFields(spec.startUnix);
     return "gqrx_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(spec.centreHz) + "_" + hzText(spec.sampleRate) +
            "_fc" + extension;
-}
-
-void checkSpec(const RecordingSpec &spec)
-{
-    if (!(spec.sampleRate > 0) || !std::isfinite(spec.sampleRate) || !std::isfinite(spec.centreHz))
-        throw WriteError("recording needs a positive sample rate and a finite centre frequency");
 }
 
 } // namespace
@@ -69,6 +46,29 @@ std::string yyyymmdd(const UtcFields &t)
 
 std::string hhmmss(const UtcFields &t) { return twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second); }
 
+std::string twoDigits(int v) { return std::string(1, char('0' + (v / 10) % 10)) + char('0' + v % 10); }
+
+void putLittleEndian(std::string &s, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += char(uint8_t(value >> (8 * i)));
+}
+
+uint32_t clampTo32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v); }
+
+uint32_t wholeSampleRate(double rate)
+{
+    if (!(rate > 0))
+        return 0;
+    return rate >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::llround(rate));
+}
+
+void checkRecordingSpec(const RecordingSpec &spec)
+{
+    if (!(spec.sampleRate > 0) || !std::isfinite(spec.sampleRate) || !std::isfinite(spec.centreHz))
+        throw WriteError("recording needs a positive sample rate and a finite centre frequency");
+}
+
 std::string hzText(double hz)
 {
     char buf[64];
@@ -90,25 +90,31 @@ std::string hzText(double hz)
     return s;
 }
 
+std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes)
+{
+    const uint32_t rate = wholeSampleRate(sampleRate);
+    const uint32_t blockAlign = uint32_t(bytesPerComplex(format));
+    std::string h = "fmt ";
+    putLittleEndian(h, bodyBytes == 18 ? 18 : 16, 4);
+    putLittleEndian(h, isFloat(format) ? 3 : 1, 2); // format tag: IEEE float or PCM
+    putLittleEndian(h, 2, 2);                       // channels: I and Q
+    putLittleEndian(h, rate, 4);
+    putLittleEndian(h, clampTo32(uint64_t(rate) * blockAlign), 4);
+    putLittleEndian(h, blockAlign, 2);
+    putLittleEndian(h, uint64_t(bitsPerValue(format)), 2);
+    if (bodyBytes == 18)
+        putLittleEndian(h, 0, 2); // no extension bytes
+    return h;
+}
+
 std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes)
 {
-    const uint32_t rate = wholeRate(sampleRate);
-    const uint32_t blockAlign = uint32_t(bytesPerComplex(format));
-    std::string h;
-    h += "RIFF";
-    putLe(h, clamp32(dataBytes + 38), 4);
+    std::string h = "RIFF";
+    putLittleEndian(h, clampTo32(dataBytes + 38), 4);
     h += "WAVE";
-    h += "fmt ";
-    putLe(h, 18, 4);
-    putLe(h, isFloat(format) ? 3 : 1, 2); // format tag: IEEE float or PCM
-    putLe(h, 2, 2);                       // channels: I and Q
-    putLe(h, rate, 4);
-    putLe(h, clamp32(uint64_t(rate) * blockAlign), 4);
-    putLe(h, blockAlign, 2);
-    putLe(h, uint64_t(bitsPerValue(format)), 2);
-    putLe(h, 0, 2); // no extension bytes
+    h += fmtChunk(format, sampleRate, 18);
     h += "data";
-    putLe(h, clamp32(dataBytes), 4);
+    putLittleEndian(h, clampTo32(dataBytes), 4);
     return h;
 }
 
@@ -150,34 +156,35 @@ void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, 
         throw WriteError("cannot rename " + temp.string() + ": " + ec.message());
 }
 
+std::filesystem::path writeNamedRecording(const RecordingSpec &spec, const std::string &name,
+                                          const SampleSource &source,
+                                          const std::function<std::string(uint64_t dataBytes)> &makeHeader)
+{
+    checkRecordingSpec(spec);
+    const std::filesystem::path path = spec.folder / name;
+    writeRecordingFile(path, spec.format, source, makeHeader);
+    return path;
+}
+
 std::filesystem::path writeSdrSharpWav(const RecordingSpec &spec, const SampleSource &source)
 {
-    checkSpec(spec);
     const UtcFields t = utcFields(spec.startUnix);
-    const std::filesystem::path path =
-        spec.folder / ("SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(spec.centreHz) + "Hz_IQ.wav");
-    writeRecordingFile(path, spec.format, source,
-                       [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
-    return path;
+    const std::string name = "SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(spec.centreHz) + "Hz_IQ.wav";
+    return writeNamedRecording(spec, name, source,
+                               [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
 }
 
 std::filesystem::path writeGqrxRaw(const RecordingSpec &spec, const SampleSource &source)
 {
-    checkSpec(spec);
     if (spec.format != SampleFormat::Float32)
         throw WriteError("Gqrx raw recordings are 32-bit float");
-    const std::filesystem::path path = spec.folder / gqrxName(spec, ".raw");
-    writeRecordingFile(path, spec.format, source, {});
-    return path;
+    return writeNamedRecording(spec, gqrxName(spec, ".raw"), source, {});
 }
 
 std::filesystem::path writeGqrxWav(const RecordingSpec &spec, const SampleSource &source)
 {
-    checkSpec(spec);
-    const std::filesystem::path path = spec.folder / gqrxName(spec, ".wav");
-    writeRecordingFile(path, spec.format, source,
-                       [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
-    return path;
+    return writeNamedRecording(spec, gqrxName(spec, ".wav"), source,
+                               [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
 }
 
 } // namespace alerec

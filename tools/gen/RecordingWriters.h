@@ -54,14 +54,33 @@ struct UtcFields {
 UtcFields utcFields(int64_t unixSeconds);
 std::string yyyymmdd(const UtcFields &t);
 std::string hhmmss(const UtcFields &t);
+std::string twoDigits(int v); // 0..99 as two digits
 
 // A frequency or rate in Hz as plain decimal text: no exponent, no locale,
 // integer digits only when whole, otherwise up to 3 decimals.
 std::string hzText(double hz);
 
+// Appends the low `bytes` bytes of value, little-endian.
+void putLittleEndian(std::string &s, uint64_t value, int bytes);
+// A size for a 32-bit header field: above its range it is stored as 0xFFFFFFFF.
+uint32_t clampTo32(uint64_t v);
+// The sample rate as a header's whole number of samples per second (0 when not positive).
+uint32_t wholeSampleRate(double rate);
+
+// A "fmt " chunk for I/Q (two channels) with a 16- or 18-byte body (the 18-byte
+// one ends with an empty extension size); PCM for integers, IEEE float for float32.
+std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes);
+
 // The 46-byte RIFF/WAVE header (18-byte format body, data chunk id at 38).
-// Sizes above the 32-bit fields' range are stored as 0xFFFFFFFF.
 std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes);
+
+// Throws WriteError unless the rate is positive and the centre finite.
+void checkRecordingSpec(const RecordingSpec &spec);
+
+// Checks spec and writes folder/name (writeRecordingFile); returns the path.
+std::filesystem::path writeNamedRecording(const RecordingSpec &spec, const std::string &name,
+                                          const SampleSource &source,
+                                          const std::function<std::string(uint64_t dataBytes)> &makeHeader);
 
 // Writes header (may be empty) and then every sample of source to path; the
 // header is written again at the end by makeHeader(dataBytes) when given.
