@@ -32,35 +32,48 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h)
     return sameBins && c.direction != h.direction && c.splitVotes >= h.splitVotes;
 }
 
-void CollisionFilter::filter(std::vector<WordCandidate> &words, const std::vector<Detector> &detectors)
+void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, const std::vector<Detector> &detectors,
+                          std::vector<WordCandidate> &out)
 {
-    std::sort(words.begin(), words.end(), [](const WordCandidate &a, const WordCandidate &b) {
+    waiting_.insert(waiting_.end(), words.begin(), words.end());
+    if (waiting_.empty())
+        return;
+    std::sort(waiting_.begin(), waiting_.end(), [](const WordCandidate &a, const WordCandidate &b) {
         if (a.score != b.score)
             return a.score > b.score;
         return a.detector < b.detector;
     });
-    std::vector<WordCandidate> survivors;
-    survivors.reserve(words.size());
+    // Greedy by fit: a word survives when nothing settled or better collides with it.
+    std::vector<Kept> winners;
+    std::vector<WordCandidate> still;
+    const size_t first = out.size();
+    for (const WordCandidate &c : waiting_) {
+        const Kept k = describe(c, detectors[size_t(c.detector)]);
+        auto beats = [&](const Kept &h) { return loses(k, h); };
+        const bool beaten = std::any_of(kept_.begin(), kept_.end(), beats) ||
+                            std::any_of(winners.begin(), winners.end(), beats);
+        const bool settled = c.decidedTick <= tick - kSettleTicks;
+        if (!beaten)
+            winners.push_back(k);
+        if (!settled)
+            still.push_back(c);
+        else if (!beaten)
+            out.push_back(c);
+    }
     int64_t newest = 0;
+    for (size_t i = first; i < out.size(); ++i) {
+        kept_.push_back(describe(out[i], detectors[size_t(out[i].detector)]));
+        newest = std::max(newest, out[i].firstTick());
+    }
     for (const Kept &h : kept_)
         newest = std::max(newest, h.firstTick);
-    for (const WordCandidate &c : words) {
-        const Kept k = describe(c, detectors[size_t(c.detector)]);
-        const bool beaten =
-            std::any_of(kept_.begin(), kept_.end(), [&](const Kept &h) { return loses(k, h); });
-        if (beaten)
-            continue;
-        kept_.push_back(k);
-        newest = std::max(newest, k.firstTick);
-        survivors.push_back(c);
-    }
     std::erase_if(kept_, [&](const Kept &h) { return h.firstTick < newest - kMemoryTicks; });
-    std::sort(survivors.begin(), survivors.end(), [](const WordCandidate &a, const WordCandidate &b) {
+    waiting_ = std::move(still);
+    std::sort(out.begin() + std::ptrdiff_t(first), out.end(), [](const WordCandidate &a, const WordCandidate &b) {
         if (a.endTick != b.endTick)
             return a.endTick < b.endTick;
         return a.detector < b.detector;
     });
-    words = std::move(survivors);
 }
 
 } // namespace aledec::demod

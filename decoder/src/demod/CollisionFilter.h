@@ -7,8 +7,10 @@
 // tones overlap, the best-fitting one is kept: a copy of the same word is
 // always dropped, a different word only when it fits clearly worse (a second
 // real call on a nearby channel fits as well as the first) or reads the same
-// bins with more split votes. Words already reported stay in view for a
-// while, so a late duplicate from a slower detector is dropped as well.
+// bins with more split votes. Detectors report a word up to a few frames
+// apart, so a word is settled only kSettleTicks after it was reported; words
+// already settled stay in view for a while, so a late duplicate from a slower
+// detector is dropped as well.
 
 #include <cstdint>
 #include <vector>
@@ -18,11 +20,19 @@
 
 namespace aledec::demod {
 
+inline constexpr int64_t kSettleTicks = 8;
+
 class CollisionFilter {
 public:
-    void reset() { kept_.clear(); }
-    // Removes the colliding losers from words (any order in, time order out).
-    void filter(std::vector<WordCandidate> &words, const std::vector<Detector> &detectors);
+    void reset()
+    {
+        kept_.clear();
+        waiting_.clear();
+    }
+    // Takes the words reported up to frame `tick`; appends the words settled
+    // by then that won their collisions to out, in time order.
+    void add(std::vector<WordCandidate> &&words, int64_t tick, const std::vector<Detector> &detectors,
+             std::vector<WordCandidate> &out);
 
 private:
     struct Kept {
@@ -37,7 +47,8 @@ private:
     static Kept describe(const WordCandidate &c, const Detector &d);
     static bool loses(const Kept &challenger, const Kept &holder);
 
-    std::vector<Kept> kept_; // recently reported words
+    std::vector<Kept> kept_;              // recently settled words
+    std::vector<WordCandidate> waiting_; // reported, not yet settled
 };
 
 } // namespace aledec::demod

@@ -118,10 +118,9 @@ bool WidebandDemodulator::runChunk(int64_t frames, const Settings &settings, con
     std::vector<WordCandidate> words;
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());
-    if (words.empty())
-        return true;
-    collisions_.filter(words, plan_.detectors);
-    for (const WordCandidate &c : words)
+    std::vector<WordCandidate> settled;
+    collisions_.add(std::move(words), nextTick_ - 1, plan_.detectors, settled);
+    for (const WordCandidate &c : settled)
         out.push_back(toDecodedWord(c));
     return true;
 }

@@ -154,11 +154,12 @@ bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTi
     return found;
 }
 
-void WordSearch::emit(DetectorState &s, const WordCandidate &c, std::vector<WordCandidate> &out) const
+void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick, std::vector<WordCandidate> &out) const
 {
     if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
         return;
     out.push_back(c);
+    out.back().decidedTick = tick;
     s.lastEmittedEnd = c.endTick;
 }
 
@@ -189,7 +190,7 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     const bool found = bestRelaxedNear(index, d, tick - 1, next);
     if (s.lockedEnd >= 0) {
         if (found) {
-            emit(s, next, out);
+            emit(s, next, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
         } else {
@@ -200,13 +201,13 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     } else if (s.hasHeld) {
         if (found) {
             if (s.hasBefore)
-                emit(s, s.before, out);
-            emit(s, s.held, out);
-            emit(s, next, out);
+                emit(s, s.before, tick, out);
+            emit(s, s.held, tick, out);
+            emit(s, next, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
         } else if (acceptsAlone(s.held)) {
-            emit(s, s.held, out);
+            emit(s, s.held, tick, out);
         }
         s.hasHeld = false;
         s.hasBefore = false;

@@ -34,7 +34,8 @@ inline constexpr int kSearchDepthTicks = 2 * kWordTicks + 2;
 
 struct WordCandidate {
     int32_t detector = 0;
-    int64_t endTick = 0; // frame of the word's last symbol
+    int64_t endTick = 0;     // frame of the word's last symbol
+    int64_t decidedTick = 0; // frame at which the detector reported it
     codec::WordDecision decision;
     float score = 0;    // mean energy of the word's tones minus mean of the empty ones
     float contrast = 0; // ratio of the two means
@@ -90,7 +91,7 @@ public:
 
 private:
     bool bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, WordCandidate &best) const;
-    void emit(DetectorState &s, const WordCandidate &c, std::vector<WordCandidate> &out) const;
+    void emit(DetectorState &s, const WordCandidate &c, int64_t tick, std::vector<WordCandidate> &out) const;
     void onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
                  std::vector<WordCandidate> &out) const;
     void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const;

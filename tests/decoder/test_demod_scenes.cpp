@@ -1,0 +1,268 @@
+// End-to-end demodulator tests on generated recordings: every word sent is
+// found on its own channel at its time, and no line appears anywhere else.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AleFrames.h"
+#include "codec/AleWord.h"
+#include "demod/WidebandDemodulator.h"
+#include "test_demod_support.h"
+
+using namespace demodtest;
+
+namespace {
+
+std::vector<uint32_t> shortCall(const char *to, const char *from, int scanWords = 1)
+{
+    alegen::CallSpec call;
+    call.to = to;
+    call.from = from;
+    call.scanWords = scanWords;
+    return alegen::callWords(call);
+}
+
+alegen::Transmission transmission(int64_t channel, double dial, double start, std::vector<uint32_t> words,
+                                  double snrDb = 10, double offsetHz = 0)
+{
+    alegen::Transmission tx;
+    tx.channel = channel;
+    tx.dialHz = dial;
+    tx.startSeconds = start;
+    tx.words = std::move(words);
+    tx.snrDb = snrDb;
+    tx.offsetHz = offsetHz;
+    return tx;
+}
+
+void expectExactly(const alegen::SceneGenerator &gen, const std::vector<aledec::DecodedWord> &words)
+{
+    const auto m = alebench::matchWords(gen.truth(), words, gen.spec().sampleRate);
+    EXPECT_EQ(m.missed, 0) << m.report;
+    EXPECT_EQ(m.wrong, 0) << m.report;
+    EXPECT_EQ(m.found, int(gen.truth().size()));
+    EXPECT_FALSE(gen.truth().empty());
+}
+
+struct SingleCallCase {
+    const char *name;
+    double sampleRate;
+    double centreHz;
+    double dialHz;       // the call's channel (negative: LSB)
+    double offsetHz;     // transmitter offset
+    double startSeconds; // first symbol
+    bool fullList;       // every 100 Hz step on both sidebands, else x.0 and x.5 only
+};
+
+// The channel list the app would make for the band: ascending, LSB entry first.
+std::vector<double> channelsAround(double centre, double halfWidth, bool fullList)
+{
+    std::vector<double> list;
+    const double step = fullList ? 100.0 : 500.0;
+    for (double f = std::ceil((centre - halfWidth) / step) * step; f <= centre + halfWidth; f += step) {
+        list.push_back(-f);
+        list.push_back(f);
+    }
+    return list;
+}
+
+int64_t indexOf(const std::vector<double> &list, double dial)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == dial)
+            return int64_t(i);
+    return -1;
+}
+
+class SingleCall : public ::testing::TestWithParam<SingleCallCase> {};
+
+TEST_P(SingleCall, DecodesEveryWordOnItsChannelOnly)
+{
+    const SingleCallCase &c = GetParam();
+    alegen::SceneSpec spec;
+    spec.sampleRate = c.sampleRate;
+    spec.centreHz = c.centreHz;
+    spec.seconds = std::ceil(c.startSeconds + 0.392 * 6 + 0.5);
+    spec.seed = uint64_t(c.sampleRate) + uint64_t(std::fabs(c.dialHz));
+    const auto channels = channelsAround(c.centreHz, c.sampleRate * 0.5, c.fullList);
+    const int64_t channel = indexOf(channels, c.dialHz);
+    ASSERT_GE(channel, 0);
+    spec.transmissions.push_back(
+        transmission(channel, c.dialHz, c.startSeconds, shortCall("K7ABC", "W1XYZ"), 10, c.offsetHz));
+    alegen::SceneGenerator gen(spec);
+    expectExactly(gen, runScene(gen, paramsFor(spec, channels)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, SingleCall,
+    ::testing::Values(
+        SingleCallCase{"UsbWholeKhz", 48000, 7100000, 7093000, 0, 0.25, true},
+        SingleCallCase{"LsbWholeKhz", 48000, 7100000, -7104000, 0, 0.25, true},
+        SingleCallCase{"UsbHalfKhz", 96000, 10000000, 10012500, 20, 0.6, true},
+        SingleCallCase{"LsbHalfKhz", 96000, 10000000, -9987500, -20, 0.6, true},
+        SingleCallCase{"UsbOtherStep", 48000, 7100000, 7101300, 30, 0.9, true},
+        SingleCallCase{"LsbOtherStep", 48000, 7100000, -7098700, -30, 0.9, true},
+        SingleCallCase{"UsbOffsetPlus60", 48000, 7100000, 7095000, 60, 0.4, false},
+        SingleCallCase{"LsbOffsetMinus60", 48000, 7100000, -7105500, -60, 0.4, false},
+        SingleCallCase{"UsbNearUpperEdge", 48000, 7100000, 7121000, 0, 0.1, true},
+        SingleCallCase{"LsbNearLowerEdge", 48000, 7100000, -7079000, 0, 0.1, true},
+        SingleCallCase{"UsbNearLowerEdge", 192000, 14000000, 13904500, 10, 0.7, false},
+        SingleCallCase{"OddRate", 44100, 5000000, 5006000, 0, 0.3, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 96000;
+    spec.centreHz = 7100000;
+    spec.seconds = 4;
+    const auto channels = channelsAround(spec.centreHz, 40000, true);
+    spec.transmissions.push_back(
+        transmission(indexOf(channels, 7081000), 7081000, 0.2, shortCall("ALPHA", "BRAVO"), 6));
+    spec.transmissions.push_back(
+        transmission(indexOf(channels, -7112300), -7112300, 0.35, shortCall("XRAY", "ZULU"), 12, -25));
+    alegen::SceneGenerator gen(spec);
+    expectExactly(gen, runScene(gen, paramsFor(spec, channels)));
+}
+
+TEST(DemodScenes, BlockSizeAndThreadsDoNotChangeTheWords)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 48000;
+    spec.centreHz = 7100000;
+    spec.seconds = 5;
+    const auto channels = channelsAround(spec.centreHz, 24000, true);
+    // Words straddle every block boundary of both block sizes.
+    spec.transmissions.push_back(
+        transmission(indexOf(channels, 7092000), 7092000, 0.77, shortCall("BLOCK", "EDGE", 3), 4));
+    alegen::SceneGenerator gen(spec);
+    const auto params = paramsFor(spec, channels);
+    const auto whole = runScene(gen, params, 0, 1);
+    expectExactly(gen, whole);
+    const auto pieces = runScene(gen, params, 0, 4, 17011);
+    ASSERT_EQ(pieces.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(pieces[i].channel, whole[i].channel);
+        EXPECT_EQ(pieces[i].sampleIndex, whole[i].sampleIndex);
+        EXPECT_EQ(pieces[i].ber, whole[i].ber);
+    }
+}
+
+TEST(DemodScenes, EveryPreambleAndAnySevenBitContent)
+{
+    std::vector<uint32_t> words = shortCall("ABC", "XYZ");
+    const std::vector<uint32_t> middle = {
+        aledec::codec::packWord(aledec::codec::CMD, 'a', 0x1D, 0x05),
+        aledec::codec::packWord(aledec::codec::DATA, 0x00, 0x7F, '~'),
+        aledec::codec::packWord(aledec::codec::REP, 0x01, 0x02, 0x03),
+        aledec::codec::packWord(aledec::codec::THRU, 'Q', 'R', 'S'),
+        aledec::codec::packWord(aledec::codec::FROM, 'F', 'R', 'M'),
+        aledec::codec::packWord(aledec::codec::TWAS, 'T', 'W', 'S'),
+    };
+    words.insert(words.end() - 1, middle.begin(), middle.end());
+    alegen::SceneSpec spec;
+    spec.sampleRate = 48000;
+    spec.centreHz = 3600000;
+    spec.seconds = 6;
+    const std::vector<double> channels = {-3590000, 3590000, 3595000, 3600000};
+    spec.transmissions.push_back(transmission(2, 3595000, 0.3, words, 8));
+    alegen::SceneGenerator gen(spec);
+    expectExactly(gen, runScene(gen, paramsFor(spec, channels)));
+}
+
+struct SettingsCase {
+    int64_t windowType;
+    int64_t toneType;
+};
+
+class EverySetting : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(EverySetting, DecodesACleanCall)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 48000;
+    spec.centreHz = 7100000;
+    spec.seconds = 3;
+    const auto channels = channelsAround(spec.centreHz, 24000, false);
+    spec.transmissions.push_back(
+        transmission(indexOf(channels, -7090500), -7090500, 0.2, shortCall("SET", "TST"), 6, 15));
+    alegen::SceneGenerator gen(spec);
+    auto params = paramsFor(spec, channels, 2048, GetParam().windowType);
+    expectExactly(gen, runScene(gen, params, GetParam().toneType));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsAndToneTypes, EverySetting,
+                         ::testing::Values(SettingsCase{0, 0}, SettingsCase{1, 0}, SettingsCase{2, 0},
+                                           SettingsCase{3, 0}, SettingsCase{4, 0}, SettingsCase{5, 0},
+                                           SettingsCase{6, 0}, SettingsCase{0, 1}, SettingsCase{0, 2},
+                                           SettingsCase{0, 3}, SettingsCase{0, 4}, SettingsCase{0, 5},
+                                           SettingsCase{99, 99}));
+
+TEST(DemodScenes, CoarseFrequencyResolutionStillDecodes)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 48000;
+    spec.centreHz = 7100000;
+    spec.seconds = 3;
+    const auto channels = channelsAround(spec.centreHz, 24000, false);
+    spec.transmissions.push_back(transmission(indexOf(channels, 7105000), 7105000, 0.2, shortCall("LOW", "RES"), 10));
+    alegen::SceneGenerator gen(spec);
+    expectExactly(gen, runScene(gen, paramsFor(spec, channels, 256)));
+}
+
+TEST(DemodScenes, TenMinutesOfNoiseGiveNoWord)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 48000;
+    spec.centreHz = 7100000;
+    spec.seconds = 600;
+    spec.seed = 4242;
+    alegen::SceneGenerator gen(spec);
+    const auto words = runScene(gen, paramsFor(spec, channelsAround(spec.centreHz, 24000, true)), 0, 4);
+    std::string report;
+    for (const auto &w : words)
+        report += alebench::describeWord(w, spec.sampleRate) + "\n";
+    EXPECT_TRUE(words.empty()) << report;
+}
+
+TEST(DemodScenes, CancelledBlockReportsNothing)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 48000;
+    spec.centreHz = 7100000;
+    spec.seconds = 3;
+    spec.transmissions.push_back(transmission(1, 7095000, 0.2, shortCall("ABC", "XYZ"), 10));
+    alegen::SceneGenerator gen(spec);
+    auto demod = aledec::makeDemodulator();
+    demod->start(paramsFor(spec, {7090000, 7095000}));
+    aledec::CancelToken cancel;
+    cancel.cancel();
+    std::vector<std::complex<float>> block(48000);
+    std::vector<aledec::DecodedWord> words;
+    for (size_t n = gen.fill(block); n > 0; n = gen.fill(block))
+        demod->process(std::span(block.data(), n), {}, threadedFor(2), cancel, words);
+    EXPECT_TRUE(words.empty());
+}
+
+TEST(DemodScenes, DamagedSamplesDoNotHurt)
+{
+    aledec::RecordingParams params;
+    params.sampleRate = 48000;
+    params.centreHz = 7100000;
+    params.channels = {7090000, -7095000, 7100000};
+    params.fftLength = 2048;
+    auto demod = aledec::makeDemodulator();
+    demod->start(params);
+    std::vector<std::complex<float>> block(48000);
+    for (size_t i = 0; i < block.size(); ++i) {
+        const float v = (i % 3 == 0) ? NAN : (i % 3 == 1 ? INFINITY : -3.4e38f);
+        block[i] = {v, -v};
+    }
+    std::vector<aledec::DecodedWord> words;
+    aledec::CancelToken cancel;
+    for (int b = 0; b < 3; ++b)
+        demod->process(block, {}, threadedFor(1), cancel, words);
+    EXPECT_TRUE(words.empty());
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// Unit tests of the demodulator's pieces: spectrum geometry and windows,
+// packed energies and hard decisions, channel plan, vote counting,
+// acceptance rules and the collision filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "codec/AleWord.h"
+#include "demod/AnalysisWindow.h"
+#include "demod/ChannelPlan.h"
+#include "demod/CollisionFilter.h"
+#include "demod/EnergyRing.h"
+#include "demod/SpectrumAnalyser.h"
+#include "demod/SpectrumGeometry.h"
+#include "demod/WordSearch.h"
+
+using namespace aledec;
+using namespace aledec::demod;
+
+namespace {
+
+TEST(DemodGeometry, GridFollowsTheRequestedResolution)
+{
+    const auto g = makeGeometry(2.4e6, 131072);
+    ASSERT_TRUE(g.valid());
+    EXPECT_EQ(g.windowLength, 19200);
+    EXPECT_EQ(g.fftLength, 38400);
+    EXPECT_DOUBLE_EQ(g.binHz, 62.5);
+    EXPECT_EQ(g.toneStep, 4);
+    EXPECT_DOUBLE_EQ(g.hop, 4800.0);
+    EXPECT_EQ(g.frameStart(3), 14400);
+
+    const auto coarse = makeGeometry(48000, 256); // 187.5 Hz requested
+    EXPECT_DOUBLE_EQ(coarse.binHz, 125.0);
+    EXPECT_EQ(coarse.toneStep, 2);
+
+    const auto odd = makeGeometry(44100, 2048);
+    EXPECT_EQ(odd.toneStep, 4);
+    EXPECT_NEAR(odd.hop, 88.2, 1e-9);
+}
+
+TEST(DemodGeometry, RejectsUnusableRates)
+{
+    for (double rate : {0.0, -48000.0, 100.0, 1e9, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(makeGeometry(rate, 2048).valid()) << rate;
+}
+
+TEST(DemodWindow, EveryTypeIsSymmetricAndBounded)
+{
+    for (int64_t type = -1; type <= kWindowTypes; ++type) {
+        const auto w = analysisWindow(type, 384);
+        ASSERT_EQ(w.size(), 384u);
+        for (size_t i = 0; i < w.size(); ++i) {
+            EXPECT_NEAR(w[i], w[w.size() - 1 - i], 1e-6) << type;
+            EXPECT_GE(w[i], -1e-6f);
+            EXPECT_LE(w[i], 1.0f + 1e-6f);
+        }
+        const bool rectangular = type <= 0 || type >= kWindowTypes;
+        EXPECT_EQ(w.front() == 1.0f, rectangular) << type;
+        EXPECT_NEAR(w[192], 1.0f, 0.01f) << type;
+    }
+}
+
+TEST(DemodEnergy, PackingRoundsAndKeepsOrder)
+{
+    EXPECT_EQ(packEnergy(0.0f), 0);
+    EXPECT_EQ(packEnergy(-1.0f), 0);
+    EXPECT_EQ(packEnergy(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(packEnergy(std::numeric_limits<float>::infinity()), 0x7F7F);
+    EXPECT_FLOAT_EQ(unpackEnergy(packEnergy(1.0f)), 1.0f);
+    EXPECT_NEAR(unpackEnergy(packEnergy(1234.5f)), 1234.5f, 1234.5f / 128);
+    uint16_t previous = 0;
+    for (float e = 1e-30f; e < 1e30f; e *= 1.7f) {
+        const uint16_t p = packEnergy(e);
+        EXPECT_GE(p, previous);
+        previous = p;
+    }
+}
+
+TEST(DemodEnergy, VectorPackingMatchesScalar)
+{
+    std::mt19937 rng(5);
+    std::normal_distribution<float> normal(0.0f, 1000.0f);
+    std::vector<float> values(2 * 37);
+    for (auto &v : values)
+        v = normal(rng);
+    values[6] = std::numeric_limits<float>::quiet_NaN();
+    values[9] = std::numeric_limits<float>::infinity();
+    values[12] = 3e38f;
+    std::vector<uint16_t> packed(37);
+    packEnergies(values.data(), 37, packed.data());
+    for (size_t m = 0; m < 37; ++m)
+        EXPECT_EQ(packed[m], packEnergy(values[2 * m] * values[2 * m] + values[2 * m + 1] * values[2 * m + 1])) << m;
+}
+
+TEST(DemodEnergy, HardDecisionsPickTheStrongestTone)
+{
+    for (int step : {2, 4}) {
+        std::mt19937 rng{uint32_t(step)};
+        std::uniform_int_distribution<int> value(0, 0x7F7F);
+        std::vector<uint16_t> row(203);
+        for (auto &v : row)
+            v = uint16_t(value(rng) % 40); // many ties: the lowest tone wins
+        std::vector<uint8_t> hard(row.size(), 0xFF);
+        hardDecisions(row.data(), row.size(), step, hard.data());
+        for (size_t j = 0; j < row.size(); ++j) {
+            if (j + size_t(7 * step) >= row.size()) {
+                EXPECT_EQ(hard[j], 0);
+                continue;
+            }
+            int best = 0;
+            for (int n = 1; n < 8; ++n)
+                if (row[j + size_t(n * step)] > row[j + size_t(best * step)])
+                    best = n;
+            EXPECT_EQ(hard[j], codec::tribitForTone(best)) << "step " << step << " at " << j;
+        }
+    }
+}
+
+TEST(DemodChannelPlan, PlacesTonesOnBothSidebands)
+{
+    const auto g = makeGeometry(48000, 2048);
+    const std::vector<double> channels = {7095000, -7105000};
+    const auto plan = makeChannelPlan(channels, 7100000, g);
+    // USB 7095 kHz: tone 0 at -5000 + 750 Hz = bin -68; LSB 7105 kHz: tone 0 at 5000 - 750 Hz = bin 68.
+    bool usb = false;
+    bool lsb = false;
+    for (const Detector &d : plan.detectors) {
+        if (d.direction > 0 && d.baseBin == -68) {
+            usb = true;
+            EXPECT_EQ(d.channel, 0);
+            EXPECT_EQ(d.bin(7), -68 + 28);
+        }
+        if (d.direction < 0 && d.baseBin == 68) {
+            lsb = true;
+            EXPECT_EQ(d.channel, 1);
+            EXPECT_EQ(d.bin(7), 68 - 28);
+        }
+    }
+    EXPECT_TRUE(usb);
+    EXPECT_TRUE(lsb);
+    EXPECT_LE(plan.firstBin, -69);
+    EXPECT_GE(plan.firstBin + plan.width - 1, 69);
+}
+
+TEST(DemodChannelPlan, SkipsChannelsOutsideTheBand)
+{
+    const auto g = makeGeometry(48000, 2048);
+    const std::vector<double> channels = {7123000, -7076000, 7200000, std::numeric_limits<double>::quiet_NaN(),
+                                          7100000};
+    const auto plan = makeChannelPlan(channels, 7100000, g);
+    for (const Detector &d : plan.detectors)
+        EXPECT_EQ(d.channel, 4);
+    EXPECT_FALSE(plan.detectors.empty());
+    EXPECT_TRUE(makeChannelPlan(channels, 7100000, makeGeometry(0, 0)).detectors.empty());
+}
+
+TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex)
+{
+    const auto g = makeGeometry(48000, 2048);
+    std::vector<double> channels(999999);
+    for (size_t i = 0; i < channels.size(); ++i)
+        channels[i] = (i % 2 ? 1.0 : -1.0) * (7080000.0 + double(i % 40000));
+    const auto plan = makeChannelPlan(channels, 7100000, g);
+    EXPECT_LE(plan.detectors.size(), 2u * size_t(g.fftLength));
+    for (const Detector &d : plan.detectors) {
+        EXPECT_LT(d.channel, 40000); // the first of the equal entries
+        if (d.channel > 400 && d.channel < 39600) { // inside the dense run every bin has a channel close by
+            EXPECT_LE(d.distanceHz, 0.5 * g.binHz + 1e-9);
+        }
+    }
+}
+
+// The 147 hard bits of a word's 49 tribits, optionally mirrored (tone n → 7 − n).
+void pushWord(uint64_t (&bits)[3], uint32_t word, bool mirrored)
+{
+    for (uint8_t t : codec::wordTribits(word))
+        pushTribit(bits, mirrored ? (t ^ 4u) : t);
+}
+
+TEST(DemodVotes, CountsSplitVotesOfAWindow)
+{
+    uint64_t bits[3] = {};
+    const uint32_t word = codec::packWord(codec::TO, 'A', 'B', 'C');
+    pushWord(bits, word, false);
+    EXPECT_EQ(splitVotes(bits), 0);
+    pushWord(bits, word, true);
+    EXPECT_EQ(splitVotes(bits), 48);
+    pushWord(bits, word, false);
+    pushTribit(bits, codec::wordTribits(word)[0] ^ 7u); // window now misaligned by one symbol
+    EXPECT_GT(splitVotes(bits), 0);
+
+    std::mt19937 rng(3);
+    int total = 0;
+    for (int i = 0; i < 200; ++i) {
+        for (int s = 0; s < 49; ++s)
+            pushTribit(bits, rng() & 7u);
+        total += splitVotes(bits);
+    }
+    EXPECT_NEAR(total / 200.0, 36.0, 1.5); // random votes split three times in four
+}
+
+WordCandidate candidate(int preamble, const char *chars, int corrections, int split, float contrast)
+{
+    WordCandidate c;
+    c.decision.ok = corrections < 4;
+    c.decision.preamble = preamble;
+    for (int i = 0; i < 3; ++i)
+        c.decision.chars[i] = uint8_t(chars[i]);
+    c.decision.corrections[0] = 0;
+    c.decision.corrections[1] = corrections;
+    c.decision.nonUnanimous = split;
+    c.contrast = contrast;
+    return c;
+}
+
+TEST(DemodAcceptance, StrictRelaxedAndAloneRules)
+{
+    EXPECT_TRUE(acceptsStrict(candidate(codec::TO, "ABC", 1, 20, 5.0f)));
+    EXPECT_FALSE(acceptsStrict(candidate(codec::TO, "ABC", 2, 20, 5.0f)));
+    EXPECT_FALSE(acceptsStrict(candidate(codec::TO, "AbC", 0, 0, 50.0f)));
+    EXPECT_FALSE(acceptsStrict(candidate(codec::CMD, "ABC", 0, 0, 50.0f)));
+    EXPECT_FALSE(acceptsStrict(candidate(codec::TIS, "XYZ", 0, 30, 50.0f)));
+    EXPECT_FALSE(acceptsStrict(candidate(codec::TIS, "XYZ", 0, 10, 2.0f)));
+
+    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 3, 30, 3.5f)));
+    EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 4, 10, 9.0f)));
+    EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 31, 9.0f)));
+    EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 48, 50.0f))); // mirrored sideband
+    EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 10, 2.0f)));
+
+    EXPECT_TRUE(acceptsAlone(candidate(codec::TWAS, "ABC", 0, 2, 20.0f)));
+    EXPECT_FALSE(acceptsAlone(candidate(codec::TWAS, "ABC", 1, 2, 20.0f)));
+    EXPECT_FALSE(acceptsAlone(candidate(codec::TWAS, "ABC", 0, 12, 20.0f)));
+}
+
+class CollisionTest : public ::testing::Test {
+protected:
+    CollisionTest()
+    {
+        // 0, 1: USB one bin apart; 2: USB 500 Hz away; 3: LSB on the bins of 0; 4: far away.
+        for (auto [base, dir] : {std::pair{100, 1}, {101, 1}, {108, 1}, {128, -1}, {400, 1}}) {
+            Detector d;
+            d.baseBin = base;
+            d.direction = dir;
+            d.channel = int64_t(detectors.size());
+            detectors.push_back(d);
+        }
+    }
+    WordCandidate word(int32_t detector, uint32_t w, float score, int split = 0, int64_t end = 1000)
+    {
+        WordCandidate c;
+        c.detector = detector;
+        c.endTick = end;
+        c.decidedTick = end + 1;
+        c.decision.word = w;
+        c.decision.nonUnanimous = split;
+        c.score = score;
+        return c;
+    }
+    std::vector<int32_t> settle(std::vector<WordCandidate> words)
+    {
+        std::vector<WordCandidate> out;
+        filter.add(std::move(words), 2000, detectors, out);
+        std::vector<int32_t> kept;
+        for (const auto &c : out)
+            kept.push_back(c.detector);
+        return kept;
+    }
+    std::vector<Detector> detectors;
+    CollisionFilter filter;
+};
+
+TEST_F(CollisionTest, KeepsTheBestCopyOfAWord)
+{
+    EXPECT_EQ(settle({word(1, 0x506143, 0.4f), word(0, 0x506143, 1.0f)}), std::vector<int32_t>{0});
+}
+
+TEST_F(CollisionTest, DropsAClearlyWorseWordOnOverlappingTones)
+{
+    EXPECT_EQ(settle({word(2, 0x123456, 0.7f), word(0, 0x506143, 1.0f)}), std::vector<int32_t>{0});
+}
+
+TEST_F(CollisionTest, KeepsTwoRealCallsOnNearbyChannels)
+{
+    EXPECT_EQ(settle({word(2, 0x123456, 0.95f), word(0, 0x506143, 1.0f)}), (std::vector<int32_t>{0, 2}));
+}
+
+TEST_F(CollisionTest, MirroredSidebandLosesOnSplitVotes)
+{
+    EXPECT_EQ(settle({word(3, 0x506143, 1.0f, 48), word(0, 0x506143 ^ 1, 1.0f, 2)}), std::vector<int32_t>{0});
+}
+
+TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide)
+{
+    EXPECT_EQ(settle({word(4, 0x506143, 0.1f), word(0, 0x506143, 1.0f), word(1, 0x506143, 0.2f, 0, 1196)}),
+              (std::vector<int32_t>{0, 4, 1}));
+}
+
+TEST_F(CollisionTest, WaitsBeforeSettlingAndRemembersSettledWords)
+{
+    std::vector<WordCandidate> out;
+    filter.add({word(1, 0x506143, 0.4f, 0, 1995)}, 2000, detectors, out);
+    EXPECT_TRUE(out.empty());
+    filter.add({word(0, 0x506143, 1.0f, 0, 1996)}, 2003, detectors, out);
+    EXPECT_TRUE(out.empty());
+    filter.add({}, 2010, detectors, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].detector, 0);
+    filter.add({word(1, 0x506143, 0.9f, 0, 1997)}, 2100, detectors, out);
+    EXPECT_EQ(out.size(), 1u);
+}
+
+} // namespace
