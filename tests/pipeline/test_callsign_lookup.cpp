@@ -1,0 +1,49 @@
+// Finished messages annotated from the callsign store while lookup is on.
+
+#include "PipelineTestSupport.h"
+#include "callsigns/CallsignsClass.h"
+#include "pipeline/CallsignLookup.h"
+
+#include <gtest/gtest.h>
+
+namespace ale {
+namespace {
+
+TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
+    test::SettingsGuard guard;
+    Settings &s = appSettings();
+    s = Settings{};
+    s.prefsEndOfTxDeadTime = 4;
+    ScopedFakeDialogs dialogs;
+    test::Events events;
+    test::FakeWindow window(events);
+    DecodeIntake intake(window);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("calls.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("CALLSIGN_FILE\tsample\nABC\tHarbour Control\tChannel 16\n");
+    out.close();
+    CallsignsClass store;
+    store.ClearCallsigns();
+    store.ReadFromFile(file);
+
+    const std::vector<double> list{7'100'000.0};
+    auto message = [&](double t) {
+        intake.ParseDecode(QString::fromStdString(test::decodeLine(t, 0, 2, "ABC")).chopped(1), list);
+        return intake.ParseDecode(QString::fromStdString(test::decodeLine(t + 1, 0, 2, "XYZ")).chopped(1), list);
+    };
+    {
+        ScopedCallsignLookup lookup(store);
+        s.prefsLookupCallsigns = 0;
+        EXPECT_TRUE(message(test::kStart).endsWith("] TO ABC" + lineEnd()));
+        s.prefsLookupCallsigns = 2;
+        EXPECT_TRUE(message(test::kStart + 100).endsWith("] TO ABC { Harbour Control Channel 16 } " + lineEnd()));
+    }
+    EXPECT_EQ(callsignDescriber(), nullptr);
+    EXPECT_TRUE(message(test::kStart + 200).endsWith("] TO ABC" + lineEnd()));
+}
+
+} // namespace
+} // namespace ale
