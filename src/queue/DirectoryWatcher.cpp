@@ -1,0 +1,249 @@
+#include "queue/DirectoryWatcher.h"
+
+#include "app/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TextFiles.h"
+#include "queue/RecordingQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace ale {
+
+namespace watchertext {
+QString notADirectory(const QString &name) {
+    return QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + name;
+}
+QString doesNotExist(const QString &path) {
+    return QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + path;
+}
+QString couldNotOpenDirectory(const QString &path) {
+    return QStringLiteral("Could not open the directory ") + path;
+}
+QString checkingIn(const QString &folder) {
+    return QStringLiteral("Checking for new I/Q files in ") + folder;
+}
+QString foundNewFile(const QString &name) { return QStringLiteral("Found new file: ") + name; }
+QString watchingNewFile(const QString &name, uint64_t length) {
+    const int64_t megabytes = toInt64(static_cast<double>(length) / 1024.0 / 1024.0 + 0.5);
+    return QStringLiteral("Watching new file: ") + name + QLatin1Char(' ') + decimalText(megabytes) +
+           QStringLiteral(" MB");
+}
+QString verifying(const QString &name, int64_t seconds) {
+    return QStringLiteral("Verifying new file is finished: ") + name + QLatin1Char(' ') +
+           decimalText(seconds) + QStringLiteral(" seconds");
+}
+QString stillOpen(const QString &name) {
+    return QStringLiteral("Checking if ") + name + QStringLiteral(" is open - still seems to be open");
+}
+QString readyToProcess(const QString &name) {
+    return QStringLiteral("Ready to process new file: ") + name;
+}
+} // namespace watchertext
+
+namespace {
+
+// Opens a file and closes it at once, reading nothing.
+void openAndClose(const QString &file, DirectoryWatcher::OpenKind kind) {
+    if (kind == DirectoryWatcher::OpenKind::Text) {
+        openTextForReading(file);
+        return;
+    }
+    QFile stream(file);
+    if (!stream.open(QIODevice::ReadOnly))
+        throwFileError(stream);
+}
+
+// The name of an entry within its folder: the last part of its path.
+QString entryName(const QString &path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
+
+// A fresh look at the file system, never a cached one.
+QFileInfo freshInfo(const QString &path) {
+    QFileInfo info(path);
+    info.setCaching(false);
+    return info;
+}
+
+uint64_t lengthOf(const QFileInfo &info) {
+    const qint64 size = info.size();
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+// Entries the watcher can follow and open without blocking: regular files
+// (or links to them). Folders, pipes, sockets, devices and broken links are not.
+bool isWatchable(const QFileInfo &info) { return info.exists() && info.isFile(); }
+
+QFileInfoList folderEntries(const QString &folder) {
+    // Hidden files count like any other; the listing is by name.
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+}
+
+QString monitorDirectory() { return appSettings().prefsIqMonitorDirectory; }
+
+} // namespace
+
+DirectoryWatcher::DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue)
+    : host_(host), queue_(queue), probe_(openAndClose) {}
+
+void DirectoryWatcher::CheckForNewFIleTimer_Action() {
+    if (!checkingForNewFiles_) {
+        setLabel(QString());
+        return;
+    }
+    const QString folderPath = monitorDirectory();
+    const QFileInfo folder = freshInfo(folderPath);
+    if (!folder.isDir()) {
+        setLabel(watchertext::notADirectory(entryName(folderPath)));
+        return;
+    }
+    const QString folderNative = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (currentNewFile_) {
+        if (!watchTick(folderNative))
+            return;
+    } else {
+        setLabel(watchertext::checkingIn(folderNative));
+    }
+    scan(folder.absoluteFilePath());
+}
+
+bool DirectoryWatcher::watchTick(const QString &folderNative) {
+    const QString file = *currentNewFile_;
+    const QString name = entryName(file);
+    const QFileInfo info = freshInfo(file);
+    if (!isWatchable(info)) {
+        // Gone (deleted, renamed) or no longer a file: nothing more can come
+        // of it, so it is dropped and the folder is listed again.
+        forgetWatchedFile();
+        newFileFinishedCounter_ = 0;
+        setLabel(watchertext::checkingIn(folderNative));
+        return true;
+    }
+    const uint64_t length = lengthOf(info);
+    if (length > currentNewFileLength_) {
+        currentNewFileLength_ = length;
+        setLabel(watchertext::watchingNewFile(name, currentNewFileLength_));
+        newFileFinishedCounter_ = 0;
+        return false;
+    }
+    const double elapsed = static_cast<double>(periodMs_ * newFileFinishedCounter_) / 1000.0;
+    const double wait = static_cast<double>(appSettings().prefsFileWaitTime) + 1.0;
+    if (elapsed < wait) {
+        setLabel(watchertext::verifying(name, toInt64(std::floor(elapsed))));
+        ++newFileFinishedCounter_;
+        return false;
+    }
+    try {
+        probe_(file, OpenKind::Text);
+    } catch (const IoError &) {
+        newFileFinishedCounter_ = 0;
+        setLabel(watchertext::stillOpen(name));
+        return false;
+    }
+    setLabel(watchertext::readyToProcess(name));
+    // Forgotten before the hand-over, so that an exception passing out of
+    // it cannot have the same file tried again and again.
+    newFileFinishedCounter_ = 0;
+    forgetWatchedFile();
+    AddFoundIqFile(file);
+    return true;
+}
+
+void DirectoryWatcher::scan(const QString &folder) {
+    for (const QFileInfo &entry : folderEntries(folder)) {
+        const QString name = entry.fileName();
+        if (knownNames_.contains(name))
+            continue;
+        rememberName(name);
+        if (!isWatchable(entry))
+            continue; // a sub-folder or other non-file: known from now on, never watched
+        setLabel(watchertext::foundNewFile(name));
+        currentNewFile_ = entry.absoluteFilePath();
+        currentNewFileLength_ = lengthOf(entry);
+        newFileFinishedCounter_ = 0;
+        return;
+    }
+}
+
+void DirectoryWatcher::rememberName(const QString &name) {
+    existingCheckFiles_.append(name);
+    knownNames_.insert(name);
+}
+
+void DirectoryWatcher::forgetWatchedFile() {
+    currentNewFile_.reset();
+    currentNewFileLength_ = 0;
+}
+
+bool DirectoryWatcher::_FileMonitorIQFileDirectory_Action() {
+    if (!checkingForNewFiles_) {
+        if (!BuildInitialCheckFilesArray())
+            return true;
+        checkingForNewFiles_ = true;
+    } else {
+        checkingForNewFiles_ = false;
+    }
+    host_.setMonitorCheckMark(checkingForNewFiles_);
+    return true;
+}
+
+bool DirectoryWatcher::BuildInitialCheckFilesArray() {
+    forgetWatchedFile();
+    const QString path = monitorDirectory();
+    // A path the file system cannot take at all.
+    if (path.contains(QChar(u'\0'))) {
+        dialogs().messageBox(watchertext::couldNotOpenDirectory(path));
+        return false;
+    }
+    const QFileInfo folder = freshInfo(path);
+    if (!folder.exists()) {
+        dialogs().messageBox(watchertext::doesNotExist(path));
+        return false;
+    }
+    if (!folder.isDir()) {
+        dialogs().messageBox(watchertext::notADirectory(path));
+        return false;
+    }
+    if (!QDir(path).isReadable()) {
+        // A folder whose entries cannot be listed could never show a new file.
+        dialogs().messageBox(watchertext::couldNotOpenDirectory(path));
+        return false;
+    }
+    existingCheckFiles_.clear();
+    knownNames_.clear();
+    for (const QFileInfo &entry : folderEntries(path))
+        rememberName(entry.fileName());
+    return true;
+}
+
+void DirectoryWatcher::AddFoundIqFile(const QString &file) {
+    try {
+        probe_(file, OpenKind::BinaryReadOnly);
+        queue_.AddIqFile(file);
+    } catch (const IoError &error) {
+        appendToDecodeArea(QDir::toNativeSeparators(file) +
+                           QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping.") +
+                           lineEnd());
+        appendToDecodeArea(error.displayText() + lineEnd());
+    }
+}
+
+bool DirectoryWatcher::_FileSetDirectoryToMonitorForNewIQFiles_Action() {
+    const QString stored = monitorDirectory();
+    QString initialFolder;
+    if (stored.size() >= 3)
+        initialFolder = QDir::toNativeSeparators(QFileInfo(stored).absoluteFilePath());
+    const QString chosen =
+        dialogs().chooseFolder(watchertext::kChooseFolderTitle, watchertext::kChooseFolderTitle, initialFolder);
+    if (!chosen.isEmpty())
+        appSettings().prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
+    return true;
+}
+
+} // namespace ale

@@ -1,0 +1,121 @@
+#pragma once
+// The directory watcher: feeds the recording queue with the recordings that a
+// receiver program writes into a folder while the program runs.
+//
+// Switching watching on takes a snapshot of the names already in the folder;
+// those entries are never queued. From then on every tick of the main
+// window's CheckForNewFIleTimer either lists the folder and takes the first
+// entry whose name is not known yet, or follows the one file being watched:
+// once its length has not grown for App.prefsFileWaitTime seconds (counted as
+// timer period x ticks) and it opens, it goes to the queue. One file at a
+// time; progress is reported in the CheckingForNewFilesLabel status line.
+//
+// Watching is off whenever a watcher is made, so at every start.
+//
+// Besides what the watcher's rules say, an entry that is not a file (a
+// sub-folder, a pipe, a broken link) is passed over and a watched file that
+// vanishes is forgotten, so neither can hold up the files behind it. The
+// state is forgotten before a finished file is handed over, so a failure
+// while queueing it is reported once, not at every later tick.
+//
+// The operations keep the main window's names; the main window owns the
+// object, calls CheckForNewFIleTimer_Action from its timer and the two
+// command handlers from its menu items (inside its re-entrancy guard and
+// exception barrier) and implements DirectoryWatcherHost.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace ale {
+
+class RecordingQueue;
+
+// What the watcher needs of the main window.
+class DirectoryWatcherHost {
+public:
+    virtual ~DirectoryWatcherHost() = default;
+    // Window1.CheckingForNewFilesLabel.
+    virtual void setCheckingForNewFilesLabel(const QString &text) = 0;
+    // The check mark of "Monitor I/Q File Directory" (Window1.FileMonitorIQFileDirectory).
+    virtual void setMonitorCheckMark(bool checked) = 0;
+};
+
+class DirectoryWatcher {
+public:
+    // CheckForNewFIleTimer's period.
+    static constexpr int64_t kCheckTimerPeriodMs = 1000;
+
+    // The two ways a file is opened for a test, each closed again at once.
+    enum class OpenKind { Text, BinaryReadOnly };
+    // Throws IoError when the file cannot be opened.
+    using OpenProbe = std::function<void(const QString &file, OpenKind kind)>;
+
+    DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue);
+
+    // The timer's period in milliseconds, read at every tick.
+    void setTimerPeriod(int64_t periodMs) { periodMs_ = periodMs; }
+    // Replaces the real opens (for tests).
+    void setOpenProbe(OpenProbe probe) { probe_ = std::move(probe); }
+
+    // Window1.CheckForNewFIleTimer_Action: one watch tick.
+    void CheckForNewFIleTimer_Action();
+    // "Set Directory To Monitor For New I/Q Files...": chooses the folder.
+    bool _FileSetDirectoryToMonitorForNewIQFiles_Action();
+    // "Monitor I/Q File Directory": switches watching on and off.
+    bool _FileMonitorIQFileDirectory_Action();
+    // The snapshot taken when watching is switched on; false after a message box.
+    bool BuildInitialCheckFilesArray();
+    // The last check of a finished file and its hand-over to the queue.
+    void AddFoundIqFile(const QString &file);
+
+    bool checkingForNewFiles() const { return checkingForNewFiles_; }
+    const std::optional<QString> &currentNewFile() const { return currentNewFile_; }
+    uint64_t currentNewFileLength() const { return currentNewFileLength_; }
+    int64_t newFileFinishedCounter() const { return newFileFinishedCounter_; }
+    const QStringList &existingCheckFiles() const { return existingCheckFiles_; }
+
+private:
+    // Follows the watched file; true when the tick goes on to a scan.
+    bool watchTick(const QString &folder);
+    // Lists the folder and takes the first entry whose name is new.
+    void scan(const QString &folder);
+    void rememberName(const QString &name);
+    void forgetWatchedFile();
+    void setLabel(const QString &text) { host_.setCheckingForNewFilesLabel(text); }
+
+    DirectoryWatcherHost &host_;
+    RecordingQueue &queue_;
+    OpenProbe probe_;
+    int64_t periodMs_ = kCheckTimerPeriodMs;
+
+    bool checkingForNewFiles_ = false;
+    std::optional<QString> currentNewFile_;
+    uint64_t currentNewFileLength_ = 0;
+    int64_t newFileFinishedCounter_ = 0;
+    // The known names in the order they were learnt, and the same names as a
+    // set for the look-up at every visited entry.
+    QStringList existingCheckFiles_;
+    QSet<QString> knownNames_;
+};
+
+// Texts of the status line and of the watcher's messages.
+namespace watchertext {
+QString notADirectory(const QString &name);
+QString doesNotExist(const QString &path);
+QString couldNotOpenDirectory(const QString &path);
+QString checkingIn(const QString &folder);
+QString foundNewFile(const QString &name);
+// M: the length in units of 1,048,576 bytes, rounded half up.
+QString watchingNewFile(const QString &name, uint64_t length);
+QString verifying(const QString &name, int64_t seconds);
+QString stillOpen(const QString &name);
+QString readyToProcess(const QString &name);
+inline const QString kChooseFolderTitle =
+    QStringLiteral("Select directory to monitor for new I/Q recording files");
+} // namespace watchertext
+
+} // namespace ale

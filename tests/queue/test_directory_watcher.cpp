@@ -1,0 +1,318 @@
+#include "queue/DirectoryWatcher.h"
+
+#include "app/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Errors.h"
+#include "core/FakeDialogs.h"
+#include "queue/RecordingQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace ale {
+namespace {
+
+class FakeHost : public DirectoryWatcherHost {
+public:
+    QStringList labels;
+    QList<bool> checkMarks;
+    void setCheckingForNewFilesLabel(const QString &text) override { labels << text; }
+    void setMonitorCheckMark(bool checked) override { checkMarks << checked; }
+    QString label() const { return labels.isEmpty() ? QString() : labels.last(); }
+};
+
+// A real temporary folder watched with the default wait of 3 seconds. The
+// queue learns no start times, so no recognition runs.
+class DirectoryWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        folder = root.filePath(QStringLiteral("watched"));
+        appSettings().prefsIqMonitorDirectory = folder;
+        appSettings().prefsFileWaitTime = 3;
+    }
+
+    QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
+
+    // Writes (or appends) bytes to a file of the watched folder.
+    void write(const QString &name, qint64 bytes, bool append = false) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(bytes, 'x')), bytes);
+    }
+
+    void switchOn() {
+        ASSERT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+        ASSERT_TRUE(watcher.checkingForNewFiles());
+    }
+
+    // Runs ticks and returns the status line after each.
+    QStringList ticks(int count, const std::function<void(int)> &beforeTick = {}) {
+        QStringList seen;
+        for (int i = 0; i < count; ++i) {
+            if (beforeTick)
+                beforeTick(i);
+            watcher.CheckForNewFIleTimer_Action();
+            seen << host.label();
+        }
+        return seen;
+    }
+
+    QStringList queuedNames() const {
+        QStringList names;
+        for (const QString &file : queue.iqFilesToOpen())
+            names << QFileInfo(file).fileName();
+        return names;
+    }
+
+    // The five ticks of the default wait after a file was taken or last grew.
+    static QStringList waitTexts(const QString &name) {
+        return {watchertext::verifying(name, 0), watchertext::verifying(name, 1),
+                watchertext::verifying(name, 2), watchertext::verifying(name, 3),
+                watchertext::readyToProcess(name)};
+    }
+
+    QTemporaryDir root;
+    QString folder;
+    ScopedFakeDialogs dialogs;
+    RecordingDecodeArea decodeText;
+    ScopedDecodeArea decodeScope{&decodeText};
+    FakeHost host;
+    RecordingQueue queue{[](const QString &) { return uint64_t{0}; }};
+    DirectoryWatcher watcher{host, queue};
+};
+
+TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
+    write(QStringLiteral("a.wav"), 10);
+    EXPECT_FALSE(watcher.checkingForNewFiles());
+    EXPECT_EQ(ticks(3), QStringList({QString(), QString(), QString()}));
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_TRUE(watcher.existingCheckFiles().isEmpty());
+    EXPECT_TRUE(host.checkMarks.isEmpty());
+}
+
+TEST_F(DirectoryWatcherTest, FileCopiedInSlowlyIsQueuedOnlyAfterItStopsGrowing) {
+    write(QStringLiteral("a.wav"), 10);
+    write(QStringLiteral("b.wav"), 10);
+    switchOn();
+    EXPECT_EQ(host.checkMarks, QList<bool>({true}));
+    const QString native = QDir::toNativeSeparators(folder);
+    EXPECT_EQ(ticks(1), QStringList({watchertext::checkingIn(native)}));
+
+    write(QStringLiteral("c.wav"), 1000);
+    EXPECT_EQ(ticks(1), QStringList({watchertext::foundNewFile(QStringLiteral("c.wav"))}));
+    // Growing at every tick: watched, never test-opened.
+    const QStringList growing = ticks(3, [&](int) { write(QStringLiteral("c.wav"), 600'000, true); });
+    EXPECT_EQ(growing.last(), watchertext::watchingNewFile(QStringLiteral("c.wav"), 1000 + 3 * 600'000));
+    EXPECT_TRUE(queue.isEmpty());
+
+    // Then the wait of 3 seconds counts 0 to 3 and the fifth quiet tick queues it.
+    EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("c.wav")));
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav")}));
+    EXPECT_FALSE(watcher.currentNewFile().has_value());
+    EXPECT_EQ(watcher.currentNewFileLength(), 0u);
+
+    // The snapshot's files are never queued.
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav")}));
+    EXPECT_TRUE(decodeText.text.isEmpty());
+}
+
+TEST_F(DirectoryWatcherTest, StatusTextsRoundMegabytesHalfUp) {
+    const struct {
+        uint64_t length;
+        const char *text;
+    } cases[] = {{0, "Watching new file: f 0 MB"},
+                 {1'572'864, "Watching new file: f 2 MB"},
+                 {1'572'863, "Watching new file: f 1 MB"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(watchertext::watchingNewFile(QStringLiteral("f"), c.length), QString::fromLatin1(c.text));
+    EXPECT_EQ(watchertext::verifying(QStringLiteral("f"), 1),
+              QStringLiteral("Verifying new file is finished: f 1 seconds"));
+}
+
+TEST_F(DirectoryWatcherTest, TwoNewFilesAreQueuedOneAfterTheOther) {
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("x.wav"), 5);
+    write(QStringLiteral("y.wav"), 5);
+    EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(QStringLiteral("x.wav")));
+    // The scan right after x's hand-over, in the same tick, takes y.
+    QStringList seen = ticks(5);
+    EXPECT_EQ(seen.last(), watchertext::foundNewFile(QStringLiteral("y.wav")));
+    EXPECT_EQ(host.labels.at(host.labels.size() - 2), watchertext::readyToProcess(QStringLiteral("x.wav")));
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("x.wav")}));
+    ticks(5);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("x.wav"), QStringLiteral("y.wav")}));
+}
+
+TEST_F(DirectoryWatcherTest, ShrinkingCountsAsNotGrownAndFailedTestOpenRestartsTheWait) {
+    int textOpens = 0;
+    watcher.setOpenProbe([&](const QString &, DirectoryWatcher::OpenKind kind) {
+        if (kind == DirectoryWatcher::OpenKind::Text && ++textOpens == 1)
+            throw IoError(13, QStringLiteral("busy"));
+    });
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("s.wav"), 100);
+    ticks(1);
+    ticks(2);
+    write(QStringLiteral("s.wav"), 40); // shorter than the largest length seen
+    EXPECT_EQ(ticks(1).last(), watchertext::verifying(QStringLiteral("s.wav"), 2));
+    EXPECT_EQ(watcher.currentNewFileLength(), 100u);
+
+    ticks(2);
+    // The writer still holds it: the wait starts again from 0.
+    EXPECT_EQ(host.label(), watchertext::stillOpen(QStringLiteral("s.wav")));
+    EXPECT_EQ(watcher.newFileFinishedCounter(), 0);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("s.wav")));
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("s.wav")}));
+}
+
+TEST_F(DirectoryWatcherTest, VanishedFileAndSubFolderDoNotBlockLaterFiles) {
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("p.wav"), 10);
+    EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(QStringLiteral("p.wav")));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("p.wav"))));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("a_sub")));
+    write(QStringLiteral("q.wav"), 10);
+
+    // The vanished file is forgotten and the same tick takes the next file,
+    // passing over the sub-folder listed before it.
+    EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(QStringLiteral("q.wav")));
+    EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("q.wav")));
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("q.wav")}));
+    EXPECT_TRUE(watcher.existingCheckFiles().contains(QStringLiteral("a_sub")));
+    EXPECT_TRUE(decodeText.text.isEmpty());
+}
+
+TEST_F(DirectoryWatcherTest, HiddenAndPartialFilesFollowTheSameRules) {
+    switchOn();
+    ticks(1);
+    // A recorder writes under a temporary name and renames when done.
+    write(QStringLiteral("rec.wav.part"), 10);
+    ticks(2, [&](int) { write(QStringLiteral("rec.wav.part"), 10, true); });
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("rec.wav.part")), path(QStringLiteral("rec.wav"))));
+    write(QStringLiteral(".hidden.wav"), 10);
+    ticks(20);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral(".hidden.wav"), QStringLiteral("rec.wav")}));
+}
+
+TEST_F(DirectoryWatcherTest, FinishedFileThatCannotBeOpenedIsReportedOnceAndSkipped) {
+    watcher.setOpenProbe([](const QString &file, DirectoryWatcher::OpenKind kind) {
+        if (kind == DirectoryWatcher::OpenKind::BinaryReadOnly && file.endsWith(QStringLiteral("bad.wav")))
+            throw IoError(5, QStringLiteral("denied"));
+    });
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("bad.wav"), 10);
+    write(QStringLiteral("good.wav"), 10);
+    ticks(20);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("good.wav")}));
+    EXPECT_EQ(decodeText.text, QDir::toNativeSeparators(path(QStringLiteral("bad.wav"))) +
+                                   QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping.\n"
+                                                  "Error: 5 denied\n"));
+}
+
+TEST_F(DirectoryWatcherTest, FailedSnapshotShowsItsMessageAndLeavesWatchingOff) {
+    write(QStringLiteral("plain"), 1);
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    const QString plain = path(QStringLiteral("plain"));
+    const QString malformed = folder + QChar(u'\0') + QStringLiteral("x");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {{missing, watchertext::doesNotExist(missing)},
+                 {QString(), watchertext::doesNotExist(QString())},
+                 {plain, watchertext::notADirectory(plain)},
+                 {malformed, watchertext::couldNotOpenDirectory(malformed)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs.messages.clear();
+        appSettings().prefsIqMonitorDirectory = c.path;
+        EXPECT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+        EXPECT_EQ(dialogs.messages, QStringList({c.message}));
+        EXPECT_FALSE(watcher.checkingForNewFiles());
+    }
+    EXPECT_TRUE(host.checkMarks.isEmpty());
+    EXPECT_EQ(ticks(1), QStringList({QString()}));
+}
+
+TEST_F(DirectoryWatcherTest, RemovedFolderIsReportedAtEveryTickUntilItReturns) {
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("w.wav"), 10);
+    ticks(1);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_EQ(ticks(3), QStringList(3, watchertext::notADirectory(QStringLiteral("watched"))));
+    EXPECT_EQ(watcher.currentNewFile(), path(QStringLiteral("w.wav")));
+
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+    write(QStringLiteral("w2.wav"), 10);
+    ticks(20);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("w2.wav")}));
+}
+
+TEST_F(DirectoryWatcherTest, SwitchingOffAndOnForgetsTheWatchedFileAndKnownNamesStayKnown) {
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("old.wav"), 10);
+    ticks(1);
+    ASSERT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+    EXPECT_FALSE(watcher.checkingForNewFiles());
+    EXPECT_TRUE(watcher.currentNewFile().has_value()) << "switching off resets nothing";
+    write(QStringLiteral("while_off.wav"), 10);
+    switchOn();
+    EXPECT_EQ(host.checkMarks, QList<bool>({true, false, true}));
+    EXPECT_FALSE(watcher.currentNewFile().has_value());
+
+    // A known name written again is not taken.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("old.wav"))));
+    write(QStringLiteral("old.wav"), 20);
+    ticks(20);
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST_F(DirectoryWatcherTest, ChangedFolderIsListedFromTheNextTick) {
+    switchOn();
+    ticks(1);
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("other")));
+    const QString other = root.filePath(QStringLiteral("other"));
+    for (const char *name : {"m.wav", "n.wav"}) {
+        QFile file(other + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    dialogs.folderAnswers.push_back(other);
+    EXPECT_TRUE(watcher._FileSetDirectoryToMonitorForNewIQFiles_Action());
+    EXPECT_EQ(appSettings().prefsIqMonitorDirectory, other);
+    ticks(20);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("m.wav"), QStringLiteral("n.wav")}));
+}
+
+TEST_F(DirectoryWatcherTest, FolderDialogStartsAtTheStoredFolderAndCancelKeepsIt) {
+    const struct {
+        QString stored;
+        QString initial;
+    } cases[] = {{folder, QDir::toNativeSeparators(folder)}, {QStringLiteral("/a"), QString()}};
+    for (const auto &c : cases) {
+        dialogs.initialFolders.clear();
+        dialogs.calls.clear();
+        appSettings().prefsIqMonitorDirectory = c.stored;
+        EXPECT_TRUE(watcher._FileSetDirectoryToMonitorForNewIQFiles_Action());
+        EXPECT_EQ(dialogs.calls, QStringList({QStringLiteral("chooseFolder: ") + watchertext::kChooseFolderTitle}));
+        EXPECT_EQ(dialogs.initialFolders, QStringList({c.initial}));
+        EXPECT_EQ(appSettings().prefsIqMonitorDirectory, c.stored) << "cancelled";
+    }
+}
+
+} // namespace
+} // namespace ale
