@@ -1,5 +1,6 @@
 #include "demod/WordSearch.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "codec/AleWord.h"
@@ -10,8 +11,6 @@
 namespace aledec::demod {
 namespace {
 
-constexpr uint64_t kMask49 = (uint64_t(1) << 49) - 1;
-constexpr uint64_t kMask19 = (uint64_t(1) << 19) - 1;
 
 // Thresholds. Pure noise splits 36 of 48 votes on average; a word at the
 // sensitivity limit about 20.
@@ -22,23 +21,13 @@ constexpr float kRelaxedContrast = 3.0f;
 constexpr int kAloneSplitVotes = 6;
 constexpr float kAloneContrast = 8.0f;
 
-uint64_t bitsFrom(const uint64_t (&r)[3], int position)
-{
-    const int word = position >> 6;
-    const int offset = position & 63;
-    uint64_t v = r[word] >> offset;
-    if (offset != 0 && word < 2)
-        v |= r[word + 1] << (64 - offset);
-    return v & kMask49;
-}
-
 // Both Golay halves of the hard 2-of-3 vote decode: the cheap gate in front of
 // the soft decision when searching for a word.
-bool hardVoteDecodes(const uint64_t (&r)[3])
+bool hardVoteDecodes(const uint64_t (&bits)[3])
 {
-    const uint64_t a = bitsFrom(r, 98);
-    const uint64_t b = bitsFrom(r, 49);
-    const uint64_t c = bitsFrom(r, 0);
+    const uint64_t a = bits[2];
+    const uint64_t b = bits[1];
+    const uint64_t c = bits[0];
     const uint64_t vote = (a & b) | (b & c) | (a & c); // first-sent bit in bit 48
     uint32_t halfA = 0;
     uint32_t halfB = 0;
@@ -56,31 +45,9 @@ bool addressCharacters(const codec::WordDecision &d)
 
 } // namespace
 
-void pushTribit(uint64_t (&r)[3], unsigned tribit)
+int splitVotes(const uint64_t (&bits)[3])
 {
-    r[2] = ((r[2] << 3) | (r[1] >> 61)) & kMask19;
-    r[1] = (r[1] << 3) | (r[0] >> 61);
-    r[0] = (r[0] << 3) | (tribit & 7u);
-}
-
-namespace {
-int popcount64(uint64_t x)
-{
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return int((x * 0x0101010101010101ull) >> 56);
-}
-} // namespace
-
-int splitVotes(const uint64_t (&r)[3])
-{
-    // Stream bit k (first sent k = 0) sits at bit 146 − k; copy c of frame bit j is k = 49c + j.
-    const uint64_t first = bitsFrom(r, 98);
-    const uint64_t second = bitsFrom(r, 49);
-    const uint64_t third = bitsFrom(r, 0);
-    const uint64_t split = ((first ^ second) | (second ^ third)) & (kMask49 & ~uint64_t(1));
-    return popcount64(split);
+    return std::popcount(splitVoteMask(bits));
 }
 
 bool acceptsStrict(const WordCandidate &c)
@@ -233,19 +200,48 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;
 }
 
+// The frame loop: one hard symbol per detector and frame, the vote count of
+// the window it completes, and the rare events and candidates. Built twice,
+// with and without the popcount instruction, chosen when the library loads.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define ALEDEC_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define ALEDEC_POPCOUNT_CLONES
+#endif
+
+namespace {
+ALEDEC_POPCOUNT_CLONES
+size_t scanFrames(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick,
+                  uint32_t *due)
+{
+    const uint8_t *hard = ring.hard(tick);
+    const int phase = int(tick % kTicksPerSymbol);
+    size_t count = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const uint32_t column = bank.column[i];
+        const unsigned tribit = hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u);
+        uint64_t(&bits)[3] = bank.hard[i].bits[phase];
+        pushTribit(bits, tribit);
+        const bool event = tick == bank.nextEvent[i];
+        const bool candidate = !bank.locked[i] && std::popcount(splitVoteMask(bits)) <= kStrictSplitVotes;
+        if (event || candidate)
+            due[count++] = uint32_t(i);
+    }
+    return count;
+}
+} // namespace
+
 void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin,
                          std::size_t end, int64_t firstTick, int64_t frames, std::vector<WordCandidate> &out) const
 {
+    std::vector<uint32_t> due(end - begin);
     for (int64_t t = firstTick; t < firstTick + frames; ++t) {
-        const uint8_t *hard = ring_.hard(t);
-        const int phase = int(t % kTicksPerSymbol);
-        for (size_t i = begin; i < end; ++i) {
-            const uint32_t column = bank.column[i];
-            const unsigned tribit = hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u);
-            uint64_t(&bits)[3] = bank.hard[i].bits[phase];
-            pushTribit(bits, tribit);
+        const size_t count = scanFrames(ring_, bank, begin, end, t, due.data());
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = due[k];
             if (t == bank.nextEvent[i])
                 onEvent(int32_t(i), detectors[i], bank, t, out);
+            const uint64_t(&bits)[3] = bank.hard[i].bits[t % kTicksPerSymbol];
             if (!bank.locked[i] && splitVotes(bits) <= kStrictSplitVotes && hardVoteDecodes(bits))
                 tryAcquire(int32_t(i), detectors[i], bank, t);
         }

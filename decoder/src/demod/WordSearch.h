@@ -73,9 +73,27 @@ struct DetectorBank {
 bool acceptsStrict(const WordCandidate &c);
 bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
-// Non-unanimous votes among the 48 coded bits of 147 hard bits (newest in bit 0).
+
+// The hard bits of the last 49 symbols of one timing phase as three 49-bit
+// copies: bits[2] the oldest (first sent), bits[0] the newest; in each, the
+// copy's first-sent bit is bit 48 and its stuff bit is bit 0.
+inline constexpr uint64_t kCopyMask = (uint64_t(1) << 49) - 1;
+
+inline void pushTribit(uint64_t (&bits)[3], unsigned tribit)
+{
+    bits[2] = ((bits[2] << 3) | (bits[1] >> 46)) & kCopyMask;
+    bits[1] = ((bits[1] << 3) | (bits[0] >> 46)) & kCopyMask;
+    bits[0] = ((bits[0] << 3) | (tribit & 7u)) & kCopyMask;
+}
+
+// Coded bits (stuff bit excluded) whose three copies are not unanimous.
+inline uint64_t splitVoteMask(const uint64_t (&bits)[3])
+{
+    return ((bits[2] ^ bits[1]) | (bits[1] ^ bits[0])) & (kCopyMask & ~uint64_t(1));
+}
+
+// Non-unanimous votes among the 48 coded bits.
 int splitVotes(const uint64_t (&bits)[3]);
-void pushTribit(uint64_t (&bits)[3], unsigned tribit);
 
 class WordSearch {
 public:
