@@ -1,4 +1,4 @@
-// ALE word codec: Golay code, word layout, the facts-sheet vectors and round trips.
+// ALE word codec: Golay code, word layout, worked example vectors and round trips.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -133,11 +133,11 @@ TEST(GenScene, BlockSplitDoesNotChangeTheRecording)
     spec.transmissions.push_back({0, 7005000, 0.01, soundingWords("ABC", 1, false), 20, 30, true});
     SceneGenerator g(spec);
     const auto whole = renderAll(g);
-    std::vector<std::complex<float>> pieces;
+    std::vector<std::complex<float>> joined;
     std::vector<std::complex<float>> block(7777);
     for (size_t n; (n = g.fill(block)) > 0;)
-        pieces.insert(pieces.end(), block.begin(), block.begin() + long(n));
-    EXPECT_EQ(pieces, whole);
+        joined.insert(joined.end(), block.begin(), block.begin() + long(n));
+    EXPECT_EQ(joined, whole);
 }
 
 // A call with address extensions, an LQA word and a message on USB, and a
@@ -149,7 +149,8 @@ TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
         double dialHz;
         double offsetHz;
     };
-    const Case cases[] = {{"USB", 7005000, 0}, {"LSB", -6990000, 0}, {"USB offset", 7012000, 125}, {"LSB offset", -6995500, -60}};
+    const Case cases[] = {
+        {"USB", 7005000, 0}, {"LSB", -6990000, 0}, {"USB offset", 7012000, 125}, {"LSB offset", -6995500, -60}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SceneSpec spec = baseSpec(6.0);
@@ -161,7 +162,8 @@ TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
         const auto message = messageWords("HI THERE");
         call.middle.insert(call.middle.end(), message.begin(), message.end());
         spec.transmissions.push_back({0, c.dialHz, 0.3, callWords(call), 6, c.offsetHz, false});
-        spec.transmissions.push_back({1, c.dialHz > 0 ? 7020000.0 : -6980000.0, 0.31, soundingWords("KL1", 8, true), 6, 0, false});
+        const double otherDial = c.dialHz > 0 ? 7020000.0 : -6980000.0;
+        spec.transmissions.push_back({1, otherDial, 0.31, soundingWords("KL1", 8, true), 6, 0, false});
         const SceneGenerator g(spec);
         const auto x = renderAll(g);
         ASSERT_EQ(g.truth().size(), call.scanWords + 6 + 1 + message.size() + 1 + 8u);

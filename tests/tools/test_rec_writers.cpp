@@ -45,7 +45,7 @@ uint32_t le32(const std::vector<uint8_t> &b, size_t at)
 }
 uint16_t le16(const std::vector<uint8_t> &b, size_t at) { return uint16_t(b.at(at) | (b.at(at + 1) << 8)); }
 
-// A short ramp of samples, handed out in pieces smaller than the writer asks for at the end.
+// A short ramp of samples, handed out in blocks smaller than the writer asks for at the end.
 SampleSource ramp(size_t count)
 {
     auto produced = std::make_shared<size_t>(0);

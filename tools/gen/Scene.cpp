@@ -199,7 +199,7 @@ size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out)
     const size_t threads =
         std::clamp<size_t>(n / 32768, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (threads == 1) {
-        renderPiece(first, out);
+        renderRange(first, out);
         return n;
     }
     std::vector<std::thread> pool;
@@ -207,14 +207,15 @@ size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out)
     for (size_t t = 0; t < threads; ++t) {
         const size_t begin = std::min(n, t * step);
         const size_t end = std::min(n, begin + step);
-        pool.emplace_back([this, first, begin, end, out] { renderPiece(first + int64_t(begin), out.subspan(begin, end - begin)); });
+        pool.emplace_back(
+            [this, first, begin, end, out] { renderRange(first + int64_t(begin), out.subspan(begin, end - begin)); });
     }
     for (std::thread &th : pool)
         th.join();
     return n;
 }
 
-void SceneGenerator::renderPiece(int64_t first, std::span<std::complex<float>> out) const
+void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> out) const
 {
     std::fill(out.begin(), out.end(), std::complex<float>());
     if (spec_.noise)

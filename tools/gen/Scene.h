@@ -75,7 +75,7 @@ public:
 
 private:
     struct Tx;
-    void renderPiece(int64_t first, std::span<std::complex<float>> out) const;
+    void renderRange(int64_t first, std::span<std::complex<float>> out) const;
     void addNoise(int64_t first, std::span<std::complex<float>> out) const;
     void addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const;
 
