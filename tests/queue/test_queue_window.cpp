@@ -2,10 +2,12 @@
 
 #include "app/Settings.h"
 #include "menus/MainMenuBar.h"
+#include "queue/MainWindowQueueLink.h"
 #include "queue/QueueEstimate.h"
 #include "queue/RecordingQueue.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -163,6 +165,36 @@ TEST_F(QueueWindowTest, RestoresAndKeepsItsSavedFrame) {
     EXPECT_EQ(s.fileListSavedWidth, 450);
     EXPECT_EQ(s.fileListSavedHeight, 350);
     EXPECT_EQ(window->centralWidget(), window->Listbox1()) << "the list fills the window";
+}
+
+TEST(MainWindowQueueLink, JoinsWatcherQueueAndWindowToTheMainWindow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    appSettings().prefsIqMonitorDirectory = dir.path();
+    RecordingQueue queue{[](const QString &file) { return file.endsWith(QStringLiteral("b.wav")) ? 1u : 2u; }};
+    QString label;
+    QList<bool> marks;
+    {
+        MainWindowQueueLink link({queue, [&](const QString &text) { label = text; },
+                                  [&](bool on) { marks << on; },
+                                  [] { return ProcessingTotals{kMega, 1, 3600 * kMega}; }});
+        EXPECT_EQ(queueWindowSource(), &link);
+        EXPECT_TRUE(link.watcher()._FileMonitorIQFileDirectory_Action());
+        EXPECT_EQ(marks, QList<bool>({true}));
+        link.watcher().CheckForNewFIleTimer_Action();
+        EXPECT_EQ(label, QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(dir.path()));
+
+        WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance();
+        queue.append(dir.filePath(QStringLiteral("a.wav")), 0);
+        queue.AddIqFile(dir.filePath(QStringLiteral("c.wav")));
+        queue.AddIqFile(dir.filePath(QStringLiteral("b.wav")));
+        queue.SortIqFiles();
+        ASSERT_EQ(window->Listbox1()->count(), 3);
+        EXPECT_EQ(window->Listbox1()->item(1)->text(), QStringLiteral("b.wav"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Estimated time left: 01:00"));
+        delete window;
+    }
+    EXPECT_EQ(queueWindowSource(), nullptr);
 }
 
 } // namespace
