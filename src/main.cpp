@@ -4,11 +4,11 @@
 // all end in the same quit path, which writes the preferences once.
 
 #include "app/App.h"
-#include "app/StandInMainWindow.h"
 #include "core/Dialogs.h"
 #include "core/Guarded.h"
 #include "core/GuardedApplication.h"
 #include "core/QtDialogs.h"
+#include "mainwindow/Window1.h"
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
 
@@ -59,13 +59,8 @@ int main(int argc, char **argv) {
     ale::setDialogs(&qtDialogs);
     ale::installMessageBoxUncaughtHandler();
 
-    std::unique_ptr<ale::StandInMainWindow> mainWindow;
     ale::AppServices services;
-    services.Window1 = [&]() -> ale::MainWindowAccess * {
-        if (!mainWindow)
-            mainWindow = std::make_unique<ale::StandInMainWindow>();
-        return mainWindow.get();
-    };
+    services.Window1 = []() -> ale::MainWindowAccess * { return &ale::Window1::instance(); };
 
     ale::MainMenuBar::instance();
     ale::App app(services);
@@ -84,6 +79,6 @@ int main(int argc, char **argv) {
             QCoreApplication::exit(1);
     });
     const int status = QApplication::exec();
-    mainWindow.reset();
+    ale::Window1::destroyInstance();
     return status;
 }

@@ -1,0 +1,573 @@
+#include "mainwindow/Window1.h"
+
+#include "app/Settings.h"
+#include "app/WindowGeometry.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Guarded.h"
+#include "core/NumberText.h"
+#include "core/Reentrancy.h"
+#include "mainwindow/DecodeReplay.h"
+#include "menus/FontSizeItems.h"
+#include "menus/MainMenuBar.h"
+#include "menus/MenuItem.h"
+#include "pipeline/decoderlib/DecoderLib.h"
+#include "search/FrequencyList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+
+namespace ale {
+namespace {
+
+Window1 *g_window = nullptr;
+
+// The largest text size the decode area is given, in points. A larger size
+// (a damaged preferences file) stays in the settings but would only make
+// the platform render glyphs of absurd size.
+constexpr double kLargestAppliedPointSize = 400.0;
+
+struct ActionBinding {
+    const char *controlName;
+    void (Window1::*action)();
+};
+
+// The control events bound when the controls are made; LabelDebugInfo's
+// open event runs once the controls exist.
+constexpr ActionBinding kActionBindings[] = {
+    {"TimerDataFeed", &Window1::TimerDataFeed_Action},
+    {"TimerStatus", &Window1::TimerStatus_Action},
+    {"TimerUpdateDecoder", &Window1::TimerUpdateDecoder_Action},
+    {"CheckForNewFIleTimer", &Window1::CheckForNewFIleTimer_Action},
+    {"CheckBoxLSB", &Window1::CheckBoxLSB_Action},
+    {"CheckBoxUSB", &Window1::CheckBoxUSB_Action},
+    {"CheckBox0kHz", &Window1::CheckBox0kHz_Action},
+    {"CheckBox5kHz", &Window1::CheckBox5kHz_Action},
+};
+
+void (Window1::*actionFor(const char *controlName))() {
+    for (const ActionBinding &binding : kActionBindings) {
+        if (qstrcmp(binding.controlName, controlName) == 0)
+            return binding.action;
+    }
+    return nullptr;
+}
+
+struct MenuBinding {
+    const char *itemName;
+    bool (Window1::*handler)();
+};
+
+// The main window's menu handlers, in binding order.
+constexpr MenuBinding kMenuBindings[] = {
+    {"FileOpenIQFiles", &Window1::_FileOpenIQFiles_Action},
+    {"FileAbortProcessing", &Window1::_FileAbortProcessing_Action},
+    {"FileStartLogging", &Window1::_FileStartLogging_Action},
+    {"FileStopLogging", &Window1::_FileStopLogging_Action},
+    {"EditClearDecodes", &Window1::_EditClearDecodes_Action},
+    {"FileFeedDecodes", &Window1::_FileFeedDecodes_Action},
+    {"EditClearParsers", &Window1::_EditClearParsers_Action},
+    {"CallsignsRescanFiles", &Window1::_CallsignsRescanFiles_Action},
+    {"CallsignsSelectAll", &Window1::_CallsignsSelectAll_Action},
+    {"CallsignsSetCallsignsDirectory", &Window1::_CallsignsSetCallsignsDirectory_Action},
+};
+
+QColor toQColor(const Rgb &c) { return QColor(c.r, c.g, c.b); }
+
+// The point size the decode area gets for a text size setting: 0 and below
+// give the platform's default size.
+double appliedPointSize(int64_t textSize) {
+    if (textSize <= 0) {
+        const double platform = QApplication::font().pointSizeF();
+        return platform > 0 ? platform : 10.0;
+    }
+    return std::min(static_cast<double>(textSize), kLargestAppliedPointSize);
+}
+
+// The text-file filter of the file dialogs.
+QString textFileFilter() {
+    const App *application = app();
+    if (application && !application->textType().extension.isEmpty())
+        return application->textType().dialogFilter();
+    return FileType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")}
+        .dialogFilter();
+}
+
+void removeAllChildren(MenuItem &menu) {
+    while (menu.Count() > 0)
+        menu.Remove(menu.Count() - 1);
+}
+
+} // namespace
+
+// ---- the accessor ----
+
+Window1 &Window1::instance() {
+    if (g_window)
+        return *g_window;
+    std::unique_ptr<Window1> made(new Window1());
+    g_window = made.release();
+    g_window->Event_Open();
+    return *g_window;
+}
+
+Window1 *Window1::existing() { return g_window; }
+
+void Window1::destroyInstance() { delete g_window; }
+
+Window1::Window1()
+    : callsignsMenu_([this] { return CallsignsMenu(); },
+                     []() -> CallsignsClass * { return app() ? app()->callsigns() : nullptr; }) {
+    setObjectName(QStringLiteral("Window1"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    LabelDebugInfo_Open();
+    Settings &s = appSettings();
+    frameKeeper_ = std::make_unique<WindowFrameKeeper>(
+        this, SavedFrameRef{&s.savedXPos, &s.savedYPos, &s.savedWidth, &s.savedHeight});
+    setDecodeArea(this);
+    // The quit path closes the log, so everything written reaches the file.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { log_.close(); });
+}
+
+Window1::~Window1() {
+    if (decodeArea() == this)
+        setDecodeArea(nullptr);
+    log_.close();
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+// ---- building ----
+
+void Window1::Layout() {
+    MainMenuBar::instance().install(this, this);
+    QMainWindow::setWindowTitle(QLatin1String(kFirstTitle));
+    setMinimumSize(kMinimumSize);
+    setMaximumSize(kMaximumSize);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("Window1Content"));
+    setCentralWidget(content_);
+    content_->installEventFilter(this);
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    resize(kContentSize.width(), kContentSize.height() + menuHeight);
+}
+
+void Window1::CreateControls() { _CreateControls0(); }
+
+void Window1::_CreateControls0() {
+    std::vector<std::pair<int, QWidget *>> focusOrder;
+    for (const ControlSpec &spec : mainWindowControls()) {
+        if (spec.kind == ControlKind::Timer) {
+            makeTimer(spec);
+            continue;
+        }
+        QWidget *widget = makeWidget(spec);
+        if (widget->focusPolicy() != Qt::NoFocus)
+            focusOrder.emplace_back(spec.tabIndex, widget);
+    }
+    std::sort(focusOrder.begin(), focusOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
+}
+
+QTimer *Window1::makeTimer(const ControlSpec &spec) {
+    auto *timer = new QTimer(this);
+    timer->setObjectName(QLatin1String(spec.name));
+    timer->setSingleShot(false);
+    timer->setInterval(spec.periodMs);
+    if (spec.repeating)
+        timer->start();
+    if (auto action = actionFor(spec.name))
+        connect(timer, &QTimer::timeout, this, [this, action] { (this->*action)(); });
+    return timer;
+}
+
+QWidget *Window1::makeWidget(const ControlSpec &spec) {
+    QWidget *widget = nullptr;
+    const QString text = QString::fromUtf8(spec.text);
+    switch (spec.kind) {
+    case ControlKind::Label: {
+        auto *label = new QLabel(text, content_);
+        label->setWordWrap(false);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        label->setFocusPolicy(Qt::NoFocus);
+        widget = label;
+        break;
+    }
+    case ControlKind::TextArea: {
+        auto *area = new QTextEdit(content_);
+        area->setReadOnly(true);
+        area->setUndoRedoEnabled(false); // appended text must not pile up an undo history
+        area->setTabChangesFocus(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setLineWrapMode(QTextEdit::WidgetWidth);
+        area->setFocusPolicy(Qt::StrongFocus);
+        QPalette palette = area->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        area->setPalette(palette);
+        widget = area;
+        break;
+    }
+    case ControlKind::CheckBox: {
+        auto *box = new QCheckBox(text, content_);
+        box->setChecked(false);
+        box->setFocusPolicy(Qt::StrongFocus);
+        if (auto action = actionFor(spec.name))
+            connect(box, &QCheckBox::toggled, this, [this, action] { guarded([&] { (this->*action)(); }); });
+        widget = box;
+        break;
+    }
+    case ControlKind::Timer:
+        break;
+    }
+    widget->setObjectName(QLatin1String(spec.name));
+    widget->setGeometry(spec.rect);
+    widget->setVisible(true);
+    return widget;
+}
+
+void Window1::placeControls() {
+    const QSize size = content_->size();
+    for (const ControlSpec &spec : mainWindowControls()) {
+        if (spec.kind == ControlKind::Timer)
+            continue;
+        if (auto *widget = content_->findChild<QWidget *>(QLatin1String(spec.name)))
+            widget->setGeometry(anchoredRect(spec.rect, spec.follows, size));
+    }
+}
+
+bool Window1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == content_ && event->type() == QEvent::Resize)
+        placeControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window1::AddMenuHandlers() {
+    for (const MenuBinding &binding : kMenuBindings) {
+        const auto handler = binding.handler;
+        AddMenuHandler(QLatin1String(binding.itemName), [this, handler] { return (this->*handler)(); });
+    }
+}
+
+void Window1::setDirectoryWatcher(DirectoryWatcherHooks hooks) {
+    watcher_ = std::move(hooks);
+    if (watcher_._FileSetDirectoryToMonitorForNewIQFiles_Action)
+        AddMenuHandler(QStringLiteral("FileSetDirectoryToMonitorForNewIQFiles"),
+                       watcher_._FileSetDirectoryToMonitorForNewIQFiles_Action);
+    if (watcher_._FileMonitorIQFileDirectory_Action)
+        AddMenuHandler(QStringLiteral("FileMonitorIQFileDirectory"), watcher_._FileMonitorIQFileDirectory_Action);
+}
+
+// ---- control accessors ----
+
+template <typename T> T *Window1::control(const char *name) const {
+    T *found = findChild<T *>(QLatin1String(name));
+    if (!found)
+        throw NilObject(QStringLiteral("Window1.") + QLatin1String(name));
+    return found;
+}
+
+QTimer *Window1::TimerDataFeed() const { return control<QTimer>("TimerDataFeed"); }
+QTimer *Window1::TimerStatus() const { return control<QTimer>("TimerStatus"); }
+QLabel *Window1::SearchParamLabel() const { return control<QLabel>("SearchParamLabel"); }
+QTextEdit *Window1::TextAreaDecode() const { return control<QTextEdit>("TextAreaDecode"); }
+QTimer *Window1::TimerUpdateDecoder() const { return control<QTimer>("TimerUpdateDecoder"); }
+QLabel *Window1::LabelFeedStatus() const { return control<QLabel>("LabelFeedStatus"); }
+QLabel *Window1::Label1() const { return control<QLabel>("Label1"); }
+QLabel *Window1::CheckingForNewFilesLabel() const { return control<QLabel>("CheckingForNewFilesLabel"); }
+QTimer *Window1::CheckForNewFIleTimer() const { return control<QTimer>("CheckForNewFIleTimer"); }
+QCheckBox *Window1::CheckBoxLSB() const { return control<QCheckBox>("CheckBoxLSB"); }
+QCheckBox *Window1::CheckBoxUSB() const { return control<QCheckBox>("CheckBoxUSB"); }
+QCheckBox *Window1::CheckBox0kHz() const { return control<QCheckBox>("CheckBox0kHz"); }
+QCheckBox *Window1::CheckBox5kHz() const { return control<QCheckBox>("CheckBox5kHz"); }
+QLabel *Window1::LabelDebugInfo() const { return control<QLabel>("LabelDebugInfo"); }
+
+MenuItem *Window1::menuItem(const QString &name) const {
+    MenuItem *item = windowMenuItem(this, name);
+    if (!item)
+        throw NilObject(QStringLiteral("menu item ") + name);
+    return item;
+}
+
+// ---- timer and control actions ----
+
+template <typename F> void Window1::timerStep(F &&work) {
+    if (reentrancy::busy())
+        return;
+    const reentrancy::BusyScope busy;
+    guarded(std::forward<F>(work));
+}
+
+void Window1::TimerDataFeed_Action() {
+    timerStep([this] {
+        if (pipeline_)
+            pipeline_->TimerDataFeed_Action();
+    });
+}
+
+void Window1::TimerStatus_Action() {
+    timerStep([this] {
+        if (pipeline_)
+            pipeline_->TimerStatus_Action();
+    });
+}
+
+void Window1::CheckForNewFIleTimer_Action() {
+    timerStep([this] {
+        if (watcher_.CheckForNewFIleTimer_Action)
+            watcher_.CheckForNewFIleTimer_Action();
+        else
+            CheckingForNewFilesLabel()->setText(QString());
+    });
+}
+
+void Window1::CheckBoxLSB_Action() { SetTheSearchParameters(); }
+void Window1::CheckBoxUSB_Action() { SetTheSearchParameters(); }
+void Window1::CheckBox0kHz_Action() { SetTheSearchParameters(); }
+void Window1::CheckBox5kHz_Action() { SetTheSearchParameters(); }
+
+void Window1::LabelDebugInfo_Open() { LabelDebugInfo()->setVisible(false); }
+
+// ---- opening ----
+
+void Window1::Event_Open() {
+    theSearchParameters_ = std::make_unique<SearchParametersClass>();
+    const SearchSwitches saved = searchSwitchesFromSettings();
+    CheckBoxLSB()->setChecked(saved.lsb);
+    CheckBoxUSB()->setChecked(saved.usb);
+    CheckBox0kHz()->setChecked(saved.step0);
+    CheckBox5kHz()->setChecked(saved.step5);
+    intake_ = std::make_unique<DecodeIntake>(*this);
+    dbArray_ = std::make_unique<DbArrayState>();
+    dbArray_->dBArrayMB = QByteArray(DbArrayState::kBufferBytes, '\0');
+    SetTheSearchParameters();
+    if (const std::optional<QString> summary = searchSummaryText(theSearchParameters_.get(), 0, 0, 0))
+        SearchParamLabel()->setText(*summary);
+    frameKeeper_->SetOurPositionFromSaved();
+
+    const Settings &s = appSettings();
+    decoderLib().ale_harrow_init(s.prefsNumThreads, s.prefsThreadPriority, 0);
+
+    // The recording object and the processing statistics live in the pipeline.
+    pipeline_ = std::make_unique<ProcessingPipeline>(*this, queue_, *intake_);
+    pipeline_->setSearchParameters(theSearchParameters_.get());
+
+    fillFontAndSizeMenus();
+    SetFontsAndStuff();
+    EditAutoScrollMessagesWindows()->setCheckMark(appSettings().prefsAutoScrollMessagesWindows);
+    callsignsMenu_.OpenCallsignsMenu();
+    OpenAutoLoggingFile();
+}
+
+// The font and size submenus. A main window made again in the same run
+// (tests) fills them anew instead of adding a second set.
+void Window1::fillFontAndSizeMenus() {
+    MenuItem *fonts = EditSetTextFont();
+    MenuItem *sizes = EditSetTextSize();
+    removeAllChildren(*fonts);
+    removeAllChildren(*sizes);
+    const ApplyTextAppearance apply = [] {
+        Window1 *window = existing();
+        if (!window)
+            throw NilObject(QStringLiteral("Window1"));
+        window->SetFontsAndStuff();
+    };
+    appendFontItems(*fonts, QFontDatabase::families(), apply);
+    appendSizeItems(*sizes, apply);
+}
+
+void Window1::SetTheSearchParameters() {
+    if (!theSearchParameters_)
+        throw NilObject(QStringLiteral("Window1.theSearchParameters"));
+    const SearchSwitches boxes{CheckBoxLSB()->isChecked(), CheckBoxUSB()->isChecked(),
+                               CheckBox0kHz()->isChecked(), CheckBox5kHz()->isChecked()};
+    ale::SetTheSearchParameters(*theSearchParameters_, boxes);
+}
+
+// ---- menu enabling ----
+
+void Window1::Event_EnableMenuItems() {
+    const bool logging = log_.isOpen();
+    FileStartLogging()->setEnabled(!logging);
+    FileStopLogging()->setEnabled(logging);
+    const int64_t ready = decoderLib().IsReadDataThreadFinished();
+    FileOpenIQFiles()->setEnabled(ready == 1);
+}
+
+// ---- menu handlers ----
+
+ProcessingPipeline &Window1::requirePipeline() {
+    if (!pipeline_)
+        throw NilObject(QStringLiteral("Window1.theRecordingFile"));
+    return *pipeline_;
+}
+
+bool Window1::_FileOpenIQFiles_Action() { return requirePipeline()._FileOpenIQFiles_Action(); }
+
+bool Window1::_FileAbortProcessing_Action() { return requirePipeline()._FileAbortProcessing_Action(); }
+
+bool Window1::_FileStartLogging_Action() {
+    const QString chosen = dialogs().saveFile(QStringLiteral("Select save decodes file"), textFileFilter(),
+                                              QStringLiteral("Untitled.txt"));
+    if (chosen.isEmpty())
+        return true;
+    openLog(chosen, QStringLiteral("Could not open logging file ") + QFileInfo(chosen).fileName() +
+                        QStringLiteral(" perhaps it is opened in another application?"));
+    return true;
+}
+
+bool Window1::_FileStopLogging_Action() {
+    log_.close();
+    return true;
+}
+
+void Window1::OpenAutoLoggingFile() {
+    const Settings &s = appSettings();
+    if (s.prefsAutoLoggingFilePath.size() < 1 || !s.prefsAutoLog)
+        return;
+    openLog(s.prefsAutoLoggingFilePath, QStringLiteral("Could not open logging file "));
+}
+
+void Window1::openLog(const QString &path, const QString &failureLine) {
+    try {
+        log_.open(path);
+    } catch (const IoError &error) {
+        appendToDecodeArea(failureLine + lineEnd() + error.displayText() + lineEnd());
+    }
+}
+
+bool Window1::_EditClearDecodes_Action() {
+    TextAreaDecode()->clear();
+    return true;
+}
+
+bool Window1::_EditClearParsers_Action() {
+    if (intake_)
+        intake_->parserDictionary().clear();
+    return true;
+}
+
+bool Window1::_FileFeedDecodes_Action() {
+    const QStringList chosen = dialogs().openFiles(QStringLiteral("Select decode file"), textFileFilter(), false);
+    if (chosen.isEmpty())
+        return true;
+    if (!intake_)
+        throw NilObject(QStringLiteral("Window1.parserDictionary"));
+    DecodeReplay replay(*intake_, [this](const FrequencyList &list) {
+        // A recording being fed keeps its own channel list for its words.
+        if (pipeline_ && feedTimerRunMode() != kTimerMultiple)
+            pipeline_->setFrequencyList(list);
+    });
+    replay.run(chosen.first());
+    return true;
+}
+
+bool Window1::_CallsignsRescanFiles_Action() { return callsignsMenu_._CallsignsRescanFiles_Action(); }
+
+bool Window1::_CallsignsSelectAll_Action() { return callsignsMenu_._CallsignsSelectAll_Action(); }
+
+bool Window1::_CallsignsSetCallsignsDirectory_Action() {
+    return callsignsMenu_._CallsignsSetCallsignsDirectory_Action();
+}
+
+// ---- appearance ----
+
+void Window1::SetFontsAndStuff() {
+    const Settings &s = appSettings();
+    checkMatchingChildren(*EditSetTextFont(), s.prefsTextFont);
+    checkMatchingChildren(*EditSetTextSize(), decimalText(s.prefsTextSize));
+    QTextEdit *area = TextAreaDecode();
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Base, toQColor(s.prefsBackgroundColor));
+    palette.setColor(QPalette::Text, toQColor(s.prefsTextColor));
+    area->setPalette(palette);
+    QFont font = area->font();
+    if (!s.prefsTextFont.isEmpty())
+        font.setFamily(s.prefsTextFont);
+    font.setPointSizeF(appliedPointSize(s.prefsTextSize));
+    area->setFont(font);
+}
+
+void Window1::ToggleAutoScrollMessages() {
+    MenuItem *item = EditAutoScrollMessagesWindows();
+    const bool on = !item->hasCheckMark();
+    item->setCheckMark(on);
+    appSettings().prefsAutoScrollMessagesWindows = on;
+}
+
+void Window1::ProcessDbArray() {
+    if (!dbArray_)
+        throw NilObject(QStringLiteral("Window1.dBArrayMB"));
+    ale::ProcessDbArray(*dbArray_, pipeline_ ? pipeline_->theProcessingStats().seconds : 0);
+}
+
+int64_t Window1::numberOfFrequencyEntries() const {
+    return pipeline_ ? pipeline_->frequencyList().numberOfFrequencyEntries() : 0;
+}
+
+// ---- the decode area ----
+
+void Window1::appendText(const QString &text) {
+    QTextCursor cursor(TextAreaDecode()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+QString Window1::decodeText() const { return TextAreaDecode()->toPlainText(); }
+
+qsizetype Window1::decodeTextLength() const {
+    return std::max(0, TextAreaDecode()->document()->characterCount() - 1);
+}
+
+void Window1::setDecodeText(const QString &text) { TextAreaDecode()->setPlainText(text); }
+
+void Window1::scrollDecodeAreaToEnd() {
+    QScrollBar *bar = TextAreaDecode()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Window1::writeDecodeLog(const QString &line) { log_.write(line); }
+
+// ---- the pipeline's view of the window ----
+
+void Window1::setWindowTitle(const QString &title) { QMainWindow::setWindowTitle(title); }
+QString Window1::label1Text() const { return Label1()->text(); }
+void Window1::setLabel1Text(const QString &text) { Label1()->setText(text); }
+void Window1::setLabelFeedStatusText(const QString &text) { LabelFeedStatus()->setText(text); }
+int Window1::feedTimerRunMode() const { return TimerDataFeed()->isActive() ? kTimerMultiple : kTimerOff; }
+
+void Window1::setFeedTimerRunMode(int mode) {
+    QTimer *timer = TimerDataFeed();
+    if (mode == kTimerMultiple)
+        timer->start();
+    else
+        timer->stop();
+}
+
+void Window1::setSearchParamLabelText(const QString &text) { SearchParamLabel()->setText(text); }
+
+// ---- closing ----
+
+// Closing the main window quits the program through the normal quit path.
+void Window1::closeEvent(QCloseEvent *event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace ale

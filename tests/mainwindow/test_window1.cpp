@@ -1,0 +1,341 @@
+// The main window as the program opens it: controls, timers and texts as
+// laid out, the opening's steps and their order, the check boxes, menu
+// enabling while idle and while a recording is fed, and a recording opened
+// through "Open I/Q Files..." processed to its messages by the real library.
+
+#include "MainWindowTestSupport.h"
+
+#include "mainwindow/MainWindowLayout.h"
+#include "pipeline/decoderlib/RealDecoderLib.h"
+#include "search/FrequencyList.h"
+
+#include "AleFrames.h"
+#include "RecordingWriters.h"
+#include "Scene.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+namespace ale::test {
+namespace {
+
+QWidget *controlNamed(Window1 &w, const char *name) { return w.findChild<QWidget *>(QLatin1String(name)); }
+
+TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
+    Window1 &w = open();
+    EXPECT_EQ(&Window1::instance(), &w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(w.centralWidget()->size(), kContentSize);
+    EXPECT_EQ(w.minimumSize(), kMinimumSize);
+    EXPECT_EQ(w.maximumSize(), kMaximumSize);
+
+    for (const ControlSpec &spec : mainWindowControls()) {
+        SCOPED_TRACE(spec.name);
+        if (spec.kind == ControlKind::Timer) {
+            auto *timer = w.findChild<QTimer *>(QLatin1String(spec.name));
+            ASSERT_NE(timer, nullptr);
+            EXPECT_EQ(timer->interval(), spec.periodMs);
+            EXPECT_EQ(timer->isActive(), spec.repeating);
+            continue;
+        }
+        QWidget *widget = controlNamed(w, spec.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), spec.rect);
+    }
+    EXPECT_EQ(w.TimerDataFeed()->interval(), 50);
+    EXPECT_FALSE(w.TimerDataFeed()->isActive());
+    EXPECT_EQ(w.TimerStatus()->interval(), 500);
+    EXPECT_EQ(w.CheckForNewFIleTimer()->interval(), 1000);
+    EXPECT_EQ(w.TimerUpdateDecoder()->interval(), 1000);
+
+    EXPECT_EQ(w.LabelFeedStatus()->text(), QStringLiteral("-"));
+    EXPECT_EQ(w.Label1()->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.CheckingForNewFilesLabel()->text(), QStringLiteral("-"));
+    EXPECT_FALSE(w.LabelDebugInfo()->isVisible());
+    EXPECT_EQ(w.SearchParamLabel()->text(), *searchSummaryText(w.theSearchParameters(), 0, 0, 0));
+    EXPECT_NE(w.SearchParamLabel()->text(), QStringLiteral("-"));
+    EXPECT_EQ(w.CheckBoxLSB()->text(), QStringLiteral("LSB"));
+    EXPECT_EQ(w.CheckBox5kHz()->text(), QStringLiteral("x.5 kHz"));
+
+    QTextEdit *area = w.TextAreaDecode();
+    EXPECT_TRUE(area->isReadOnly());
+    EXPECT_TRUE(area->toPlainText().isEmpty());
+    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // First start: USB, x.0 kHz and x.5 kHz on, LSB off; the search
+    // parameters follow the boxes.
+    EXPECT_FALSE(w.CheckBoxLSB()->isChecked());
+    EXPECT_TRUE(w.CheckBoxUSB()->isChecked());
+    EXPECT_TRUE(w.CheckBox0kHz()->isChecked());
+    EXPECT_TRUE(w.CheckBox5kHz()->isChecked());
+    const SearchParametersClass &params = *w.theSearchParameters();
+    EXPECT_FALSE(params.doLSB);
+    EXPECT_TRUE(params.doUSB);
+    EXPECT_TRUE(params.freqSteps[0]);
+    EXPECT_TRUE(params.freqSteps[5]);
+    EXPECT_FALSE(params.freqSteps[1]);
+
+    // The long-lived objects exist; the parser table is empty.
+    ASSERT_NE(w.intake(), nullptr);
+    EXPECT_EQ(w.intake()->parserDictionary().size(), 0u);
+    ASSERT_NE(w.pipeline(), nullptr);
+    ASSERT_NE(w.dbArray(), nullptr);
+    EXPECT_EQ(w.dbArray()->dBArrayMB.size(), 2'000'000);
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+
+    // The decoder library was set up once with the thread settings.
+    ASSERT_EQ(fake.count("ale_harrow_init"), 1);
+    EXPECT_EQ(fake.last("ale_harrow_init")->ints,
+              (std::vector<int64_t>{appSettings().prefsNumThreads, appSettings().prefsThreadPriority, 0}));
+
+    // Font and size submenus: one item per installed font, sizes 6 to 30.
+    MenuItem *sizes = item("EditSetTextSize");
+    ASSERT_EQ(sizes->Count(), 25);
+    EXPECT_EQ(sizes->Item(0)->text(), QStringLiteral("6"));
+    EXPECT_EQ(sizes->Item(24)->text(), QStringLiteral("30"));
+    EXPECT_EQ(item("EditSetTextFont")->Count(), QFontDatabase::families().size());
+    EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(),
+              appSettings().prefsAutoScrollMessagesWindows);
+}
+
+TEST_F(MainWindowTest, ControlsFollowTheirEdgesWhenTheWindowIsResized) {
+    Window1 &w = open();
+    const int menuHeight = w.height() - w.centralWidget()->height();
+    w.resize(1200, 800 + menuHeight);
+    ASSERT_EQ(w.centralWidget()->size(), QSize(1200, 800));
+    EXPECT_EQ(w.TextAreaDecode()->geometry(), QRect(20, 72, 1160, 676));
+    EXPECT_EQ(w.Label1()->geometry(), QRect(1100, 780, 100, 20));
+    EXPECT_EQ(w.CheckingForNewFilesLabel()->geometry(), QRect(20, 760, 860, 20));
+    EXPECT_EQ(w.LabelFeedStatus()->geometry(), QRect(880, 8, 100, 20));
+    EXPECT_EQ(w.SearchParamLabel()->geometry(), QRect(20, 40, 710, 20));
+    EXPECT_EQ(w.CheckBox5kHz()->geometry(), QRect(356, 8, 100, 20));
+    // Narrower than the labels: LabelFeedStatus stays where it is, clipped.
+    w.resize(900, 616 + menuHeight);
+    EXPECT_EQ(w.LabelFeedStatus()->geometry(), QRect(880, 8, 100, 20));
+}
+
+TEST_F(MainWindowTest, OpeningReadsAllFourBoxSettingsBeforeSettingTheFirstBox) {
+    Settings &s = appSettings();
+    s.prefsDoLsb = true;
+    s.prefsDoUsb = false;
+    s.prefsDo0kHz = false;
+    s.prefsDo5kHz = true;
+    Window1 &w = open();
+    EXPECT_TRUE(w.CheckBoxLSB()->isChecked());
+    EXPECT_FALSE(w.CheckBoxUSB()->isChecked());
+    EXPECT_FALSE(w.CheckBox0kHz()->isChecked());
+    EXPECT_TRUE(w.CheckBox5kHz()->isChecked());
+    EXPECT_TRUE(s.prefsDoLsb && !s.prefsDoUsb && !s.prefsDo0kHz && s.prefsDo5kHz);
+    EXPECT_TRUE(w.theSearchParameters()->doLSB);
+    EXPECT_TRUE(w.theSearchParameters()->freqSteps[5]);
+}
+
+// A library that cannot be loaded stops the opening at its initialisation:
+// what comes before has been done, what comes after has not.
+TEST_F(MainWindowTest, OpeningStopsAtTheLibraryInitialisationWhenTheLibraryIsMissing) {
+    for (const char *menu : {"EditSetTextFont", "EditSetTextSize"})
+        while (item(menu)->Count() > 0)
+            item(menu)->Remove(item(menu)->Count() - 1);
+    Settings &s = appSettings();
+    s.prefsAutoLog = true;
+    s.prefsAutoLoggingFilePath = dir.filePath(QStringLiteral("auto.txt"));
+    fake.missing = true;
+    EXPECT_THROW(Window1::instance(), FunctionNotFound);
+    Window1 *w = Window1::existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->CheckBoxUSB()->isChecked());
+    EXPECT_TRUE(w->theSearchParameters()->doUSB);
+    EXPECT_NE(w->SearchParamLabel()->text(), QStringLiteral("-"));
+    EXPECT_NE(w->intake(), nullptr);
+    EXPECT_EQ(w->pipeline(), nullptr);
+    EXPECT_EQ(item("EditSetTextFont")->Count(), 0);
+    EXPECT_EQ(item("EditSetTextSize")->Count(), 0);
+    EXPECT_FALSE(w->outputLoggingStream().isOpen());
+    EXPECT_FALSE(QFile::exists(s.prefsAutoLoggingFilePath));
+    // The timers find no pipeline and do nothing.
+    w->TimerStatus_Action();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
+}
+
+TEST_F(MainWindowTest, ACheckBoxCopiesAllFourBoxesIntoTheSettingsAndSearchParameters) {
+    Window1 &w = open();
+    const QString summary = w.SearchParamLabel()->text();
+    w.CheckBoxLSB()->click();
+    EXPECT_TRUE(appSettings().prefsDoLsb);
+    EXPECT_TRUE(w.theSearchParameters()->doLSB);
+    w.CheckBox0kHz()->click();
+    EXPECT_FALSE(appSettings().prefsDo0kHz);
+    EXPECT_FALSE(w.theSearchParameters()->freqSteps[0]);
+    EXPECT_EQ(w.SearchParamLabel()->text(), summary) << "the summary waits for the next recording";
+}
+
+TEST_F(MainWindowTest, ATickOfTheStatusTimerSetsTheTitleAndTheWatcherTickEmptiesItsLabel) {
+    Window1 &w = open();
+    w.TimerStatus_Action();
+    EXPECT_NE(w.windowTitle(), QStringLiteral("Untitled"));
+    w.CheckForNewFIleTimer_Action();
+    EXPECT_EQ(w.CheckingForNewFilesLabel()->text(), QString());
+}
+
+// ---- menu enabling ----
+
+struct Enabling {
+    const char *item;
+    bool enabled;
+};
+
+// Every item whose state the main window and the application decide (the
+// standard editing items follow the focused widget and are left out).
+void expectEnabling(std::initializer_list<Enabling> rows) {
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.updateEnabling(Window1::existing());
+    for (const Enabling &row : rows) {
+        MenuItem *found = bar.item(QLatin1String(row.item));
+        ASSERT_NE(found, nullptr) << row.item;
+        EXPECT_EQ(found->isEnabled(), row.enabled) << row.item;
+    }
+}
+
+void expectCommonEnabling() {
+    expectEnabling({{"FileFeedDecodes", true},
+                    {"FileAbortProcessing", true},
+                    {"FileClose", false},
+                    {"FileSave", false},
+                    {"FileSaveAs", false},
+                    {"FileQuit", true},
+                    {"EditClearDecodes", true},
+                    {"EditClearParsers", true},
+                    {"EditSetTextFont", true},
+                    {"EditSetTextSize", true},
+                    {"CallsignsSetCallsignsDirectory", true},
+                    {"CallsignsRescanFiles", true},
+                    {"CallsignsSelectAll", true}});
+}
+
+TEST_F(MainWindowTest, MenuEnablingFollowsTheLogAndTheLibraryAnswerWhileIdle) {
+    open();
+    expectCommonEnabling();
+    expectEnabling({{"FileOpenIQFiles", true}, {"FileStartLogging", true}, {"FileStopLogging", false}});
+    for (const int64_t answer : {0, 2, -1}) {
+        fake.readyAnswers = {answer};
+        expectEnabling({{"FileOpenIQFiles", false}});
+    }
+    expectEnabling({{"FileOpenIQFiles", true}});
+
+    dialogs.saveFileAnswers.push_back(dir.filePath(QStringLiteral("log.txt")));
+    choose("FileStartLogging");
+    ASSERT_TRUE(Window1::existing()->outputLoggingStream().isOpen());
+    expectEnabling({{"FileStartLogging", false}, {"FileStopLogging", true}});
+    choose("FileStopLogging");
+    expectEnabling({{"FileStartLogging", true}, {"FileStopLogging", false}});
+}
+
+TEST_F(MainWindowTest, AMissingReadyEntryLeavesOpenIqFilesAsItWasAfterTheLoggingItems) {
+    open();
+    expectEnabling({{"FileOpenIQFiles", true}});
+    dialogs.saveFileAnswers.push_back(dir.filePath(QStringLiteral("log.txt")));
+    choose("FileStartLogging");
+    fake.missing = true;
+    EXPECT_THROW(Window1::existing()->Event_EnableMenuItems(), FunctionNotFound);
+    EXPECT_FALSE(item("FileStartLogging")->isEnabled());
+    EXPECT_TRUE(item("FileStopLogging")->isEnabled());
+    EXPECT_TRUE(item("FileOpenIQFiles")->isEnabled());
+}
+
+// A small SDR# recording of silence, `seconds` long.
+QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double rate = 8000) {
+    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, rate,
+                                     alerec::SampleFormat::Int16};
+    int64_t left = static_cast<int64_t>(rate) * seconds;
+    return QString::fromStdString(alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) {
+                                      const auto n = static_cast<size_t>(std::min<int64_t>(left, int64_t(out.size())));
+                                      std::fill_n(out.begin(), n, std::complex<float>{});
+                                      left -= static_cast<int64_t>(n);
+                                      return n;
+                                  }).string());
+}
+
+TEST_F(MainWindowTest, MenuEnablingWhileARecordingIsFed) {
+    Window1 &w = open();
+    const QString path = writeQuietRecording(dir, 5);
+    dialogs.openFileAnswers.push_back({path});
+    choose("FileOpenIQFiles");
+    ASSERT_EQ(w.queue().size(), 1);
+    w.TimerStatus_Action();
+    ASSERT_TRUE(w.TimerDataFeed()->isActive()) << area().toStdString();
+
+    expectCommonEnabling();
+    expectEnabling({{"FileOpenIQFiles", true}, {"FileStartLogging", true}, {"FileStopLogging", false}});
+    fake.readyDefault = 0; // the library is busy with a block
+    w.TimerDataFeed_Action();
+    EXPECT_EQ(w.LabelFeedStatus()->text(), QStringLiteral("Data feed: 1"));
+    expectCommonEnabling();
+    expectEnabling({{"FileOpenIQFiles", false}, {"FileAbortProcessing", true}});
+    EXPECT_EQ(w.Label1()->text(), QStringLiteral("1"));
+
+    fake.readyDefault = 1;
+    choose("FileAbortProcessing");
+    EXPECT_FALSE(w.TimerDataFeed()->isActive());
+    expectEnabling({{"FileOpenIQFiles", true}, {"FileAbortProcessing", true}});
+}
+
+// ---- the whole road with the real library ----
+
+alegen::Transmission call(double dialHz, double start, const char *to, const char *from) {
+    alegen::CallSpec spec;
+    spec.to = to;
+    spec.from = from;
+    alegen::Transmission tx;
+    tx.dialHz = dialHz;
+    tx.startSeconds = start;
+    tx.words = alegen::callWords(spec);
+    tx.snrDb = 15;
+    return tx;
+}
+
+TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByTheRealLibrary) {
+    RealDecoderLib real(QStringLiteral(ALEDECODER_SO));
+    setDecoderLib(&real);
+    appSettings().prefsEndOfTxDeadTime = 4;
+    appSettings().prefsNumThreads = 2;
+
+    alegen::SceneSpec scene;
+    scene.sampleRate = 48000;
+    scene.centreHz = 7'000'000;
+    scene.startUnix = kStart;
+    scene.seconds = 10;
+    scene.transmissions = {call(7'010'000, 0.5, "ABC", "XYZ"), call(6'990'500, 1.1, "KLM", "QRS")};
+    alegen::SceneGenerator generator(scene);
+    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, 48000,
+                                     alerec::SampleFormat::Int16};
+    const QString path = QString::fromStdString(
+        alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
+            .string());
+
+    Window1 &w = open();
+    dialogs.openFileAnswers.push_back({path});
+    choose("FileOpenIQFiles");
+    w.TimerStatus_Action();
+    ASSERT_TRUE(w.TimerDataFeed()->isActive()) << area().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (w.TimerDataFeed()->isActive() && clock.elapsed() < 120'000) {
+        w.TimerDataFeed_Action();
+        QThread::msleep(2);
+    }
+    ASSERT_FALSE(w.TimerDataFeed()->isActive()) << "the recording did not end";
+    const QString text = area();
+    for (const char *message : {"] TO ABC | TIS XYZ", "] TO KLM | TIS QRS"})
+        EXPECT_EQ(text.count(QLatin1String(message)), 1) << message << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[7010.0 USB 2023-11-14 22:13:26 ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Invalid channel number")));
+    setDecoderLib(&fake);
+}
+
+} // namespace
+} // namespace ale::test
