@@ -91,45 +91,16 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
         appendDecodeAreaLine(QStringLiteral(" is nil"));
         return;
     }
-    const QFileInfo info(*file);
-    const QString nativePath = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (!info.exists()) {
-        appendDecodeAreaLine(nativePath + QStringLiteral(" does not exist"));
+    if (!openReadStream(*file))
         return;
-    }
-    auto opened = std::make_shared<QFile>(*file);
-    if (info.isDir() || !opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        appendDecodeAreaLine(QStringLiteral("Can't Open File, is it open by another application: ") +
-                             nativePath);
-        const IoError error = info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError),
-                                                     QStringLiteral("Is a directory"))
-                                           : streamError(*opened);
-        appendDecodeAreaLine(error.displayText());
-        return;
-    }
-    ReadStream = opened;
-
     QByteArray header = readBlock(kHeaderBlockSize);
     if (header.size() != kHeaderBlockSize)
-        return;
+        return; // too short for any recorder: silently unread
 
-    const QString name = info.fileName();
-    const Recognition recognition =
-        recogniseRecording(name, ByteView(header), appSettings().prefsFileType);
-    switch (recognition.reader) {
-    case RecorderReader::NotRecognised:
+    const QString name = QFileInfo(*file).fileName();
+    const Recognition recognition = recogniseRecording(name, ByteView(header), appSettings().prefsFileType);
+    if (reportUnreadable(recognition))
         return;
-    case RecorderReader::NoRiffField:
-        dialogs().messageBox(QStringLiteral("No RIFF Field"));
-        return;
-    case RecorderReader::NoWaveFmtField:
-        dialogs().messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
-                             QStringLiteral("_"));
-        return;
-    default:
-        break;
-    }
-
     try {
         callReader(recognition, header, name);
     } catch (const ByteRangeError &) {
@@ -139,6 +110,43 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     }
     if (recognition.reader != RecorderReader::SDRconnect)
         AdjustBandwidthIfNeeded();
+}
+
+bool RecordingFileClass::openReadStream(const QString &path) {
+    const QFileInfo info(path);
+    const QString nativePath = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.exists()) {
+        appendDecodeAreaLine(nativePath + QStringLiteral(" does not exist"));
+        return false;
+    }
+    auto opened = std::make_shared<QFile>(path);
+    // A folder opens on some systems but never reads: refuse it here.
+    if (info.isDir() || !opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        const IoError error = info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError),
+                                                     QStringLiteral("Is a directory"))
+                                           : streamError(*opened);
+        appendDecodeAreaLine(QStringLiteral("Can't Open File, is it open by another application: ") +
+                             nativePath);
+        appendDecodeAreaLine(error.displayText());
+        return false;
+    }
+    ReadStream = opened; // the previous stream is released without a close
+    return true;
+}
+
+bool RecordingFileClass::reportUnreadable(const Recognition &recognition) {
+    switch (recognition.reader) {
+    case RecorderReader::NotRecognised:
+        return true;
+    case RecorderReader::NoRiffField:
+        dialogs().messageBox(QStringLiteral("No RIFF Field"));
+        return true;
+    case RecorderReader::NoWaveFmtField:
+        dialogs().messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText + QStringLiteral("_"));
+        return true;
+    default:
+        return false;
+    }
 }
 
 void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, const QString &name) {

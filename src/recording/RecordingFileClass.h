@@ -116,6 +116,10 @@ public:
     uint64_t streamLength() const;
 
 private:
+    // Opens path read-only into ReadStream; reports a missing or unopenable file.
+    bool openReadStream(const QString &path);
+    // Shows what the user sees of a header no reader takes; true when there is no reader.
+    bool reportUnreadable(const Recognition &recognition);
     QFile &stream(const char *operation) const;
     QByteArray readBlock(int64_t count);
     void callReader(const Recognition &recognition, QByteArray &header, const QString &name);

@@ -232,7 +232,9 @@ TEST_F(NamedReaderEdges, SdrppOffsetMovesTheFirstSampleAndABadOneIsRefused) {
 
 TEST_F(NamedReaderEdges, WinRadioIsRecognisedAndNeverRead) {
     const QString good = write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
-    const QString ddc = write(QStringLiteral("capture.DDC"), QByteArray(8000, 0));
+    alerec::RecordingSpec spec{test::fsPath(folder.path({})), kStart, 7100000, kRate, SampleFormat::Int16};
+    const QString ddc = qPath(alerec::writeWinRadioDdc(spec, test::silence(kSamples)));
+    ASSERT_TRUE(ddc.endsWith(QStringLiteral(".ddc")));
     RecordingFileClass rec;
     rec.OpenFile(good);
     ASSERT_TRUE(rec.isAcceptable());
