@@ -30,20 +30,21 @@ struct FftwFree {
 };
 using FftwBuffer = std::unique_ptr<fftwf_complex[], FftwFree>;
 
-// Plans are kept for the life of the process, one per transform length.
+// Plans are kept for the life of the process, one per transform length (the
+// table is never destroyed: worker threads may still use a plan at exit).
 fftwf_plan planFor(int length)
 {
     std::lock_guard lock(plannerMutex());
-    static std::map<int, fftwf_plan> plans;
-    auto it = plans.find(length);
-    if (it != plans.end())
+    static auto *plans = new std::map<int, fftwf_plan>;
+    auto it = plans->find(length);
+    if (it != plans->end())
         return it->second;
     FftwBuffer in(fftwf_alloc_complex(size_t(length)));
     FftwBuffer out(fftwf_alloc_complex(size_t(length)));
     // Measuring pays off for the long transforms of wide-band recordings only.
     const unsigned flags = length >= 8192 ? FFTW_MEASURE : FFTW_ESTIMATE;
     fftwf_plan plan = fftwf_plan_dft_1d(length, in.get(), out.get(), FFTW_FORWARD, flags);
-    plans.emplace(length, plan);
+    plans->emplace(length, plan);
     return plan;
 }
 
