@@ -5,7 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
-#include "recording/DecodeAreaSink.h"
+#include "core/DecodeArea.h"
 #include "recording/RecorderTypes.h"
 
 #include <QDir>
@@ -88,7 +88,7 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     clearRecordingFields();
     theFile = file;
     if (!file) {
-        appendDecodeAreaLine(QStringLiteral(" is nil"));
+        appendToDecodeArea(QStringLiteral(" is nil") + lineEnd());
         return;
     }
     if (!openReadStream(*file))
@@ -116,7 +116,7 @@ bool RecordingFileClass::openReadStream(const QString &path) {
     const QFileInfo info(path);
     const QString nativePath = QDir::toNativeSeparators(info.absoluteFilePath());
     if (!info.exists()) {
-        appendDecodeAreaLine(nativePath + QStringLiteral(" does not exist"));
+        appendToDecodeArea(nativePath + QStringLiteral(" does not exist") + lineEnd());
         return false;
     }
     auto opened = std::make_shared<QFile>(path);
@@ -125,9 +125,9 @@ bool RecordingFileClass::openReadStream(const QString &path) {
         const IoError error = info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError),
                                                      QStringLiteral("Is a directory"))
                                            : streamError(*opened);
-        appendDecodeAreaLine(QStringLiteral("Can't Open File, is it open by another application: ") +
-                             nativePath);
-        appendDecodeAreaLine(error.displayText());
+        appendToDecodeArea(QStringLiteral("Can't Open File, is it open by another application: ") +
+                             nativePath + lineEnd());
+        appendToDecodeArea(error.displayText() + lineEnd());
         return false;
     }
     ReadStream = opened; // the previous stream is released without a close

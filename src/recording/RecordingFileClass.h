@@ -10,7 +10,7 @@
 // reader that gives up early can never leave the previous recording's values
 // behind. A reader that cannot describe its recording leaves data_len 0.
 // QtCore only: messages go through dialogs(), status lines through the
-// decode-area sink (recording/DecodeAreaSink.h).
+// decode area (core/DecodeArea.h).
 
 #include "core/FwDate.h"
 #include "recording/Recognition.h"

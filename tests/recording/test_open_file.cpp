@@ -1,6 +1,6 @@
 // OpenFile: what it reports, what it clears, and the acceptance predicate.
 #include "core/FakeDialogs.h"
-#include "recording/DecodeAreaSink.h"
+#include "core/DecodeArea.h"
 #include "recording/RecordingFileClass.h"
 #include "RecordingTestSupport.h"
 
@@ -14,13 +14,15 @@ namespace {
 using test::HeaderBlock;
 
 // Collects the decode-area lines for the lifetime of a test.
-class DecodeLines {
+class DecodeLines : public DecodeArea {
 public:
-    DecodeLines() {
-        setDecodeAreaSink([this](const QString &line) { lines << line; });
-    }
-    ~DecodeLines() { setDecodeAreaSink({}); }
+    DecodeLines() : previous_(decodeArea()) { setDecodeArea(this); }
+    ~DecodeLines() override { setDecodeArea(previous_); }
+    void appendText(const QString &text) override { lines << text; }
     QStringList lines;
+
+private:
+    DecodeArea *previous_;
 };
 
 // Every per-recording field set to something other than zero.
