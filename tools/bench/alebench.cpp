@@ -1,7 +1,7 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
 // generated recordings (nothing is read from or written to disk).
 //
-//   alebench [speed] [sensitivity] [noise] [--threads 2,8] [--seconds 20] [--quick]
+//   alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
 //              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
@@ -10,8 +10,10 @@
 // sensitivity  fraction of words decoded and false words per hour against SNR in
 //              3 kHz, white noise and two-path fading, USB and LSB, on x.0, x.5
 //              and x.2 kHz channels, carrier offsets up to ±60 Hz.
+// settings     words decoded with every tone type and window type at two
+//              marginal points.
 // noise        false words per hour on noise alone over a full channel list.
-// Without a mode name all three run.
+// Without a mode name all four run.
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +44,7 @@ struct Options {
     bool speed = false;
     bool sensitivity = false;
     bool noise = false;
+    bool settings = false;
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
@@ -228,11 +231,12 @@ std::string randomAddress(std::mt19937_64 &rng)
 }
 
 std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen, const aledec::RecordingParams &params,
-                                             const aledec::ParallelFor &pf)
+                                             const aledec::ParallelFor &pf, int64_t toneType = 0)
 {
     aledec::demod::WidebandDemodulator demod;
     demod.start(params);
     aledec::Settings settings;
+    settings.toneType = toneType;
     aledec::CancelToken cancel;
     std::vector<aledec::DecodedWord> words;
     std::vector<std::complex<float>> block(size_t(params.sampleRate));
@@ -244,7 +248,7 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen, const 
 
 // Calls on channels of one sideband and one sub-kHz step of a 48 kS/s recording.
 Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
-                       const aledec::ParallelFor &pf)
+                       const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0)
 {
     Tally tally;
     std::mt19937_64 rng(seed);
@@ -274,7 +278,9 @@ Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes
         }
         spec.seconds = std::ceil(end + 0.6);
         alegen::SceneGenerator gen(spec);
-        const auto words = decodeScene(gen, paramsFor(spec, channels), pf);
+        auto params = paramsFor(spec, channels);
+        params.windowType = windowType;
+        const auto words = decodeScene(gen, params, pf, toneType);
         const auto m = alebench::matchWords(gen.truth(), words, spec.sampleRate);
         tally.sent += int(gen.truth().size());
         tally.found += m.found;
@@ -322,6 +328,38 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf)
     }
 }
 
+// Every tone type and window type at two marginal points.
+void runSettings(const Options &opt, const aledec::ParallelFor &pf)
+{
+    const int scenes = opt.quick ? 3 : 8;
+    std::printf("\n== Settings: words decoded at -8 dB white noise and at 0 dB on the fading channel (USB x.0 and "
+                "LSB x.5, %d calls each)\n",
+                8 * scenes);
+    auto row = [&](const char *what, int64_t tone, int64_t window) {
+        Tally white;
+        Tally fading;
+        for (bool lsb : {false, true}) {
+            const Tally w = sensitivityPoint(-8, false, lsb, lsb ? 5 : 0, scenes, 77 + lsb, pf, tone, window);
+            const Tally f = sensitivityPoint(0, true, lsb, lsb ? 5 : 0, scenes, 88 + lsb, pf, tone, window);
+            white.sent += w.sent;
+            white.found += w.found;
+            white.wrong += w.wrong;
+            fading.sent += f.sent;
+            fading.found += f.found;
+            fading.wrong += f.wrong;
+        }
+        std::printf("%-28s white %5.1f%% (%d wrong)   fading %5.1f%% (%d wrong)\n", what,
+                    100.0 * white.found / std::max(1, white.sent), white.wrong,
+                    100.0 * fading.found / std::max(1, fading.sent), fading.wrong);
+        std::fflush(stdout);
+    };
+    const char *tones[] = {"Normal", "Closest", "Maximum", "Average", "Weighted", "Range"};
+    for (int64_t t = 0; t < 6; ++t)
+        row((std::string("tone type ") + std::to_string(t) + " " + tones[t]).c_str(), t, 0);
+    for (int64_t w = 1; w < 7; ++w)
+        row((std::string("window type ") + std::to_string(w)).c_str(), 0, w);
+}
+
 void runNoise(const Options &opt, const aledec::ParallelFor &pf)
 {
     alegen::SceneSpec spec;
@@ -365,6 +403,8 @@ int main(int argc, char **argv)
             opt.sensitivity = true;
         else if (a == "noise")
             opt.noise = true;
+        else if (a == "settings")
+            opt.settings = true;
         else if (a == "--quick")
             opt.quick = true;
         else if (a == "--threads" && i + 1 < argc)
@@ -374,12 +414,12 @@ int main(int argc, char **argv)
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [noise] [--threads 2,8] [--seconds 20] "
+            std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
                                  "[--case 1..3] [--quick]\n");
             return 2;
         }
     }
-    if (!opt.speed && !opt.sensitivity && !opt.noise)
+    if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings)
         opt.speed = opt.sensitivity = opt.noise = true;
     if (opt.speed)
         runSpeed(opt);
@@ -387,6 +427,8 @@ int main(int argc, char **argv)
     const aledec::ParallelFor pf = [&](size_t n, const std::function<void(size_t)> &fn) { pool.run(n, fn); };
     if (opt.sensitivity)
         runSensitivity(opt, pf);
+    if (opt.settings)
+        runSettings(opt, pf);
     if (opt.noise)
         runNoise(opt, pf);
     return 0;
