@@ -155,12 +155,12 @@ bool App::_EditAutoScrollMessagesWindows_Action() {
 }
 
 bool App::_EditEditAboutTessalyALEHW_Action() {
-    DialogSpec spec;
-    spec.message = QStringLiteral("Tessaly ALE Harrower ") + kShortVersion + kAboutNotice;
-    spec.icon = DialogIcon::Note;
-    spec.actionButton = QStringLiteral("OK");
-    spec.alternateButton = QStringLiteral("Visit Website");
-    if (dialogs().modalDialog(spec) == DialogChoice::Alternate && !productPageUrl().isEmpty())
+    DialogSpec dialog;
+    dialog.message = QStringLiteral("Tessaly ALE Harrower ") + kShortVersion + kAboutNotice;
+    dialog.icon = DialogIcon::Note;
+    dialog.actionButton = QStringLiteral("OK");
+    dialog.alternateButton = QStringLiteral("Visit Website");
+    if (dialogs().modalDialog(dialog) == DialogChoice::Alternate && !productPageUrl().isEmpty())
         dialogs().openUrl(productPageUrl());
     return true;
 }

@@ -34,7 +34,7 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual void messageBox(const QString &text) = 0;
-    virtual DialogChoice modalDialog(const DialogSpec &spec) = 0;
+    virtual DialogChoice modalDialog(const DialogSpec &dialog) = 0;
     // filter: a file-dialog name filter such as "WAV files (*.wav *.WAV)"; empty for all files.
     virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
     virtual QString saveFile(const QString &title, const QString &filter,

@@ -17,9 +17,9 @@ void FakeDialogs::messageBox(const QString &text) {
     messages << text;
 }
 
-DialogChoice FakeDialogs::modalDialog(const DialogSpec &spec) {
-    calls << QStringLiteral("modalDialog: ") + spec.message;
-    dialogSpecs << spec;
+DialogChoice FakeDialogs::modalDialog(const DialogSpec &dialog) {
+    calls << QStringLiteral("modalDialog: ") + dialog.message;
+    dialogSpecs << dialog;
     return takeFront(choices, DialogChoice::Cancel);
 }
 

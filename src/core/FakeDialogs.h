@@ -24,7 +24,7 @@ public:
     std::deque<std::optional<Rgb>> colourAnswers;
 
     void messageBox(const QString &text) override;
-    DialogChoice modalDialog(const DialogSpec &spec) override;
+    DialogChoice modalDialog(const DialogSpec &dialog) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter,
                      const QString &suggestedName) override;

@@ -37,19 +37,19 @@ void QtDialogs::messageBox(const QString &text) {
     box.exec();
 }
 
-DialogChoice QtDialogs::modalDialog(const DialogSpec &spec) {
+DialogChoice QtDialogs::modalDialog(const DialogSpec &dialog) {
     reentrancy::BusyScope busy;
-    QMessageBox box(qtIcon(spec.icon), spec.title, spec.message, QMessageBox::NoButton,
+    QMessageBox box(qtIcon(dialog.icon), dialog.title, dialog.message, QMessageBox::NoButton,
                     parentWindow());
-    box.setInformativeText(spec.explanation);
-    QAbstractButton *action = box.addButton(spec.actionButton, QMessageBox::AcceptRole);
-    QAbstractButton *cancel = spec.cancelButton.isEmpty()
+    box.setInformativeText(dialog.explanation);
+    QAbstractButton *action = box.addButton(dialog.actionButton, QMessageBox::AcceptRole);
+    QAbstractButton *cancel = dialog.cancelButton.isEmpty()
                                   ? nullptr
-                                  : box.addButton(spec.cancelButton, QMessageBox::RejectRole);
+                                  : box.addButton(dialog.cancelButton, QMessageBox::RejectRole);
     QAbstractButton *alternate =
-        spec.alternateButton.isEmpty()
+        dialog.alternateButton.isEmpty()
             ? nullptr
-            : box.addButton(spec.alternateButton, QMessageBox::DestructiveRole);
+            : box.addButton(dialog.alternateButton, QMessageBox::DestructiveRole);
     box.setDefaultButton(qobject_cast<QPushButton *>(action));
     if (cancel)
         box.setEscapeButton(cancel);

@@ -9,7 +9,7 @@ namespace ale {
 class QtDialogs : public Dialogs {
 public:
     void messageBox(const QString &text) override;
-    DialogChoice modalDialog(const DialogSpec &spec) override;
+    DialogChoice modalDialog(const DialogSpec &dialog) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter,
                      const QString &suggestedName) override;
