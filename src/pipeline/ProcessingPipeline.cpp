@@ -37,7 +37,8 @@ ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue
     : host_(host), queue_(queue), intake_(intake),
       openRecording_([](RecordingFileClass &recording, const std::optional<QString> &file) {
           recording.OpenFile(file);
-      }) {}
+      }),
+      clock_([] { return FwDate::now().totalSeconds(); }) {}
 
 // ---- opening ----
 
@@ -243,7 +244,7 @@ void ProcessingPipeline::TimerStatus_Action() {
 // ---- statistics ----
 
 void ProcessingPipeline::StartingFile(const QString &file, const RecordingFileClass &recording) {
-    stats_.startingTimestamp = FwDate::now().totalSeconds();
+    stats_.startingTimestamp = clock_();
     const Settings &settings = appSettings();
     if (settings.prefsDisplayInfoInDecodeArea) {
         const QString summary = startingFileSummary(
@@ -256,7 +257,7 @@ void ProcessingPipeline::StartingFile(const QString &file, const RecordingFileCl
 }
 
 void ProcessingPipeline::FinishedWithFile() {
-    stats_.endingTimestamp = FwDate::now().totalSeconds();
+    stats_.endingTimestamp = clock_();
     const double d = stats_.endingTimestamp - stats_.startingTimestamp;
     const QString file = stats_.file.value_or(QString());
     if (appSettings().prefsDisplayInfoInDecodeArea)

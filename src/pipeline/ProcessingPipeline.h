@@ -73,6 +73,8 @@ public:
 
     // Has the recording model read a file into the recording object.
     using RecordingOpener = std::function<void(RecordingFileClass &, const std::optional<QString> &)>;
+    // The clock of the statistics, seconds since 1904-01-01.
+    using Clock = std::function<double()>;
 
     ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake);
 
@@ -80,6 +82,8 @@ public:
     void setSearchParameters(const SearchParametersClass *params) { searchParameters_ = params; }
     // Replaces the recording model's OpenFile (for tests).
     void setRecordingOpener(RecordingOpener opener) { openRecording_ = std::move(opener); }
+    // Replaces the system clock of the statistics (for tests).
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Window1.OpenFile: true when the recording was accepted and feeding started.
     bool OpenFile(const std::optional<QString> &file);
@@ -137,6 +141,7 @@ private:
     DecodeIntake &intake_;
     const SearchParametersClass *searchParameters_ = nullptr;
     RecordingOpener openRecording_;
+    Clock clock_;
 
     RecordingFileClass recording_;
     ProcessingStats stats_;

@@ -188,6 +188,29 @@ TEST_F(Pipeline, EndOfRecordingReadsTheLastTextBeforeTheLibraryIsToldAndDeletes)
     EXPECT_GE(pipeline.theProcessingStats().endingTimestamp, pipeline.theProcessingStats().startingTimestamp);
 }
 
+TEST_F(Pipeline, TotalsGrowWithEveryFinishedRecordingWhetherOrNotLinesAreShown) {
+    std::vector<double> clock{1000.0, 1020.6, 2000.0, 2010.7};
+    std::size_t reading = 0;
+    pipeline.setClock([&] { return clock.at(reading++); });
+    appSettings().prefsDisplayInfoInDecodeArea = false;
+    RecordingSpec two;
+    two.seconds = 2;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
+    runToEnd();
+    EXPECT_EQ(pipeline.state().processedSeconds, 20);
+    appSettings().prefsDisplayInfoInDecodeArea = true;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("b.wav", two)));
+    runToEnd();
+    EXPECT_EQ(pipeline.state().processedSeconds, 30) << "20, then 30.7 truncated";
+    EXPECT_EQ(pipeline.state().processedFileBytes, (44u + 3 * 32'000) + (44u + 2 * 32'000));
+    EXPECT_EQ(pipeline.theProcessingStats().startingTimestamp, 2000.0);
+    EXPECT_EQ(pipeline.theProcessingStats().endingTimestamp, 2010.7);
+    const std::vector<std::string> lines = areaLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Starting file b.wav ", 0), 0u);
+    EXPECT_NE(lines[1].find(" processing took 10.7 seconds 0.19x" + nl), std::string::npos) << lines[1];
+}
+
 TEST_F(Pipeline, HalfSecondAtTheEndIsNeverFed) {
     RecordingSpec spec;
     spec.seconds = 3.5;

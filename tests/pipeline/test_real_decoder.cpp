@@ -29,7 +29,10 @@ alegen::Transmission call(double dialHz, double start, const char *to, const cha
 }
 
 TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
-    RealDecoderLib real(QStringLiteral(ALEDECODER_SO));
+    // Loaded once and kept until the process ends, as the program keeps it:
+    // unloading it would drop the library's own caches mid-run.
+    static RealDecoderLib *const loaded = new RealDecoderLib(QStringLiteral(ALEDECODER_SO));
+    RealDecoderLib &real = *loaded;
     test::Events events;
     test::ScopedDecoderLib scopedLib(real);
     ScopedFakeDialogs dialogs;
