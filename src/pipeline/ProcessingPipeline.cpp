@@ -284,17 +284,13 @@ void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) 
         return;
     if (!file || file->isEmpty() || !QFileInfo::exists(*file))
         return;
+    // Removing reports failure only by leaving the file in place.
     const QString nativePath = nativePathOf(*file);
-    try {
-        QFile::remove(*file);
-        if (QFileInfo::exists(*file))
-            appendLine(QStringLiteral("Could not delete file ") + nativePath);
-        else if (settings.prefsDisplayInfoInDecodeArea)
-            appendLine(QStringLiteral("Deleted file ") + nativePath);
-    } catch (const IoError &error) {
+    QFile::remove(*file);
+    if (QFileInfo::exists(*file))
         appendLine(QStringLiteral("Could not delete file ") + nativePath);
-        appendLine(error.displayText());
-    }
+    else if (settings.prefsDisplayInfoInDecodeArea)
+        appendLine(QStringLiteral("Deleted file ") + nativePath);
 }
 
 bool ProcessingPipeline::_FileOpenIQFiles_Action() {

@@ -446,18 +446,12 @@ TEST_F(Pipeline, DeleteRuleReportsWhatHappened) {
     pipeline.DeleteFileIfNeeded(recordings.path("gone.wav"));
     EXPECT_EQ(window.text, "");
 
-    // A file in a folder that forbids deleting stays, with the line even
-    // while information lines are off.
-    QDir(recordings.path("locked")).mkpath(".");
-    const QString locked = recordings.path("locked/l.wav");
-    QFile(locked).open(QIODevice::WriteOnly);
-    QFile(recordings.path("locked")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    pipeline.DeleteFileIfNeeded(locked);
-    QFile(recordings.path("locked")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
-    if (QFileInfo::exists(locked)) { // not when the tests run with full rights
-        EXPECT_EQ(window.text, "Could not delete file " + nativePath(locked) + lineEnd());
-    }
+    // An entry that stays after the delete (a folder cannot be removed as a
+    // file) is reported even while information lines are off.
+    const QString folder = recordings.path("folder.wav");
+    QDir().mkpath(folder);
+    pipeline.DeleteFileIfNeeded(folder);
+    EXPECT_EQ(window.text, "Could not delete file " + nativePath(folder) + lineEnd());
 
     window.text.clear();
     s.prefsDisplayInfoInDecodeArea = false;
