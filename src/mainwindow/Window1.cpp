@@ -77,6 +77,8 @@ constexpr MenuBinding kMenuBindings[] = {
     {"EditClearDecodes", &Window1::_EditClearDecodes_Action},
     {"FileFeedDecodes", &Window1::_FileFeedDecodes_Action},
     {"EditClearParsers", &Window1::_EditClearParsers_Action},
+    {"FileSetDirectoryToMonitorForNewIQFiles", &Window1::_FileSetDirectoryToMonitorForNewIQFiles_Action},
+    {"FileMonitorIQFileDirectory", &Window1::_FileMonitorIQFileDirectory_Action},
     {"CallsignsRescanFiles", &Window1::_CallsignsRescanFiles_Action},
     {"CallsignsSelectAll", &Window1::_CallsignsSelectAll_Action},
     {"CallsignsSetCallsignsDirectory", &Window1::_CallsignsSetCallsignsDirectory_Action},
@@ -137,6 +139,11 @@ Window1::Window1()
     Settings &s = appSettings();
     frameKeeper_ = std::make_unique<WindowFrameKeeper>(
         this, SavedFrameRef{&s.savedXPos, &s.savedYPos, &s.savedWidth, &s.savedHeight});
+    queueLink_ = std::make_unique<MainWindowQueueLink>(MainWindowQueueLink::Parts{
+        queue_,
+        [this](const QString &text) { CheckingForNewFilesLabel()->setText(text); },
+        [this](bool checked) { menuItem(QStringLiteral("FileMonitorIQFileDirectory"))->setCheckMark(checked); },
+        [this] { return processingTotals(); }});
     setDecodeArea(this);
     // The quit path closes the log, so everything written reaches the file.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { log_.close(); });
@@ -265,15 +272,6 @@ void Window1::AddMenuHandlers() {
     }
 }
 
-void Window1::setDirectoryWatcher(DirectoryWatcherHooks hooks) {
-    watcher_ = std::move(hooks);
-    if (watcher_._FileSetDirectoryToMonitorForNewIQFiles_Action)
-        AddMenuHandler(QStringLiteral("FileSetDirectoryToMonitorForNewIQFiles"),
-                       watcher_._FileSetDirectoryToMonitorForNewIQFiles_Action);
-    if (watcher_._FileMonitorIQFileDirectory_Action)
-        AddMenuHandler(QStringLiteral("FileMonitorIQFileDirectory"), watcher_._FileMonitorIQFileDirectory_Action);
-}
-
 // ---- control accessors ----
 
 template <typename T> T *Window1::control(const char *name) const {
@@ -330,10 +328,9 @@ void Window1::TimerStatus_Action() {
 
 void Window1::CheckForNewFIleTimer_Action() {
     timerStep([this] {
-        if (watcher_.CheckForNewFIleTimer_Action)
-            watcher_.CheckForNewFIleTimer_Action();
-        else
-            CheckingForNewFilesLabel()->setText(QString());
+        DirectoryWatcher &watcher = queueLink_->watcher();
+        watcher.setTimerPeriod(CheckForNewFIleTimer()->interval());
+        watcher.CheckForNewFIleTimer_Action();
     });
 }
 
@@ -478,6 +475,14 @@ bool Window1::_FileFeedDecodes_Action() {
     return true;
 }
 
+bool Window1::_FileSetDirectoryToMonitorForNewIQFiles_Action() {
+    return queueLink_->watcher()._FileSetDirectoryToMonitorForNewIQFiles_Action();
+}
+
+bool Window1::_FileMonitorIQFileDirectory_Action() {
+    return queueLink_->watcher()._FileMonitorIQFileDirectory_Action();
+}
+
 bool Window1::_CallsignsRescanFiles_Action() { return callsignsMenu_._CallsignsRescanFiles_Action(); }
 
 bool Window1::_CallsignsSelectAll_Action() { return callsignsMenu_._CallsignsSelectAll_Action(); }
@@ -515,6 +520,13 @@ void Window1::ProcessDbArray() {
     if (!dbArray_)
         throw NilObject(QStringLiteral("Window1.dBArrayMB"));
     ale::ProcessDbArray(*dbArray_, pipeline_ ? pipeline_->theProcessingStats().seconds : 0);
+}
+
+ProcessingTotals Window1::processingTotals() const {
+    if (!pipeline_)
+        return {};
+    const PipelineState &state = pipeline_->state();
+    return {state.processedFileBytes, state.processedSeconds, state.bytesLeftToProcessInCurrentFile};
 }
 
 int64_t Window1::numberOfFrequencyEntries() const {

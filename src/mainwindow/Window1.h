@@ -23,6 +23,7 @@
 #include "menus/MenuHandlers.h"
 #include "pipeline/PipelineHost.h"
 #include "pipeline/ProcessingPipeline.h"
+#include "queue/MainWindowQueueLink.h"
 #include "queue/RecordingQueue.h"
 #include "search/SearchParametersClass.h"
 
@@ -122,14 +123,9 @@ public:
     bool _CallsignsSelectAll_Action();
     bool _CallsignsSetCallsignsDirectory_Action();
 
-    // The directory watcher's handlers and its one-second step, when a
-    // watcher is attached; without one the step only empties its label.
-    struct DirectoryWatcherHooks {
-        std::function<void()> CheckForNewFIleTimer_Action;
-        std::function<bool()> _FileSetDirectoryToMonitorForNewIQFiles_Action;
-        std::function<bool()> _FileMonitorIQFileDirectory_Action;
-    };
-    void setDirectoryWatcher(DirectoryWatcherHooks hooks);
+    // The directory watcher's commands.
+    bool _FileSetDirectoryToMonitorForNewIQFiles_Action();
+    bool _FileMonitorIQFileDirectory_Action();
 
     // ---- methods ----
     void SetTheSearchParameters();
@@ -144,8 +140,11 @@ public:
     ProcessingPipeline *pipeline() { return pipeline_.get(); }
     DecodeIntake *intake() { return intake_.get(); }
     RecordingQueue &queue() { return queue_; }
+    DirectoryWatcher &directoryWatcher() { return queueLink_->watcher(); }
     DecodeLog &outputLoggingStream() { return log_; }
     const DbArrayState *dbArray() const { return dbArray_.get(); }
+    // The run's totals and the current recording's bytes left, for the queue window.
+    ProcessingTotals processingTotals() const;
     // Window1.numberOfFrequencyEntries.
     int64_t numberOfFrequencyEntries() const;
 
@@ -196,7 +195,7 @@ private:
     std::unique_ptr<DbArrayState> dbArray_;
     std::unique_ptr<ProcessingPipeline> pipeline_;
     CallsignsMenuController callsignsMenu_;
-    DirectoryWatcherHooks watcher_;
+    std::unique_ptr<MainWindowQueueLink> queueLink_;
 };
 
 } // namespace ale

@@ -13,6 +13,8 @@
 #include "menus/MenuItem.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 
+#include "RecordingWriters.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,6 +63,19 @@ inline QString readFile(const QString &path) {
     return QString::fromUtf8(file.readAll());
 }
 
+// A small SDR# recording of silence, `seconds` long.
+inline QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double rate = 8000) {
+    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, rate,
+                                     alerec::SampleFormat::Int16};
+    int64_t left = static_cast<int64_t>(rate) * seconds;
+    return QString::fromStdString(alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) {
+                                      const auto n = static_cast<size_t>(std::min<int64_t>(left, int64_t(out.size())));
+                                      std::fill_n(out.begin(), n, std::complex<float>{});
+                                      left -= static_cast<int64_t>(n);
+                                      return n;
+                                  }).string());
+}
+
 // Settings kept and restored around a test.
 class SettingsGuard {
 public:
@@ -97,6 +112,8 @@ protected:
         ASSERT_TRUE(chosen->isEnabled()) << name;
         bar.dispatch(chosen, Window1::existing());
     }
+    // Runs a command's handlers whatever the item's enabled state.
+    void run(const char *name) { MainMenuBar::instance().dispatch(item(name), Window1::existing()); }
     QString area() { return Window1::existing()->decodeText(); }
 
     SettingsGuard settingsGuard;

@@ -13,6 +13,7 @@
 #include "RecordingWriters.h"
 #include "Scene.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -247,19 +248,6 @@ TEST_F(MainWindowTest, AMissingReadyEntryLeavesOpenIqFilesAsItWasAfterTheLogging
     EXPECT_TRUE(item("FileOpenIQFiles")->isEnabled());
 }
 
-// A small SDR# recording of silence, `seconds` long.
-QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double rate = 8000) {
-    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, rate,
-                                     alerec::SampleFormat::Int16};
-    int64_t left = static_cast<int64_t>(rate) * seconds;
-    return QString::fromStdString(alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) {
-                                      const auto n = static_cast<size_t>(std::min<int64_t>(left, int64_t(out.size())));
-                                      std::fill_n(out.begin(), n, std::complex<float>{});
-                                      left -= static_cast<int64_t>(n);
-                                      return n;
-                                  }).string());
-}
-
 TEST_F(MainWindowTest, MenuEnablingWhileARecordingIsFed) {
     Window1 &w = open();
     const QString path = writeQuietRecording(dir, 5);
@@ -335,6 +323,46 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
     EXPECT_TRUE(text.contains(QStringLiteral("[7010.0 USB 2023-11-14 22:13:26 ")));
     EXPECT_FALSE(text.contains(QStringLiteral("Invalid channel number")));
     setDecoderLib(&fake);
+}
+
+} // namespace
+} // namespace ale::test
+
+namespace ale::test {
+namespace {
+
+TEST_F(MainWindowTest, TheDirectoryWatcherCommandsReachTheWatcher) {
+    Window1 &w = open();
+    dialogs.folderAnswers.push_back(dir.path());
+    choose("FileSetDirectoryToMonitorForNewIQFiles");
+    EXPECT_EQ(QFileInfo(appSettings().prefsIqMonitorDirectory), QFileInfo(dir.path()));
+    choose("FileMonitorIQFileDirectory");
+    EXPECT_TRUE(w.directoryWatcher().checkingForNewFiles());
+    EXPECT_TRUE(item("FileMonitorIQFileDirectory")->hasCheckMark());
+    w.CheckForNewFIleTimer_Action();
+    EXPECT_FALSE(w.CheckingForNewFilesLabel()->text().isEmpty());
+    choose("FileMonitorIQFileDirectory");
+    EXPECT_FALSE(item("FileMonitorIQFileDirectory")->hasCheckMark());
+}
+
+// Closing the main window ends the event loop through the quit path, and
+// the log is closed at quit.
+TEST_F(MainWindowTest, ClosingTheMainWindowQuitsAndClosesTheLog) {
+    Window1 &w = open();
+    dialogs.saveFileAnswers.push_back(dir.filePath(QStringLiteral("log.txt")));
+    choose("FileStartLogging");
+    ASSERT_TRUE(w.outputLoggingStream().isOpen());
+    bool quitting = false;
+    QObject watcher;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &watcher, [&] { quitting = true; });
+    QTimer::singleShot(0, &w, [&] { w.close(); });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    safety.start(20'000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(quitting);
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
 }
 
 } // namespace

@@ -1,0 +1,245 @@
+// The main window's decode log, decode replay, decode-area appearance and
+// clearing, driven through its menu commands.
+
+#include "MainWindowTestSupport.h"
+
+#include "menus/FontSizeItems.h"
+#include "search/FrequencyList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace ale::test {
+namespace {
+
+const QStringList kChannels{QStringLiteral("-7100000"), QStringLiteral("7100000"), QStringLiteral("14109000")};
+
+// A call on channel 1 closed by the time-out, and a line for a channel the
+// list does not have.
+QStringList callLines(double t0) {
+    return {decodeLine(t0, 1, 2, "ABC"), decodeLine(t0 + 1, 1, 5, "XYZ"), decodeLine(t0 + 2, 9, 2, "KLM"),
+            decodeLine(t0 + 10, 0, 3, "DEF")};
+}
+
+class DecodesTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        appSettings().prefsEndOfTxDeadTime = 4;
+    }
+    void feed(const QStringList &lines, const QString &name = QStringLiteral("replay.txt")) {
+        dialogs.openFileAnswers.push_back({writeFile(dir, name, replayText(kChannels, lines).toUtf8())});
+        choose("FileFeedDecodes");
+    }
+    void startLogging(const QString &path) {
+        dialogs.saveFileAnswers.push_back(path);
+        choose("FileStartLogging");
+    }
+};
+
+TEST_F(DecodesTest, TheLogHoldsExactlyTheDecodeAndMessageLinesShownWhileItIsOpen) {
+    appSettings().prefsParseAleWordsOnly = true; // the replay shows raw lines anyway
+    Window1 &w = open();
+    feed(callLines(kStart - 100)); // before the log: never written later
+    const QString logPath = writeFile(dir, QStringLiteral("log.txt"), "earlier\n");
+    startLogging(logPath);
+    ASSERT_TRUE(w.outputLoggingStream().isOpen());
+    w.TextAreaDecode()->clear();
+    feed(callLines(kStart));
+    const QString shown = area();
+    EXPECT_TRUE(shown.contains(QStringLiteral("7100.0 USB: TO ABC\n")));
+    EXPECT_EQ(shown.count(QStringLiteral("] TO ABC | TIS XYZ\n")), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Invalid channel number: 9\n")));
+    QString expected = QStringLiteral("earlier\n");
+    for (const QString &line : shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QStringLiteral("Invalid channel number")))
+            expected += line + QLatin1Char('\n');
+    EXPECT_EQ(readFile(logPath), expected);
+
+    choose("FileStopLogging");
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+    feed(callLines(kStart + 100));
+    EXPECT_EQ(readFile(logPath), expected) << "nothing after Stop Logging";
+    run("FileStopLogging"); // with no log open: nothing happens
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+}
+
+TEST_F(DecodesTest, AFailedLogWriteIsReportedOnceAndEndsTheLog) {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    Window1 &w = open();
+    startLogging(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(w.outputLoggingStream().isOpen());
+    feed(callLines(kStart));
+    EXPECT_EQ(area().count(QStringLiteral("Could not write logging file ")), 1) << area().toStdString();
+    EXPECT_EQ(area().count(QStringLiteral("\nError: ")), 1);
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+    MainMenuBar::instance().updateEnabling(&w);
+    EXPECT_TRUE(item("FileStartLogging")->isEnabled());
+}
+
+TEST_F(DecodesTest, LogFilesThatWillNotOpenAndTheAutomaticLog) {
+    Settings &s = appSettings();
+    s.prefsAutoLog = true;
+    s.prefsAutoLoggingFilePath = dir.path(); // a folder: will not open
+    Window1 &w = open();
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+    EXPECT_TRUE(area().startsWith(QStringLiteral("Could not open logging file \nError: "))) << area().toStdString();
+
+    // A manual log on A, then the automatic log on B: later lines go to B only.
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    startLogging(a);
+    s.prefsAutoLoggingFilePath = b;
+    w.OpenAutoLoggingFile();
+    feed(callLines(kStart));
+    EXPECT_EQ(readFile(a), QString());
+    EXPECT_TRUE(readFile(b).contains(QStringLiteral("TO ABC | TIS XYZ")));
+    // Switched off, or no file: the open log stays open.
+    s.prefsAutoLog = false;
+    w.OpenAutoLoggingFile();
+    s.prefsAutoLog = true;
+    s.prefsAutoLoggingFilePath.clear();
+    w.OpenAutoLoggingFile();
+    EXPECT_EQ(w.outputLoggingStream().path(), b);
+
+    // "Start Logging..." on a file that will not open names it; no log is
+    // open afterwards, though one was before.
+    w.TextAreaDecode()->clear();
+    const QString folder = writeFile(dir, QStringLiteral("x.txt"), "") + QStringLiteral("/inside.txt");
+    dialogs.saveFileAnswers.push_back(folder);
+    run("FileStartLogging");
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+    EXPECT_TRUE(area().startsWith(QStringLiteral(
+        "Could not open logging file inside.txt perhaps it is opened in another application?\nError: ")))
+        << area().toStdString();
+    // Cancelled dialogs change nothing.
+    const QString before = area();
+    choose("FileStartLogging");
+    choose("FileFeedDecodes");
+    EXPECT_EQ(area(), before);
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+}
+
+TEST_F(DecodesTest, AReplayInstallsItsChannelListButLeavesAFedRecordingItsOwn) {
+    Window1 &w = open();
+    feed(callLines(kStart));
+    EXPECT_EQ(w.numberOfFrequencyEntries(), 3);
+    EXPECT_EQ(w.pipeline()->frequencyList().entry(0), -7100000.0);
+
+    dialogs.openFileAnswers.push_back({writeQuietRecording(dir, 5)});
+    choose("FileOpenIQFiles");
+    w.TimerStatus_Action();
+    ASSERT_TRUE(w.TimerDataFeed()->isActive()) << area().toStdString();
+    const FrequencyList recordingList = w.pipeline()->frequencyList();
+    ASSERT_GT(recordingList.numberOfFrequencyEntries(), 3);
+    feed(callLines(kStart + 100));
+    EXPECT_EQ(w.pipeline()->frequencyList().data(), recordingList.data()) << "the recording keeps its list";
+    EXPECT_EQ(area().count(QStringLiteral("] TO ABC | TIS XYZ\n")), 2) << area().toStdString();
+
+    // A refused channel count changes nothing.
+    choose("FileAbortProcessing");
+    feed({}, QStringLiteral("plain.txt"));
+    dialogs.openFileAnswers.push_back({writeFile(dir, QStringLiteral("bad.txt"), "-3\n1\n2\n")});
+    choose("FileFeedDecodes");
+    EXPECT_EQ(w.numberOfFrequencyEntries(), 3);
+    EXPECT_TRUE(area().endsWith(QStringLiteral("Decode file not fed: channel count -3 is outside 0 to 999999\n")));
+}
+
+TEST_F(DecodesTest, ClearDecodesEmptiesTheAreaAndClearParsersDropsPendingCalls) {
+    Window1 &w = open();
+    const QString logPath = dir.filePath(QStringLiteral("log.txt"));
+    startLogging(logPath);
+    // A call left pending at the end of the file.
+    feed({decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 1, 1, 5, "XYZ")});
+    ASSERT_EQ(w.intake()->parserDictionary().size(), 1u);
+    choose("EditClearDecodes");
+    EXPECT_TRUE(area().isEmpty());
+    EXPECT_FALSE(readFile(logPath).isEmpty()) << "the log keeps what was written";
+    choose("EditClearParsers");
+    EXPECT_EQ(w.intake()->parserDictionary().size(), 0u);
+    // Its words are gone: later heartbeats show nothing for it.
+    feed({decodeLine(kStart + 20, 0, 3, "DEF"), decodeLine(kStart + 40, 0, 3, "DEF")});
+    EXPECT_FALSE(area().contains(QStringLiteral("TIS XYZ\n"))) << area().toStdString();
+
+    // A message equal to the last one shown is a repeat, unless the parsers
+    // were cleared in between.
+    const QStringList call{decodeLine(kStart + 100, 1, 2, "ABC"), decodeLine(kStart + 101, 1, 5, "XYZ"),
+                           decodeLine(kStart + 110, 0, 3, "DEF")};
+    choose("EditClearDecodes");
+    feed(call);
+    feed(call);
+    EXPECT_EQ(area().count(QStringLiteral("] TO ABC | TIS XYZ\n")), 1);
+    choose("EditClearParsers");
+    feed(call);
+    EXPECT_EQ(area().count(QStringLiteral("] TO ABC | TIS XYZ\n")), 2);
+}
+
+TEST_F(DecodesTest, TextAppearanceFollowsTheSettingsAndTheFontAndSizeItems) {
+    Settings &s = appSettings();
+    s.prefsTextColor = Rgb{200, 10, 20};
+    s.prefsBackgroundColor = Rgb{0, 0, 40};
+    s.prefsTextSize = 14;
+    Window1 &w = open();
+    QTextEdit *area = w.TextAreaDecode();
+    EXPECT_EQ(area->palette().color(QPalette::Text), QColor(200, 10, 20));
+    EXPECT_EQ(area->palette().color(QPalette::Base), QColor(0, 0, 40));
+    EXPECT_EQ(area->font().pointSizeF(), 14.0);
+    auto checkedTexts = [&](const char *menu) {
+        QStringList checked;
+        for (int i = 0; i < item(menu)->Count(); ++i)
+            if (item(menu)->Item(i)->hasCheckMark())
+                checked << item(menu)->Item(i)->text();
+        return checked;
+    };
+    EXPECT_EQ(checkedTexts("EditSetTextSize"), QStringList{QStringLiteral("14")});
+    EXPECT_TRUE(checkedTexts("EditSetTextFont").isEmpty()) << "no font chosen";
+
+    // Choosing "12" stores it, applies it and moves the check mark.
+    MenuItem *twelve = item("EditSetTextSize")->Item(12 - kSmallestTextSize);
+    ASSERT_EQ(twelve->text(), QStringLiteral("12"));
+    MainMenuBar::instance().dispatch(twelve, &w);
+    EXPECT_EQ(s.prefsTextSize, 12);
+    EXPECT_EQ(area->font().pointSizeF(), 12.0);
+    EXPECT_EQ(checkedTexts("EditSetTextSize"), QStringList{QStringLiteral("12")});
+
+    if (item("EditSetTextFont")->Count() > 0) {
+        MenuItem *font = item("EditSetTextFont")->Item(item("EditSetTextFont")->Count() - 1);
+        MainMenuBar::instance().dispatch(font, &w);
+        EXPECT_EQ(s.prefsTextFont, font->text());
+        EXPECT_EQ(area->font().family(), font->text());
+        EXPECT_EQ(checkedTexts("EditSetTextFont").size(), 1);
+    }
+    // Sizes outside the menu: applied, nothing ticked; 0 gives the default size.
+    s.prefsTextSize = 40;
+    w.SetFontsAndStuff();
+    EXPECT_EQ(area->font().pointSizeF(), 40.0);
+    EXPECT_TRUE(checkedTexts("EditSetTextSize").isEmpty());
+    s.prefsTextSize = 0;
+    w.SetFontsAndStuff();
+    EXPECT_EQ(area->font().pointSizeF(), QApplication::font().pointSizeF());
+    // A font nobody has is still handed on, and ticks nothing.
+    s.prefsTextFont = QStringLiteral("No Such Font Anywhere");
+    w.SetFontsAndStuff();
+    EXPECT_EQ(area->font().family(), s.prefsTextFont);
+    EXPECT_TRUE(checkedTexts("EditSetTextFont").isEmpty());
+}
+
+TEST_F(DecodesTest, AutoScrollTogglesTheCheckMarkAndTheSetting) {
+    Window1 &w = open();
+    const bool start = appSettings().prefsAutoScrollMessagesWindows;
+    EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), start);
+    w.ToggleAutoScrollMessages();
+    EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), !start);
+    EXPECT_EQ(appSettings().prefsAutoScrollMessagesWindows, !start);
+    w.ToggleAutoScrollMessages();
+    EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), start);
+    EXPECT_EQ(appSettings().prefsAutoScrollMessagesWindows, start);
+}
+
+} // namespace
+} // namespace ale::test
