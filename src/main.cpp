@@ -11,6 +11,7 @@
 #include "mainwindow/Window1.h"
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
+#include "queue/WindowIqFilesToProcess.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -61,6 +62,7 @@ int main(int argc, char **argv) {
 
     ale::AppServices services;
     services.Window1 = []() -> ale::MainWindowAccess * { return &ale::Window1::instance(); };
+    services.showWindowIqFilesToProcess = ale::showWindowIqFilesToProcess;
 
     ale::MainMenuBar::instance();
     ale::App app(services);
