@@ -128,6 +128,7 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
 TEST_F(Pipeline, FeedTickOrderHeartbeatPullFeedReadAhead) {
     RecordingSpec spec;
     spec.seconds = 6;
+    spec.avgBytesPerSec = 48'000; // block times count the 32,000 bytes fed per second
     ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
     fake.decodeTexts.push_back(decodeLine(kStart + 0.2, 0, 2, "ABC"));
     events.clear();
