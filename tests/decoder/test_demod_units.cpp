@@ -226,7 +226,11 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules)
     EXPECT_FALSE(acceptsStrict(candidate(codec::TIS, "XYZ", 0, 30, 50.0f)));
     EXPECT_FALSE(acceptsStrict(candidate(codec::TIS, "XYZ", 0, 10, 2.0f)));
 
-    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 3, 30, 3.5f)));
+    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 1, 30, 3.5f)));
+    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 2, 27, 3.5f)));
+    EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 2, 28, 3.5f)));
+    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 3, 22, 3.5f)));
+    EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 3, 23, 3.5f))); // likely miscorrected
     EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 4, 10, 9.0f)));
     EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 31, 9.0f)));
     EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 48, 50.0f))); // mirrored sideband
@@ -264,7 +268,7 @@ protected:
     std::vector<int32_t> settle(std::vector<WordCandidate> words)
     {
         std::vector<WordCandidate> out;
-        filter.add(std::move(words), 2000, detectors, out);
+        filter.add(std::move(words), 10000, true, detectors, out);
         std::vector<int32_t> kept;
         for (const auto &c : out)
             kept.push_back(c.detector);
@@ -300,18 +304,30 @@ TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide)
               (std::vector<int32_t>{0, 4, 1}));
 }
 
-TEST_F(CollisionTest, WaitsBeforeSettlingAndRemembersSettledWords)
+TEST_F(CollisionTest, DropsWordsOfAMisalignedGrid)
+{
+    // Detector 1 locked 15 symbols off the word grid of detector 0's transmission.
+    EXPECT_EQ(settle({word(1, 0x111111, 0.5f, 24, 1000), word(0, 0x506143, 1.0f, 0, 1060)}),
+                  std::vector<int32_t>{0});
+    // Consecutive words of one transmission do not overlap.
+    EXPECT_EQ(settle({word(1, 0x222222, 0.5f, 0, 3000), word(0, 0x506143, 1.0f, 0, 3196)}),
+              (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd)
 {
     std::vector<WordCandidate> out;
-    filter.add({word(1, 0x506143, 0.4f, 0, 1995)}, 2000, detectors, out);
+    filter.add({word(1, 0x506143, 0.4f, 0, 1995)}, 2000, false, detectors, out);
     EXPECT_TRUE(out.empty());
-    filter.add({word(0, 0x506143, 1.0f, 0, 1996)}, 2003, detectors, out);
+    filter.add({word(0, 0x506143, 1.0f, 0, 1996)}, 2100, false, detectors, out);
     EXPECT_TRUE(out.empty());
-    filter.add({}, 2010, detectors, out);
+    filter.add({}, 2205, false, detectors, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].detector, 0);
-    filter.add({word(1, 0x506143, 0.9f, 0, 1997)}, 2100, detectors, out);
-    EXPECT_EQ(out.size(), 1u);
+    filter.add({word(1, 0x506143, 0.9f, 0, 1997)}, 2300, true, detectors, out);
+    EXPECT_EQ(out.size(), 1u); // a late copy of a settled word
+    filter.add({word(4, 0x506143, 0.9f, 0, 2290)}, 2300, true, detectors, out);
+    EXPECT_EQ(out.size(), 2u);
 }
 
 } // namespace

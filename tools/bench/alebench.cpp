@@ -48,6 +48,7 @@ struct Options {
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
+    bool verbose = false; // print the wrong words of the sensitivity runs
     int onlyCase = 0; // 1..3: run that speed case only
 };
 
@@ -247,6 +248,8 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen, const 
 }
 
 // Calls on channels of one sideband and one sub-kHz step of a 48 kS/s recording.
+bool gVerbose = false;
+
 Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
                        const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0)
 {
@@ -286,6 +289,9 @@ Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes
         tally.found += m.found;
         tally.wrong += m.wrong;
         tally.seconds += spec.seconds;
+        if (gVerbose && m.wrong > 0)
+            std::fprintf(stderr, "-- %g dB %s %s x.%d scene %d:\n%s", snrDb, fading ? "fading" : "white",
+                         lsb ? "LSB" : "USB", step, sc, m.report.c_str());
     }
     return tally;
 }
@@ -407,6 +413,8 @@ int main(int argc, char **argv)
             opt.settings = true;
         else if (a == "--quick")
             opt.quick = true;
+        else if (a == "--verbose")
+            opt.verbose = true;
         else if (a == "--threads" && i + 1 < argc)
             opt.threads = parseList(argv[++i]);
         else if (a == "--case" && i + 1 < argc)
@@ -415,10 +423,11 @@ int main(int argc, char **argv)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
-                                 "[--case 1..3] [--quick]\n");
+                                 "[--case 1..3] [--quick] [--verbose]\n");
             return 2;
         }
     }
+    gVerbose = opt.verbose;
     if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings)
         opt.speed = opt.sensitivity = opt.noise = true;
     if (opt.speed)

@@ -13,16 +13,21 @@ constexpr int64_t kMemoryTicks = 3 * kWordTicks;
 
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d)
 {
-    return Kept{c.firstTick(), d.lowBin(), d.highBin(), d.direction, c.decision.word, c.decision.nonUnanimous,
-                c.score};
+    return Kept{c.firstTick(), d.baseBin,           d.lowBin(), d.highBin(), d.direction, c.decision.word,
+                c.decision.nonUnanimous, c.score};
 }
 
 bool CollisionFilter::loses(const Kept &c, const Kept &h)
 {
-    const int64_t dt = c.firstTick - h.firstTick;
-    if (dt > kSameTimeTicks || dt < -kSameTimeTicks)
-        return false;
     if (c.highBin < h.lowBin || h.highBin < c.lowBin)
+        return false;
+    const int64_t dt = c.firstTick - h.firstTick;
+    const bool sameTime = dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
+    const bool overlapping = dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
+    const bool sameSource = c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2;
+    if (sameSource && overlapping && !sameTime)
+        return c.score <= h.score;
+    if (!sameTime)
         return false;
     if (c.word == h.word)
         return true;
@@ -32,8 +37,8 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h)
     return sameBins && c.direction != h.direction && c.splitVotes >= h.splitVotes;
 }
 
-void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, const std::vector<Detector> &detectors,
-                          std::vector<WordCandidate> &out)
+void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd,
+                          const std::vector<Detector> &detectors, std::vector<WordCandidate> &out)
 {
     waiting_.insert(waiting_.end(), words.begin(), words.end());
     if (waiting_.empty())
@@ -52,7 +57,8 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, cons
         auto beats = [&](const Kept &h) { return loses(k, h); };
         const bool beaten = std::any_of(kept_.begin(), kept_.end(), beats) ||
                             std::any_of(winners.begin(), winners.end(), beats);
-        const bool settled = c.decidedTick <= tick - kSettleTicks;
+        const int64_t age = tick - c.decidedTick;
+        const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
         if (!beaten)
             winners.push_back(k);
         if (!settled)

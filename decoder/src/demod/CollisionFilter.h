@@ -7,10 +7,13 @@
 // tones overlap, the best-fitting one is kept: a copy of the same word is
 // always dropped, a different word only when it fits clearly worse (a second
 // real call on a nearby channel fits as well as the first) or reads the same
-// bins with more split votes. Detectors report a word up to a few frames
-// apart, so a word is settled only kSettleTicks after it was reported; words
-// already settled stay in view for a while, so a late duplicate from a slower
-// detector is dropped as well.
+// bins with more split votes. One transmitter sends one word at a time, so of
+// words that overlap in time on detectors within two bins of each other (a
+// detector locked onto a misaligned word grid) only the best-fitting one is
+// kept. Detectors settle on a word up to one word period apart, so a word is
+// settled one word period after it was reported, or kSettleTicks after it
+// when the block ends (the recording may end with it); words already settled
+// stay in view for a while, so a late duplicate is dropped as well.
 
 #include <cstdint>
 #include <vector>
@@ -30,13 +33,15 @@ public:
         waiting_.clear();
     }
     // Takes the words reported up to frame `tick`; appends the words settled
-    // by then that won their collisions to out, in time order.
-    void add(std::vector<WordCandidate> &&words, int64_t tick, const std::vector<Detector> &detectors,
+    // by then that won their collisions to out, in time order. blockEnd: the
+    // last frames of the block, settle what can be settled.
+    void add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd, const std::vector<Detector> &detectors,
              std::vector<WordCandidate> &out);
 
 private:
     struct Kept {
         int64_t firstTick;
+        int baseBin;
         int lowBin;
         int highBin;
         int direction;

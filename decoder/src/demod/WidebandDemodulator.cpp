@@ -119,7 +119,9 @@ bool WidebandDemodulator::runChunk(int64_t frames, const Settings &settings, con
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());
     std::vector<WordCandidate> settled;
-    collisions_.add(std::move(words), nextTick_ - 1, plan_.detectors, settled);
+    const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size());
+    const bool blockEnd = geometry_.frameStart(nextTick_) + geometry_.windowLength > samplesEnd;
+    collisions_.add(std::move(words), nextTick_ - 1, blockEnd, plan_.detectors, settled);
     for (const WordCandidate &c : settled)
         out.push_back(toDecodedWord(c));
     return true;

@@ -15,7 +15,10 @@ namespace {
 // Thresholds. Pure noise splits 36 of 48 votes on average; a word at the
 // sensitivity limit about 20.
 constexpr int kStrictSplitVotes = 25;
-constexpr int kRelaxedSplitVotes = 30;
+// Split votes allowed by the relaxed rules for at most 1, 2 and 3 Golay
+// corrections: a word with four or more bit errors is miscorrected with three
+// corrections, and many split votes go with many errors.
+constexpr int kRelaxedSplitVotes[4] = {30, 30, 27, 22};
 constexpr float kStrictContrast = 3.5f;
 constexpr float kRelaxedContrast = 3.0f;
 constexpr int kAloneSplitVotes = 6;
@@ -60,7 +63,7 @@ bool acceptsStrict(const WordCandidate &c)
 bool acceptsRelaxed(const WordCandidate &c)
 {
     const codec::WordDecision &d = c.decision;
-    return d.ok && d.nonUnanimous <= kRelaxedSplitVotes && c.contrast >= kRelaxedContrast;
+    return d.ok && d.nonUnanimous <= kRelaxedSplitVotes[d.maxCorrections()] && c.contrast >= kRelaxedContrast;
 }
 
 bool acceptsAlone(const WordCandidate &c)
