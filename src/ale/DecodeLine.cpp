@@ -1,6 +1,6 @@
 #include "ale/DecodeLine.h"
 
-#include "ale/LineEnd.h"
+#include "core/LineEnd.h"
 #include "core/NumberText.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ale/ParserDictionary.h"
 
 #include "ale/CallsignDescriber.h"
-#include "ale/LineEnd.h"
+#include "core/LineEnd.h"
 #include "ale/MessageFormats.h"
 #include "ale/RawWordLog.h"
 

@@ -1,7 +1,7 @@
 #include "ale/RawWordLog.h"
 
 #include "ale/DecodeLine.h"
-#include "ale/LineEnd.h"
+#include "core/LineEnd.h"
 #include "core/NumberText.h"
 
 namespace ale {

@@ -3,6 +3,8 @@
 // text is appended at the end. The main window installs itself; tests install
 // a recorder. Appending with nothing installed does nothing.
 
+#include "core/LineEnd.h"
+
 #include <QString>
 
 namespace ale {
@@ -16,9 +18,6 @@ public:
 DecodeArea *decodeArea();
 void setDecodeArea(DecodeArea *area);
 void appendToDecodeArea(const QString &text);
-
-// The platform's line end.
-inline QString lineEnd() { return QStringLiteral("\n"); }
 
 // Keeps everything appended, for tests.
 class RecordingDecodeArea : public DecodeArea {

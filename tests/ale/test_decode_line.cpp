@@ -1,7 +1,7 @@
 // Reading decode lines and building raw word lines.
 
 #include "ale/DecodeLine.h"
-#include "ale/LineEnd.h"
+#include "core/LineEnd.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // raw-word log.
 
 #include "AleTestSupport.h"
-#include "ale/LineEnd.h"
+#include "core/LineEnd.h"
 #include "ale/ParserDictionary.h"
 #include "ale/RawWordLog.h"
 
