@@ -266,3 +266,29 @@ TEST(DemodScenes, DamagedSamplesDoNotHurt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DemodScenes, FullSizeChannelListIsServed)
+{
+    alegen::SceneSpec spec;
+    spec.sampleRate = 96000;
+    spec.centreHz = 7100000;
+    spec.seconds = 3;
+    // 999,999 entries: every 100 Hz of the band on both sidebands, then repeats
+    // of the same frequencies and far out-of-band channels.
+    std::vector<double> channels;
+    for (double f = 7060000; f <= 7140000; f += 100) {
+        channels.push_back(-f);
+        channels.push_back(f);
+    }
+    const size_t distinct = channels.size();
+    while (channels.size() < 999999)
+        channels.push_back(channels.size() % 3 == 0 ? 30000000.0 : channels[channels.size() % distinct]);
+    const int64_t channel = indexOf(channels, 7123400);
+    spec.transmissions.push_back(transmission(channel, 7123400, 0.3, shortCall("BIG", "LST"), 8));
+    alegen::SceneGenerator gen(spec);
+    expectExactly(gen, runScene(gen, paramsFor(spec, channels), 0, 4));
+}
+
+} // namespace

@@ -14,6 +14,14 @@
 //     setting (ToneDecision), Golay decoding, acceptance and lock.
 //  4. Collisions between detectors (CollisionFilter).
 //
+// What the recording parameters mean here: the FFT length picks the frequency
+// grid (SpectrumGeometry), the window type the frame window (AnalysisWindow),
+// the tone type of the settings the soft metric (ToneDecision). The usable
+// bandwidth needs no handling of its own: the app lists channels inside it,
+// and listed channels outside the recorded band are skipped (ChannelPlan).
+// A word's sample index is the first sample of the frame that holds its
+// first symbol (within 1 ms of the symbol's start).
+//
 // Work goes in chunks of up to kChunkTicks frames: the frames of a chunk are
 // transformed in parallel, then the detectors, split into groups, advance
 // through the chunk in parallel. Samples, spectrum frames and detector states
