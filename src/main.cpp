@@ -1,22 +1,16 @@
-// Start-up: the application, the shared menu bar and the application object
-// with its handlers bound by item name, then the opening event from the
+// Start-up: the application, the Qt dialogs and the exception barrier, then
+// the program's wiring (program/Program.h) and the opening event from the
 // event loop. Closing the main window, the Quit command, SIGINT and SIGTERM
 // all end in the same quit path, which writes the preferences once.
 
 #include "app/App.h"
 #include "core/Dialogs.h"
-#include "core/Guarded.h"
 #include "core/GuardedApplication.h"
 #include "core/QtDialogs.h"
-#include "mainwindow/Window1.h"
-#include "menus/ApplicationMenuHandlers.h"
-#include "menus/MainMenuBar.h"
-#include "queue/WindowIqFilesToProcess.h"
+#include "program/Program.h"
 
 #include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
-#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,35 +46,14 @@ void routeQuitSignals(QObject *owner) {
 int main(int argc, char **argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     ale::GuardedApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaly ALE Harrower"));
-    QApplication::setApplicationVersion(ale::App::kShortVersion);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly ALE Harrower"));
+    ale::setProgramIdentity();
 
     ale::QtDialogs qtDialogs;
     ale::setDialogs(&qtDialogs);
     ale::installMessageBoxUncaughtHandler();
 
-    ale::AppServices services;
-    services.Window1 = []() -> ale::MainWindowAccess * { return &ale::Window1::instance(); };
-    services.showWindowIqFilesToProcess = ale::showWindowIqFilesToProcess;
-
-    ale::MainMenuBar::instance();
-    ale::App app(services);
-    ale::_ApplicationAddMenuHandlers(&app);
-    routeQuitSignals(&app);
-
-    bool quitHandled = false;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &app, [&] {
-        if (!quitHandled) {
-            quitHandled = true;
-            ale::guarded([&] { app.Event_CancelClose(); });
-        }
-    });
-    QTimer::singleShot(0, &app, [&] {
-        if (!app.Event_Open())
-            QCoreApplication::exit(1);
-    });
-    const int status = QApplication::exec();
-    ale::Window1::destroyInstance();
-    return status;
+    ale::Program program;
+    routeQuitSignals(&program.app());
+    program.start();
+    return QApplication::exec();
 }

@@ -1,0 +1,53 @@
+#include "program/Program.h"
+
+#include "app/App.h"
+#include "core/Guarded.h"
+#include "mainwindow/Window1.h"
+#include "menus/ApplicationMenuHandlers.h"
+#include "menus/MainMenuBar.h"
+#include "queue/WindowIqFilesToProcess.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace ale {
+
+void setProgramIdentity() {
+    QApplication::setApplicationName(QStringLiteral("Tessaly ALE Harrower"));
+    QApplication::setApplicationVersion(App::kShortVersion);
+    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly ALE Harrower"));
+}
+
+Program::Program() : context_(std::make_unique<QObject>()) {
+    AppServices services;
+    services.Window1 = []() -> MainWindowAccess * { return &Window1::instance(); };
+    services.showWindowIqFilesToProcess = showWindowIqFilesToProcess;
+
+    MainMenuBar::instance();
+    app_ = std::make_unique<App>(services);
+    _ApplicationAddMenuHandlers(app_.get());
+
+    // Closing the main window, the Quit command and the quit signals all end
+    // here; the preferences are written once.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, context_.get(), [this] {
+        if (!quitHandled_) {
+            quitHandled_ = true;
+            guarded([this] { app_->Event_CancelClose(); });
+        }
+    });
+}
+
+Program::~Program() {
+    context_.reset();
+    Window1::destroyInstance();
+}
+
+void Program::start() {
+    QTimer::singleShot(0, context_.get(), [this] {
+        opened_ = app_->Event_Open();
+        if (!opened_)
+            QCoreApplication::exit(1);
+    });
+}
+
+} // namespace ale

@@ -1,0 +1,44 @@
+#pragma once
+// The program's wiring, shared by main() and by the tests and benchmarks
+// that run the whole program in-process: the shared menu bar, the
+// application object with its handlers bound by item name and the services
+// through which it reaches the windows, the quit path, and the opening
+// event delivered from the event loop.
+//
+// Needs a QApplication (and a dialogs instance) made before it; one Program
+// at a time.
+
+#include <QObject>
+#include <memory>
+
+namespace ale {
+
+class App;
+
+// The application's name, display name and version as the program shows them.
+void setProgramIdentity();
+
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Delivers App.Event_Open from the event loop; when start-up fails
+    // (the reason has been shown in one message box) the event loop is left
+    // with status 1.
+    void start();
+    // True once the opening event has run through.
+    bool opened() const { return opened_; }
+
+    App &app() { return *app_; }
+
+private:
+    std::unique_ptr<App> app_;
+    std::unique_ptr<QObject> context_; // receiver of the event-loop hooks
+    bool quitHandled_ = false;
+    bool opened_ = false;
+};
+
+} // namespace ale
