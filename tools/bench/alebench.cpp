@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "AleFrames.h"
-#include "BenchPool.h"
 #include "SampleFormat.h"
 #include "Scene.h"
 #include "WordMatch.h"
 #include "demod/WidebandDemodulator.h"
+#include "engine/WorkerPool.h"
 
 namespace {
 
@@ -118,20 +118,27 @@ struct SpeedCase {
     double target;
 };
 
-// Unpacks one second of interleaved little-endian samples to complex floats.
-void unpack(const std::vector<uint8_t> &bytes, alerec::SampleFormat format, std::vector<std::complex<float>> &out)
+// Unpacks one second of interleaved little-endian samples to complex floats,
+// in pieces on the pool.
+void unpack(const std::vector<uint8_t> &bytes, alerec::SampleFormat format, std::vector<std::complex<float>> &out,
+            const aledec::ParallelFor &pf)
 {
     const size_t n = bytes.size() / size_t(alerec::bytesPerComplex(format));
     out.resize(n);
-    if (format == alerec::SampleFormat::Int16) {
-        for (size_t i = 0; i < n; ++i) {
-            int16_t v[2];
-            std::memcpy(v, bytes.data() + 4 * i, 4);
-            out[i] = {float(v[0]) * (1.0f / 32768.0f), float(v[1]) * (1.0f / 32768.0f)};
+    constexpr size_t kPiece = 65536;
+    pf((n + kPiece - 1) / kPiece, [&](size_t piece) {
+        const size_t begin = piece * kPiece;
+        const size_t end = std::min(n, begin + kPiece);
+        if (format == alerec::SampleFormat::Int16) {
+            for (size_t i = begin; i < end; ++i) {
+                int16_t v[2];
+                std::memcpy(v, bytes.data() + 4 * i, 4);
+                out[i] = {float(v[0]) * (1.0f / 32768.0f), float(v[1]) * (1.0f / 32768.0f)};
+            }
+        } else {
+            std::memcpy(out.data() + begin, bytes.data() + begin * 8, (end - begin) * sizeof(std::complex<float>));
         }
-    } else {
-        std::memcpy(out.data(), bytes.data(), n * sizeof(std::complex<float>));
-    }
+    });
 }
 
 void runSpeed(const Options &opt)
@@ -176,8 +183,13 @@ void runSpeed(const Options &opt)
         }
         const auto params = paramsFor(spec, channelList(low, high, sc.lsb, true, sc.steps));
         for (int threads : opt.threads) {
-            alebench::BenchPool pool(threads);
-            const aledec::ParallelFor pf = [&](size_t n, const std::function<void(size_t)> &fn) { pool.run(n, fn); };
+            aledec::WorkerPool pool(threads, 0); // the library's own pool
+            double inParallel = 0;               // wall seconds inside parallel sections
+            const aledec::ParallelFor pf = [&](size_t n, const std::function<void(size_t)> &fn) {
+                const auto p0 = Clock::now();
+                pool.parallelFor(n, fn);
+                inParallel += std::chrono::duration<double>(Clock::now() - p0).count();
+            };
             aledec::demod::WidebandDemodulator demod;
             const auto t0 = Clock::now();
             demod.start(params);
@@ -187,12 +199,14 @@ void runSpeed(const Options &opt)
             std::vector<aledec::DecodedWord> words;
             std::vector<std::complex<float>> samples;
             double busy = 0;
+            double unpacking = 0;
             double worstBlock = 0;
             const double cpu0 = cpuSeconds();
             const int blocksToRun = int(opt.seconds);
             for (int b = 0; b < blocksToRun; ++b) {
                 const auto t1 = Clock::now();
-                unpack(blocks[size_t(b) % blocks.size()], sc.format, samples);
+                unpack(blocks[size_t(b) % blocks.size()], sc.format, samples, pf);
+                unpacking += std::chrono::duration<double>(Clock::now() - t1).count();
                 demod.process(samples, settings, pf, cancel, words);
                 const double s = std::chrono::duration<double>(Clock::now() - t1).count();
                 busy += s;
@@ -200,10 +214,12 @@ void runSpeed(const Options &opt)
             }
             const double cpu = (cpuSeconds() - cpu0) / blocksToRun;
             std::printf("%-42s %6zu channels %6zu detectors  %2d threads: %7.1fx real time (target %.0fx)  "
-                        "CPU %.3f s per recording second  slowest block %.3f s  start %.2f s  "
-                        "demodulator memory %.0f MB\n",
+                        "(demodulator alone %.1fx)  CPU %.3f s per recording second  serial %.0f%% (unpacking "
+                        "%.0f%%)  slowest block %.3f s  start %.2f s  demodulator memory %.0f MB\n",
                         sc.name, params.channels.size(), demod.plan().detectors.size(), threads,
-                        blocksToRun / busy, sc.target, cpu, worstBlock, startSeconds, demod.memoryBytes() / 1e6);
+                        blocksToRun / busy, sc.target, blocksToRun / (busy - unpacking), cpu,
+                        100.0 * (busy - inParallel) / busy, 100.0 * unpacking / busy, worstBlock, startSeconds,
+                        demod.memoryBytes() / 1e6);
             std::fflush(stdout);
         }
     }
@@ -432,8 +448,8 @@ int main(int argc, char **argv)
         opt.speed = opt.sensitivity = opt.noise = true;
     if (opt.speed)
         runSpeed(opt);
-    alebench::BenchPool pool(8);
-    const aledec::ParallelFor pf = [&](size_t n, const std::function<void(size_t)> &fn) { pool.run(n, fn); };
+    aledec::WorkerPool pool(8, 0);
+    const aledec::ParallelFor pf = pool.asParallelFor();
     if (opt.sensitivity)
         runSensitivity(opt, pf);
     if (opt.settings)
