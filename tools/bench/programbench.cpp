@@ -1,0 +1,313 @@
+// programbench: the whole program's processing speed. Starts the program
+// in-process as main() does (offscreen, preferences of a first run in a
+// temporary home, the real decoder library), queues one recording through
+// "Open I/Q Files..." and measures from that command until the queue is
+// empty and feeding is off. The program hands the decoder library at most
+// one one-second block per 50 ms feed tick, so 20x real time is its ceiling.
+//
+//   programbench [--seconds 60] [--rate 2400000] [--threads N] [--file PATH]
+//
+// Without --file it generates a 16-bit SDR# recording (default 60 s at
+// 2.4 MS/s, a few calls) in a temporary folder. The default channel list is
+// used: USB, x.0 and x.5 kHz. It prints the real-time factor and where the
+// time goes: the wait for the first status tick, ticks at which the library
+// was ready or still busy, the main thread's work per feed tick and the time
+// spent inside each decoder-library call. With --file it also prints the
+// decode area, so a recording's messages can be checked by eye.
+
+#include "AleFrames.h"
+#include "RecordingWriters.h"
+#include "Scene.h"
+
+#include "app/PrefsFile.h"
+#include "app/Settings.h"
+#include "mainwindow/Window1.h"
+#include "pipeline/decoderlib/DecoderLib.h"
+#include "pipeline/decoderlib/RealDecoderLib.h"
+#include "program/ProgramDriver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Options {
+    double seconds = 60;
+    double rate = 2'400'000;
+    int threads = 0; // 0: the program's default
+    std::string file;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+double numberArg(std::string_view text) {
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(v > 0))
+        throw UsageError{"bad number: " + std::string(text)};
+    return v;
+}
+
+Options parse(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc)
+                throw UsageError{"missing value after " + std::string(arg)};
+            return argv[++i];
+        };
+        if (arg == "--seconds")
+            o.seconds = numberArg(value());
+        else if (arg == "--rate")
+            o.rate = numberArg(value());
+        else if (arg == "--threads")
+            o.threads = int(numberArg(value()));
+        else if (arg == "--file")
+            o.file = std::string(value());
+        else
+            throw UsageError{"unknown option: " + std::string(arg)};
+    }
+    return o;
+}
+
+// Time spent in one decoder-library entry point, on the main thread.
+struct CallTime {
+    int64_t calls = 0;
+    double seconds = 0;
+};
+
+// Forwards to the real library and times every call.
+class TimedDecoderLib final : public ale::DecoderLib {
+public:
+    explicit TimedDecoderLib(ale::DecoderLib &real) : real_(real) {}
+
+    CallTime settings, init, fileInit, addData, ready, pull, done;
+    int64_t readyAnswers = 0, busyAnswers = 0;
+    Clock::time_point firstBlock{}, lastBlock{};
+
+    int64_t set_debug_build(int64_t on) override { return real_.set_debug_build(on); }
+    int64_t ale_harrow_settings(int64_t one, int64_t debugDecodes, int64_t toneType) override {
+        return timed(settings, [&] { return real_.ale_harrow_settings(one, debugDecodes, toneType); });
+    }
+    int64_t ale_harrow_init(int64_t threads, int64_t priority, int64_t reserved) override {
+        return timed(init, [&] { return real_.ale_harrow_init(threads, priority, reserved); });
+    }
+    int64_t my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz, const double *channels,
+                                        int64_t fftLength, int64_t windowType, double usableBandwidth,
+                                        double startTime) override {
+        return timed(fileInit, [&] {
+            return real_.my_fft_process_iq_file_init(sampleRate, centreHz, channels, fftLength, windowType,
+                                                     usableBandwidth, startTime);
+        });
+    }
+    int64_t add_data_for_fft_harrow(const uint8_t *block, int64_t bits, int64_t sampleRate) override {
+        if (addData.calls == 0)
+            firstBlock = Clock::now();
+        const int64_t r = timed(addData, [&] { return real_.add_data_for_fft_harrow(block, bits, sampleRate); });
+        lastBlock = Clock::now();
+        return r;
+    }
+    int64_t IsReadDataThreadFinished() override {
+        const int64_t r = timed(ready, [&] { return real_.IsReadDataThreadFinished(); });
+        (r == 1 ? readyAnswers : busyAnswers) += 1;
+        return r;
+    }
+    int64_t ReadAcarsDecodeText(char *buffer, int64_t capacity, int64_t reserved) override {
+        return timed(pull, [&] { return real_.ReadAcarsDecodeText(buffer, capacity, reserved); });
+    }
+    int64_t ale_hrw_file_done(int64_t reserved) override {
+        return timed(done, [&] { return real_.ale_hrw_file_done(reserved); });
+    }
+
+private:
+    template <typename F> int64_t timed(CallTime &t, F &&call) {
+        const auto start = Clock::now();
+        const int64_t r = call();
+        t.calls += 1;
+        t.seconds += secondsSince(start);
+        return r;
+    }
+    ale::DecoderLib &real_;
+};
+
+// Times the main thread's work in every feed tick: an event filter sees the
+// tick's timer event before the action, a later connection runs after it.
+class TickTimer : public QObject {
+public:
+    explicit TickTimer(QTimer *feed) {
+        feed->installEventFilter(this);
+        QObject::connect(feed, &QTimer::timeout, this, [this] {
+            const double took = secondsSince(tickStart_);
+            ticks += 1;
+            total += took;
+            longest = std::max(longest, took);
+        });
+    }
+    int64_t ticks = 0;
+    double total = 0, longest = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Timer)
+            tickStart_ = Clock::now();
+        return false;
+    }
+
+private:
+    Clock::time_point tickStart_{};
+};
+
+// A 16-bit SDR# recording at the centre 7.1 MHz with a few calls.
+QString generateRecording(const Options &o, const QString &folder) {
+    alegen::SceneSpec scene;
+    scene.sampleRate = o.rate;
+    scene.centreHz = 7'100'000;
+    scene.startUnix = 1'767'225'600;
+    scene.seconds = o.seconds;
+    const double dials[] = {7'102'500, 7'055'000, 7'140'500, 7'012'000, 7'188'500};
+    for (size_t i = 0; i < std::size(dials); ++i) {
+        alegen::CallSpec call;
+        call.to = "AB" + std::to_string(i);
+        call.from = "XY" + std::to_string(i);
+        call.scanWords = 3;
+        alegen::Transmission tx;
+        tx.channel = int64_t(i);
+        tx.dialHz = dials[i];
+        tx.startSeconds = 2.0 + 9.0 * double(i);
+        tx.words = alegen::callWords(call);
+        tx.snrDb = 12;
+        if (tx.startSeconds + 10 < o.seconds)
+            scene.transmissions.push_back(tx);
+    }
+    alegen::SceneGenerator generator(scene);
+    const alerec::RecordingSpec spec{folder.toStdString(), int64_t(scene.startUnix), scene.centreHz, o.rate,
+                                     alerec::SampleFormat::Int16};
+    return QString::fromStdString(
+        alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
+            .string());
+}
+
+void printCall(const char *name, const CallTime &t) {
+    std::cout << "  " << std::left << std::setw(30) << name << std::right << std::setw(7) << t.calls << " calls "
+              << std::setw(9) << std::fixed << std::setprecision(3) << t.seconds * 1e3 << " ms\n";
+}
+
+int run(const Options &o, QTemporaryDir &home) {
+    QString recording = QString::fromStdString(o.file);
+    if (recording.isEmpty()) {
+        const auto start = Clock::now();
+        recording = generateRecording(o, home.path());
+        std::cout << "generated " << QFileInfo(recording).fileName().toStdString() << " (" << o.seconds << " s at "
+                  << o.rate / 1e6 << " MS/s, 16-bit) in " << std::setprecision(1) << std::fixed
+                  << secondsSince(start) << " s\n";
+    }
+
+    ale::RealDecoderLib real;
+    TimedDecoderLib timed(real);
+    ale::setDecoderLib(&timed);
+
+    ale::Settings settings = ale::firstRunSettings(ale::callsignFolderDefault());
+    settings.noUpdateCheck = true;
+    if (o.threads > 0)
+        settings.prefsNumThreads = o.threads;
+    ale::ProgramDriver program(settings);
+    if (!program.waitOpened(60'000)) {
+        std::cerr << "programbench: the program did not open\n";
+        return 1;
+    }
+    TickTimer ticks(program.window().TimerDataFeed());
+
+    const auto opened = Clock::now();
+    if (!program.openIqFiles({recording})) {
+        std::cerr << "programbench: Open I/Q Files... is not available\n";
+        return 1;
+    }
+    const bool ended = program.runUntil([&] { return program.idle(); }, 3'600'000);
+    const double elapsed = secondsSince(opened);
+    if (!ended || timed.addData.calls == 0) {
+        std::cerr << "programbench: the recording was not processed\n" << program.decodeText().toStdString();
+        return 1;
+    }
+
+    const double recordingSeconds = double(program.window().pipeline()->theProcessingStats().seconds);
+    const double firstWait = std::chrono::duration<double>(timed.firstBlock - opened).count();
+    const double feeding = std::chrono::duration<double>(timed.lastBlock - timed.firstBlock).count();
+    std::cout << std::fixed << std::setprecision(2);
+    std::cout << "channels " << program.window().numberOfFrequencyEntries() << ", decoder threads "
+              << settings.prefsNumThreads << "\n";
+    std::cout << "recording " << recordingSeconds << " s processed in " << elapsed << " s: " << std::setprecision(1)
+              << recordingSeconds / elapsed << "x real time (ceiling 20x)\n"
+              << std::setprecision(3);
+    std::cout << "where the time goes:\n";
+    std::cout << "  Open to the first block handed over   " << firstWait << " s (status tick every 500 ms, opening)\n";
+    std::cout << "  first to last block handed over       " << feeding << " s for " << timed.addData.calls
+              << " blocks (" << (timed.addData.calls > 1 ? feeding / double(timed.addData.calls - 1) * 1e3 : 0)
+              << " ms per block; 50 ms at the ceiling)\n";
+    std::cout << "  last block to feeding off              " << elapsed - firstWait - feeding << " s\n";
+    std::cout << "  feed ticks " << ticks.ticks << ": library ready " << timed.readyAnswers << ", busy "
+              << timed.busyAnswers << "\n";
+    std::cout << "  main thread per feed tick              mean " << (ticks.ticks ? ticks.total / double(ticks.ticks) * 1e3 : 0)
+              << " ms, longest " << ticks.longest * 1e3 << " ms, total " << ticks.total << " s\n";
+    std::cout << "decoder-library calls on the main thread:\n";
+    printCall("ale_harrow_init", timed.init);
+    printCall("my_fft_process_iq_file_init", timed.fileInit);
+    printCall("add_data_for_fft_harrow", timed.addData);
+    printCall("IsReadDataThreadFinished", timed.ready);
+    printCall("ReadAcarsDecodeText", timed.pull);
+    printCall("ale_hrw_file_done", timed.done);
+    if (!o.file.empty())
+        std::cout << "decode area:\n" << program.decodeText().toStdString() << "\n";
+    ale::setDecoderLib(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    try {
+        options = parse(argc, argv);
+    } catch (const UsageError &e) {
+        std::cerr << "programbench: " << e.message << "\n";
+        return 2;
+    }
+    // A home of its own: the benchmark never touches the user's preferences.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    const QByteArray root = home.path().toUtf8();
+    setenv("HOME", root.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/.local/share").constData(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", root.constData(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv(ale::kDecoderLibraryEnvironment))
+        setenv(ale::kDecoderLibraryEnvironment, ALEDECODER_SO, 1);
+    QApplication application(argc, argv);
+    try {
+        return run(options, home);
+    } catch (const std::exception &e) {
+        std::cerr << "programbench: " << e.what() << "\n";
+        return 1;
+    }
+}
