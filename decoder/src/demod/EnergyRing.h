@@ -4,6 +4,7 @@
 // of an IEEE float: 8 significant bits are plenty for decisions on energies),
 // and the hard symbol decision of every possible detector position.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -21,13 +22,16 @@ inline float unpackEnergy(uint16_t v) { return std::bit_cast<float>(uint32_t(v) 
 
 class EnergyRing {
 public:
-    void reset(int rows, int firstBin, int width)
+    // rows: frames of energies kept; hardRows: frames of hard decisions kept
+    // (they are read only in the frame they belong to).
+    void reset(int rows, int hardRows, int firstBin, int width)
     {
-        rows_ = rows;
+        rows_ = std::max(rows, 1);
+        hardRows_ = std::max(hardRows, 1);
         firstBin_ = firstBin;
         width_ = width;
-        data_.assign(size_t(rows) * size_t(width), 0);
-        hard_.assign(size_t(rows) * size_t(width), 0);
+        data_.assign(size_t(rows_) * size_t(width), 0);
+        hard_.assign(size_t(hardRows_) * size_t(width), 0);
     }
     int rows() const { return rows_; }
     int firstBin() const { return firstBin_; }
@@ -38,12 +42,13 @@ public:
 
     // Hard decisions of frame `tick`: at index j the tribit of the strongest of
     // the eight bins j, j + step, …, j + 7·step (tone n at bin j + n·step).
-    uint8_t *hard(int64_t tick) { return hard_.data() + size_t(tick % rows_) * size_t(width_); }
-    const uint8_t *hard(int64_t tick) const { return hard_.data() + size_t(tick % rows_) * size_t(width_); }
+    uint8_t *hard(int64_t tick) { return hard_.data() + size_t(tick % hardRows_) * size_t(width_); }
+    const uint8_t *hard(int64_t tick) const { return hard_.data() + size_t(tick % hardRows_) * size_t(width_); }
     std::size_t bytes() const { return data_.size() * sizeof(uint16_t) + hard_.size(); }
 
 private:
     int rows_ = 1;
+    int hardRows_ = 1;
     int firstBin_ = 0;
     int width_ = 0;
     std::vector<uint16_t> data_;

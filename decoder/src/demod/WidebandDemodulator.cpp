@@ -14,12 +14,12 @@ void WidebandDemodulator::start(const RecordingParams &params)
     bufferStart_ = 0;
     nextTick_ = 0;
     if (plan_.detectors.empty()) {
-        ring_.reset(1, 0, 0);
+        ring_.reset(1, 1, 0, 0);
         bank_.reset({}, 0);
         taskWords_.clear();
         return;
     }
-    ring_.reset(kSearchDepthTicks + kChunkTicks + 2, plan_.firstBin, plan_.width);
+    ring_.reset(kSearchDepthTicks + kChunkTicks + 2, kChunkTicks, plan_.firstBin, plan_.width);
     analyser_.configure(geometry_, params.windowType, plan_.firstBin, plan_.width);
     bank_.reset(plan_.detectors, plan_.firstBin);
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});

@@ -43,7 +43,7 @@
 
 namespace aledec::demod {
 
-inline constexpr int kChunkTicks = 96;
+inline constexpr int kChunkTicks = 48;
 inline constexpr int kDetectorsPerTask = 512;
 
 class WidebandDemodulator final : public Demodulator {
