@@ -18,7 +18,8 @@
 namespace aledec::demod {
 namespace {
 
-// FFTW's planner is not thread-safe; executing a plan on new arrays is.
+// FFTW's planner is not thread-safe (making and destroying plans); executing
+// a plan on new arrays is.
 std::mutex &plannerMutex()
 {
     static std::mutex m;
@@ -30,23 +31,43 @@ struct FftwFree {
 };
 using FftwBuffer = std::unique_ptr<fftwf_complex[], FftwFree>;
 
-// Plans are kept for the life of the process, one per transform length (the
-// table is never destroyed: worker threads may still use a plan at exit).
-fftwf_plan planFor(int length)
-{
-    std::lock_guard lock(plannerMutex());
-    static auto *plans = new std::map<int, fftwf_plan>;
-    auto it = plans->find(length);
-    if (it != plans->end())
-        return it->second;
-    FftwBuffer in(fftwf_alloc_complex(size_t(length)));
-    FftwBuffer out(fftwf_alloc_complex(size_t(length)));
-    // Measuring pays off for the long transforms of wide-band recordings only.
-    const unsigned flags = length >= 8192 ? FFTW_MEASURE : FFTW_ESTIMATE;
-    fftwf_plan plan = fftwf_plan_dft_1d(length, in.get(), out.get(), FFTW_FORWARD, flags);
-    plans->emplace(length, plan);
-    return plan;
-}
+} // namespace
+
+// One plan per transform length, shared by every analyser; the table goes
+// when the last analyser using it and the process (or library) are done.
+struct SpectrumAnalyser::PlanTable {
+    std::map<int, fftwf_plan> plans;
+
+    ~PlanTable()
+    {
+        std::lock_guard lock(plannerMutex());
+        for (auto &[length, plan] : plans)
+            fftwf_destroy_plan(plan);
+    }
+
+    static std::shared_ptr<PlanTable> shared()
+    {
+        static const std::shared_ptr<PlanTable> table = std::make_shared<PlanTable>();
+        return table;
+    }
+
+    fftwf_plan planFor(int length)
+    {
+        std::lock_guard lock(plannerMutex());
+        auto it = plans.find(length);
+        if (it != plans.end())
+            return it->second;
+        FftwBuffer in(fftwf_alloc_complex(size_t(length)));
+        FftwBuffer out(fftwf_alloc_complex(size_t(length)));
+        // Measuring pays off for the long transforms of wide-band recordings only.
+        const unsigned flags = length >= 8192 ? FFTW_MEASURE : FFTW_ESTIMATE;
+        fftwf_plan plan = fftwf_plan_dft_1d(length, in.get(), out.get(), FFTW_FORWARD, flags);
+        plans.emplace(length, plan);
+        return plan;
+    }
+};
+
+namespace {
 
 // Per-thread transform buffers (FFTW-aligned like the plan's own arrays). The
 // input's zero padding beyond the frame stays zero: the out-of-place
@@ -84,7 +105,9 @@ void SpectrumAnalyser::configure(const SpectrumGeometry &geometry, int64_t windo
         const int k = firstBin + j;
         binIndex_[size_t(j)] = ((k % n) + n) % n;
     }
-    plan_ = n > 0 ? planFor(n) : nullptr;
+    if (!table_)
+        table_ = PlanTable::shared();
+    plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
 void SpectrumAnalyser::frame(const std::complex<float> *head, std::size_t headLength,

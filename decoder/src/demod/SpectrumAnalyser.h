@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "demod/SpectrumGeometry.h"
@@ -26,7 +27,9 @@ private:
     std::vector<float> window_;
     bool rectangular_ = true;
     std::vector<int> binIndex_; // transform output index of each stored bin
-    void *plan_ = nullptr;      // fftwf_plan, owned by the plan cache
+    struct PlanTable;
+    std::shared_ptr<PlanTable> table_; // keeps the plans alive while this analyser lives
+    void *plan_ = nullptr;             // fftwf_plan, owned by the table
 };
 
 // Energies |x|² of count interleaved complex values, packed (EnergyRing).
