@@ -10,9 +10,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace ale {
+namespace {
+constexpr int kCheckPeriodMs = 5;
+} // namespace
 
 ProgramDriver::ProgramDriver(const Settings &settings) : dialogs_(std::make_unique<ScopedFakeDialogs>()) {
     writePrefs(settings, prefsFilePath());
@@ -26,16 +30,21 @@ ProgramDriver::~ProgramDriver() {
 }
 
 bool ProgramDriver::runUntil(const std::function<bool()> &done, int timeoutMs) {
+    if (done())
+        return true;
+    // An event loop like the program's own, checked every few milliseconds.
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // The timers drive the work; wait for the next one instead of spinning.
-        QThread::msleep(1);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(kCheckPeriodMs);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    return done();
 }
 
 bool ProgramDriver::waitOpened(int timeoutMs) {

@@ -12,8 +12,12 @@
 // used: USB, x.0 and x.5 kHz. It prints the real-time factor and where the
 // time goes: the wait for the first status tick, ticks at which the library
 // was ready or still busy, the main thread's work per feed tick and the time
-// spent inside each decoder-library call. With --file it also prints the
-// decode area, so a recording's messages can be checked by eye.
+// spent inside each decoder-library call. The recording is processed twice:
+// right after start-up, and again as every later recording of a run is,
+// once the library's one-off start-up work is done; then the library alone
+// runs on the same recording and channel list, fed as fast as it takes
+// blocks. With --file the recording is processed once and the decode area
+// printed, so a recording's messages can be checked.
 
 #include "AleFrames.h"
 #include "RecordingWriters.h"
@@ -28,6 +32,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,10 +44,15 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Where the samples of a generated SDR# recording begin.
+constexpr int64_t kSdrSharpDataStart = 46;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -92,6 +102,15 @@ Options parse(int argc, char **argv) {
 struct CallTime {
     int64_t calls = 0;
     double seconds = 0;
+    double longest = 0;
+};
+
+// The arguments the program started the library with on its recording.
+struct FileInitArgs {
+    int64_t sampleRate = 0, centreHz = 0, fftLength = 0, windowType = 0;
+    double usableBandwidth = 0, startTime = 0;
+    std::vector<double> channels; // ends with its 0.0
+    int64_t bits = 0;
 };
 
 // Forwards to the real library and times every call.
@@ -101,7 +120,8 @@ public:
 
     CallTime settings, init, fileInit, addData, ready, pull, done;
     int64_t readyAnswers = 0, busyAnswers = 0;
-    Clock::time_point firstBlock{}, lastBlock{};
+    Clock::time_point firstBlock{}, lastBlock{}, started{};
+    FileInitArgs args;
 
     int64_t set_debug_build(int64_t on) override { return real_.set_debug_build(on); }
     int64_t ale_harrow_settings(int64_t one, int64_t debugDecodes, int64_t toneType) override {
@@ -113,6 +133,13 @@ public:
     int64_t my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz, const double *channels,
                                         int64_t fftLength, int64_t windowType, double usableBandwidth,
                                         double startTime) override {
+        started = Clock::now();
+        args = {sampleRate, centreHz, fftLength, windowType, usableBandwidth, startTime, {}, 0};
+        for (int64_t i = 0; channels && i < 1'000'000; ++i) {
+            args.channels.push_back(channels[i]);
+            if (channels[i] == 0.0)
+                break;
+        }
         return timed(fileInit, [&] {
             return real_.my_fft_process_iq_file_init(sampleRate, centreHz, channels, fftLength, windowType,
                                                      usableBandwidth, startTime);
@@ -121,6 +148,7 @@ public:
     int64_t add_data_for_fft_harrow(const uint8_t *block, int64_t bits, int64_t sampleRate) override {
         if (addData.calls == 0)
             firstBlock = Clock::now();
+        args.bits = bits;
         const int64_t r = timed(addData, [&] { return real_.add_data_for_fft_harrow(block, bits, sampleRate); });
         lastBlock = Clock::now();
         return r;
@@ -141,8 +169,10 @@ private:
     template <typename F> int64_t timed(CallTime &t, F &&call) {
         const auto start = Clock::now();
         const int64_t r = call();
+        const double took = secondsSince(start);
         t.calls += 1;
-        t.seconds += secondsSince(start);
+        t.seconds += took;
+        t.longest = std::max(t.longest, took);
         return r;
     }
     ale::DecoderLib &real_;
@@ -205,9 +235,98 @@ QString generateRecording(const Options &o, const QString &folder) {
             .string());
 }
 
+// The library alone on the same recording and channel list: each block is
+// handed over as soon as the previous one is done (polled every 0.2 ms), so
+// the time per block is the library's own, without the 50 ms feed tick.
+void decoderAlone(ale::DecoderLib &lib, const FileInitArgs &args, const QString &recording, int64_t dataStart) {
+    QFile file(recording);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(dataStart) || args.bits == 0)
+        return;
+    const int64_t blockBytes = args.sampleRate * 2 * (args.bits / 8);
+    lib.my_fft_process_iq_file_init(args.sampleRate, args.centreHz, args.channels.data(), args.fftLength,
+                                    args.windowType, args.usableBandwidth, args.startTime);
+    std::vector<char> text(50'000);
+    std::vector<double> times;
+    for (;;) {
+        const QByteArray block = file.read(blockBytes);
+        if (block.size() < blockBytes)
+            break;
+        const auto start = Clock::now();
+        lib.add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(block.constData()), args.bits, args.sampleRate);
+        while (lib.IsReadDataThreadFinished() != 1)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        times.push_back(secondsSince(start));
+        while (lib.ReadAcarsDecodeText(text.data(), 49'000, 0) > 0) {
+        }
+    }
+    lib.ale_hrw_file_done(0);
+    if (times.empty())
+        return;
+    double total = 0;
+    for (double t : times)
+        total += t;
+    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 0.050; });
+    std::sort(times.begin(), times.end());
+    std::cout << "the library alone, same recording and channel list: " << std::setprecision(1)
+              << total / double(times.size()) * 1e3 << " ms per block (median " << times[times.size() / 2] * 1e3
+              << ", longest " << times.back() * 1e3 << " ms), " << double(times.size()) / total << "x real time;\n"
+              << "  " << over << " of " << times.size()
+              << " blocks took over 50 ms: in the program each of those waits for a second feed tick\n";
+}
+
 void printCall(const char *name, const CallTime &t) {
     std::cout << "  " << std::left << std::setw(30) << name << std::right << std::setw(7) << t.calls << " calls "
-              << std::setw(9) << std::fixed << std::setprecision(3) << t.seconds * 1e3 << " ms\n";
+              << std::setw(9) << std::fixed << std::setprecision(3) << t.seconds * 1e3 << " ms, longest "
+              << t.longest * 1e3 << " ms\n";
+}
+
+// One recording through "Open I/Q Files...", from the command until the
+// queue is empty and feeding is off; prints the figures. False when the
+// recording was not processed.
+bool measure(ale::ProgramDriver &program, ale::DecoderLib &real, const QString &recording, const char *title,
+             FileInitArgs *args) {
+    TimedDecoderLib timed(real);
+    ale::setDecoderLib(&timed);
+    TickTimer ticks(program.window().TimerDataFeed());
+    const auto opened = Clock::now();
+    const bool chosen = program.openIqFiles({recording});
+    const bool ended = chosen && program.runUntil([&] { return program.idle(); }, 3'600'000);
+    const double elapsed = secondsSince(opened);
+    ale::setDecoderLib(&real);
+    if (!ended || timed.addData.calls == 0) {
+        std::cerr << "programbench: the recording was not processed\n" << program.decodeText().toStdString();
+        return false;
+    }
+    *args = timed.args;
+
+    const double recordingSeconds = double(program.window().pipeline()->theProcessingStats().seconds);
+    const double firstWait = std::chrono::duration<double>(timed.firstBlock - opened).count();
+    const double feeding = std::chrono::duration<double>(timed.lastBlock - timed.firstBlock).count();
+    const double fromStart = elapsed - std::chrono::duration<double>(timed.started - opened).count();
+    std::cout << std::fixed << std::setprecision(2) << "\n" << title << ":\n";
+    std::cout << "recording " << recordingSeconds << " s processed in " << elapsed << " s from Open: "
+              << std::setprecision(1) << recordingSeconds / elapsed << "x real time (ceiling 20x)\n"
+              << std::setprecision(2) << "  from the status tick that opened it: " << fromStart << " s, "
+              << std::setprecision(1) << recordingSeconds / fromStart << "x\n"
+              << std::setprecision(3);
+    std::cout << "where the time goes:\n";
+    std::cout << "  Open to the first block handed over   " << firstWait << " s (status tick every 500 ms, opening)\n";
+    std::cout << "  first to last block handed over       " << feeding << " s for " << timed.addData.calls
+              << " blocks (" << (timed.addData.calls > 1 ? feeding / double(timed.addData.calls - 1) * 1e3 : 0)
+              << " ms per block; 50 ms at the ceiling)\n";
+    std::cout << "  last block to feeding off              " << elapsed - firstWait - feeding << " s\n";
+    std::cout << "  feed ticks " << ticks.ticks << ": library ready " << timed.readyAnswers << ", busy "
+              << timed.busyAnswers << "\n";
+    std::cout << "  main thread per feed tick              mean "
+              << (ticks.ticks ? ticks.total / double(ticks.ticks) * 1e3 : 0) << " ms, longest "
+              << ticks.longest * 1e3 << " ms, total " << ticks.total << " s\n";
+    std::cout << "decoder-library calls on the main thread:\n";
+    printCall("my_fft_process_iq_file_init", timed.fileInit);
+    printCall("add_data_for_fft_harrow", timed.addData);
+    printCall("IsReadDataThreadFinished", timed.ready);
+    printCall("ReadAcarsDecodeText", timed.pull);
+    printCall("ale_hrw_file_done", timed.done);
+    return true;
 }
 
 int run(const Options &o, QTemporaryDir &home) {
@@ -221,9 +340,7 @@ int run(const Options &o, QTemporaryDir &home) {
     }
 
     ale::RealDecoderLib real;
-    TimedDecoderLib timed(real);
-    ale::setDecoderLib(&timed);
-
+    ale::setDecoderLib(&real);
     ale::Settings settings = ale::firstRunSettings(ale::callsignFolderDefault());
     settings.noUpdateCheck = true;
     if (o.threads > 0)
@@ -233,48 +350,21 @@ int run(const Options &o, QTemporaryDir &home) {
         std::cerr << "programbench: the program did not open\n";
         return 1;
     }
-    TickTimer ticks(program.window().TimerDataFeed());
-
-    const auto opened = Clock::now();
-    if (!program.openIqFiles({recording})) {
-        std::cerr << "programbench: Open I/Q Files... is not available\n";
+    FileInitArgs args;
+    if (!measure(program, real, recording, "first recording after start", &args))
         return 1;
-    }
-    const bool ended = program.runUntil([&] { return program.idle(); }, 3'600'000);
-    const double elapsed = secondsSince(opened);
-    if (!ended || timed.addData.calls == 0) {
-        std::cerr << "programbench: the recording was not processed\n" << program.decodeText().toStdString();
-        return 1;
-    }
-
-    const double recordingSeconds = double(program.window().pipeline()->theProcessingStats().seconds);
-    const double firstWait = std::chrono::duration<double>(timed.firstBlock - opened).count();
-    const double feeding = std::chrono::duration<double>(timed.lastBlock - timed.firstBlock).count();
-    std::cout << std::fixed << std::setprecision(2);
     std::cout << "channels " << program.window().numberOfFrequencyEntries() << ", decoder threads "
               << settings.prefsNumThreads << "\n";
-    std::cout << "recording " << recordingSeconds << " s processed in " << elapsed << " s: " << std::setprecision(1)
-              << recordingSeconds / elapsed << "x real time (ceiling 20x)\n"
-              << std::setprecision(3);
-    std::cout << "where the time goes:\n";
-    std::cout << "  Open to the first block handed over   " << firstWait << " s (status tick every 500 ms, opening)\n";
-    std::cout << "  first to last block handed over       " << feeding << " s for " << timed.addData.calls
-              << " blocks (" << (timed.addData.calls > 1 ? feeding / double(timed.addData.calls - 1) * 1e3 : 0)
-              << " ms per block; 50 ms at the ceiling)\n";
-    std::cout << "  last block to feeding off              " << elapsed - firstWait - feeding << " s\n";
-    std::cout << "  feed ticks " << ticks.ticks << ": library ready " << timed.readyAnswers << ", busy "
-              << timed.busyAnswers << "\n";
-    std::cout << "  main thread per feed tick              mean " << (ticks.ticks ? ticks.total / double(ticks.ticks) * 1e3 : 0)
-              << " ms, longest " << ticks.longest * 1e3 << " ms, total " << ticks.total << " s\n";
-    std::cout << "decoder-library calls on the main thread:\n";
-    printCall("ale_harrow_init", timed.init);
-    printCall("my_fft_process_iq_file_init", timed.fileInit);
-    printCall("add_data_for_fft_harrow", timed.addData);
-    printCall("IsReadDataThreadFinished", timed.ready);
-    printCall("ReadAcarsDecodeText", timed.pull);
-    printCall("ale_hrw_file_done", timed.done);
-    if (!o.file.empty())
+    if (!o.file.empty()) {
         std::cout << "decode area:\n" << program.decodeText().toStdString() << "\n";
+    } else {
+        // What every later recording of a run sees: the library's one-off
+        // start-up work is done.
+        if (!measure(program, real, recording, "the same recording again", &args))
+            return 1;
+        std::cout << "\n";
+        decoderAlone(real, args, recording, kSdrSharpDataStart);
+    }
     ale::setDecoderLib(nullptr);
     return 0;
 }
