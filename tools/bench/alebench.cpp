@@ -1,7 +1,7 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
 // generated recordings (nothing is read from or written to disk).
 //
-//   alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] [--quick]
+//   alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] [--snr -8,-7] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
 //              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
@@ -50,6 +50,7 @@ struct Options {
     bool quick = false;
     bool verbose = false; // print the wrong words of the sensitivity runs
     int onlyCase = 0; // 1..3: run that speed case only
+    std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
 };
 
 double cpuSeconds()
@@ -335,6 +336,8 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf)
                 std::printf("  %s x.%d     ", sb, st);
         std::printf("\n");
         for (double snr : ch.snrs) {
+            if (!opt.snrs.empty() && std::find(opt.snrs.begin(), opt.snrs.end(), int(snr)) == opt.snrs.end())
+                continue;
             std::printf("%6.0f dB", snr);
             for (bool lsb : {false, true}) {
                 for (int st : steps) {
@@ -412,6 +415,18 @@ std::vector<int> parseList(const char *text)
     return v;
 }
 
+// SNRs in dB, negative ones included.
+std::vector<int> parseSnrList(const char *text)
+{
+    std::vector<int> v;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (!item.empty())
+            v.push_back(std::max(-99, std::min(99, std::atoi(item.c_str()))));
+    return v;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -435,11 +450,13 @@ int main(int argc, char **argv)
             opt.threads = parseList(argv[++i]);
         else if (a == "--case" && i + 1 < argc)
             opt.onlyCase = std::atoi(argv[++i]);
+        else if (a == "--snr" && i + 1 < argc)
+            opt.snrs = parseSnrList(argv[++i]);
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
-                                 "[--case 1..3] [--quick] [--verbose]\n");
+                                 "[--case 1..3] [--snr -8,-7] [--quick] [--verbose]\n");
             return 2;
         }
     }

@@ -6,6 +6,10 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ALEDEC_AVX2_KERNELS 1
+#endif
 
 #include <algorithm>
 #include <map>
@@ -139,9 +143,74 @@ void SpectrumAnalyser::frame(const std::complex<float> *head, std::size_t headLe
     hardDecisions(row, width, geometry_.toneStep, hard);
 }
 
+#if defined(ALEDEC_AVX2_KERNELS)
+namespace {
+
+// The packing and hard-decision loops below, eight and sixteen values at a
+// time, for processors with AVX2 (checked once at run time; the library is
+// built for the baseline instruction set). Each returns how many values it
+// handled; the caller finishes the rest. Results equal the scalar ones bit
+// for bit: the same float products and integer steps.
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved, size_t count, uint16_t *packed)
+{
+    const __m256i round = _mm256_set1_epi32(0x7FFF);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i largest = _mm256_set1_epi32(0x7F7F);
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    size_t m = 0;
+    for (; m + 8 <= count; m += 8) {
+        const __m256 a = _mm256_loadu_ps(interleaved + 2 * m);     // values 0..3
+        const __m256 b = _mm256_loadu_ps(interleaved + 2 * m + 8); // values 4..7
+        // re² + im², lanes in the order 0 1 4 5 2 3 6 7, then put back in order.
+        const __m256 mixed = _mm256_hadd_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b));
+        const __m256 e = _mm256_permutevar8x32_ps(mixed, order);
+        const __m256i valid = _mm256_castps_si256(_mm256_cmp_ps(e, _mm256_setzero_ps(), _CMP_GT_OQ));
+        const __m256i bits = _mm256_and_si256(_mm256_castps_si256(e), valid);
+        const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(bits, 16), one);
+        const __m256i r = _mm256_min_epi32(
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(bits, round), odd), 16), largest);
+        const __m128i packed16 = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(packed + m), packed16);
+    }
+    return m;
+}
+
+__attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, size_t positions, size_t step,
+                                                          uint8_t *hard)
+{
+    size_t j = 0;
+    for (; j + 16 <= positions; j += 16) {
+        __m256i best = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
+        __m256i tone = _mm256_setzero_si256();
+        for (int n = 1; n < 8; ++n) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j + size_t(n) * step));
+            const __m256i higher = _mm256_cmpgt_epi16(v, best);
+            best = _mm256_max_epi16(best, v);
+            tone = _mm256_blendv_epi8(tone, _mm256_set1_epi16(short(n)), higher);
+        }
+        const __m256i tribit = _mm256_xor_si256(tone, _mm256_srli_epi16(tone, 1));
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(tribit), _mm256_extracti128_si256(tribit, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(hard + j), bytes);
+    }
+    return j;
+}
+
+} // namespace
+#endif
+
 void packEnergies(const float *interleaved, size_t count, uint16_t *packed)
 {
     size_t m = 0;
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (hasAvx2())
+        m = packEnergiesAvx2(interleaved, count, packed);
+#endif
 #if defined(__SSE2__)
     const __m128i round = _mm_set1_epi32(0x7FFF);
     const __m128i one = _mm_set1_epi32(1);
@@ -176,6 +245,10 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard)
     const size_t span = size_t(7 * step);
     const size_t positions = width > span ? width - span : 0;
     size_t j = 0;
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (hasAvx2())
+        j = hardDecisionsAvx2(row, positions, size_t(step), hard);
+#endif
 #if defined(__SSE2__)
     for (; j + 8 <= positions; j += 8) {
         __m128i best = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));

@@ -44,7 +44,7 @@
 namespace aledec::demod {
 
 inline constexpr int kChunkTicks = 48;
-inline constexpr int kDetectorsPerTask = 512;
+inline constexpr int kDetectorsPerTask = 256;
 
 class WidebandDemodulator final : public Demodulator {
 public:

@@ -136,7 +136,8 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick, st
 void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin)
 {
     const size_t n = detectors.size();
-    hard.assign(n, Hard{});
+    for (auto &phase : hard)
+        phase.assign(n, Hard{});
     column.resize(n);
     for (size_t i = 0; i < n; ++i)
         column[i] = uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
@@ -147,7 +148,7 @@ void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin)
 
 std::size_t DetectorBank::bytes() const
 {
-    return hard.size() * sizeof(Hard) + column.size() * sizeof(uint32_t) + nextEvent.size() * sizeof(int64_t) +
+    return kTicksPerSymbol * hard[0].size() * sizeof(Hard) + column.size() * sizeof(uint32_t) + nextEvent.size() * sizeof(int64_t) +
            locked.size() + states.size() * sizeof(DetectorState);
 }
 
@@ -218,12 +219,12 @@ size_t scanFrames(const EnergyRing &ring, DetectorBank &bank, size_t begin, size
                   uint32_t *due)
 {
     const uint8_t *hard = ring.hard(tick);
-    const int phase = int(tick % kTicksPerSymbol);
+    DetectorBank::Hard *history = bank.hard[tick % kTicksPerSymbol].data();
     size_t count = 0;
     for (size_t i = begin; i < end; ++i) {
         const uint32_t column = bank.column[i];
         const unsigned tribit = hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u);
-        uint64_t(&bits)[3] = bank.hard[i].bits[phase];
+        uint64_t(&bits)[3] = history[i].bits;
         pushTribit(bits, tribit);
         const bool event = tick == bank.nextEvent[i];
         const bool candidate = !bank.locked[i] && std::popcount(splitVoteMask(bits)) <= kStrictSplitVotes;
@@ -244,7 +245,7 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
             const size_t i = due[k];
             if (t == bank.nextEvent[i])
                 onEvent(int32_t(i), detectors[i], bank, t, out);
-            const uint64_t(&bits)[3] = bank.hard[i].bits[t % kTicksPerSymbol];
+            const uint64_t(&bits)[3] = bank.hard[t % kTicksPerSymbol][i].bits;
             if (!bank.locked[i] && splitVotes(bits) <= kStrictSplitVotes && hardVoteDecodes(bits))
                 tryAcquire(int32_t(i), detectors[i], bank, t);
         }

@@ -57,9 +57,11 @@ struct DetectorState {
 
 struct DetectorBank {
     struct Hard {
-        uint64_t bits[kTicksPerSymbol][3]; // 147 bits of hard tribits per timing phase
+        uint64_t bits[3]; // 147 bits of hard tribits of one timing phase
     };
-    std::vector<Hard> hard;
+    // Per timing phase, every detector's history: a frame touches one phase,
+    // so its detectors' histories lie side by side in memory.
+    std::vector<Hard> hard[kTicksPerSymbol];
     std::vector<uint32_t> column;   // hard-decision column; bit 31: LSB (tribit MSB flipped)
     std::vector<int64_t> nextEvent; // frame at which the lock or the held word is due
     std::vector<uint8_t> locked;
