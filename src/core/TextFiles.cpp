@@ -1,6 +1,7 @@
 #include "core/TextFiles.h"
 #include "core/Errors.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace ale {
@@ -12,11 +13,14 @@ bool TextLineReader::fill() {
         buffer_.remove(0, pos_);
         pos_ = 0;
     }
-    const QByteArray more = device_.read(64 * 1024);
-    if (more.isEmpty())
-        return false;
-    buffer_.append(more);
-    return true;
+    // Read straight into the buffer's tail: no allocation per call, which
+    // matters when a caller keeps asking at the end of the input.
+    constexpr qsizetype kChunk = 64 * 1024;
+    const qsizetype had = buffer_.size();
+    buffer_.resize(had + kChunk);
+    const qint64 got = device_.read(buffer_.data() + had, kChunk);
+    buffer_.resize(had + std::max<qint64>(got, 0));
+    return got > 0;
 }
 
 bool TextLineReader::atEnd() {
