@@ -1,5 +1,6 @@
 // Raw sample bytes to complex samples, and the 32-bit float/int32 decision.
 #include "engine/SampleUnpacker.h"
+#include "engine/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,23 @@ TEST(EngineSamples, UnpacksEachWidthToScaledComplexSamples) {
     unpackSamples(floatBytes({0.25f, -3.5f}), SampleFormat::Float32, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], std::complex<float>(0.25f, -3.5f));
+}
+
+TEST(EngineSamples, PiecewiseUnpackingOnThePoolMatchesWholeBlock) {
+    // 24-bit samples over several pieces and a partial last piece, plus a
+    // trailing partial sample.
+    const std::size_t count = 2 * kUnpackPiece + 123;
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i < 2 * count; ++i)
+        putLe(bytes, static_cast<uint32_t>(i * 2654435761u), 3);
+    bytes.push_back(0x7F);
+    std::vector<std::complex<float>> whole;
+    unpackSamples(bytes, SampleFormat::Int24, whole);
+    WorkerPool pool(3, 0);
+    std::vector<std::complex<float>> pieces(5); // resized by the call
+    unpackSamples(bytes, SampleFormat::Int24, pieces, pool.asParallelFor());
+    ASSERT_EQ(whole.size(), count);
+    EXPECT_EQ(pieces, whole);
 }
 
 TEST(EngineSamples, Decides32BitFormatFromValues) {

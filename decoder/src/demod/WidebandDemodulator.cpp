@@ -13,13 +13,15 @@ void WidebandDemodulator::start(const RecordingParams &params)
     tail_.shrink_to_fit();
     bufferStart_ = 0;
     nextTick_ = 0;
+    scanTick_ = 0;
     if (plan_.detectors.empty()) {
         ring_.reset(1, 1, 0, 0);
         bank_.reset({}, 0);
         taskWords_.clear();
         return;
     }
-    ring_.reset(kSearchDepthTicks + kChunkTicks + 2, kChunkTicks, plan_.firstBin, plan_.width);
+    // Two chunks in flight: the one being scanned and the one being transformed.
+    ring_.reset(kSearchDepthTicks + 2 * kChunkTicks + 2, 2 * kChunkTicks, plan_.firstBin, plan_.width);
     analyser_.configure(geometry_, params.windowType, plan_.firstBin, plan_.width);
     bank_.reset(plan_.detectors, plan_.firstBin);
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});
@@ -59,8 +61,8 @@ void WidebandDemodulator::process(std::span<const std::complex<float>> samples, 
             ++n;
         return n;
     };
-    for (int64_t frames = framesReady(); frames > 0; frames = framesReady()) {
-        if (cancel.cancelled() || !runChunk(frames, settings, parallelFor, cancel, out)) {
+    for (int64_t frames = framesReady(); frames > 0 || scanTick_ < nextTick_; frames = framesReady()) {
+        if (cancel.cancelled() || !runStep(frames, settings, parallelFor, cancel, out)) {
             block_ = {};
             return;
         }
@@ -89,42 +91,60 @@ void WidebandDemodulator::transformFrame(int64_t tick)
     analyser_.frame(head, headLength, block_.data(), ring_.row(tick), ring_.hard(tick));
 }
 
-bool WidebandDemodulator::runChunk(int64_t frames, const Settings &settings, const ParallelFor &parallelFor,
-                                   const CancelToken &cancel, std::vector<DecodedWord> &out)
+// One parallel section: transforms frames [nextTick_, nextTick_ + transformFrames)
+// and advances every detector through the frames transformed by the step
+// before, [scanTick_, nextTick_). The transforms come first in the index
+// order: they are the longer tasks.
+bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &settings,
+                                  const ParallelFor &parallelFor, const CancelToken &cancel,
+                                  std::vector<DecodedWord> &out)
 {
-    const int64_t firstTick = nextTick_;
-    parallelFor(size_t(frames), [&](size_t i) {
-        if (!cancel.cancelled())
-            transformFrame(firstTick + int64_t(i));
-    });
-    if (cancel.cancelled())
-        return false;
-
+    const int64_t transformFirst = nextTick_;
+    const int64_t scanFirst = scanTick_;
+    const int64_t scanFrames = nextTick_ - scanTick_;
+    const size_t transforms = size_t(transformFrames);
+    const size_t scans = scanFrames > 0 ? taskWords_.size() : 0;
     const WordSearch search(ring_, settings.toneType);
-    const size_t detectors = plan_.detectors.size();
-    parallelFor(taskWords_.size(), [&](size_t task) {
-        std::vector<WordCandidate> &words = taskWords_[task];
-        words.clear();
-        if (cancel.cancelled())
-            return;
-        const size_t begin = task * kDetectorsPerTask;
-        const size_t end = std::min(detectors, begin + kDetectorsPerTask);
-        search.advance(plan_.detectors, bank_, begin, end, firstTick, frames, words);
+    parallelFor(transforms + scans, [&](size_t i) {
+        if (i >= transforms)
+            scanTask(search, i - transforms, scanFirst, cancel.cancelled() ? 0 : scanFrames);
+        else if (!cancel.cancelled())
+            transformFrame(transformFirst + int64_t(i));
     });
     if (cancel.cancelled())
         return false;
-    nextTick_ = firstTick + frames;
+    nextTick_ = transformFirst + transformFrames;
+    if (scans > 0) {
+        scanTick_ = scanFirst + scanFrames;
+        settleWords(out);
+    }
+    return true;
+}
 
+// Detector group `task` through frames [firstTick, firstTick + frames); its
+// words go to taskWords_[task].
+void WidebandDemodulator::scanTask(const WordSearch &search, size_t task, int64_t firstTick, int64_t frames)
+{
+    std::vector<WordCandidate> &words = taskWords_[task];
+    words.clear();
+    const size_t begin = task * kDetectorsPerTask;
+    const size_t end = std::min(plan_.detectors.size(), begin + kDetectorsPerTask);
+    search.advance(plan_.detectors, bank_, begin, end, firstTick, frames, words);
+}
+
+// The words of the groups' last scan through the collision filter, in group
+// order; the settled ones go out.
+void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out)
+{
     std::vector<WordCandidate> words;
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());
     std::vector<WordCandidate> settled;
     const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size());
-    const bool blockEnd = geometry_.frameStart(nextTick_) + geometry_.windowLength > samplesEnd;
-    collisions_.add(std::move(words), nextTick_ - 1, blockEnd, plan_.detectors, settled);
+    const bool blockEnd = geometry_.frameStart(scanTick_) + geometry_.windowLength > samplesEnd;
+    collisions_.add(std::move(words), scanTick_ - 1, blockEnd, plan_.detectors, settled);
     for (const WordCandidate &c : settled)
         out.push_back(toDecodedWord(c));
-    return true;
 }
 
 } // namespace aledec::demod

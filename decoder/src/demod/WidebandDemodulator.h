@@ -22,9 +22,11 @@
 // A word's sample index is the first sample of the frame that holds its
 // first symbol (within 1 ms of the symbol's start).
 //
-// Work goes in chunks of up to kChunkTicks frames: the frames of a chunk are
-// transformed in parallel, then the detectors, split into groups, advance
-// through the chunk in parallel. Samples, spectrum frames and detector states
+// Work goes in chunks of up to kChunkTicks frames, two stages overlapped: in
+// one parallel section the frames of a chunk are transformed while the
+// detectors, split into groups, advance through the chunk transformed before
+// it; the last chunk of a block is scanned alone, so every word found in a
+// block is reported with it. Samples, spectrum frames and detector states
 // carry over from block to block, so words may straddle blocks.
 
 #include <complex>
@@ -59,8 +61,10 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    bool runChunk(int64_t frames, const Settings &settings, const ParallelFor &parallelFor,
-                  const CancelToken &cancel, std::vector<DecodedWord> &out);
+    bool runStep(int64_t transformFrames, const Settings &settings, const ParallelFor &parallelFor,
+                 const CancelToken &cancel, std::vector<DecodedWord> &out);
+    void scanTask(const WordSearch &search, std::size_t task, int64_t firstTick, int64_t frames);
+    void settleWords(std::vector<DecodedWord> &out);
     DecodedWord toDecodedWord(const WordCandidate &c) const;
 
     SpectrumGeometry geometry_;
@@ -75,7 +79,8 @@ private:
     std::vector<std::complex<float>> tail_;       // samples from bufferStart_ up to the block
     std::span<const std::complex<float>> block_;  // the block being processed
     int64_t bufferStart_ = 0;                     // recording index of tail_[0]
-    int64_t nextTick_ = 0;                     // next frame to transform
+    int64_t nextTick_ = 0;                        // next frame to transform
+    int64_t scanTick_ = 0;                        // next frame the detectors advance through
 };
 
 } // namespace aledec::demod

@@ -272,10 +272,11 @@ void Engine::processJob(Job &job, const Settings &settings, WorkerPool &pool) {
         }
         format = *recording.format32;
     }
-    unpackSamples(job.bytes, format, samples_);
+    const ParallelFor parallelFor = pool.asParallelFor();
+    unpackSamples(job.bytes, format, samples_, parallelFor);
 
     words_.clear();
-    recording.demodulator->process(samples_, settings, pool.asParallelFor(), recording.cancel, words_);
+    recording.demodulator->process(samples_, settings, parallelFor, recording.cancel, words_);
     if (recording.cancel.cancelled())
         return;
     std::vector<DecodeLine> lines = formatLines(recording, words_, settings.debugDecodes);

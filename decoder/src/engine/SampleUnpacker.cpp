@@ -1,5 +1,6 @@
 #include "engine/SampleUnpacker.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -71,17 +72,41 @@ SampleFormat detect32BitFormat(std::span<const uint8_t> block) {
     return SampleFormat::Float32;
 }
 
+namespace {
+
+std::size_t valueBytes(SampleFormat format) {
+    return format == SampleFormat::Int16 ? 2 : format == SampleFormat::Int24 ? 3 : 4;
+}
+
+// Unpacks count complex samples from bytes into out.
+void unpackRange(const uint8_t *bytes, std::size_t count, SampleFormat format, std::complex<float> *out) {
+    switch (format) {
+    case SampleFormat::Int16: unpackWith<readInt16>(bytes, count, 2, out); break;
+    case SampleFormat::Int24: unpackWith<readInt24>(bytes, count, 3, out); break;
+    case SampleFormat::Float32: unpackWith<readFloat32>(bytes, count, 4, out); break;
+    case SampleFormat::Int32: unpackWith<readInt32>(bytes, count, 4, out); break;
+    }
+}
+
+} // namespace
+
 void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format,
                    std::vector<std::complex<float>> &out) {
-    const std::size_t valueBytes = format == SampleFormat::Int16 ? 2 : format == SampleFormat::Int24 ? 3 : 4;
-    const std::size_t count = bytes.size() / (2 * valueBytes);
+    const std::size_t count = bytes.size() / (2 * valueBytes(format));
     out.resize(count);
-    switch (format) {
-    case SampleFormat::Int16: unpackWith<readInt16>(bytes.data(), count, 2, out.data()); break;
-    case SampleFormat::Int24: unpackWith<readInt24>(bytes.data(), count, 3, out.data()); break;
-    case SampleFormat::Float32: unpackWith<readFloat32>(bytes.data(), count, 4, out.data()); break;
-    case SampleFormat::Int32: unpackWith<readInt32>(bytes.data(), count, 4, out.data()); break;
-    }
+    unpackRange(bytes.data(), count, format, out.data());
+}
+
+void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format, std::vector<std::complex<float>> &out,
+                   const ParallelFor &parallelFor) {
+    const std::size_t sampleBytes = 2 * valueBytes(format);
+    const std::size_t count = bytes.size() / sampleBytes;
+    out.resize(count);
+    parallelFor((count + kUnpackPiece - 1) / kUnpackPiece, [&](std::size_t piece) {
+        const std::size_t first = piece * kUnpackPiece;
+        const std::size_t n = std::min(kUnpackPiece, count - first);
+        unpackRange(bytes.data() + first * sampleBytes, n, format, out.data() + first);
+    });
 }
 
 } // namespace aledec

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/Demodulator.h"
+
 namespace aledec {
 
 enum class SampleFormat { Int16, Int24, Float32, Int32 };
@@ -25,5 +27,11 @@ SampleFormat detect32BitFormat(std::span<const uint8_t> block);
 // Unpacks every whole complex sample of bytes into out (resized to fit).
 void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format,
                    std::vector<std::complex<float>> &out);
+
+// The same, in pieces of kUnpackPiece samples run by parallelFor: a block of
+// a fast recording holds millions of samples.
+inline constexpr std::size_t kUnpackPiece = std::size_t(1) << 16;
+void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format, std::vector<std::complex<float>> &out,
+                   const ParallelFor &parallelFor);
 
 } // namespace aledec

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -14,6 +15,28 @@ namespace {
 constexpr int kNiceStep = 5;
 
 thread_local bool tInsidePool = false;
+
+// How long a thread polls for the next round or the end of one before it
+// sleeps: longer than the gap between the demodulator's sections, far
+// shorter than a block.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+
+// Polls ready() until it holds or kSpinTime has passed; true when it held.
+template <typename Ready>
+bool spinUntil(const Ready &ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
 
 // Moves the calling thread's nice value by delta; failures are ignored.
 void adjustOwnNice(int delta) {
@@ -47,6 +70,7 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        announcedRound_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (auto &t : threads_)
@@ -76,16 +100,19 @@ void WorkerPool::workerLoop() {
     tInsidePool = true;
     adjustOwnNice(-priority_ * kNiceStep);
     uint64_t seenRound = 0;
-    std::unique_lock lock(mutex_);
     for (;;) {
+        spinUntil([&] { return announcedRound_.load(std::memory_order_acquire) != seenRound; });
+        std::unique_lock lock(mutex_);
         wake_.wait(lock, [&] { return stopping_ || round_ != seenRound; });
         if (stopping_)
             return;
         seenRound = round_;
         ++busyWorkers_;
         runShare();
-        if (--busyWorkers_ == 0 && next_ >= count_)
+        if (--busyWorkers_ == 0 && next_ >= count_) {
+            roundDone_.store(true, std::memory_order_release);
             done_.notify_all();
+        }
     }
 }
 
@@ -103,7 +130,12 @@ void WorkerPool::parallelFor(std::size_t n, const std::function<void(std::size_t
     next_ = 0;
     error_ = nullptr;
     ++round_;
+    roundDone_.store(false, std::memory_order_relaxed);
+    announcedRound_.store(round_, std::memory_order_release);
+    lock.unlock();
     wake_.notify_all();
+    spinUntil([&] { return roundDone_.load(std::memory_order_acquire); });
+    lock.lock();
     done_.wait(lock, [&] { return next_ >= count_ && busyWorkers_ == 0; });
     fn_ = nullptr;
     count_ = 0;

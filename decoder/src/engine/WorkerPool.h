@@ -5,6 +5,7 @@
 
 #include "engine/Demodulator.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -55,6 +56,12 @@ private:
     std::size_t next_ = 0;          // next index to hand out
     std::size_t busyWorkers_ = 0;   // workers inside the current round
     std::exception_ptr error_;
+
+    // Mirrors of round_ and of "the round is done", read without the mutex:
+    // workers and the caller spin on them briefly before sleeping, so the
+    // short parallel sections of the demodulator do not wait for wake-ups.
+    std::atomic<uint64_t> announcedRound_{0};
+    std::atomic<bool> roundDone_{true};
 };
 
 } // namespace aledec
