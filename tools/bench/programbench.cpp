@@ -118,17 +118,17 @@ class TimedDecoderLib final : public ale::DecoderLib {
 public:
     explicit TimedDecoderLib(ale::DecoderLib &real) : real_(real) {}
 
-    CallTime settings, init, fileInit, addData, ready, pull, done;
+    CallTime fileInit, addData, ready, pull, done;
     int64_t readyAnswers = 0, busyAnswers = 0;
     Clock::time_point firstBlock{}, lastBlock{}, started{};
     FileInitArgs args;
 
     int64_t set_debug_build(int64_t on) override { return real_.set_debug_build(on); }
     int64_t ale_harrow_settings(int64_t one, int64_t debugDecodes, int64_t toneType) override {
-        return timed(settings, [&] { return real_.ale_harrow_settings(one, debugDecodes, toneType); });
+        return real_.ale_harrow_settings(one, debugDecodes, toneType);
     }
     int64_t ale_harrow_init(int64_t threads, int64_t priority, int64_t reserved) override {
-        return timed(init, [&] { return real_.ale_harrow_init(threads, priority, reserved); });
+        return real_.ale_harrow_init(threads, priority, reserved);
     }
     int64_t my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz, const double *channels,
                                         int64_t fftLength, int64_t windowType, double usableBandwidth,
