@@ -216,6 +216,8 @@ int64_t ProcessingPipeline::pullDecodeText() {
     // The list is held for the whole batch, even if a line replaced it.
     const FrequencyList list = freqModeMB_;
     for (const QString &piece : pieces) {
+        if (observeLine_)
+            observeLine_(piece, list);
         if (!appSettings().prefsParseAleWordsOnly)
             intake_.ProcessDecode(piece, list.entries());
         const QString result = intake_.ParseDecode(piece, list.entries());

@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -84,6 +85,10 @@ public:
     void setRecordingOpener(RecordingOpener opener) { openRecording_ = std::move(opener); }
     // Replaces the system clock of the statistics (for tests).
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Sees every piece of pulled decode text, with the channel list it is
+    // read against, before the intake does (the command-line harness prints them).
+    using DecodeLineObserver = std::function<void(QStringView piece, const FrequencyList &list)>;
+    void setDecodeLineObserver(DecodeLineObserver observer) { observeLine_ = std::move(observer); }
 
     // Window1.OpenFile: true when the recording was accepted and feeding started.
     bool OpenFile(const std::optional<QString> &file);
@@ -142,6 +147,7 @@ private:
     const SearchParametersClass *searchParameters_ = nullptr;
     RecordingOpener openRecording_;
     Clock clock_;
+    DecodeLineObserver observeLine_;
 
     RecordingFileClass recording_;
     ProcessingStats stats_;

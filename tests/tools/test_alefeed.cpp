@@ -1,0 +1,85 @@
+// The command-line harness on a generated recording: every word sent comes
+// out as a decode line on its own channel frequency, and nothing else.
+#include "AleFrames.h"
+#include "RecordingWriters.h"
+#include "Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using Word = std::tuple<long long, int, std::string>; // Hz, preamble, hex
+
+std::string hex3(const uint8_t chars[3]) {
+    char text[7];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", chars[0], chars[1], chars[2]);
+    return text;
+}
+
+std::string runCommand(const std::string &command) {
+    std::string output;
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    ::pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
+    const auto folder = std::filesystem::temp_directory_path() / "alefeed_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    alegen::SceneSpec scene;
+    scene.sampleRate = 96000;
+    scene.centreHz = 7000000;
+    scene.startUnix = 1767225600;
+    scene.seconds = 8;
+    scene.transmissions.push_back(
+        {0, 7010000, 1.0, alegen::callWords({"ABC", "XYZ", 3, {}, true}), 10, 0, false});
+    scene.transmissions.push_back(
+        {1, -6975000, 1.5, alegen::soundingWords("NAVY1", 2, false), 10, 0, false});
+    alegen::SceneGenerator generator(scene);
+    const auto path = alerec::writeSdrSharpWav(
+        {folder, 1767225600, 7000000, 96000, alerec::SampleFormat::Int16},
+        [&](std::span<std::complex<float>> out) { return generator.fill(out); });
+
+    // Each word with the times it was sent at, in order.
+    std::map<Word, std::vector<double>> expected;
+    for (const alegen::TruthWord &w : generator.truth())
+        expected[{std::llround(w.dialHz), w.preamble, hex3(w.chars)}].push_back(w.startUnix);
+    ASSERT_FALSE(expected.empty());
+
+    std::map<Word, std::vector<double>> found;
+    std::istringstream lines(runCommand(std::string(ALEFEED_PATH) + " '" + path.string() +
+                                        "' --lsb --usb --threads 2 2>/dev/null"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_GT(line.size(), 28u) << line;
+        found[{std::stoll(line.substr(28)), line[18] - '0', line.substr(19, 6)}].push_back(
+            std::stod(line.substr(0, 12)));
+    }
+    ASSERT_EQ(found.size(), expected.size());
+    for (const auto &[word, times] : expected) {
+        const auto it = found.find(word);
+        ASSERT_NE(it, found.end()) << std::get<2>(word);
+        ASSERT_EQ(it->second.size(), times.size()) << std::get<2>(word);
+        for (size_t k = 0; k < times.size(); ++k)
+            EXPECT_NEAR(it->second[k], times[k], 0.1) << std::get<2>(word);
+    }
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,202 @@
+// alefeed: feeds one recording through the decoder library exactly as the
+// program does (one-second blocks, ready polling, decode pulls before each
+// block, the final pull at the end) and prints every decode line followed by
+// its channel's signed frequency in Hz. The real-time factor goes to stderr.
+//
+//   alefeed FILE [--lsb] [--usb] [--steps 0,5] [--threads N]
+//
+// Without --lsb/--usb the USB channels are searched; without --steps the
+// whole and half kHz (steps 0 and 5). The band is the recording's usable band.
+
+#include "ale/DecodeIntake.h"
+#include "ale/DecodeLine.h"
+#include "app/PrefsFile.h"
+#include "app/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
+#include "core/NumberText.h"
+#include "pipeline/PipelineHost.h"
+#include "pipeline/ProcessingPipeline.h"
+#include "pipeline/decoderlib/DecoderLib.h"
+#include "queue/RecordingQueue.h"
+#include "search/SearchParametersClass.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QThread>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+using namespace ale;
+
+struct Options {
+    QString file;
+    bool lsb = false;
+    bool usb = false;
+    std::optional<QList<int>> steps;
+    int64_t threads = 8;
+};
+
+void printError(const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+
+void usage() {
+    printError(QStringLiteral("usage: alefeed FILE [--lsb] [--usb] [--steps 0,5] [--threads N]"));
+}
+
+std::optional<Options> parseOptions(const QStringList &args) {
+    Options options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QStringLiteral("--lsb")) {
+            options.lsb = true;
+        } else if (a == QStringLiteral("--usb")) {
+            options.usb = true;
+        } else if (a == QStringLiteral("--steps") && hasValue) {
+            QList<int> steps;
+            for (const QString &s : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const int64_t step = toInt64(readNumber(s));
+                if (step < 0 || step >= SearchParametersClass::kUsedSteps)
+                    return std::nullopt;
+                steps << static_cast<int>(step);
+            }
+            options.steps = steps;
+        } else if (a == QStringLiteral("--threads") && hasValue) {
+            options.threads = std::clamp<int64_t>(toInt64(readNumber(args[++i])), 1, 20);
+        } else if (!a.startsWith(QStringLiteral("--")) && options.file.isEmpty()) {
+            options.file = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.file.isEmpty())
+        return std::nullopt;
+    if (!options.lsb && !options.usb)
+        options.usb = true;
+    return options;
+}
+
+SearchParametersClass searchParameters(const Options &options) {
+    SearchParametersClass params;
+    params.doLSB = options.lsb;
+    params.doUSB = options.usb;
+    for (int step : options.steps.value_or(QList<int>{0, 5}))
+        params.freqSteps[static_cast<std::size_t>(step)] = true;
+    return params;
+}
+
+// Messages the recording model would show in a box, and decode-area lines,
+// go to stderr.
+class ConsoleDialogs : public Dialogs {
+public:
+    void messageBox(const QString &text) override { printError(text); }
+    DialogChoice modalDialog(const DialogSpec &dialog) override {
+        printError(dialog.message);
+        return DialogChoice::Cancel;
+    }
+    QStringList openFiles(const QString &, const QString &, bool) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<Rgb> pickColour(const Rgb &, const QString &) override { return std::nullopt; }
+    void openUrl(const QString &) override {}
+};
+
+class ConsoleDecodeArea : public DecodeArea {
+public:
+    void appendText(const QString &text) override {
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+    }
+};
+
+// The main window's part of the feed, without a window: the feed timer is a
+// flag the harness ticks as fast as the library allows.
+class ConsoleHost : public PipelineHost, public IntakeHost {
+public:
+    void setWindowTitle(const QString &) override {}
+    QString label1Text() const override { return label1_; }
+    void setLabel1Text(const QString &text) override { label1_ = text; }
+    void setLabelFeedStatusText(const QString &) override {}
+    int feedTimerRunMode() const override { return mode_; }
+    void setFeedTimerRunMode(int mode) override { mode_ = mode; }
+    void setSearchParamLabelText(const QString &) override {}
+
+    QString decodeText() const override { return {}; }
+    qsizetype decodeTextLength() const override { return 0; }
+    void setDecodeText(const QString &) override {}
+    void scrollDecodeAreaToEnd() override {}
+    void writeDecodeLog(const QString &) override {}
+
+private:
+    QString label1_ = QStringLiteral("0");
+    int mode_ = kTimerOff;
+};
+
+void printDecodeLine(QStringView piece, const FrequencyList &list) {
+    const auto fields = readDecodeLine(piece);
+    if (!fields)
+        return;
+    const std::optional<double> frequency = list.entry(fields->channel);
+    const QString text = piece.toString() + QLatin1Char(' ') +
+                         (frequency ? decimalText(toInt64(*frequency)) : QStringLiteral("?"));
+    std::printf("%s\n", text.toLatin1().constData());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication application(argc, argv);
+    const std::optional<Options> options = parseOptions(QCoreApplication::arguments());
+    if (!options) {
+        usage();
+        return 2;
+    }
+
+    ConsoleDialogs dialogs;
+    setDialogs(&dialogs);
+    ConsoleDecodeArea area;
+    setDecodeArea(&area);
+    appSettings() = firstRunSettings(callsignFolderDefault());
+    appSettings().prefsParseAleWordsOnly = true;
+    appSettings().prefsDisplayInfoInDecodeArea = false;
+    appSettings().prefsDeleteAfterProcessing = false;
+
+    try {
+        decoderLib().ale_harrow_settings(1, 0, appSettings().prefsFftToneType);
+        decoderLib().ale_harrow_init(options->threads, 0, 0);
+
+        ConsoleHost host;
+        RecordingQueue queue;
+        DecodeIntake intake(host);
+        ProcessingPipeline pipeline(host, queue, intake);
+        const SearchParametersClass params = searchParameters(*options);
+        pipeline.setSearchParameters(&params);
+        pipeline.setDecodeLineObserver(printDecodeLine);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (!pipeline.OpenFile(options->file)) {
+            printError(QStringLiteral("alefeed: ") + options->file +
+                       QStringLiteral(" is not a recording that can be processed"));
+            return 1;
+        }
+        const int64_t seconds = pipeline.theRecordingFile().numberSeconds;
+        while (host.feedTimerRunMode() == kTimerMultiple) {
+            pipeline.TimerDataFeed_Action();
+            if (decoderLib().IsReadDataThreadFinished() != 1)
+                QThread::usleep(500);
+        }
+        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        std::fflush(stdout);
+        printError(QStringLiteral("alefeed: %1 s of recording in %2 s: %3x real time")
+                       .arg(seconds)
+                       .arg(defaultNumberText(elapsed))
+                       .arg(formatNumber(elapsed > 0 ? static_cast<double>(seconds) / elapsed : 0, "##.00")));
+    } catch (const std::exception &e) {
+        printError(QStringLiteral("alefeed: ") + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    return 0;
+}
