@@ -46,7 +46,7 @@
 namespace aledec::demod {
 
 inline constexpr int kChunkTicks = 48;
-inline constexpr int kDetectorsPerTask = 256;
+inline constexpr int kDetectorsPerTask = 1024;
 
 class WidebandDemodulator final : public Demodulator {
 public:

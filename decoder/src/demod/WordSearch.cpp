@@ -2,6 +2,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "codec/AleWord.h"
 #include "codec/CharSet.h"
@@ -136,8 +141,9 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick, st
 void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin)
 {
     const size_t n = detectors.size();
-    for (auto &phase : hard)
-        phase.assign(n, Hard{});
+    for (auto &phase : copies)
+        for (auto &copy : phase)
+            copy.assign(n, 0);
     column.resize(n);
     for (size_t i = 0; i < n; ++i)
         column[i] = uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
@@ -148,7 +154,7 @@ void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin)
 
 std::size_t DetectorBank::bytes() const
 {
-    return kTicksPerSymbol * hard[0].size() * sizeof(Hard) + column.size() * sizeof(uint32_t) + nextEvent.size() * sizeof(int64_t) +
+    return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + column.size() * sizeof(uint32_t) + nextEvent.size() * sizeof(int64_t) +
            locked.size() + states.size() * sizeof(DetectorState);
 }
 
@@ -205,33 +211,118 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
 }
 
 // The frame loop: one hard symbol per detector and frame, the vote count of
-// the window it completes, and the rare events and candidates. Built twice,
-// with and without the popcount instruction, chosen when the library loads.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define ALEDEC_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
-#define ALEDEC_POPCOUNT_CLONES
-#endif
-
+// the window it completes, and the rare events and candidates. Detector i is
+// due when frame `tick` is its event or, unlocked, its window has few split
+// votes; the due ones are listed in ascending order.
 namespace {
-ALEDEC_POPCOUNT_CLONES
-size_t scanFrames(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick,
-                  uint32_t *due)
+
+// Detectors [i, end) one at a time; returns the new count of due ones.
+// Built twice, with and without the popcount instruction, chosen when the
+// library loads.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+size_t scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick,
+                uint32_t *due, size_t count)
 {
-    const uint8_t *hard = ring.hard(tick);
-    DetectorBank::Hard *history = bank.hard[tick % kTicksPerSymbol].data();
-    size_t count = 0;
-    for (size_t i = begin; i < end; ++i) {
+    uint64_t *c0 = bank.copies[phase][0].data();
+    uint64_t *c1 = bank.copies[phase][1].data();
+    uint64_t *c2 = bank.copies[phase][2].data();
+    for (; i < end; ++i) {
         const uint32_t column = bank.column[i];
         const unsigned tribit = hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u);
-        uint64_t(&bits)[3] = history[i].bits;
+        uint64_t bits[3] = {c0[i], c1[i], c2[i]};
         pushTribit(bits, tribit);
+        c0[i] = bits[0];
+        c1[i] = bits[1];
+        c2[i] = bits[2];
         const bool event = tick == bank.nextEvent[i];
         const bool candidate = !bank.locked[i] && std::popcount(splitVoteMask(bits)) <= kStrictSplitVotes;
         if (event || candidate)
             due[count++] = uint32_t(i);
     }
     return count;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ALEDEC_AVX2_SCAN 1
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Per 64-bit lane, the number of set bits (nibble table, summed by SAD).
+__attribute__((target("avx2"))) inline __m256i popcount64(__m256i v)
+{
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1,
+                                           2, 2, 3, 2, 3, 3, 4);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(v, low)),
+                                           _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi64(v, 4), low)));
+    return _mm256_sad_epu8(counts, _mm256_setzero_si256());
+}
+
+// Detectors [begin, end) four at a time, the same steps as scanEach; returns
+// the new count of due ones and leaves the last few (fewer than four) to it.
+__attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBank &bank, size_t phase,
+                                                size_t &i, size_t end, int64_t tick, uint32_t *due, size_t count)
+{
+    uint64_t *c0 = bank.copies[phase][0].data();
+    uint64_t *c1 = bank.copies[phase][1].data();
+    uint64_t *c2 = bank.copies[phase][2].data();
+    const __m256i copyMask = _mm256_set1_epi64x(int64_t(kCopyMask));
+    const __m256i codedMask = _mm256_set1_epi64x(int64_t(kCopyMask & ~uint64_t(1)));
+    const __m256i maxSplit = _mm256_set1_epi64x(kStrictSplitVotes);
+    const __m256i now = _mm256_set1_epi64x(tick);
+    for (; i + 4 <= end; i += 4) {
+        uint32_t cols[4];
+        std::memcpy(cols, bank.column.data() + i, sizeof cols);
+        auto tribit = [&](int k) {
+            return int64_t(hard[cols[k] & 0x7FFFFFFFu] ^ ((cols[k] >> 29) & 4u)) & 7;
+        };
+        const __m256i t = _mm256_setr_epi64x(tribit(0), tribit(1), tribit(2), tribit(3));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c1 + i));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c2 + i));
+        const __m256i n2 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b2, 3), _mm256_srli_epi64(b1, 46)),
+                                            copyMask);
+        const __m256i n1 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b1, 3), _mm256_srli_epi64(b0, 46)),
+                                            copyMask);
+        const __m256i n0 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b0, 3), t), copyMask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c0 + i), n0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c1 + i), n1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c2 + i), n2);
+        const __m256i split = _mm256_and_si256(
+            _mm256_or_si256(_mm256_xor_si256(n2, n1), _mm256_xor_si256(n1, n0)), codedMask);
+        const __m256i few = _mm256_xor_si256(_mm256_cmpgt_epi64(popcount64(split), maxSplit),
+                                             _mm256_set1_epi64x(-1));
+        uint32_t locked4;
+        std::memcpy(&locked4, bank.locked.data() + i, sizeof locked4);
+        const __m256i unlocked = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(locked4))),
+                                                    _mm256_setzero_si256());
+        const __m256i event = _mm256_cmpeq_epi64(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bank.nextEvent.data() + i)), now);
+        const __m256i isDue = _mm256_or_si256(event, _mm256_and_si256(few, unlocked));
+        for (unsigned mask = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(isDue))); mask != 0; mask &= mask - 1)
+            due[count++] = uint32_t(i + size_t(std::countr_zero(mask)));
+    }
+    return count;
+}
+#endif
+
+size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick, uint32_t *due)
+{
+    const uint8_t *hard = ring.hard(tick);
+    const size_t phase = size_t(tick % kTicksPerSymbol);
+    size_t i = begin;
+    size_t count = 0;
+#if defined(ALEDEC_AVX2_SCAN)
+    if (hasAvx2())
+        count = scanFour(hard, bank, phase, i, end, tick, due, count);
+#endif
+    return scanEach(hard, bank, phase, i, end, tick, due, count);
 }
 } // namespace
 
@@ -240,12 +331,13 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
 {
     std::vector<uint32_t> due(end - begin);
     for (int64_t t = firstTick; t < firstTick + frames; ++t) {
-        const size_t count = scanFrames(ring_, bank, begin, end, t, due.data());
+        const size_t count = scanFrame(ring_, bank, begin, end, t, due.data());
         for (size_t k = 0; k < count; ++k) {
             const size_t i = due[k];
             if (t == bank.nextEvent[i])
                 onEvent(int32_t(i), detectors[i], bank, t, out);
-            const uint64_t(&bits)[3] = bank.hard[t % kTicksPerSymbol][i].bits;
+            uint64_t bits[3];
+            bank.history(size_t(t % kTicksPerSymbol), i, bits);
             if (!bank.locked[i] && splitVotes(bits) <= kStrictSplitVotes && hardVoteDecodes(bits))
                 tryAcquire(int32_t(i), detectors[i], bank, t);
         }

@@ -56,18 +56,22 @@ struct DetectorState {
 };
 
 struct DetectorBank {
-    struct Hard {
-        uint64_t bits[3]; // 147 bits of hard tribits of one timing phase
-    };
-    // Per timing phase, every detector's history: a frame touches one phase,
-    // so its detectors' histories lie side by side in memory.
-    std::vector<Hard> hard[kTicksPerSymbol];
+    // Per timing phase and copy (0 newest, 2 oldest; see pushTribit), every
+    // detector's 49 hard bits: a frame touches one phase, and its detectors'
+    // copies lie side by side so several are updated at once.
+    std::vector<uint64_t> copies[kTicksPerSymbol][3];
     std::vector<uint32_t> column;   // hard-decision column; bit 31: LSB (tribit MSB flipped)
     std::vector<int64_t> nextEvent; // frame at which the lock or the held word is due
     std::vector<uint8_t> locked;
     std::vector<DetectorState> states;
 
     void reset(const std::vector<Detector> &detectors, int firstBin);
+    // Detector i's history of timing phase `phase` as pushTribit keeps it.
+    void history(std::size_t phase, std::size_t i, uint64_t (&bits)[3]) const
+    {
+        for (int c = 0; c < 3; ++c)
+            bits[c] = copies[phase][c][i];
+    }
     std::size_t bytes() const;
 };
 
