@@ -1,7 +1,7 @@
 // SDR++ baseband recordings: "baseband_<centre>Hz_HH-MM-SS_DD-MM-YYYY.wav"
 // with a 44-byte WAV header. Time, date and centre frequency come from the
-// name, the sample rate from the header; samples are taken as 16-bit I/Q
-// from byte 44 plus the "SDR++:" data offset.
+// name, the sample rate from the header; samples run from byte 44 plus the
+// "SDR++:" data offset.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
@@ -9,6 +9,19 @@
 #include "recording/RecordingFileClass.h"
 
 namespace ale {
+namespace {
+
+// SDR++ records 16-bit samples by default but can also write 8-bit, 32-bit
+// integer and 32-bit float ones. Taking every recording as 16-bit would feed
+// the others as noise (and, with deletion on, delete them unprocessed), so a
+// real WAV header's bits per sample is used; anything else counts as 16-bit.
+int64_t sdrppBitsPerSample(const ByteView &header) {
+    if (header.fourCC(0) != "RIFF" || header.text(8, 8) != "WAVEfmt ")
+        return 16;
+    return header.u16(34);
+}
+
+} // namespace
 
 void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &name) {
     const QStringList fields = name.split(QLatin1Char('_'));
@@ -18,9 +31,11 @@ void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &
     const QString &date = fields[3];
 
     filelength = streamLength();
-    samples_per_sec = ByteView(header).u32(24);
-    avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * 4.0);
-    bits_per_sample = 16;
+    const ByteView view(header);
+    samples_per_sec = view.u32(24);
+    bits_per_sample = sdrppBitsPerSample(view);
+    avg_bytes_per_sec =
+        toUInt64Saturating(samples_per_sec * 2.0 * static_cast<double>(bits_per_sample) / 8.0);
     data_len = filelength; // the whole file, header included
 
     const FwDate start = FwDate::fromFields(wholeNumberAt(date, 7, 4), wholeNumberAt(date, 4, 2),

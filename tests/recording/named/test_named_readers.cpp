@@ -70,6 +70,8 @@ const ReaderCase kCases[] = {
     {"Gqrx raw", alerec::writeGqrxRaw, SampleFormat::Float32, 32, 64000, 640000, 640000, 0},
     {"Gqrx WAV", alerec::writeGqrxWav, SampleFormat::Float32, 32, 64000, 640000 + 46, 640000 + 46, 46},
     {"SDR++ 16-bit", alerec::writeSdrppWav, SampleFormat::Int16, 16, 32000, 320000 + 44, 320000 + 44, 44},
+    {"SDR++ 32-bit float", alerec::writeSdrppWav, SampleFormat::Float32, 32, 64000, 640000 + 44, 640000 + 44, 44},
+    {"SDR++ 24-bit", alerec::writeSdrppWav, SampleFormat::Int24, 24, 48000, 480000 + 44, 480000 + 44, 44},
 };
 
 // The UTC start a reader gives, before the UTC offset.
