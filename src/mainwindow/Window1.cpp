@@ -176,14 +176,14 @@ void Window1::CreateControls() { _CreateControls0(); }
 
 void Window1::_CreateControls0() {
     std::vector<std::pair<int, QWidget *>> focusOrder;
-    for (const ControlSpec &spec : mainWindowControls()) {
-        if (spec.kind == ControlKind::Timer) {
-            makeTimer(spec);
+    for (const ControlSpec &setup : mainWindowControls()) {
+        if (setup.kind == ControlKind::Timer) {
+            makeTimer(setup);
             continue;
         }
-        QWidget *widget = makeWidget(spec);
+        QWidget *widget = makeWidget(setup);
         if (widget->focusPolicy() != Qt::NoFocus)
-            focusOrder.emplace_back(spec.tabIndex, widget);
+            focusOrder.emplace_back(setup.tabIndex, widget);
     }
     std::sort(focusOrder.begin(), focusOrder.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -191,22 +191,22 @@ void Window1::_CreateControls0() {
         setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
 }
 
-QTimer *Window1::makeTimer(const ControlSpec &spec) {
+QTimer *Window1::makeTimer(const ControlSpec &setup) {
     auto *timer = new QTimer(this);
-    timer->setObjectName(QLatin1String(spec.name));
+    timer->setObjectName(QLatin1String(setup.name));
     timer->setSingleShot(false);
-    timer->setInterval(spec.periodMs);
-    if (spec.repeating)
+    timer->setInterval(setup.periodMs);
+    if (setup.repeating)
         timer->start();
-    if (auto action = actionFor(spec.name))
+    if (auto action = actionFor(setup.name))
         connect(timer, &QTimer::timeout, this, [this, action] { (this->*action)(); });
     return timer;
 }
 
-QWidget *Window1::makeWidget(const ControlSpec &spec) {
+QWidget *Window1::makeWidget(const ControlSpec &setup) {
     QWidget *widget = nullptr;
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.kind) {
+    const QString text = QString::fromUtf8(setup.text);
+    switch (setup.kind) {
     case ControlKind::Label: {
         auto *label = new QLabel(text, content_);
         label->setWordWrap(false);
@@ -235,7 +235,7 @@ QWidget *Window1::makeWidget(const ControlSpec &spec) {
         auto *box = new QCheckBox(text, content_);
         box->setChecked(false);
         box->setFocusPolicy(Qt::StrongFocus);
-        if (auto action = actionFor(spec.name))
+        if (auto action = actionFor(setup.name))
             connect(box, &QCheckBox::toggled, this, [this, action] { guarded([&] { (this->*action)(); }); });
         widget = box;
         break;
@@ -243,19 +243,19 @@ QWidget *Window1::makeWidget(const ControlSpec &spec) {
     case ControlKind::Timer:
         break;
     }
-    widget->setObjectName(QLatin1String(spec.name));
-    widget->setGeometry(spec.rect);
+    widget->setObjectName(QLatin1String(setup.name));
+    widget->setGeometry(setup.rect);
     widget->setVisible(true);
     return widget;
 }
 
 void Window1::placeControls() {
     const QSize size = content_->size();
-    for (const ControlSpec &spec : mainWindowControls()) {
-        if (spec.kind == ControlKind::Timer)
+    for (const ControlSpec &setup : mainWindowControls()) {
+        if (setup.kind == ControlKind::Timer)
             continue;
-        if (auto *widget = content_->findChild<QWidget *>(QLatin1String(spec.name)))
-            widget->setGeometry(anchoredRect(spec.rect, spec.follows, size));
+        if (auto *widget = content_->findChild<QWidget *>(QLatin1String(setup.name)))
+            widget->setGeometry(anchoredRect(setup.rect, setup.follows, size));
     }
 }
 

@@ -37,7 +37,7 @@ alegen::Transmission transmission(int64_t channel, double dial, double start, st
 
 void expectExactly(const alegen::SceneGenerator &gen, const std::vector<aledec::DecodedWord> &words)
 {
-    const auto m = alebench::matchWords(gen.truth(), words, gen.spec().sampleRate);
+    const auto m = alebench::matchWords(gen.truth(), words, gen.setup().sampleRate);
     EXPECT_EQ(m.missed, 0) << m.report;
     EXPECT_EQ(m.wrong, 0) << m.report;
     EXPECT_EQ(m.found, int(gen.truth().size()));

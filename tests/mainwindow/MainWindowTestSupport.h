@@ -65,10 +65,10 @@ inline QString readFile(const QString &path) {
 
 // A small SDR# recording of silence, `seconds` long.
 inline QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double rate = 8000) {
-    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, rate,
+    const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, rate,
                                      alerec::SampleFormat::Int16};
     int64_t left = static_cast<int64_t>(rate) * seconds;
-    return QString::fromStdString(alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) {
+    return QString::fromStdString(alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) {
                                       const auto n = static_cast<size_t>(std::min<int64_t>(left, int64_t(out.size())));
                                       std::fill_n(out.begin(), n, std::complex<float>{});
                                       left -= static_cast<int64_t>(n);

@@ -35,18 +35,18 @@ TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
     EXPECT_EQ(w.minimumSize(), kMinimumSize);
     EXPECT_EQ(w.maximumSize(), kMaximumSize);
 
-    for (const ControlSpec &spec : mainWindowControls()) {
-        SCOPED_TRACE(spec.name);
-        if (spec.kind == ControlKind::Timer) {
-            auto *timer = w.findChild<QTimer *>(QLatin1String(spec.name));
+    for (const ControlSpec &setup : mainWindowControls()) {
+        SCOPED_TRACE(setup.name);
+        if (setup.kind == ControlKind::Timer) {
+            auto *timer = w.findChild<QTimer *>(QLatin1String(setup.name));
             ASSERT_NE(timer, nullptr);
-            EXPECT_EQ(timer->interval(), spec.periodMs);
-            EXPECT_EQ(timer->isActive(), spec.repeating);
+            EXPECT_EQ(timer->interval(), setup.periodMs);
+            EXPECT_EQ(timer->isActive(), setup.repeating);
             continue;
         }
-        QWidget *widget = controlNamed(w, spec.name);
+        QWidget *widget = controlNamed(w, setup.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), spec.rect);
+        EXPECT_EQ(widget->geometry(), setup.rect);
     }
     EXPECT_EQ(w.TimerDataFeed()->interval(), 50);
     EXPECT_FALSE(w.TimerDataFeed()->isActive());
@@ -275,13 +275,13 @@ TEST_F(MainWindowTest, MenuEnablingWhileARecordingIsFed) {
 // ---- the whole road with the real library ----
 
 alegen::Transmission call(double dialHz, double start, const char *to, const char *from) {
-    alegen::CallSpec spec;
-    spec.to = to;
-    spec.from = from;
+    alegen::CallSpec setup;
+    setup.to = to;
+    setup.from = from;
     alegen::Transmission tx;
     tx.dialHz = dialHz;
     tx.startSeconds = start;
-    tx.words = alegen::callWords(spec);
+    tx.words = alegen::callWords(setup);
     tx.snrDb = 15;
     return tx;
 }
@@ -299,10 +299,10 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
     scene.seconds = 10;
     scene.transmissions = {call(7'010'000, 0.5, "ABC", "XYZ"), call(6'990'500, 1.1, "KLM", "QRS")};
     alegen::SceneGenerator generator(scene);
-    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, 48000,
+    const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, 48000,
                                      alerec::SampleFormat::Int16};
     const QString path = QString::fromStdString(
-        alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
+        alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
             .string());
 
     Window1 &w = open();

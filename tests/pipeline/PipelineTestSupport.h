@@ -150,19 +150,19 @@ class RecordingFactory {
 public:
     RecordingFactory() : dir_(std::make_unique<QTemporaryDir>()) {}
 
-    QString write(const QString &name, const RecordingSpec &spec) {
+    QString write(const QString &name, const RecordingSpec &setup) {
         const QString path = dir_->filePath(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(static_cast<qsizetype>(spec.headerBytes), 'H'));
-        const int64_t block = std::max<int64_t>(1, spec.blockBytes());
+        file.write(QByteArray(static_cast<qsizetype>(setup.headerBytes), 'H'));
+        const int64_t block = std::max<int64_t>(1, setup.blockBytes());
         const int64_t total =
-            spec.dataBytes > 0 ? spec.dataBytes : static_cast<int64_t>(spec.seconds * static_cast<double>(block));
+            setup.dataBytes > 0 ? setup.dataBytes : static_cast<int64_t>(setup.seconds * static_cast<double>(block));
         QByteArray data(static_cast<qsizetype>(total), '\0');
         for (int64_t k = 0; k < total; ++k)
             data[static_cast<qsizetype>(k)] = static_cast<char>(k / block + 1);
         file.write(data);
-        specs_[path] = spec;
+        specs_[path] = setup;
         return path;
     }
 
@@ -201,8 +201,8 @@ public:
     }
 
     QString path(const QString &name) const { return dir_->filePath(name); }
-    // The spec a written recording is read with, to change before it is read again.
-    RecordingSpec &spec(const QString &path) { return specs_.at(path); }
+    // The setup a written recording is read with, to change before it is read again.
+    RecordingSpec &setup(const QString &path) { return specs_.at(path); }
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;

@@ -98,10 +98,10 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
     };
     for (const auto &c : cases) {
         window.text.clear();
-        RecordingSpec spec;
-        spec.dataBytes = 3 * 32'000;
-        c.spoil(spec);
-        const QString path = recordings.write("x.wav", spec);
+        RecordingSpec setup;
+        setup.dataBytes = 3 * 32'000;
+        c.spoil(setup);
+        const QString path = recordings.write("x.wav", setup);
         EXPECT_FALSE(pipeline.OpenFile(path)) << c.what;
         EXPECT_TRUE(QFileInfo::exists(path)) << c.what << ": a rejected recording is never deleted";
         EXPECT_EQ(window.text.toStdString(), *c.line ? c.line + nl : "") << c.what;
@@ -126,10 +126,10 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
 // One ready tick: heartbeat 8 with the block's time (seen through the
 // time-out it causes), then the pull, then the block read ahead earlier.
 TEST_F(Pipeline, FeedTickOrderHeartbeatPullFeedReadAhead) {
-    RecordingSpec spec;
-    spec.seconds = 6;
-    spec.avgBytesPerSec = 48'000; // block times count the 32,000 bytes fed per second
-    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
+    RecordingSpec setup;
+    setup.seconds = 6;
+    setup.avgBytesPerSec = 48'000; // block times count the 32,000 bytes fed per second
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", setup)));
     fake.decodeTexts.push_back(decodeLine(kStart + 0.2, 0, 2, "ABC"));
     events.clear();
     ticks(6);
@@ -213,9 +213,9 @@ TEST_F(Pipeline, TotalsGrowWithEveryFinishedRecordingWhetherOrNotLinesAreShown) 
 }
 
 TEST_F(Pipeline, HalfSecondAtTheEndIsNeverFed) {
-    RecordingSpec spec;
-    spec.seconds = 3.5;
-    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
+    RecordingSpec setup;
+    setup.seconds = 3.5;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", setup)));
     runToEnd();
     EXPECT_EQ(fedSeconds(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(pipeline.dataMB1()->size(), 16'000);
@@ -255,7 +255,7 @@ TEST_F(Pipeline, WatchdogRestartThatCannotReopenEndsTheRecordingCleanly) {
     appSettings().prefsDeleteAfterProcessing = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
     ASSERT_TRUE(pipeline.OpenFile(path));
-    recordings.spec(path).bitsOverride = 12; // now rejected when opened again
+    recordings.setup(path).bitsOverride = 12; // now rejected when opened again
     fake.readyDefault = 0;
     ticks(1001);
     EXPECT_EQ(window.runMode, kTimerOff);
@@ -314,11 +314,11 @@ TEST_F(Pipeline, RecordingCutShortByAFailedReadIsNotDeleted) {
 
 TEST_F(Pipeline, StatusTickTitlesAndDispatchesOneRecordingPerTick) {
     auto record = [&](const char *name, uint64_t start, bool good = true) {
-        RecordingSpec spec;
-        spec.start = start;
+        RecordingSpec setup;
+        setup.start = start;
         if (!good)
-            spec.endTimestamp = 0;
-        return recordings.write(QString::fromLatin1(name), spec);
+            setup.endTimestamp = 0;
+        return recordings.write(QString::fromLatin1(name), setup);
     };
     const QString r300 = record("r300.wav", kStart + 300);
     const QString r100 = record("r100.wav", kStart + 100);
@@ -355,9 +355,9 @@ TEST_F(Pipeline, StatusTickTitlesAndDispatchesOneRecordingPerTick) {
 }
 
 TEST_F(Pipeline, TitleCountsTheBytesActuallyFedPerSecond) {
-    RecordingSpec spec;
-    spec.avgBytesPerSec = 48'000; // as some readers report for 32-bit data
-    ASSERT_TRUE(pipeline.OpenFile(recordings.write("p.wav", spec)));
+    RecordingSpec setup;
+    setup.avgBytesPerSec = 48'000; // as some readers report for 32-bit data
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("p.wav", setup)));
     ticks(2);
     pipeline.TimerStatus_Action();
     EXPECT_TRUE(window.title.endsWith(" 22:13:22 UTC")) << window.title.toStdString();
@@ -372,9 +372,9 @@ TEST_F(Pipeline, TitleCountsTheBytesActuallyFedPerSecond) {
 }
 
 TEST_F(Pipeline, TimeLeftNeverWraps) {
-    RecordingSpec spec;
-    spec.filelength = 10; // some readers leave it smaller than the position
-    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", spec)));
+    RecordingSpec setup;
+    setup.filelength = 10; // some readers leave it smaller than the position
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", setup)));
     ticks(1);
     EXPECT_EQ(pipeline.state().bytesLeftToProcessInCurrentFile, 0u);
 
@@ -422,9 +422,9 @@ TEST_F(Pipeline, OpenIqFilesRefusesQueuesAndSorts) {
     EXPECT_EQ(queueRefreshes, 0);
 
     auto record = [&](const char *name, uint64_t start) {
-        RecordingSpec spec;
-        spec.start = start;
-        return recordings.write(QString::fromLatin1(name), spec);
+        RecordingSpec setup;
+        setup.start = start;
+        return recordings.write(QString::fromLatin1(name), setup);
     };
     queue.append(QStringLiteral("waiting"), 150);
     dialogs.openFileAnswers.push_back({record("c.wav", 300), record("a.wav", 100), record("b.wav", 200)});

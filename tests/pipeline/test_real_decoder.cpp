@@ -17,13 +17,13 @@ namespace ale {
 namespace {
 
 alegen::Transmission call(double dialHz, double start, const char *to, const char *from) {
-    alegen::CallSpec spec;
-    spec.to = to;
-    spec.from = from;
+    alegen::CallSpec setup;
+    setup.to = to;
+    setup.from = from;
     alegen::Transmission tx;
     tx.dialHz = dialHz;
     tx.startSeconds = start;
-    tx.words = alegen::callWords(spec);
+    tx.words = alegen::callWords(setup);
     tx.snrDb = 15;
     return tx;
 }
@@ -54,10 +54,10 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const alerec::RecordingSpec spec{dir.path().toStdString(), static_cast<int64_t>(test::kStart), 7'000'000,
+    const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(test::kStart), 7'000'000,
                                      48000, alerec::SampleFormat::Int16};
     const QString path = QString::fromStdString(
-        alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
+        alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
             .string());
 
     test::FakeWindow window(events);

@@ -19,11 +19,11 @@ constexpr double kWordSeconds = 0.392;
 std::vector<uint32_t> wordsOf(const CallPlan &call) {
     if (call.to.empty())
         return alegen::soundingWords(call.from, 3, false);
-    alegen::CallSpec spec;
-    spec.to = call.to;
-    spec.from = call.from;
-    spec.scanWords = 3;
-    return alegen::callWords(spec);
+    alegen::CallSpec setup;
+    setup.to = call.to;
+    setup.from = call.from;
+    setup.scanWords = 3;
+    return alegen::callWords(setup);
 }
 
 QString expectedText(const CallPlan &call) {
@@ -52,21 +52,21 @@ double alignedStart(const CallPlan &call, size_t wordCount, int deadTime) {
     return call.startSeconds + shift;
 }
 
-std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSpec &spec,
+std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSpec &setup,
                             const alerec::SampleSource &source) {
     switch (plan.writer) {
     case Writer::SdrSharp:
-        return alerec::writeSdrSharpWav(spec, source);
+        return alerec::writeSdrSharpWav(setup, source);
     case Writer::GqrxRaw:
-        return alerec::writeGqrxRaw(spec, source);
+        return alerec::writeGqrxRaw(setup, source);
     case Writer::Sdrpp:
-        return alerec::writeSdrppWav(spec, source);
+        return alerec::writeSdrppWav(setup, source);
     case Writer::SdrConnectRiff:
-        return alerec::writeSdrConnectWav(spec, source, alerec::SdrConnectLayout::Riff);
+        return alerec::writeSdrConnectWav(setup, source, alerec::SdrConnectLayout::Riff);
     case Writer::SdrConnectRf64:
-        return alerec::writeSdrConnectWav(spec, source, alerec::SdrConnectLayout::Rf64);
+        return alerec::writeSdrConnectWav(setup, source, alerec::SdrConnectLayout::Rf64);
     case Writer::WinRadio:
-        return alerec::writeWinRadioDdc(spec, source);
+        return alerec::writeWinRadioDdc(setup, source);
     }
     throw std::logic_error("unknown writer");
 }
@@ -109,10 +109,10 @@ WrittenRecording writeRecording(const RecordingPlan &plan, const QString &folder
         written.expected.push_back({frequencyText(plan.calls[i].dialHz), utcText(plan.startUnix + closedAt),
                                     expectedText(plan.calls[i])});
     }
-    const alerec::RecordingSpec spec{QDir(folder).absolutePath().toStdString(), plan.startUnix, plan.centreHz,
+    const alerec::RecordingSpec setup{QDir(folder).absolutePath().toStdString(), plan.startUnix, plan.centreHz,
                                      plan.sampleRate, plan.format};
     written.path = QString::fromStdString(
-        write(plan, spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); }).string());
+        write(plan, setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); }).string());
     return written;
 }
 

@@ -66,12 +66,12 @@ WordDecision demodulate(const std::vector<std::complex<float>> &x, double first,
 
 TEST(GenScene, TruthListsEveryWholeWordInTimeOrder)
 {
-    SceneSpec spec = baseSpec(3.1);
-    spec.transmissions.push_back({4, 7005000, 0.5, soundingWords("ABC", 3, false), 10, 0, false});
-    spec.transmissions.push_back({9, -6990000, 0.1, addressWords(TIS, "XYZ12"), 10, 0, false});
-    spec.transmissions.push_back({2, 7010000, -0.2, soundingWords("EARLY", 1, true), 10, 0, false}); // first word cut
-    spec.transmissions.push_back({3, 7015000, 2.7, soundingWords("LATE", 1, true), 10, 0, false});   // second cut
-    const SceneGenerator g(spec);
+    SceneSpec setup = baseSpec(3.1);
+    setup.transmissions.push_back({4, 7005000, 0.5, soundingWords("ABC", 3, false), 10, 0, false});
+    setup.transmissions.push_back({9, -6990000, 0.1, addressWords(TIS, "XYZ12"), 10, 0, false});
+    setup.transmissions.push_back({2, 7010000, -0.2, soundingWords("EARLY", 1, true), 10, 0, false}); // first word cut
+    setup.transmissions.push_back({3, 7015000, 2.7, soundingWords("LATE", 1, true), 10, 0, false});   // second cut
+    const SceneGenerator g(setup);
     const auto &t = g.truth();
     ASSERT_EQ(t.size(), 7u);
     struct Expected {
@@ -97,8 +97,8 @@ TEST(GenScene, TruthListsEveryWholeWordInTimeOrder)
     EXPECT_NE(tsv.find("1767225600.1000\t9\t-6990000.0\t5\tTIS\t58595A\tXYZ\n"), std::string::npos);
 
     // A fast recorder clock stretches the recording: sample positions grow by the ppm.
-    spec.ppm = 100;
-    const SceneGenerator fast(spec);
+    setup.ppm = 100;
+    const SceneGenerator fast(setup);
     EXPECT_NEAR(fast.truth()[0].firstSample, 0.1 * kRate * 1.0001, 1e-6);
 }
 
@@ -129,9 +129,9 @@ TEST(GenScene, NoiseAndSignalLevelsFollowTheSnrIn3kHz)
 
 TEST(GenScene, BlockSplitDoesNotChangeTheRecording)
 {
-    SceneSpec spec = baseSpec(0.5);
-    spec.transmissions.push_back({0, 7005000, 0.01, soundingWords("ABC", 1, false), 20, 30, true});
-    SceneGenerator g(spec);
+    SceneSpec setup = baseSpec(0.5);
+    setup.transmissions.push_back({0, 7005000, 0.01, soundingWords("ABC", 1, false), 20, 30, true});
+    SceneGenerator g(setup);
     const auto whole = renderAll(g);
     std::vector<std::complex<float>> joined;
     std::vector<std::complex<float>> block(7777);
@@ -153,7 +153,7 @@ TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
         {"USB", 7005000, 0}, {"LSB", -6990000, 0}, {"USB offset", 7012000, 125}, {"LSB offset", -6995500, -60}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        SceneSpec spec = baseSpec(6.0);
+        SceneSpec setup = baseSpec(6.0);
         CallSpec call;
         call.to = "ABCDEFGH";
         call.from = "XYZ";
@@ -161,10 +161,10 @@ TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
         call.middle = {lqaWord(1, 3, 20, 5)};
         const auto message = messageWords("HI THERE");
         call.middle.insert(call.middle.end(), message.begin(), message.end());
-        spec.transmissions.push_back({0, c.dialHz, 0.3, callWords(call), 6, c.offsetHz, false});
+        setup.transmissions.push_back({0, c.dialHz, 0.3, callWords(call), 6, c.offsetHz, false});
         const double otherDial = c.dialHz > 0 ? 7020000.0 : -6980000.0;
-        spec.transmissions.push_back({1, otherDial, 0.31, soundingWords("KL1", 8, true), 6, 0, false});
-        const SceneGenerator g(spec);
+        setup.transmissions.push_back({1, otherDial, 0.31, soundingWords("KL1", 8, true), 6, 0, false});
+        const SceneGenerator g(setup);
         const auto x = renderAll(g);
         ASSERT_EQ(g.truth().size(), call.scanWords + 6 + 1 + message.size() + 1 + 8u);
         for (const TruthWord &w : g.truth()) {
@@ -184,10 +184,10 @@ TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
 
 TEST(GenScene, FadingVariesTheEnvelopeAndKeepsThePower)
 {
-    SceneSpec spec = baseSpec(40.0);
-    spec.noise = false;
-    spec.transmissions.push_back({0, 7005000, 0.0, soundingWords("ABC", 102, false), 0, 0, true});
-    const auto x = renderAll(SceneGenerator(spec));
+    SceneSpec setup = baseSpec(40.0);
+    setup.noise = false;
+    setup.transmissions.push_back({0, 7005000, 0.0, soundingWords("ABC", 102, false), 0, 0, true});
+    const auto x = renderAll(SceneGenerator(setup));
     const size_t window = size_t(kRate * 0.1);
     double lo = 1e30, hi = 0, total = 0;
     for (size_t at = 0; at + window <= x.size(); at += window) {

@@ -87,8 +87,8 @@ TEST(RecWriters, SdrSharpNameAndHeaderForEveryFormat)
     const size_t count = 1000;
     for (SampleFormat f : {SampleFormat::Int16, SampleFormat::Int24, SampleFormat::Float32, SampleFormat::Int32}) {
         SCOPED_TRACE(std::string(formatName(f)));
-        const RecordingSpec spec{dir.path(), 1709210096, 7150000, 192000, f};
-        const auto path = writeSdrSharpWav(spec, ramp(count));
+        const RecordingSpec setup{dir.path(), 1709210096, 7150000, 192000, f};
+        const auto path = writeSdrSharpWav(setup, ramp(count));
         const std::string name = path.filename().string();
         EXPECT_EQ(name, "SDRSharp_20240229_123456Z_7150000Hz_IQ.wav");
         // Character positions the reader takes (1-based): 10-17 date, 19-24 time,
@@ -123,9 +123,9 @@ TEST(RecWriters, GqrxRawAndWav)
 {
     TempFolder dir;
     const size_t count = 700;
-    const RecordingSpec spec{dir.path(), 946684799, 14100000, 2400000, SampleFormat::Float32};
+    const RecordingSpec setup{dir.path(), 946684799, 14100000, 2400000, SampleFormat::Float32};
 
-    const auto raw = writeGqrxRaw(spec, ramp(count));
+    const auto raw = writeGqrxRaw(setup, ramp(count));
     EXPECT_EQ(raw.filename().string(), "gqrx_19991231_235959_14100000_2400000_fc.raw");
     const auto fields = splitName(raw.filename().string());
     ASSERT_EQ(fields.size(), 6u);

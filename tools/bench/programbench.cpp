@@ -228,10 +228,10 @@ QString generateRecording(const Options &o, const QString &folder) {
             scene.transmissions.push_back(tx);
     }
     alegen::SceneGenerator generator(scene);
-    const alerec::RecordingSpec spec{folder.toStdString(), int64_t(scene.startUnix), scene.centreHz, o.rate,
+    const alerec::RecordingSpec setup{folder.toStdString(), int64_t(scene.startUnix), scene.centreHz, o.rate,
                                      alerec::SampleFormat::Int16};
     return QString::fromStdString(
-        alerec::writeSdrSharpWav(spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
+        alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
             .string());
 }
 

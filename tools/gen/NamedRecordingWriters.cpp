@@ -49,57 +49,57 @@ std::string sdrConnectHeader(SampleFormat format, double sampleRate, uint64_t da
     return h;
 }
 
-std::string sdrSharpBasebandName(const RecordingSpec &spec)
+std::string sdrSharpBasebandName(const RecordingSpec &setup)
 {
-    const UtcFields t = utcFields(spec.startUnix);
-    return dashed(t.hour, t.minute, t.second) + "_" + hzText(spec.centreHz) + "Hz.wav";
+    const UtcFields t = utcFields(setup.startUnix);
+    return dashed(t.hour, t.minute, t.second) + "_" + hzText(setup.centreHz) + "Hz.wav";
 }
 
-std::string sdrppName(const RecordingSpec &spec)
+std::string sdrppName(const RecordingSpec &setup)
 {
-    const UtcFields t = utcFields(spec.startUnix);
+    const UtcFields t = utcFields(setup.startUnix);
     std::string year = std::to_string(t.year);
     while (year.size() < 4)
         year.insert(year.begin(), '0');
-    return "baseband_" + hzText(spec.centreHz) + "Hz_" + dashed(t.hour, t.minute, t.second) + "_" +
+    return "baseband_" + hzText(setup.centreHz) + "Hz_" + dashed(t.hour, t.minute, t.second) + "_" +
            twoDigits(t.day) + "-" + twoDigits(t.month) + "-" + year + ".wav";
 }
 
-std::string sdrConnectName(const RecordingSpec &spec)
+std::string sdrConnectName(const RecordingSpec &setup)
 {
-    const UtcFields t = utcFields(spec.startUnix);
-    return "SDRconnect_IQ_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(spec.centreHz) + "Hz.wav";
+    const UtcFields t = utcFields(setup.startUnix);
+    return "SDRconnect_IQ_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "Hz.wav";
 }
 
-std::filesystem::path writeSdrSharpBasebandWav(const RecordingSpec &spec, const SampleSource &source)
+std::filesystem::path writeSdrSharpBasebandWav(const RecordingSpec &setup, const SampleSource &source)
 {
-    const std::filesystem::path path = writeNamedRecording(spec, sdrSharpBasebandName(spec), source, [&](uint64_t n) {
-        return wavHeader44(spec.format, spec.sampleRate, n);
+    const std::filesystem::path path = writeNamedRecording(setup, sdrSharpBasebandName(setup), source, [&](uint64_t n) {
+        return wavHeader44(setup.format, setup.sampleRate, n);
     });
     using namespace std::chrono;
     std::error_code ec; // a file system that refuses the time keeps the moment of writing
-    std::filesystem::last_write_time(path, file_clock::from_sys(sys_seconds{seconds{spec.startUnix}}), ec);
+    std::filesystem::last_write_time(path, file_clock::from_sys(sys_seconds{seconds{setup.startUnix}}), ec);
     return path;
 }
 
-std::filesystem::path writeSdrppWav(const RecordingSpec &spec, const SampleSource &source)
+std::filesystem::path writeSdrppWav(const RecordingSpec &setup, const SampleSource &source)
 {
-    return writeNamedRecording(spec, sdrppName(spec), source,
-                      [&](uint64_t n) { return wavHeader44(spec.format, spec.sampleRate, n); });
+    return writeNamedRecording(setup, sdrppName(setup), source,
+                      [&](uint64_t n) { return wavHeader44(setup.format, setup.sampleRate, n); });
 }
 
-std::filesystem::path writeSdrConnectWav(const RecordingSpec &spec, const SampleSource &source,
+std::filesystem::path writeSdrConnectWav(const RecordingSpec &setup, const SampleSource &source,
                                          SdrConnectLayout layout)
 {
-    return writeNamedRecording(spec, sdrConnectName(spec), source, [&](uint64_t n) {
-        return sdrConnectHeader(spec.format, spec.sampleRate, n, layout);
+    return writeNamedRecording(setup, sdrConnectName(setup), source, [&](uint64_t n) {
+        return sdrConnectHeader(setup.format, setup.sampleRate, n, layout);
     });
 }
 
-std::filesystem::path writeWinRadioDdc(const RecordingSpec &spec, const SampleSource &source)
+std::filesystem::path writeWinRadioDdc(const RecordingSpec &setup, const SampleSource &source)
 {
-    const UtcFields t = utcFields(spec.startUnix);
-    return writeNamedRecording(spec, yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(spec.centreHz) + "Hz.ddc", source, {});
+    const UtcFields t = utcFields(setup.startUnix);
+    return writeNamedRecording(setup, yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "Hz.ddc", source, {});
 }
 
 } // namespace alerec

@@ -16,20 +16,20 @@ namespace alerec {
 // (16-byte format body). The name has no date: readers take the day from the
 // file's creation date, so the file's modification time is set to the start
 // (file systems that keep a birth time report the moment of writing instead).
-std::filesystem::path writeSdrSharpBasebandWav(const RecordingSpec &spec, const SampleSource &source);
+std::filesystem::path writeSdrSharpBasebandWav(const RecordingSpec &setup, const SampleSource &source);
 
 // SDR++: "baseband_<centre>Hz_HH-MM-SS_DD-MM-YYYY.wav" with a 44-byte WAV header.
-std::filesystem::path writeSdrppWav(const RecordingSpec &spec, const SampleSource &source);
+std::filesystem::path writeSdrppWav(const RecordingSpec &setup, const SampleSource &source);
 
 // SDRconnect: "SDRconnect_IQ_YYYYMMDD_HHMMSS_<centre>Hz.wav" with an 80-byte
 // header: RIFF/WAVE with a JUNK chunk (Riff) or RF64/WAVE with a ds64 chunk
 // holding the 64-bit sizes (Rf64). The first sample is byte 80 in both.
 enum class SdrConnectLayout { Riff, Rf64 };
-std::filesystem::path writeSdrConnectWav(const RecordingSpec &spec, const SampleSource &source,
+std::filesystem::path writeSdrConnectWav(const RecordingSpec &setup, const SampleSource &source,
                                          SdrConnectLayout layout);
 
 // WinRadio: "<YYYYMMDD>_<HHMMSS>_<centre>Hz.ddc", raw samples without a header.
-std::filesystem::path writeWinRadioDdc(const RecordingSpec &spec, const SampleSource &source);
+std::filesystem::path writeWinRadioDdc(const RecordingSpec &setup, const SampleSource &source);
 
 // ---- headers and names, for writers and tests ----
 
@@ -39,8 +39,8 @@ std::string wavHeader44(SampleFormat format, double sampleRate, uint64_t dataByt
 std::string sdrConnectHeader(SampleFormat format, double sampleRate, uint64_t dataBytes,
                              SdrConnectLayout layout);
 
-std::string sdrSharpBasebandName(const RecordingSpec &spec);
-std::string sdrppName(const RecordingSpec &spec);
-std::string sdrConnectName(const RecordingSpec &spec);
+std::string sdrSharpBasebandName(const RecordingSpec &setup);
+std::string sdrppName(const RecordingSpec &setup);
+std::string sdrConnectName(const RecordingSpec &setup);
 
 } // namespace alerec

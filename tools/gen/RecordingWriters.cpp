@@ -10,10 +10,10 @@
 namespace alerec {
 namespace {
 
-std::string gqrxName(const RecordingSpec &spec, const char *extension)
+std::string gqrxName(const RecordingSpec &setup, const char *extension)
 {
-    const UtcFields t = utcFields(spec.startUnix);
-    return "gqrx_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(spec.centreHz) + "_" + hzText(spec.sampleRate) +
+    const UtcFields t = utcFields(setup.startUnix);
+    return "gqrx_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "_" + hzText(setup.sampleRate) +
            "_fc" + extension;
 }
 
@@ -63,9 +63,9 @@ uint32_t wholeSampleRate(double rate)
     return rate >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::llround(rate));
 }
 
-void checkRecordingSpec(const RecordingSpec &spec)
+void checkRecordingSpec(const RecordingSpec &setup)
 {
-    if (!(spec.sampleRate > 0) || !std::isfinite(spec.sampleRate) || !std::isfinite(spec.centreHz))
+    if (!(setup.sampleRate > 0) || !std::isfinite(setup.sampleRate) || !std::isfinite(setup.centreHz))
         throw WriteError("recording needs a positive sample rate and a finite centre frequency");
 }
 
@@ -156,35 +156,35 @@ void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, 
         throw WriteError("cannot rename " + temp.string() + ": " + ec.message());
 }
 
-std::filesystem::path writeNamedRecording(const RecordingSpec &spec, const std::string &name,
+std::filesystem::path writeNamedRecording(const RecordingSpec &setup, const std::string &name,
                                           const SampleSource &source,
                                           const std::function<std::string(uint64_t dataBytes)> &makeHeader)
 {
-    checkRecordingSpec(spec);
-    const std::filesystem::path path = spec.folder / name;
-    writeRecordingFile(path, spec.format, source, makeHeader);
+    checkRecordingSpec(setup);
+    const std::filesystem::path path = setup.folder / name;
+    writeRecordingFile(path, setup.format, source, makeHeader);
     return path;
 }
 
-std::filesystem::path writeSdrSharpWav(const RecordingSpec &spec, const SampleSource &source)
+std::filesystem::path writeSdrSharpWav(const RecordingSpec &setup, const SampleSource &source)
 {
-    const UtcFields t = utcFields(spec.startUnix);
-    const std::string name = "SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(spec.centreHz) + "Hz_IQ.wav";
-    return writeNamedRecording(spec, name, source,
-                               [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
+    const UtcFields t = utcFields(setup.startUnix);
+    const std::string name = "SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(setup.centreHz) + "Hz_IQ.wav";
+    return writeNamedRecording(setup, name, source,
+                               [&](uint64_t n) { return wavHeader46(setup.format, setup.sampleRate, n); });
 }
 
-std::filesystem::path writeGqrxRaw(const RecordingSpec &spec, const SampleSource &source)
+std::filesystem::path writeGqrxRaw(const RecordingSpec &setup, const SampleSource &source)
 {
-    if (spec.format != SampleFormat::Float32)
+    if (setup.format != SampleFormat::Float32)
         throw WriteError("Gqrx raw recordings are 32-bit float");
-    return writeNamedRecording(spec, gqrxName(spec, ".raw"), source, {});
+    return writeNamedRecording(setup, gqrxName(setup, ".raw"), source, {});
 }
 
-std::filesystem::path writeGqrxWav(const RecordingSpec &spec, const SampleSource &source)
+std::filesystem::path writeGqrxWav(const RecordingSpec &setup, const SampleSource &source)
 {
-    return writeNamedRecording(spec, gqrxName(spec, ".wav"), source,
-                               [&](uint64_t n) { return wavHeader46(spec.format, spec.sampleRate, n); });
+    return writeNamedRecording(setup, gqrxName(setup, ".wav"), source,
+                               [&](uint64_t n) { return wavHeader46(setup.format, setup.sampleRate, n); });
 }
 
 } // namespace alerec

@@ -36,15 +36,15 @@ struct WriteError : std::runtime_error {
 // SDR#: "SDRSharp_YYYYMMDD_HHMMSSZ_<centre>Hz_IQ.wav", RIFF/WAVE with an 18-byte
 // format chunk body, first sample at byte 46. Integer formats are PCM (tag 1),
 // float32 is IEEE float (tag 3).
-std::filesystem::path writeSdrSharpWav(const RecordingSpec &spec, const SampleSource &source);
+std::filesystem::path writeSdrSharpWav(const RecordingSpec &setup, const SampleSource &source);
 
 // Gqrx: "gqrx_YYYYMMDD_HHMMSS_<centre>_<rate>_fc.raw", headerless float32 I/Q,
-// first sample at byte 0. The format of spec must be Float32.
-std::filesystem::path writeGqrxRaw(const RecordingSpec &spec, const SampleSource &source);
+// first sample at byte 0. The format of setup must be Float32.
+std::filesystem::path writeGqrxRaw(const RecordingSpec &setup, const SampleSource &source);
 
 // Gqrx-named WAV: "gqrx_YYYYMMDD_HHMMSS_<centre>_<rate>_fc.wav", the same RIFF
 // layout as SDR# (first sample at byte 46), any format.
-std::filesystem::path writeGqrxWav(const RecordingSpec &spec, const SampleSource &source);
+std::filesystem::path writeGqrxWav(const RecordingSpec &setup, const SampleSource &source);
 
 // ---- helpers for writers ----
 
@@ -75,10 +75,10 @@ std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes);
 std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes);
 
 // Throws WriteError unless the rate is positive and the centre finite.
-void checkRecordingSpec(const RecordingSpec &spec);
+void checkRecordingSpec(const RecordingSpec &setup);
 
-// Checks spec and writes folder/name (writeRecordingFile); returns the path.
-std::filesystem::path writeNamedRecording(const RecordingSpec &spec, const std::string &name,
+// Checks setup and writes folder/name (writeRecordingFile); returns the path.
+std::filesystem::path writeNamedRecording(const RecordingSpec &setup, const std::string &name,
                                           const SampleSource &source,
                                           const std::function<std::string(uint64_t dataBytes)> &makeHeader);
 

@@ -121,18 +121,18 @@ std::string TruthWord::text() const
     return s;
 }
 
-SceneGenerator::SceneGenerator(SceneSpec spec) : spec_(std::move(spec))
+SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup))
 {
-    const double rate = spec_.sampleRate > 0 && std::isfinite(spec_.sampleRate) ? spec_.sampleRate : 0.0;
-    trueRate_ = rate * (1.0 + spec_.ppm * 1e-6);
-    const double samples = std::isfinite(spec_.seconds) ? std::max(0.0, spec_.seconds) * rate : 0.0;
+    const double rate = setup_.sampleRate > 0 && std::isfinite(setup_.sampleRate) ? setup_.sampleRate : 0.0;
+    trueRate_ = rate * (1.0 + setup_.ppm * 1e-6);
+    const double samples = std::isfinite(setup_.seconds) ? std::max(0.0, setup_.seconds) * rate : 0.0;
     total_ = samples < 9.0e18 ? int64_t(samples) : 0;
     if (rate <= 0 || !(trueRate_ > 0))
         return;
 
     const double noisePerHz = double(kNoiseRms) * kNoiseRms / rate;
-    uint64_t txSeed = splitmix(spec_.seed ^ 0x5EEDF00Dull);
-    for (const Transmission &t : spec_.transmissions) {
+    uint64_t txSeed = splitmix(setup_.seed ^ 0x5EEDF00Dull);
+    for (const Transmission &t : setup_.transmissions) {
         auto tx = std::make_unique<Tx>();
         tx->start = t.startSeconds;
         tx->amplitude = std::sqrt(std::pow(10.0, t.snrDb / 10.0) * noisePerHz * 3000.0);
@@ -142,7 +142,7 @@ SceneGenerator::SceneGenerator(SceneSpec spec) : spec_(std::move(spec))
         for (uint32_t word : t.words) {
             for (uint8_t tone : wordTones(word)) {
                 const double audio = toneHz(tone) + t.offsetHz;
-                const double f = (usb ? dial + audio : dial - audio) - spec_.centreHz;
+                const double f = (usb ? dial + audio : dial - audio) - setup_.centreHz;
                 tx->freq.push_back(f);
                 tx->phase.push_back(phase);
                 phase = std::fmod(phase + kTwoPi * f * kSymbolSeconds, kTwoPi);
@@ -169,7 +169,7 @@ SceneGenerator::SceneGenerator(SceneSpec spec) : spec_(std::move(spec))
             tw.preamble = f.preamble;
             std::copy(std::begin(f.chars), std::end(f.chars), tw.chars);
             tw.firstSample = firstSampleOfTx + double(w) * kWordSeconds * trueRate_;
-            tw.startUnix = spec_.startUnix + tw.firstSample / rate;
+            tw.startUnix = setup_.startUnix + tw.firstSample / rate;
             const double end = tw.firstSample + kWordSeconds * trueRate_;
             if (tw.firstSample >= 0 && end <= double(total_))
                 truth_.push_back(tw);
@@ -218,7 +218,7 @@ size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out)
 void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> out) const
 {
     std::fill(out.begin(), out.end(), std::complex<float>());
-    if (spec_.noise)
+    if (setup_.noise)
         addNoise(first, out);
     for (const auto &tx : txs_)
         addTransmission(*tx, first, out);
@@ -227,7 +227,7 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
 // Noise of sample i depends on the seed and i only.
 void SceneGenerator::addNoise(int64_t first, std::span<std::complex<float>> out) const
 {
-    const uint64_t seed = splitmix(spec_.seed);
+    const uint64_t seed = splitmix(setup_.seed);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] += kNoiseRms * gaussianPair(splitmix(seed + uint64_t(first + int64_t(i)) * 0x9E3779B97F4A7C15ull));
 }

@@ -57,12 +57,12 @@ class SceneGenerator {
 public:
     static constexpr float kNoiseRms = 0.05f;
 
-    explicit SceneGenerator(SceneSpec spec);
+    explicit SceneGenerator(SceneSpec setup);
     ~SceneGenerator();
     SceneGenerator(const SceneGenerator &) = delete;
     SceneGenerator &operator=(const SceneGenerator &) = delete;
 
-    const SceneSpec &spec() const { return spec_; }
+    const SceneSpec &setup() const { return setup_; }
     int64_t totalSamples() const { return total_; }
     // Words wholly inside the recording, in time order (ties by channel).
     const std::vector<TruthWord> &truth() const { return truth_; }
@@ -79,7 +79,7 @@ private:
     void addNoise(int64_t first, std::span<std::complex<float>> out) const;
     void addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const;
 
-    SceneSpec spec_;
+    SceneSpec setup_;
     double trueRate_ = 0;
     int64_t total_ = 0;
     int64_t position_ = 0;

@@ -84,10 +84,10 @@ std::vector<std::string_view> split(std::string_view text, char sep)
     }
 }
 
-alegen::Transmission parseTx(std::string_view spec, int64_t defaultChannel)
+alegen::Transmission parseTx(std::string_view setup, int64_t defaultChannel)
 {
     std::map<std::string, std::string, std::less<>> kv;
-    for (std::string_view item : split(spec, ',')) {
+    for (std::string_view item : split(setup, ',')) {
         const size_t eq = item.find('=');
         if (eq == std::string_view::npos)
             throw UsageError{"--tx item without '=': " + std::string(item)};

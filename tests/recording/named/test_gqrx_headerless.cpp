@@ -39,9 +39,9 @@ TEST(GqrxHeaderless, RecordingWithCallsIsReadFromTheFirstByte) {
     alegen::SceneGenerator generator(scene);
     ASSERT_FALSE(generator.truth().empty());
 
-    alerec::RecordingSpec spec{test::fsPath(folder.path({})), 1700000000, 7100000, 24000, alerec::SampleFormat::Float32};
+    alerec::RecordingSpec setup{test::fsPath(folder.path({})), 1700000000, 7100000, 24000, alerec::SampleFormat::Float32};
     const QString path = test::qPath(alerec::writeGqrxRaw(
-        spec, [&](std::span<std::complex<float>> out) { return generator.fill(out); }));
+        setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); }));
 
     RecordingFileClass rec;
     rec.OpenFile(path);

@@ -93,13 +93,13 @@ protected:
 
 TEST_P(NamedReader, DescribesTheRecording) {
     const ReaderCase &c = GetParam();
-    alerec::RecordingSpec spec;
-    spec.folder = test::fsPath(folder.path({}));
-    spec.startUnix = kStart;
-    spec.centreHz = 7100000;
-    spec.sampleRate = kRate;
-    spec.format = c.format;
-    const QString path = qPath(c.write(spec, test::silence(kSamples)));
+    alerec::RecordingSpec setup;
+    setup.folder = test::fsPath(folder.path({}));
+    setup.startUnix = kStart;
+    setup.centreHz = 7100000;
+    setup.sampleRate = kRate;
+    setup.format = c.format;
+    const QString path = qPath(c.write(setup, test::silence(kSamples)));
 
     struct Setting {
         int64_t utcOffset;
@@ -234,8 +234,8 @@ TEST_F(NamedReaderEdges, SdrppOffsetMovesTheFirstSampleAndABadOneIsRefused) {
 
 TEST_F(NamedReaderEdges, WinRadioIsRecognisedAndNeverRead) {
     const QString good = write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
-    alerec::RecordingSpec spec{test::fsPath(folder.path({})), kStart, 7100000, kRate, SampleFormat::Int16};
-    const QString ddc = qPath(alerec::writeWinRadioDdc(spec, test::silence(kSamples)));
+    alerec::RecordingSpec setup{test::fsPath(folder.path({})), kStart, 7100000, kRate, SampleFormat::Int16};
+    const QString ddc = qPath(alerec::writeWinRadioDdc(setup, test::silence(kSamples)));
     ASSERT_TRUE(ddc.endsWith(QStringLiteral(".ddc")));
     RecordingFileClass rec;
     rec.OpenFile(good);

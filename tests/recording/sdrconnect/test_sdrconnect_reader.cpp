@@ -22,13 +22,13 @@ constexpr uint64_t kSamples = 80000;   // ten seconds at 8,000 samples per secon
 class SdrConnectTest : public ::testing::Test {
 protected:
     QString generate(SampleFormat format, SdrConnectLayout layout) {
-        alerec::RecordingSpec spec;
-        spec.folder = test::fsPath(folder.path({}));
-        spec.startUnix = kStart;
-        spec.centreHz = 7100000;
-        spec.sampleRate = 8000;
-        spec.format = format;
-        return test::qPath(alerec::writeSdrConnectWav(spec, test::silence(kSamples), layout));
+        alerec::RecordingSpec setup;
+        setup.folder = test::fsPath(folder.path({}));
+        setup.startUnix = kStart;
+        setup.centreHz = 7100000;
+        setup.sampleRate = 8000;
+        setup.format = format;
+        return test::qPath(alerec::writeSdrConnectWav(setup, test::silence(kSamples), layout));
     }
     RecordingFileClass open(const QString &path) {
         RecordingFileClass rec;
