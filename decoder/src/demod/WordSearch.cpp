@@ -276,11 +276,13 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
     const __m256i codedMask = _mm256_set1_epi64x(int64_t(kCopyMask & ~uint64_t(1)));
     const __m256i maxSplit = _mm256_set1_epi64x(kStrictSplitVotes);
     const __m256i now = _mm256_set1_epi64x(tick);
+    const uint32_t *columns = bank.column.data();
+    const uint8_t *locked = bank.locked.data();
+    const int64_t *nextEvent = bank.nextEvent.data();
     for (; i + 4 <= end; i += 4) {
-        uint32_t cols[4];
-        std::memcpy(cols, bank.column.data() + i, sizeof cols);
-        auto tribit = [&](int k) {
-            return int64_t(hard[cols[k] & 0x7FFFFFFFu] ^ ((cols[k] >> 29) & 4u)) & 7;
+        auto tribit = [&](size_t k) {
+            const uint32_t column = columns[i + k];
+            return int64_t(hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u)) & 7;
         };
         const __m256i t = _mm256_setr_epi64x(tribit(0), tribit(1), tribit(2), tribit(3));
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
@@ -299,11 +301,11 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
         const __m256i few = _mm256_xor_si256(_mm256_cmpgt_epi64(popcount64(split), maxSplit),
                                              _mm256_set1_epi64x(-1));
         uint32_t locked4;
-        std::memcpy(&locked4, bank.locked.data() + i, sizeof locked4);
+        std::memcpy(&locked4, locked + i, sizeof locked4);
         const __m256i unlocked = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(locked4))),
                                                     _mm256_setzero_si256());
         const __m256i event = _mm256_cmpeq_epi64(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bank.nextEvent.data() + i)), now);
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(nextEvent + i)), now);
         const __m256i isDue = _mm256_or_si256(event, _mm256_and_si256(few, unlocked));
         for (unsigned mask = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(isDue))); mask != 0; mask &= mask - 1)
             due[count++] = uint32_t(i + size_t(std::countr_zero(mask)));
