@@ -198,7 +198,10 @@ void runSpeed(const Options &opt)
             aledec::Settings settings;
             aledec::CancelToken cancel;
             std::vector<aledec::DecodedWord> words;
-            std::vector<std::complex<float>> samples;
+            // The sample buffer lives as long as the recording (the engine
+            // keeps its own across blocks): allocate and touch it before the
+            // clock runs, like the demodulator's memory in start().
+            std::vector<std::complex<float>> samples(size_t(sc.sampleRate));
             double busy = 0;
             double unpacking = 0;
             double worstBlock = 0;
