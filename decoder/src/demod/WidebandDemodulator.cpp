@@ -93,8 +93,9 @@ void WidebandDemodulator::transformFrame(int64_t tick)
 
 // One parallel section: transforms frames [nextTick_, nextTick_ + transformFrames)
 // and advances every detector through the frames transformed by the step
-// before, [scanTick_, nextTick_). The transforms come first in the index
-// order: they are the longer tasks.
+// before, [scanTick_, nextTick_). The detector groups come first in the
+// index order: they are the longer tasks, and the shorter transforms then
+// even out the threads' loads.
 bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &settings,
                                   const ParallelFor &parallelFor, const CancelToken &cancel,
                                   std::vector<DecodedWord> &out)
@@ -106,10 +107,10 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     const size_t scans = scanFrames > 0 ? taskWords_.size() : 0;
     const WordSearch search(ring_, settings.toneType);
     parallelFor(transforms + scans, [&](size_t i) {
-        if (i >= transforms)
-            scanTask(search, i - transforms, scanFirst, cancel.cancelled() ? 0 : scanFrames);
+        if (i < scans)
+            scanTask(search, i, scanFirst, cancel.cancelled() ? 0 : scanFrames);
         else if (!cancel.cancelled())
-            transformFrame(transformFirst + int64_t(i));
+            transformFrame(transformFirst + int64_t(i - scans));
     });
     if (cancel.cancelled())
         return false;
