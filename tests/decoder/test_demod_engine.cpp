@@ -75,11 +75,11 @@ class ThroughTheEngine : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(ThroughTheEngine, LinesCarryEveryWordSent)
 {
     const FormatCase &c = GetParam();
-    alegen::SceneSpec spec;
-    spec.sampleRate = c.sampleRate;
-    spec.centreHz = 14100000;
-    spec.startUnix = 1700000000;
-    spec.seconds = 4;
+    alegen::SceneSpec setup;
+    setup.sampleRate = c.sampleRate;
+    setup.centreHz = 14100000;
+    setup.startUnix = 1700000000;
+    setup.seconds = 4;
     const std::vector<double> channels = {-14090000, 14090000, -14095000, 14095000, 14104500, 0.0};
     alegen::CallSpec call;
     call.to = "LINE";
@@ -91,20 +91,20 @@ TEST_P(ThroughTheEngine, LinesCarryEveryWordSent)
     usb.startSeconds = 0.45;
     usb.words = alegen::callWords(call);
     usb.snrDb = 8;
-    spec.transmissions.push_back(usb);
+    setup.transmissions.push_back(usb);
     alegen::Transmission lsb = usb;
     lsb.channel = 0;
     lsb.dialHz = -14090000;
     lsb.startSeconds = 1.1;
     lsb.words = alegen::soundingWords("SND", 3, false);
     lsb.offsetHz = -35;
-    spec.transmissions.push_back(lsb);
-    alegen::SceneGenerator gen(spec);
+    setup.transmissions.push_back(lsb);
+    alegen::SceneGenerator gen(setup);
 
     aledec::Engine engine;
     engine.configureThreads(3, 0);
-    engine.startRecording(int64_t(c.sampleRate), int64_t(spec.centreHz), channels.data(), c.fftLength, 0,
-                          c.sampleRate * 0.8, spec.startUnix);
+    engine.startRecording(int64_t(c.sampleRate), int64_t(setup.centreHz), channels.data(), c.fftLength, 0,
+                          c.sampleRate * 0.8, setup.startUnix);
     std::vector<std::complex<float>> second(size_t(c.sampleRate));
     std::string text;
     char buffer[4096];

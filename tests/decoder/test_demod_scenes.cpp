@@ -79,18 +79,18 @@ class SingleCall : public ::testing::TestWithParam<SingleCallCase> {};
 TEST_P(SingleCall, DecodesEveryWordOnItsChannelOnly)
 {
     const SingleCallCase &c = GetParam();
-    alegen::SceneSpec spec;
-    spec.sampleRate = c.sampleRate;
-    spec.centreHz = c.centreHz;
-    spec.seconds = std::ceil(c.startSeconds + 0.392 * 6 + 0.5);
-    spec.seed = uint64_t(c.sampleRate) + uint64_t(std::fabs(c.dialHz));
+    alegen::SceneSpec setup;
+    setup.sampleRate = c.sampleRate;
+    setup.centreHz = c.centreHz;
+    setup.seconds = std::ceil(c.startSeconds + 0.392 * 6 + 0.5);
+    setup.seed = uint64_t(c.sampleRate) + uint64_t(std::fabs(c.dialHz));
     const auto channels = channelsAround(c.centreHz, c.sampleRate * 0.5, c.fullList);
     const int64_t channel = indexOf(channels, c.dialHz);
     ASSERT_GE(channel, 0);
-    spec.transmissions.push_back(
+    setup.transmissions.push_back(
         transmission(channel, c.dialHz, c.startSeconds, shortCall("K7ABC", "W1XYZ"), 10, c.offsetHz));
-    alegen::SceneGenerator gen(spec);
-    expectExactly(gen, runScene(gen, paramsFor(spec, channels)));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,31 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 96000;
-    spec.centreHz = 7100000;
-    spec.seconds = 4;
-    const auto channels = channelsAround(spec.centreHz, 40000, true);
-    spec.transmissions.push_back(
+    alegen::SceneSpec setup;
+    setup.sampleRate = 96000;
+    setup.centreHz = 7100000;
+    setup.seconds = 4;
+    const auto channels = channelsAround(setup.centreHz, 40000, true);
+    setup.transmissions.push_back(
         transmission(indexOf(channels, 7081000), 7081000, 0.2, shortCall("ALPHA", "BRAVO"), 6));
-    spec.transmissions.push_back(
+    setup.transmissions.push_back(
         transmission(indexOf(channels, -7112300), -7112300, 0.35, shortCall("XRAY", "ZULU"), 12, -25));
-    alegen::SceneGenerator gen(spec);
-    expectExactly(gen, runScene(gen, paramsFor(spec, channels)));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
 TEST(DemodScenes, BlockSizeAndThreadsDoNotChangeTheWords)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 48000;
-    spec.centreHz = 7100000;
-    spec.seconds = 5;
-    const auto channels = channelsAround(spec.centreHz, 24000, true);
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seconds = 5;
+    const auto channels = channelsAround(setup.centreHz, 24000, true);
     // Words straddle every block boundary of both block sizes.
-    spec.transmissions.push_back(
+    setup.transmissions.push_back(
         transmission(indexOf(channels, 7092000), 7092000, 0.77, shortCall("BLOCK", "EDGE", 3), 4));
-    alegen::SceneGenerator gen(spec);
-    const auto params = paramsFor(spec, channels);
+    alegen::SceneGenerator gen(setup);
+    const auto params = paramsFor(setup, channels);
     const auto whole = runScene(gen, params, 0, 1);
     expectExactly(gen, whole);
     const auto pieces = runScene(gen, params, 0, 4, 17011);
@@ -160,14 +160,14 @@ TEST(DemodScenes, EveryPreambleAndAnySevenBitContent)
         aledec::codec::packWord(aledec::codec::TWAS, 'T', 'W', 'S'),
     };
     words.insert(words.end() - 1, middle.begin(), middle.end());
-    alegen::SceneSpec spec;
-    spec.sampleRate = 48000;
-    spec.centreHz = 3600000;
-    spec.seconds = 6;
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 3600000;
+    setup.seconds = 6;
     const std::vector<double> channels = {-3590000, 3590000, 3595000, 3600000};
-    spec.transmissions.push_back(transmission(2, 3595000, 0.3, words, 8));
-    alegen::SceneGenerator gen(spec);
-    expectExactly(gen, runScene(gen, paramsFor(spec, channels)));
+    setup.transmissions.push_back(transmission(2, 3595000, 0.3, words, 8));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
 struct SettingsCase {
@@ -179,15 +179,15 @@ class EverySetting : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(EverySetting, DecodesACleanCall)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 48000;
-    spec.centreHz = 7100000;
-    spec.seconds = 3;
-    const auto channels = channelsAround(spec.centreHz, 24000, false);
-    spec.transmissions.push_back(
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seconds = 3;
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(
         transmission(indexOf(channels, -7090500), -7090500, 0.2, shortCall("SET", "TST"), 6, 15));
-    alegen::SceneGenerator gen(spec);
-    auto params = paramsFor(spec, channels, 2048, GetParam().windowType);
+    alegen::SceneGenerator gen(setup);
+    auto params = paramsFor(setup, channels, 2048, GetParam().windowType);
     expectExactly(gen, runScene(gen, params, GetParam().toneType));
 }
 
@@ -200,41 +200,41 @@ INSTANTIATE_TEST_SUITE_P(WindowsAndToneTypes, EverySetting,
 
 TEST(DemodScenes, CoarseFrequencyResolutionStillDecodes)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 48000;
-    spec.centreHz = 7100000;
-    spec.seconds = 3;
-    const auto channels = channelsAround(spec.centreHz, 24000, false);
-    spec.transmissions.push_back(transmission(indexOf(channels, 7105000), 7105000, 0.2, shortCall("LOW", "RES"), 10));
-    alegen::SceneGenerator gen(spec);
-    expectExactly(gen, runScene(gen, paramsFor(spec, channels, 256)));
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seconds = 3;
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(transmission(indexOf(channels, 7105000), 7105000, 0.2, shortCall("LOW", "RES"), 10));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels, 256)));
 }
 
 TEST(DemodScenes, TenMinutesOfNoiseGiveNoWord)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 48000;
-    spec.centreHz = 7100000;
-    spec.seconds = 600;
-    spec.seed = 4242;
-    alegen::SceneGenerator gen(spec);
-    const auto words = runScene(gen, paramsFor(spec, channelsAround(spec.centreHz, 24000, true)), 0, 4);
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seconds = 600;
+    setup.seed = 4242;
+    alegen::SceneGenerator gen(setup);
+    const auto words = runScene(gen, paramsFor(setup, channelsAround(setup.centreHz, 24000, true)), 0, 4);
     std::string report;
     for (const auto &w : words)
-        report += alebench::describeWord(w, spec.sampleRate) + "\n";
+        report += alebench::describeWord(w, setup.sampleRate) + "\n";
     EXPECT_TRUE(words.empty()) << report;
 }
 
 TEST(DemodScenes, CancelledBlockReportsNothing)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 48000;
-    spec.centreHz = 7100000;
-    spec.seconds = 3;
-    spec.transmissions.push_back(transmission(1, 7095000, 0.2, shortCall("ABC", "XYZ"), 10));
-    alegen::SceneGenerator gen(spec);
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seconds = 3;
+    setup.transmissions.push_back(transmission(1, 7095000, 0.2, shortCall("ABC", "XYZ"), 10));
+    alegen::SceneGenerator gen(setup);
     auto demod = aledec::makeDemodulator();
-    demod->start(paramsFor(spec, {7090000, 7095000}));
+    demod->start(paramsFor(setup, {7090000, 7095000}));
     aledec::CancelToken cancel;
     cancel.cancel();
     std::vector<std::complex<float>> block(48000);
@@ -271,10 +271,10 @@ namespace {
 
 TEST(DemodScenes, FullSizeChannelListIsServed)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 96000;
-    spec.centreHz = 7100000;
-    spec.seconds = 3;
+    alegen::SceneSpec setup;
+    setup.sampleRate = 96000;
+    setup.centreHz = 7100000;
+    setup.seconds = 3;
     // 999,999 entries: every 100 Hz of the band on both sidebands, then repeats
     // of the same frequencies and far out-of-band channels.
     std::vector<double> channels;
@@ -286,9 +286,9 @@ TEST(DemodScenes, FullSizeChannelListIsServed)
     while (channels.size() < 999999)
         channels.push_back(channels.size() % 3 == 0 ? 30000000.0 : channels[channels.size() % distinct]);
     const int64_t channel = indexOf(channels, 7123400);
-    spec.transmissions.push_back(transmission(channel, 7123400, 0.3, shortCall("BIG", "LST"), 8));
-    alegen::SceneGenerator gen(spec);
-    expectExactly(gen, runScene(gen, paramsFor(spec, channels), 0, 4));
+    setup.transmissions.push_back(transmission(channel, 7123400, 0.3, shortCall("BIG", "LST"), 8));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels), 0, 4));
 }
 
 } // namespace

@@ -33,17 +33,17 @@ inline aledec::ParallelFor threadedFor(int threads)
     };
 }
 
-inline aledec::RecordingParams paramsFor(const alegen::SceneSpec &spec, std::vector<double> channels,
+inline aledec::RecordingParams paramsFor(const alegen::SceneSpec &setup, std::vector<double> channels,
                                          int64_t fftLength = 0, int64_t windowType = 0)
 {
     aledec::RecordingParams p;
-    p.sampleRate = spec.sampleRate;
-    p.centreHz = spec.centreHz;
+    p.sampleRate = setup.sampleRate;
+    p.centreHz = setup.centreHz;
     p.channels = std::move(channels);
     p.fftLength = fftLength > 0 ? fftLength : 2048;
     p.windowType = windowType;
-    p.usableBandwidth = spec.sampleRate * 0.8;
-    p.startTime = spec.startUnix;
+    p.usableBandwidth = setup.sampleRate * 0.8;
+    p.startTime = setup.startUnix;
     return p;
 }
 

@@ -90,21 +90,21 @@ std::vector<double> channelList(double lowHz, double highHz, bool lsb, bool usb,
     return list;
 }
 
-aledec::RecordingParams paramsFor(const alegen::SceneSpec &spec, std::vector<double> channels)
+aledec::RecordingParams paramsFor(const alegen::SceneSpec &setup, std::vector<double> channels)
 {
     aledec::RecordingParams p;
-    p.sampleRate = spec.sampleRate;
-    p.centreHz = spec.centreHz;
+    p.sampleRate = setup.sampleRate;
+    p.centreHz = setup.centreHz;
     p.channels = std::move(channels);
     // The app's FFT length for the rate, at its default resolution.
-    const int64_t k = int64_t(spec.sampleRate / 1000.0);
+    const int64_t k = int64_t(setup.sampleRate / 1000.0);
     int64_t fft = 2048;
     for (int64_t limit = 62; k > limit && fft < 1048576; limit = limit * 2 + 1)
         fft *= 2;
     p.fftLength = fft;
     p.windowType = 0;
-    p.usableBandwidth = spec.sampleRate * 0.8;
-    p.startTime = spec.startUnix;
+    p.usableBandwidth = setup.sampleRate * 0.8;
+    p.startTime = setup.startUnix;
     return p;
 }
 
@@ -157,14 +157,14 @@ void runSpeed(const Options &opt)
         if (opt.onlyCase > 0 && size_t(opt.onlyCase) != c + 1)
             continue;
         const SpeedCase &sc = cases[c];
-        alegen::SceneSpec spec;
-        spec.sampleRate = sc.sampleRate;
-        spec.centreHz = 10.0e6;
-        spec.seconds = 3;
-        spec.seed = 7;
+        alegen::SceneSpec setup;
+        setup.sampleRate = sc.sampleRate;
+        setup.centreHz = 10.0e6;
+        setup.seconds = 3;
+        setup.seed = 7;
         const double usable = sc.sampleRate * 0.8;
-        const double low = spec.centreHz - usable / 2;
-        const double high = spec.centreHz + usable / 2;
+        const double low = setup.centreHz - usable / 2;
+        const double high = setup.centreHz + usable / 2;
         for (int i = 0; i < 6; ++i) {
             alegen::Transmission tx;
             tx.channel = i;
@@ -172,9 +172,9 @@ void runSpeed(const Options &opt)
             tx.startSeconds = 0.1 + 0.3 * i;
             tx.words = alegen::soundingWords("BENCH", 3, false);
             tx.snrDb = 0;
-            spec.transmissions.push_back(tx);
+            setup.transmissions.push_back(tx);
         }
-        alegen::SceneGenerator gen(spec);
+        alegen::SceneGenerator gen(setup);
         // One generated second per block, reused cyclically.
         std::vector<std::vector<uint8_t>> blocks;
         std::vector<std::complex<float>> second(size_t(sc.sampleRate));
@@ -182,7 +182,7 @@ void runSpeed(const Options &opt)
             blocks.emplace_back();
             alerec::encodeSamples(second, sc.format, blocks.back());
         }
-        const auto params = paramsFor(spec, channelList(low, high, sc.lsb, true, sc.steps));
+        const auto params = paramsFor(setup, channelList(low, high, sc.lsb, true, sc.steps));
         for (int threads : opt.threads) {
             aledec::WorkerPool pool(threads, 0); // the library's own pool
             double inParallel = 0;               // wall seconds inside parallel sections
@@ -277,11 +277,11 @@ Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> offset(-60.0, 60.0);
     for (int sc = 0; sc < scenes; ++sc) {
-        alegen::SceneSpec spec;
-        spec.sampleRate = 48000;
-        spec.centreHz = 7100000;
-        spec.seed = rng();
-        const auto channels = channelList(spec.centreHz - 19000, spec.centreHz + 19000, lsb, !lsb, {step});
+        alegen::SceneSpec setup;
+        setup.sampleRate = 48000;
+        setup.centreHz = 7100000;
+        setup.seed = rng();
+        const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, lsb, !lsb, {step});
         double end = 0;
         for (int i = 0; i < 4; ++i) {
             alegen::Transmission tx;
@@ -297,18 +297,18 @@ Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes
             tx.offsetHz = offset(rng);
             tx.fading = fading;
             end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
-            spec.transmissions.push_back(tx);
+            setup.transmissions.push_back(tx);
         }
-        spec.seconds = std::ceil(end + 0.6);
-        alegen::SceneGenerator gen(spec);
-        auto params = paramsFor(spec, channels);
+        setup.seconds = std::ceil(end + 0.6);
+        alegen::SceneGenerator gen(setup);
+        auto params = paramsFor(setup, channels);
         params.windowType = windowType;
         const auto words = decodeScene(gen, params, pf, toneType);
-        const auto m = alebench::matchWords(gen.truth(), words, spec.sampleRate);
+        const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
         tally.sent += int(gen.truth().size());
         tally.found += m.found;
         tally.wrong += m.wrong;
-        tally.seconds += spec.seconds;
+        tally.seconds += setup.seconds;
         if (gVerbose && m.wrong > 0)
             std::fprintf(stderr, "-- %g dB %s %s x.%d scene %d:\n%s", snrDb, fading ? "fading" : "white",
                          lsb ? "LSB" : "USB", step, sc, m.report.c_str());
@@ -390,21 +390,21 @@ void runSettings(const Options &opt, const aledec::ParallelFor &pf)
 
 void runNoise(const Options &opt, const aledec::ParallelFor &pf)
 {
-    alegen::SceneSpec spec;
-    spec.sampleRate = 192000;
-    spec.centreHz = 7100000;
-    spec.seconds = opt.quick ? 120 : 600;
-    spec.seed = 99;
-    alegen::SceneGenerator gen(spec);
-    const double usable = spec.sampleRate * 0.8;
-    const auto channels = channelList(spec.centreHz - usable / 2, spec.centreHz + usable / 2, true, true,
+    alegen::SceneSpec setup;
+    setup.sampleRate = 192000;
+    setup.centreHz = 7100000;
+    setup.seconds = opt.quick ? 120 : 600;
+    setup.seed = 99;
+    alegen::SceneGenerator gen(setup);
+    const double usable = setup.sampleRate * 0.8;
+    const auto channels = channelList(setup.centreHz - usable / 2, setup.centreHz + usable / 2, true, true,
                                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-    const auto words = decodeScene(gen, paramsFor(spec, channels), pf);
+    const auto words = decodeScene(gen, paramsFor(setup, channels), pf);
     std::printf("\n== Noise only: %.0f s at 192 kS/s, %zu channels (both sidebands, all steps): %zu words, %.1f "
                 "false words per hour\n",
-                spec.seconds, channels.size(), words.size(), double(words.size()) * 3600.0 / spec.seconds);
+                setup.seconds, channels.size(), words.size(), double(words.size()) * 3600.0 / setup.seconds);
     for (const auto &w : words)
-        std::printf("  %s\n", alebench::describeWord(w, spec.sampleRate).c_str());
+        std::printf("  %s\n", alebench::describeWord(w, setup.sampleRate).c_str());
 }
 
 std::vector<int> parseList(const char *text)
