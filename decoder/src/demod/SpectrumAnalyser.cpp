@@ -12,7 +12,10 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +31,19 @@ std::mutex &plannerMutex()
 {
     static std::mutex m;
     return m;
+}
+
+// Where FFTW's measurements are kept between runs: the file named by
+// ALEDECODER_FFTW_WISDOM (empty: nowhere), else the user's cache folder.
+std::string wisdomPath()
+{
+    if (const char *chosen = std::getenv("ALEDECODER_FFTW_WISDOM"))
+        return chosen;
+    if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        return std::string(cache) + "/ale-harrower/fftw-wisdom";
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.cache/ale-harrower/fftw-wisdom";
+    return {};
 }
 
 struct FftwFree {
@@ -63,12 +79,46 @@ struct SpectrumAnalyser::PlanTable {
             return it->second;
         FftwBuffer in(fftwf_alloc_complex(size_t(length)));
         FftwBuffer out(fftwf_alloc_complex(size_t(length)));
-        // Measuring pays off for the long transforms of wide-band recordings only.
-        const unsigned flags = length >= 8192 ? FFTW_MEASURE : FFTW_ESTIMATE;
-        fftwf_plan plan = fftwf_plan_dft_1d(length, in.get(), out.get(), FFTW_FORWARD, flags);
+        // Measuring pays off for the long transforms of wide-band recordings
+        // only. It takes seconds, so what it learns is kept on disk and the
+        // next program start plans the same length at once.
+        const bool measure = length >= 8192;
+        if (measure)
+            importWisdomOnce();
+        fftwf_plan plan = fftwf_plan_dft_1d(length, in.get(), out.get(), FFTW_FORWARD,
+                                            measure ? FFTW_MEASURE : FFTW_ESTIMATE);
+        if (measure)
+            exportWisdom();
         plans.emplace(length, plan);
         return plan;
     }
+
+private:
+    // Called with the planner mutex held.
+    void importWisdomOnce()
+    {
+        if (wisdomImported)
+            return;
+        wisdomImported = true;
+        const std::string path = wisdomPath();
+        if (!path.empty())
+            fftwf_import_wisdom_from_filename(path.c_str());
+    }
+
+    // Written to a temporary file and renamed, so a reader never sees half a file.
+    static void exportWisdom()
+    {
+        const std::string path = wisdomPath();
+        if (path.empty())
+            return;
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        const std::string temporary = path + ".tmp";
+        if (fftwf_export_wisdom_to_filename(temporary.c_str()))
+            std::filesystem::rename(temporary, path, error);
+    }
+
+    bool wisdomImported = false;
 };
 
 namespace {
