@@ -152,7 +152,26 @@ void Engine::startRecording(int64_t sampleRate, int64_t centreHz, const double *
     if (!recording->usable)
         debug("recording parameters out of range: its blocks will be ignored");
     debug(withNumber("recording started, channels: ", static_cast<int64_t>(p.channels.size())));
-    replaceRecording(std::move(recording));
+    const bool usable = recording->usable;
+    replaceRecording(recording);
+    if (usable)
+        queueDemodulatorStart(std::move(recording));
+}
+
+// The demodulator is built on the coordinator as soon as the recording
+// starts, so the first block does not wait for it (building it can take
+// longer than the caller's feed period).
+void Engine::queueDemodulatorStart(std::shared_ptr<Recording> recording) {
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ != recording)
+            return;
+        Job start;
+        start.recording = std::move(recording);
+        start.generation = generation_;
+        pending_.push_back(std::move(start));
+    }
+    wake_.notify_all();
 }
 
 void Engine::endRecording() {
@@ -260,7 +279,7 @@ void Engine::processJob(Job &job, const Settings &settings, WorkerPool &pool) {
         return;
     if (!recording.started)
         startDemodulator(recording);
-    if (!recording.demodulator)
+    if (!recording.demodulator || job.bytes.empty())
         return;
 
     SampleFormat format = formatFor(job.bitsPerSample);

@@ -85,6 +85,7 @@ private:
     };
 
     void replaceRecording(std::shared_ptr<Recording> next);
+    void queueDemodulatorStart(std::shared_ptr<Recording> recording);
     void coordinatorLoop();
     void processJob(Job &job, const Settings &settings, WorkerPool &pool);
     void startDemodulator(Recording &recording);
