@@ -2,6 +2,7 @@
 // Helpers shared by the message-assembly tests: a settings guard, words
 // written as "TO ABC", and a fake callsign store.
 
+#include "tests/support/SettingsGuard.h"
 #include "ale/AleParserClass.h"
 #include "ale/CallsignDescriber.h"
 #include "ale/DecodeLine.h"
@@ -17,16 +18,6 @@
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace ale::test {
-
-// Restores the settings record when the test ends.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(appSettings()) {}
-    ~SettingsGuard() { appSettings() = saved_; }
-
-private:
-    Settings saved_;
-};
 
 // The preamble value of a word-type name.
 inline int64_t preambleOf(const QString &name) {

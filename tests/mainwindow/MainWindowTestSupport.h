@@ -4,6 +4,7 @@
 // accessor and destroyed at the end. Also small generated files: decode
 // lines, replay files and recordings.
 
+#include "tests/support/SettingsGuard.h"
 #include "app/PrefsFile.h"
 #include "app/Settings.h"
 #include "core/FakeDialogs.h"
@@ -75,16 +76,6 @@ inline QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double
                                       return n;
                                   }).string());
 }
-
-// Settings kept and restored around a test.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(appSettings()) {}
-    ~SettingsGuard() { appSettings() = saved_; }
-
-private:
-    Settings saved_;
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:

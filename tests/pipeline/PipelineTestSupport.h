@@ -5,6 +5,7 @@
 // decoder library wrapper that writes every call into one event list shared
 // with the decode area, so their order can be checked.
 
+#include "tests/support/SettingsGuard.h"
 #include "ale/DecodeIntake.h"
 #include "app/Settings.h"
 #include "core/DecodeArea.h"
@@ -207,16 +208,6 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::map<QString, RecordingSpec> specs_;
-};
-
-// Restores the settings record when the test ends.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(appSettings()) {}
-    ~SettingsGuard() { appSettings() = saved_; }
-
-private:
-    Settings saved_;
 };
 
 // Installs a decoder library for the test's duration.

@@ -2,6 +2,7 @@
 // Helpers for the recording tests: header blocks built byte by byte, files
 // in a temporary folder, and a guard that restores the settings record.
 
+#include "tests/support/SettingsGuard.h"
 #include "app/Settings.h"
 
 #include <QByteArray>
@@ -51,18 +52,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-};
-
-// Restores the whole settings record when the test ends.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(appSettings()) {}
-    ~SettingsGuard() { appSettings() = saved_; }
-    SettingsGuard(const SettingsGuard &) = delete;
-    SettingsGuard &operator=(const SettingsGuard &) = delete;
-
-private:
-    Settings saved_;
 };
 
 } // namespace ale::test
