@@ -1,3 +1,4 @@
+#include "tests/support/SettingsGuard.h"
 #include "app/App.h"
 #include "app/PrefsFile.h"
 #include "core/FakeDialogs.h"
@@ -24,7 +25,6 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = appSettings();
         QFile::remove(prefsFilePath());
         setDecoderLib(&lib_);
         services_.Window1 = [this] {
@@ -35,11 +35,10 @@ protected:
     }
     void TearDown() override {
         setDecoderLib(nullptr);
-        appSettings() = saved_;
         QFile::remove(prefsFilePath());
     }
 
-    Settings saved_;
+    test::SettingsGuard settings_;
     FakeDecoderLib lib_;
     FakeMainWindow mainWindow_;
     AppServices services_;

@@ -1,3 +1,4 @@
+#include "tests/support/SettingsGuard.h"
 #include "CallsignTestFiles.h"
 #include "app/Settings.h"
 #include "callsigns/CallsignsClass.h"
@@ -17,7 +18,6 @@ namespace {
 class CallsignsMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = appSettings();
         appSettings().prefsDisplayInfoInDecodeArea = false;
         appSettings().prefsLookupCallsigns = 1;
         appSettings().prefsCallsignsDirectory = dir_.path();
@@ -31,7 +31,6 @@ protected:
         clearFileItems();
         for (int i = 0; i < menu()->Count(); ++i)
             menu()->Item(i)->setCheckMark(false);
-        appSettings() = saved_;
     }
 
     static MenuItem *menu() { return MainMenuBar::instance().item(QStringLiteral("CallsignsMenu")); }
@@ -57,7 +56,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    Settings saved_;
+    test::SettingsGuard settings_;
     CallsignsClass store_;
     ScopedFakeDialogs dialogs_;
     RecordingDecodeArea area_;

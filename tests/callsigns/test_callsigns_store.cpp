@@ -1,3 +1,4 @@
+#include "tests/support/SettingsGuard.h"
 #include "CallsignTestFiles.h"
 #include "app/Settings.h"
 #include "callsigns/CallsignsClass.h"
@@ -14,19 +15,17 @@ namespace {
 class CallsignStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = appSettings();
         appSettings().prefsDisplayInfoInDecodeArea = true;
         appSettings().prefsLookupCallsigns = 2;
         appSettings().prefsMsgDisplayFormat = 0;
     }
-    void TearDown() override { appSettings() = saved_; }
 
     QString file(const QString &name, const QByteArray &bytes) {
         return writeFile(dir_.filePath(name), bytes);
     }
 
     QTemporaryDir dir_;
-    Settings saved_;
+    test::SettingsGuard settings_;
     ScopedFakeDialogs dialogs_;
     RecordingDecodeArea area_;
     ScopedDecodeArea areaScope_{&area_};
