@@ -5,7 +5,7 @@
 // empty and feeding is off. The program hands the decoder library at most
 // one one-second block per 50 ms feed tick, so 20x real time is its ceiling.
 //
-//   programbench [--seconds 60] [--rate 2400000] [--threads N] [--file PATH]
+//   programbench [--seconds 60] [--rate 2400000] [--threads N] [--file PATH] [--fresh]
 //
 // Without --file it generates a 16-bit SDR# recording (default 60 s at
 // 2.4 MS/s, a few calls) in a temporary folder. The default channel list is
@@ -61,6 +61,7 @@ struct Options {
     double rate = 2'400'000;
     int threads = 0; // 0: the program's default
     std::string file;
+    bool fresh = false; // plan the FFTs from nothing, as a machine's first start does
 };
 
 struct UsageError {
@@ -92,6 +93,8 @@ Options parse(int argc, char **argv) {
             o.threads = int(numberArg(value()));
         else if (arg == "--file")
             o.file = std::string(value());
+        else if (arg == "--fresh")
+            o.fresh = true;
         else
             throw UsageError{"unknown option: " + std::string(arg)};
     }
@@ -378,6 +381,19 @@ int main(int argc, char **argv) {
     } catch (const UsageError &e) {
         std::cerr << "programbench: " << e.message << "\n";
         return 2;
+    }
+    // The decoder's FFT measurements stay in the user's cache, as they do for
+    // the program, so only a machine's first run pays for planning; --fresh
+    // plans from nothing, as the first start on a machine does.
+    if (!std::getenv("ALEDECODER_FFTW_WISDOM")) {
+        const char *cache = std::getenv("XDG_CACHE_HOME");
+        const char *realHome = std::getenv("HOME");
+        const std::string folder = cache && *cache ? std::string(cache)
+                                   : realHome      ? std::string(realHome) + "/.cache"
+                                                   : std::string();
+        const std::string wisdom =
+            options.fresh || folder.empty() ? std::string() : folder + "/ale-harrower/fftw-wisdom";
+        setenv("ALEDECODER_FFTW_WISDOM", wisdom.c_str(), 1);
     }
     // A home of its own: the benchmark never touches the user's preferences.
     QTemporaryDir home;
