@@ -12,8 +12,8 @@
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
-#include "demod/SpectrumAnalyser.h"
-#include "demod/SpectrumGeometry.h"
+#include "demod/BandAnalyser.h"
+#include "demod/BandGeometry.h"
 #include "demod/WordSearch.h"
 
 using namespace aledec;

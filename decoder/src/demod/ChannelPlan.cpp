@@ -20,7 +20,7 @@ int64_t detectorKey(int direction, int baseBin)
 
 } // namespace
 
-ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const SpectrumGeometry &g)
+ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const BandGeometry &g)
 {
     ChannelPlan plan;
     if (!g.valid() || !std::isfinite(centreHz))

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "demod/SpectrumGeometry.h"
+#include "demod/BandGeometry.h"
 
 namespace aledec::demod {
 
@@ -40,6 +40,6 @@ struct ChannelPlan {
     int width = 0;                   // bins from firstBin to the highest one read
 };
 
-ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const SpectrumGeometry &geometry);
+ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const BandGeometry &geometry);
 
 } // namespace aledec::demod

@@ -2,7 +2,7 @@
 // The wide-band ALE demodulator: baseband samples of a whole recording in,
 // ALE words on every listed channel out.
 //
-//  1. One shared short-time spectrum (SpectrumAnalyser): an 8 ms frame every
+//  1. One shared short-time spectrum (BandAnalyser): an 8 ms frame every
 //     2 ms, transformed on a 62.5 Hz grid (the FFT length setting), windowed by
 //     the window type setting; the energies of the bins that channels use go
 //     into a ring of the last ~0.9 s of frames (EnergyRing).
@@ -15,7 +15,7 @@
 //  4. Collisions between detectors (CollisionFilter).
 //
 // What the recording parameters mean here: the FFT length picks the frequency
-// grid (SpectrumGeometry), the window type the frame window (AnalysisWindow),
+// grid (BandGeometry), the window type the frame window (AnalysisWindow),
 // the tone type of the settings the soft metric (ToneDecision). The usable
 // bandwidth needs no handling of its own: the app lists channels inside it,
 // and listed channels outside the recorded band are skipped (ChannelPlan).
@@ -38,8 +38,8 @@
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
-#include "demod/SpectrumAnalyser.h"
-#include "demod/SpectrumGeometry.h"
+#include "demod/BandAnalyser.h"
+#include "demod/BandGeometry.h"
 #include "demod/WordSearch.h"
 #include "engine/Demodulator.h"
 
@@ -57,7 +57,7 @@ public:
 
     // For tests and the benchmark.
     const ChannelPlan &plan() const { return plan_; }
-    const SpectrumGeometry &geometry() const { return geometry_; }
+    const BandGeometry &geometry() const { return geometry_; }
     std::size_t memoryBytes() const;
 
 private:
@@ -67,9 +67,9 @@ private:
     void settleWords(std::vector<DecodedWord> &out);
     DecodedWord toDecodedWord(const WordCandidate &c) const;
 
-    SpectrumGeometry geometry_;
+    BandGeometry geometry_;
     ChannelPlan plan_;
-    SpectrumAnalyser analyser_;
+    BandAnalyser analyser_;
     EnergyRing ring_;
     CollisionFilter collisions_;
     DetectorBank bank_;

@@ -25,7 +25,7 @@
 #include "codec/WordDecision.h"
 #include "demod/ChannelPlan.h"
 #include "demod/EnergyRing.h"
-#include "demod/SpectrumGeometry.h"
+#include "demod/BandGeometry.h"
 
 namespace aledec::demod {
 

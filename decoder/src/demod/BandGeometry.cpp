@@ -1,12 +1,12 @@
-#include "demod/SpectrumGeometry.h"
+#include "demod/BandGeometry.h"
 
 #include <algorithm>
 
 namespace aledec::demod {
 
-SpectrumGeometry makeGeometry(double sampleRate, int64_t requestedFftLength)
+BandGeometry makeGeometry(double sampleRate, int64_t requestedFftLength)
 {
-    SpectrumGeometry g;
+    BandGeometry g;
     if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate))
         return g;
     const double requestedBinHz = requestedFftLength > 0 ? sampleRate / double(requestedFftLength) : 0.0;

@@ -24,7 +24,7 @@ inline constexpr int kTones = 8;
 inline constexpr double kMinSampleRate = 4000.0;
 inline constexpr double kMaxSampleRate = 64.0e6;
 
-struct SpectrumGeometry {
+struct BandGeometry {
     double sampleRate = 0;
     int windowLength = 0; // samples in one frame (8 ms)
     int fftLength = 0;    // transform length; binHz = sampleRate / fftLength
@@ -38,6 +38,6 @@ struct SpectrumGeometry {
 };
 
 // An invalid (empty) geometry for rates outside [kMinSampleRate, kMaxSampleRate].
-SpectrumGeometry makeGeometry(double sampleRate, int64_t requestedFftLength);
+BandGeometry makeGeometry(double sampleRate, int64_t requestedFftLength);
 
 } // namespace aledec::demod

@@ -1,4 +1,4 @@
-#include "demod/SpectrumAnalyser.h"
+#include "demod/BandAnalyser.h"
 
 #include <fftw3.h>
 
@@ -55,7 +55,7 @@ using FftwBuffer = std::unique_ptr<fftwf_complex[], FftwFree>;
 
 // One plan per transform length, shared by every analyser; the table goes
 // when the last analyser using it and the process (or library) are done.
-struct SpectrumAnalyser::PlanTable {
+struct BandAnalyser::PlanTable {
     std::map<int, fftwf_plan> plans;
 
     ~PlanTable()
@@ -148,7 +148,7 @@ Scratch &scratchFor(int length, int frame)
 
 } // namespace
 
-void SpectrumAnalyser::configure(const SpectrumGeometry &geometry, int64_t windowType, int firstBin, int width)
+void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width)
 {
     geometry_ = geometry;
     window_ = analysisWindow(windowType, geometry.windowLength);
@@ -164,7 +164,7 @@ void SpectrumAnalyser::configure(const SpectrumGeometry &geometry, int64_t windo
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void SpectrumAnalyser::frame(const std::complex<float> *head, std::size_t headLength,
+void BandAnalyser::frame(const std::complex<float> *head, std::size_t headLength,
                              const std::complex<float> *rest, uint16_t *row, uint8_t *hard) const
 {
     if (!plan_)

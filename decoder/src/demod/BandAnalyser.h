@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "demod/SpectrumGeometry.h"
+#include "demod/BandGeometry.h"
 
 namespace aledec::demod {
 
-class SpectrumAnalyser {
+class BandAnalyser {
 public:
-    void configure(const SpectrumGeometry &geometry, int64_t windowType, int firstBin, int width);
+    void configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width);
     // The frame's windowLength samples are `head` (headLength of them) followed
     // by `rest`; row: width packed energies; hard: width hard decisions (see
     // EnergyRing::hard).
@@ -23,7 +23,7 @@ public:
                uint16_t *row, uint8_t *hard) const;
 
 private:
-    SpectrumGeometry geometry_;
+    BandGeometry geometry_;
     std::vector<float> window_;
     bool rectangular_ = true;
     std::vector<int> binIndex_; // transform output index of each stored bin
