@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace aledec {
 namespace {
@@ -63,6 +65,34 @@ TEST(EngineSamples, UnpacksEachWidthToScaledComplexSamples) {
     unpackSamples(floatBytes({0.25f, -3.5f}), SampleFormat::Float32, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], std::complex<float>(0.25f, -3.5f));
+}
+
+TEST(EngineSamples, LongRunsMatchValueByValueReading) {
+    // Long enough for the vector loops and a scalar remainder; full-scale and
+    // non-finite values included.
+    constexpr std::size_t kCount = 37;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.0f,
+                              std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()};
+    std::vector<uint8_t> b16, b32;
+    std::vector<float> want16, want32;
+    for (std::size_t i = 0; i < 2 * kCount; ++i) {
+        const auto v = static_cast<int16_t>(i == 0 ? -32768 : i == 1 ? 32767 : int(i * 2654435761u));
+        putLe(b16, static_cast<uint16_t>(v), 2);
+        want16.push_back(float(v) / 32768.0f);
+        const float f = i < std::size(specials) ? specials[i] : float(int(i) - 40) * 0.37f;
+        putLe(b32, std::bit_cast<uint32_t>(f), 4);
+        want32.push_back(std::isfinite(f) ? f : 0.0f);
+    }
+    for (const auto &[bytes, format, want] : {std::tuple{&b16, SampleFormat::Int16, &want16},
+                                              std::tuple{&b32, SampleFormat::Float32, &want32}}) {
+        std::vector<std::complex<float>> out(kCount);
+        unpackSamples(bytes->data(), kCount, format, out.data());
+        for (std::size_t i = 0; i < kCount; ++i) {
+            EXPECT_EQ(out[i].real(), (*want)[2 * i]) << i;
+            EXPECT_EQ(out[i].imag(), (*want)[2 * i + 1]) << i;
+        }
+    }
 }
 
 TEST(EngineSamples, PiecewiseUnpackingOnThePoolMatchesWholeBlock) {

@@ -119,27 +119,10 @@ struct SpeedCase {
     double target;
 };
 
-// Unpacks one second of interleaved little-endian samples to complex floats,
-// in pieces on the pool.
-void unpack(const std::vector<uint8_t> &bytes, alerec::SampleFormat format, std::vector<std::complex<float>> &out,
-            const aledec::ParallelFor &pf)
+// The decoder's name for a generated recording's sample format.
+aledec::SampleFormat decoderFormat(alerec::SampleFormat format)
 {
-    const size_t n = bytes.size() / size_t(alerec::bytesPerComplex(format));
-    out.resize(n);
-    constexpr size_t kPiece = 65536;
-    pf((n + kPiece - 1) / kPiece, [&](size_t piece) {
-        const size_t begin = piece * kPiece;
-        const size_t end = std::min(n, begin + kPiece);
-        if (format == alerec::SampleFormat::Int16) {
-            for (size_t i = begin; i < end; ++i) {
-                int16_t v[2];
-                std::memcpy(v, bytes.data() + 4 * i, 4);
-                out[i] = {float(v[0]) * (1.0f / 32768.0f), float(v[1]) * (1.0f / 32768.0f)};
-            }
-        } else {
-            std::memcpy(out.data() + begin, bytes.data() + begin * 8, (end - begin) * sizeof(std::complex<float>));
-        }
-    });
+    return format == alerec::SampleFormat::Int16 ? aledec::SampleFormat::Int16 : aledec::SampleFormat::Float32;
 }
 
 void runSpeed(const Options &opt)
@@ -198,32 +181,26 @@ void runSpeed(const Options &opt)
             aledec::Settings settings;
             aledec::CancelToken cancel;
             std::vector<aledec::DecodedWord> words;
-            // The sample buffer lives as long as the recording (the engine
-            // keeps its own across blocks): allocate and touch it before the
-            // clock runs, like the demodulator's memory in start().
-            std::vector<std::complex<float>> samples(size_t(sc.sampleRate));
             double busy = 0;
-            double unpacking = 0;
             double worstBlock = 0;
             const double cpu0 = cpuSeconds();
             const int blocksToRun = int(opt.seconds);
             for (int b = 0; b < blocksToRun; ++b) {
                 const auto t1 = Clock::now();
-                unpack(blocks[size_t(b) % blocks.size()], sc.format, samples, pf);
-                unpacking += std::chrono::duration<double>(Clock::now() - t1).count();
-                demod.process(samples, settings, pf, cancel, words);
+                // Like the engine: the demodulator unpacks the recording's bytes itself.
+                demod.processRaw({blocks[size_t(b) % blocks.size()], decoderFormat(sc.format)}, settings, pf,
+                                 cancel, words);
                 const double s = std::chrono::duration<double>(Clock::now() - t1).count();
                 busy += s;
                 worstBlock = std::max(worstBlock, s);
             }
             const double cpu = (cpuSeconds() - cpu0) / blocksToRun;
             std::printf("%-42s %6zu channels %6zu detectors  %2d threads: %7.1fx real time (target %.0fx)  "
-                        "(demodulator alone %.1fx)  CPU %.3f s per recording second  serial %.0f%% (unpacking "
-                        "%.0f%%)  slowest block %.3f s  start %.2f s  demodulator memory %.0f MB\n",
+                        "CPU %.3f s per recording second  serial %.0f%%  slowest block %.3f s  start %.2f s  "
+                        "demodulator memory %.0f MB\n",
                         sc.name, params.channels.size(), demod.plan().detectors.size(), threads,
-                        blocksToRun / busy, sc.target, blocksToRun / (busy - unpacking), cpu,
-                        100.0 * (busy - inParallel) / busy, 100.0 * unpacking / busy, worstBlock, startSeconds,
-                        demod.memoryBytes() / 1e6);
+                        blocksToRun / busy, sc.target, cpu, 100.0 * (busy - inParallel) / busy, worstBlock,
+                        startSeconds, demod.memoryBytes() / 1e6);
             std::fflush(stdout);
         }
     }

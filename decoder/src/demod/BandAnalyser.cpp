@@ -164,8 +164,7 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void BandAnalyser::frame(const std::complex<float> *head, std::size_t headLength,
-                             const std::complex<float> *rest, uint16_t *row, uint8_t *hard) const
+void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) const
 {
     if (!plan_)
         return;
@@ -173,9 +172,7 @@ void BandAnalyser::frame(const std::complex<float> *head, std::size_t headLength
     const size_t w = size_t(geometry_.windowLength);
     Scratch &s = scratchFor(n, int(w));
     std::complex<float> *in = reinterpret_cast<std::complex<float> *>(s.in.get());
-    const size_t h = std::min(headLength, w);
-    std::copy(head, head + h, in);
-    std::copy(rest, rest + (w - h), in + h);
+    fill(in);
     if (!rectangular_) {
         for (size_t i = 0; i < w; ++i)
             in[i] *= window_[i];

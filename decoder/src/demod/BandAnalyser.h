@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,11 +17,11 @@ namespace aledec::demod {
 class BandAnalyser {
 public:
     void configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width);
-    // The frame's windowLength samples are `head` (headLength of them) followed
-    // by `rest`; row: width packed energies; hard: width hard decisions (see
-    // EnergyRing::hard).
-    void frame(const std::complex<float> *head, std::size_t headLength, const std::complex<float> *rest,
-               uint16_t *row, uint8_t *hard) const;
+    // Writes a frame's windowLength samples to the array it is given.
+    using FrameFill = std::function<void(std::complex<float> *)>;
+    // The frame `fill` writes in; row: width packed energies; hard: width hard
+    // decisions (see EnergyRing::hard).
+    void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) const;
 
 private:
     BandGeometry geometry_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/SampleUnpacker.h"
+
 namespace aledec::demod {
 
 void WidebandDemodulator::start(const RecordingParams &params)
@@ -46,15 +48,38 @@ DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const
     return w;
 }
 
+void WidebandDemodulator::BlockSamples::read(size_t first, size_t count, std::complex<float> *out) const
+{
+    if (floats)
+        std::copy(floats + first, floats + first + count, out);
+    else
+        unpackSamples(raw.bytes.data() + first * bytesPerComplexSample(raw.format), count, raw.format, out);
+}
+
 void WidebandDemodulator::process(std::span<const std::complex<float>> samples, const Settings &settings,
                                   const ParallelFor &parallelFor, const CancelToken &cancel,
                                   std::vector<DecodedWord> &out)
 {
-    if (plan_.detectors.empty() || samples.empty())
+    run(BlockSamples{samples.data(), {}, samples.size()}, settings, parallelFor, cancel, out);
+}
+
+void WidebandDemodulator::processRaw(const RawSamples &block, const Settings &settings,
+                                     const ParallelFor &parallelFor, const CancelToken &cancel,
+                                     std::vector<DecodedWord> &out)
+{
+    // Whole samples only, like unpackSamples.
+    run(BlockSamples{nullptr, block, block.bytes.size() / bytesPerComplexSample(block.format)}, settings,
+        parallelFor, cancel, out);
+}
+
+void WidebandDemodulator::run(const BlockSamples &block, const Settings &settings, const ParallelFor &parallelFor,
+                              const CancelToken &cancel, std::vector<DecodedWord> &out)
+{
+    if (plan_.detectors.empty() || block.size == 0)
         return;
-    block_ = samples;
+    block_ = block;
     const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
-    const int64_t end = blockStart + int64_t(samples.size());
+    const int64_t end = blockStart + int64_t(block.size);
     auto framesReady = [&] {
         int64_t n = 0;
         while (n < kChunkTicks && geometry_.frameStart(nextTick_ + n) + geometry_.windowLength <= end)
@@ -69,26 +94,30 @@ void WidebandDemodulator::process(std::span<const std::complex<float>> samples, 
     }
     // Keep the samples from the next frame's start on.
     const int64_t keepFrom = std::min(geometry_.frameStart(nextTick_), end);
-    std::vector<std::complex<float>> kept;
-    kept.reserve(size_t(end - keepFrom));
-    for (int64_t i = keepFrom; i < end; ++i)
-        kept.push_back(i < blockStart ? tail_[size_t(i - bufferStart_)] : samples[size_t(i - blockStart)]);
+    std::vector<std::complex<float>> kept(size_t(end - keepFrom));
+    const int64_t fromTail = std::clamp<int64_t>(blockStart - keepFrom, 0, end - keepFrom);
+    if (fromTail > 0)
+        std::copy_n(tail_.begin() + std::ptrdiff_t(keepFrom - bufferStart_), fromTail, kept.begin());
+    block_.read(size_t(keepFrom + fromTail - blockStart), kept.size() - size_t(fromTail), kept.data() + fromTail);
     tail_ = std::move(kept);
     bufferStart_ = keepFrom;
     block_ = {};
 }
 
+// Frame `tick`: its samples from the kept tail, then from the block.
 void WidebandDemodulator::transformFrame(int64_t tick)
 {
     const int64_t start = geometry_.frameStart(tick);
+    const int64_t length = geometry_.windowLength;
     const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
-    const std::complex<float> *head = block_.data() + (start - blockStart);
-    size_t headLength = size_t(geometry_.windowLength);
-    if (start < blockStart) {
-        head = tail_.data() + (start - bufferStart_);
-        headLength = size_t(blockStart - start);
-    }
-    analyser_.frame(head, headLength, block_.data(), ring_.row(tick), ring_.hard(tick));
+    const int64_t fromTail = std::clamp<int64_t>(blockStart - start, 0, length);
+    analyser_.frame(
+        [&](std::complex<float> *in) {
+            if (fromTail > 0)
+                std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
+            block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
+        },
+        ring_.row(tick), ring_.hard(tick));
 }
 
 // One parallel section: transforms frames [nextTick_, nextTick_ + transformFrames)
@@ -141,7 +170,7 @@ void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out)
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());
     std::vector<WordCandidate> settled;
-    const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size());
+    const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size);
     const bool blockEnd = geometry_.frameStart(scanTick_) + geometry_.windowLength > samplesEnd;
     collisions_.add(std::move(words), scanTick_ - 1, blockEnd, plan_.detectors, settled);
     for (const WordCandidate &c : settled)

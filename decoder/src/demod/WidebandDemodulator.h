@@ -54,6 +54,11 @@ public:
     void process(std::span<const std::complex<float>> samples, const Settings &settings,
                  const ParallelFor &parallelFor, const CancelToken &cancel,
                  std::vector<DecodedWord> &out) override;
+    // Reads the recording's samples straight from the block's bytes: each
+    // frame unpacks its own samples, so the whole block is never unpacked
+    // to memory and read back.
+    void processRaw(const RawSamples &block, const Settings &settings, const ParallelFor &parallelFor,
+                    const CancelToken &cancel, std::vector<DecodedWord> &out) override;
 
     // For tests and the benchmark.
     const ChannelPlan &plan() const { return plan_; }
@@ -61,6 +66,17 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    // The block being processed: complex samples, or the recording's bytes
+    // unpacked where they are read.
+    struct BlockSamples {
+        const std::complex<float> *floats = nullptr;
+        RawSamples raw;
+        std::size_t size = 0; // complex samples
+        // Samples [first, first + count) of the block to out.
+        void read(std::size_t first, std::size_t count, std::complex<float> *out) const;
+    };
+    void run(const BlockSamples &block, const Settings &settings, const ParallelFor &parallelFor,
+             const CancelToken &cancel, std::vector<DecodedWord> &out);
     bool runStep(int64_t transformFrames, const Settings &settings, const ParallelFor &parallelFor,
                  const CancelToken &cancel, std::vector<DecodedWord> &out);
     void scanTask(const WordSearch &search, std::size_t task, int64_t firstTick, int64_t frames);
@@ -77,7 +93,7 @@ private:
     void transformFrame(int64_t tick);
 
     std::vector<std::complex<float>> tail_;       // samples from bufferStart_ up to the block
-    std::span<const std::complex<float>> block_;  // the block being processed
+    BlockSamples block_;                          // the block being processed
     int64_t bufferStart_ = 0;                     // recording index of tail_[0]
     int64_t nextTick_ = 0;                        // next frame to transform
     int64_t scanTick_ = 0;                        // next frame the detectors advance through

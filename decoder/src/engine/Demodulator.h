@@ -38,6 +38,15 @@ struct DecodedWord {
     int ber = 0;             // non-unanimous votes, 0..48
 };
 
+// How a recording stores its samples: interleaved I then Q, little-endian.
+enum class SampleFormat { Int16, Int24, Float32, Int32 };
+
+// One block as the recording stores it, not yet unpacked.
+struct RawSamples {
+    std::span<const uint8_t> bytes;
+    SampleFormat format = SampleFormat::Int16;
+};
+
 // Set by the engine when the recording is re-initialised or ended.
 class CancelToken {
 public:
@@ -62,6 +71,11 @@ public:
     virtual void process(std::span<const std::complex<float>> samples, const Settings &settings,
                          const ParallelFor &parallelFor, const CancelToken &cancel,
                          std::vector<DecodedWord> &out) = 0;
+    // The same for a block still in the recording's format: a demodulator that
+    // unpacks samples where it reads them saves a pass over the whole block.
+    // By default the block is unpacked (unpackSamples) and handed to process().
+    virtual void processRaw(const RawSamples &block, const Settings &settings, const ParallelFor &parallelFor,
+                            const CancelToken &cancel, std::vector<DecodedWord> &out);
 };
 
 std::unique_ptr<Demodulator> makeDemodulator();

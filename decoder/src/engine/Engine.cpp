@@ -292,10 +292,8 @@ void Engine::processJob(Job &job, const Settings &settings, WorkerPool &pool) {
         format = *recording.format32;
     }
     const ParallelFor parallelFor = pool.asParallelFor();
-    unpackSamples(job.bytes, format, samples_, parallelFor);
-
     words_.clear();
-    recording.demodulator->process(samples_, settings, parallelFor, recording.cancel, words_);
+    recording.demodulator->processRaw({job.bytes, format}, settings, parallelFor, recording.cancel, words_);
     if (recording.cancel.cancelled())
         return;
     std::vector<DecodeLine> lines = formatLines(recording, words_, settings.debugDecodes);

@@ -110,7 +110,6 @@ private:
     LineQueue lines_;
 
     // Coordinator thread only.
-    std::vector<std::complex<float>> samples_;
     std::vector<DecodedWord> words_;
 
     std::thread coordinator_;

@@ -4,6 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace aledec {
 namespace {
@@ -39,6 +44,38 @@ float readInt32(const uint8_t *p) {
     const auto v = static_cast<int32_t>(loadLe32(p));
     return static_cast<float>(v) * (1.0f / 2147483648.0f);
 }
+
+#if defined(__SSE2__)
+// The 16-bit and float32 loops, eight and four values at a time: the
+// demodulator unpacks every sample of a frame as it reads it, four times per
+// sample. Same results as the scalar reads (exact conversions, a power-of-two
+// scale). Each returns how many complex samples it handled.
+std::size_t unpackInt16Sse2(const uint8_t *bytes, std::size_t count, float *out) {
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 4 * i));
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + 2 * i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(out + 2 * i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+    return i;
+}
+
+// Non-finite values become 0, like readFloat32.
+std::size_t unpackFloat32Sse2(const uint8_t *bytes, std::size_t count, float *out) {
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float *>(bytes + 8 * i));
+        const __m128 finite = _mm_cmplt_ps(_mm_and_ps(v, magnitudeBits), infinity);
+        _mm_storeu_ps(out + 2 * i, _mm_and_ps(v, finite));
+    }
+    return i;
+}
+#endif
 
 template <float (*Read)(const uint8_t *)>
 void unpackWith(const uint8_t *bytes, std::size_t count, std::size_t bytesPerValue,
@@ -78,8 +115,23 @@ std::size_t valueBytes(SampleFormat format) {
     return format == SampleFormat::Int16 ? 2 : format == SampleFormat::Int24 ? 3 : 4;
 }
 
-// Unpacks count complex samples from bytes into out.
-void unpackRange(const uint8_t *bytes, std::size_t count, SampleFormat format, std::complex<float> *out) {
+} // namespace
+
+std::size_t bytesPerComplexSample(SampleFormat format) { return 2 * valueBytes(format); }
+
+void unpackSamples(const uint8_t *bytes, std::size_t count, SampleFormat format, std::complex<float> *out) {
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // complex<float> is laid out as two floats, real then imaginary.
+    float *values = reinterpret_cast<float *>(out);
+    std::size_t done = 0;
+    if (format == SampleFormat::Int16)
+        done = unpackInt16Sse2(bytes, count, values);
+    else if (format == SampleFormat::Float32)
+        done = unpackFloat32Sse2(bytes, count, values);
+    bytes += done * bytesPerComplexSample(format);
+    count -= done;
+    out += done;
+#endif
     switch (format) {
     case SampleFormat::Int16: unpackWith<readInt16>(bytes, count, 2, out); break;
     case SampleFormat::Int24: unpackWith<readInt24>(bytes, count, 3, out); break;
@@ -88,13 +140,18 @@ void unpackRange(const uint8_t *bytes, std::size_t count, SampleFormat format, s
     }
 }
 
-} // namespace
+void Demodulator::processRaw(const RawSamples &block, const Settings &settings, const ParallelFor &parallelFor,
+                             const CancelToken &cancel, std::vector<DecodedWord> &out) {
+    std::vector<std::complex<float>> samples;
+    unpackSamples(block.bytes, block.format, samples, parallelFor);
+    process(samples, settings, parallelFor, cancel, out);
+}
 
 void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format,
                    std::vector<std::complex<float>> &out) {
     const std::size_t count = bytes.size() / (2 * valueBytes(format));
     out.resize(count);
-    unpackRange(bytes.data(), count, format, out.data());
+    unpackSamples(bytes.data(), count, format, out.data());
 }
 
 void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format, std::vector<std::complex<float>> &out,
@@ -105,7 +162,7 @@ void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format, std::vec
     parallelFor((count + kUnpackPiece - 1) / kUnpackPiece, [&](std::size_t piece) {
         const std::size_t first = piece * kUnpackPiece;
         const std::size_t n = std::min(kUnpackPiece, count - first);
-        unpackRange(bytes.data() + first * sampleBytes, n, format, out.data() + first);
+        unpackSamples(bytes.data() + first * sampleBytes, n, format, out.data() + first);
     });
 }
 

@@ -14,8 +14,6 @@
 
 namespace aledec {
 
-enum class SampleFormat { Int16, Int24, Float32, Int32 };
-
 // Bytes one complex sample takes (I and Q) at bitsPerSample 16, 24 or 32; 0 otherwise.
 std::size_t bytesPerComplexSample(int64_t bitsPerSample);
 
@@ -23,6 +21,13 @@ std::size_t bytesPerComplexSample(int64_t bitsPerSample);
 // value is finite and every non-zero magnitude lies in a sane range, else
 // int32 (whose small and negative values read as float give denormals or NaN).
 SampleFormat detect32BitFormat(std::span<const uint8_t> block);
+
+// Bytes one complex sample of format takes.
+std::size_t bytesPerComplexSample(SampleFormat format);
+
+// Unpacks the count complex samples at bytes (count · bytesPerComplexSample
+// of them) into out.
+void unpackSamples(const uint8_t *bytes, std::size_t count, SampleFormat format, std::complex<float> *out);
 
 // Unpacks every whole complex sample of bytes into out (resized to fit).
 void unpackSamples(std::span<const uint8_t> bytes, SampleFormat format,
