@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace aledec {
@@ -23,6 +24,32 @@ TEST(EngineWorkerPool, RunsEveryIndexOnceAndClampsThreadCount) {
             pool.parallelFor(n, [&](std::size_t i) { hits[i].fetch_add(1); });
             for (std::size_t i = 0; i < n; ++i)
                 ASSERT_EQ(hits[i].load(), 1) << "index " << i << " of " << n;
+        }
+    }
+}
+
+TEST(EngineWorkerPool, CallerTakesPartOnlyAtItsOwnPriority) {
+    // One thread at priority 0 is the caller alone; at another priority the
+    // caller never runs an index (its nice value is not the pool's).
+    struct Case {
+        int64_t threads;
+        int64_t priority;
+        bool allOnCaller;
+        bool noneOnCaller;
+    };
+    for (const Case c : {Case{1, 0, true, false}, Case{1, -1, false, true}, Case{4, 1, false, true}}) {
+        WorkerPool pool(c.threads, c.priority);
+        std::atomic<int> onCaller{0};
+        const auto caller = std::this_thread::get_id();
+        pool.parallelFor(200, [&](std::size_t) {
+            if (std::this_thread::get_id() == caller)
+                onCaller.fetch_add(1);
+        });
+        if (c.allOnCaller) {
+            EXPECT_EQ(onCaller.load(), 200) << c.threads << " threads, priority " << c.priority;
+        }
+        if (c.noneOnCaller) {
+            EXPECT_EQ(onCaller.load(), 0) << c.threads << " threads, priority " << c.priority;
         }
     }
 }

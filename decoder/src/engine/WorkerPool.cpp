@@ -53,15 +53,17 @@ void adjustOwnNice(int delta) {
 } // namespace
 
 WorkerPool::WorkerPool(int64_t threadCount, int64_t priority)
-    : priority_(static_cast<int>(std::clamp<int64_t>(priority, -1, 1))) {
+    : priority_(static_cast<int>(std::clamp<int64_t>(priority, -1, 1))), callerWorks_(priority_ == 0) {
     const auto count = static_cast<std::size_t>(std::clamp<int64_t>(threadCount, kMinThreads, kMaxThreads));
-    threads_.reserve(count);
+    const std::size_t workers = callerWorks_ ? count - 1 : count;
+    threads_.reserve(workers);
     try {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < workers; ++i)
             threads_.emplace_back([this] { workerLoop(); });
     } catch (...) {
-        // Fewer threads than asked if the system refuses more; none at all is fatal.
-        if (threads_.empty())
+        // Fewer threads than asked if the system refuses more; none at all is
+        // fatal unless the caller works too.
+        if (threads_.empty() && !callerWorks_)
             throw;
     }
 }
@@ -119,7 +121,7 @@ void WorkerPool::workerLoop() {
 void WorkerPool::parallelFor(std::size_t n, const std::function<void(std::size_t)> &fn) {
     if (n == 0)
         return;
-    if (tInsidePool || n == 1) {
+    if (tInsidePool || n == 1 || threads_.empty()) {
         for (std::size_t i = 0; i < n; ++i)
             fn(i);
         return;
@@ -134,9 +136,18 @@ void WorkerPool::parallelFor(std::size_t n, const std::function<void(std::size_t
     announcedRound_.store(round_, std::memory_order_release);
     lock.unlock();
     wake_.notify_all();
-    spinUntil([&] { return roundDone_.load(std::memory_order_acquire); });
     lock.lock();
-    done_.wait(lock, [&] { return next_ >= count_ && busyWorkers_ == 0; });
+    if (callerWorks_) {
+        tInsidePool = true; // a nested call from fn runs inline here too
+        runShare();
+        tInsidePool = false;
+    }
+    if (next_ < count_ || busyWorkers_ != 0) {
+        lock.unlock();
+        spinUntil([&] { return roundDone_.load(std::memory_order_acquire); });
+        lock.lock();
+        done_.wait(lock, [&] { return next_ >= count_ && busyWorkers_ == 0; });
+    }
     fn_ = nullptr;
     count_ = 0;
     next_ = 0;

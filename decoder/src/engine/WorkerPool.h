@@ -2,6 +2,11 @@
 // A fixed set of worker threads that run index ranges for the demodulator
 // (the ParallelFor of Demodulator.h). Priority -1/0/1 lowers, keeps or raises
 // the workers' nice value; a refused change (no permission) is ignored.
+// At priority 0 the thread calling parallelFor is one of the threadCount
+// threads and takes indices too (threadCount - 1 workers), instead of waiting
+// on a core of its own while the workers compete for the rest; at another
+// priority every one of the threadCount threads is a worker at that priority
+// and the caller only waits.
 
 #include "engine/Demodulator.h"
 
@@ -28,7 +33,7 @@ public:
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
-    int threadCount() const { return static_cast<int>(threads_.size()); }
+    int threadCount() const { return static_cast<int>(threads_.size()) + (callerWorks_ ? 1 : 0); }
     int priority() const { return priority_; }
 
     // Runs fn(i) for every i in [0, n) and returns when all have run; the
@@ -45,6 +50,7 @@ private:
 
     std::vector<std::thread> threads_;
     int priority_ = 0;
+    bool callerWorks_ = false; // the caller of parallelFor takes indices too
 
     std::mutex mutex_;
     std::condition_variable wake_;
