@@ -19,6 +19,21 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 namespace ale::test {
 
+// Settings under which a finished message comes out as it was formed: a dead
+// time of 4 s, no duplicate, minimum-word or incomplete filter, no callsign
+// lookup, the space-delimited layout without neat formatting, no scrolling.
+inline void usePlainMessageSettings() {
+    Settings &s = appSettings();
+    s.prefsEndOfTxDeadTime = 4;
+    s.prefsRejectIncompleteMessages = false;
+    s.prefsPrintDupes = false;
+    s.prefsReqMinNumberOfWords = 0;
+    s.prefsLookupCallsigns = 0;
+    s.prefsMsgDisplayFormat = 0;
+    s.prefsNeatFormatting = false;
+    s.prefsAutoScrollMessagesWindows = false;
+}
+
 // The preamble value of a word-type name.
 inline int64_t preambleOf(const QString &name) {
     for (int64_t p = 0; p <= 7; ++p)

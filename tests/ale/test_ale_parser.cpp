@@ -16,13 +16,7 @@ using test::words;
 
 class AleParserTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Settings &s = appSettings();
-        s.prefsEndOfTxDeadTime = 4;
-        s.prefsRejectIncompleteMessages = false;
-        s.prefsPrintDupes = false;
-        s.prefsReqMinNumberOfWords = 0;
-    }
+    void SetUp() override { test::usePlainMessageSettings(); }
     SettingsGuard guard_;
     AleParserClass parser_{0, 7100000.0};
 };

@@ -19,17 +19,7 @@ const QString nl = lineEnd();
 
 class DecodeIntakeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Settings &s = appSettings();
-        s.prefsEndOfTxDeadTime = 4;
-        s.prefsRejectIncompleteMessages = false;
-        s.prefsPrintDupes = false;
-        s.prefsReqMinNumberOfWords = 0;
-        s.prefsLookupCallsigns = 0;
-        s.prefsMsgDisplayFormat = 0;
-        s.prefsNeatFormatting = false;
-        s.prefsAutoScrollMessagesWindows = false;
-    }
+    void SetUp() override { test::usePlainMessageSettings(); }
 
     SettingsGuard guard_;
     IntakeTestHost host_;

@@ -34,17 +34,7 @@ DecodeLineFields word(double time, int64_t channel, int64_t preamble, const char
 
 class ParserDictionaryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Settings &s = appSettings();
-        s.prefsEndOfTxDeadTime = 4;
-        s.prefsRejectIncompleteMessages = false;
-        s.prefsPrintDupes = false;
-        s.prefsReqMinNumberOfWords = 0;
-        s.prefsLookupCallsigns = 0;
-        s.prefsMsgDisplayFormat = kLayoutSpaceValue;
-        s.prefsNeatFormatting = false;
-    }
-    static constexpr int64_t kLayoutSpaceValue = 0;
+    void SetUp() override { test::usePlainMessageSettings(); }
 
     // Feeds "TO <addr>" words on a frequency and returns the lines shown.
     QString feed(double freqHz, double time, int64_t preamble, const char *chars, int64_t ber = 0) {
