@@ -274,18 +274,6 @@ TEST_F(MainWindowTest, MenuEnablingWhileARecordingIsFed) {
 
 // ---- the whole road with the real library ----
 
-alegen::Transmission call(double dialHz, double start, const char *to, const char *from) {
-    alegen::CallSpec setup;
-    setup.to = to;
-    setup.from = from;
-    alegen::Transmission tx;
-    tx.dialHz = dialHz;
-    tx.startSeconds = start;
-    tx.words = alegen::callWords(setup);
-    tx.snrDb = 15;
-    return tx;
-}
-
 TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByTheRealLibrary) {
     RealDecoderLib real(QStringLiteral(ALEDECODER_SO));
     setDecoderLib(&real);
@@ -297,7 +285,8 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
     scene.centreHz = 7'000'000;
     scene.startUnix = kStart;
     scene.seconds = 10;
-    scene.transmissions = {call(7'010'000, 0.5, "ABC", "XYZ"), call(6'990'500, 1.1, "KLM", "QRS")};
+    scene.transmissions = {alegen::callTransmission(7'010'000, 0.5, "ABC", "XYZ"),
+                           alegen::callTransmission(6'990'500, 1.1, "KLM", "QRS")};
     alegen::SceneGenerator generator(scene);
     const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, 48000,
                                      alerec::SampleFormat::Int16};

@@ -16,18 +16,6 @@
 namespace ale {
 namespace {
 
-alegen::Transmission call(double dialHz, double start, const char *to, const char *from) {
-    alegen::CallSpec setup;
-    setup.to = to;
-    setup.from = from;
-    alegen::Transmission tx;
-    tx.dialHz = dialHz;
-    tx.startSeconds = start;
-    tx.words = alegen::callWords(setup);
-    tx.snrDb = 15;
-    return tx;
-}
-
 TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
     // Loaded once and kept until the process ends, as the program keeps it:
     // unloading it would drop the library's own caches mid-run.
@@ -48,7 +36,8 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
     scene.centreHz = 7'000'000;
     scene.startUnix = static_cast<double>(test::kStart);
     scene.seconds = 10;
-    scene.transmissions = {call(7'010'000, 0.5, "ABC", "XYZ"), call(6'990'500, 1.1, "KLM", "QRS")};
+    scene.transmissions = {alegen::callTransmission(7'010'000, 0.5, "ABC", "XYZ"),
+                           alegen::callTransmission(6'990'500, 1.1, "KLM", "QRS")};
     alegen::SceneGenerator generator(scene);
     ASSERT_EQ(generator.truth().size(), 6u);
 

@@ -2,6 +2,8 @@
 // phase-continuous tones at their baseband offsets, optional two-path fading.
 #include "Scene.h"
 
+#include "AleFrames.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -303,6 +305,20 @@ void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWor
     out.write(text.data(), std::streamsize(text.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+Transmission callTransmission(double dialHz, double startSeconds, const std::string &to,
+                              const std::string &from, double snrDb)
+{
+    CallSpec call;
+    call.to = to;
+    call.from = from;
+    Transmission tx;
+    tx.dialHz = dialHz;
+    tx.startSeconds = startSeconds;
+    tx.words = callWords(call);
+    tx.snrDb = snrDb;
+    return tx;
 }
 
 } // namespace alegen

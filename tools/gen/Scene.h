@@ -89,6 +89,11 @@ private:
 
 // Writes the truth as tab-separated text with a header line:
 // time, channel, dial_hz, preamble, name, chars_hex, text.
+// A call from `from` to `to` (the full TO address twice, then TIS) on a dial
+// frequency, starting `startSeconds` into the recording.
+Transmission callTransmission(double dialHz, double startSeconds, const std::string &to,
+                              const std::string &from, double snrDb = 15);
+
 void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWord> &truth);
 std::string truthTsv(const std::vector<TruthWord> &truth);
 
