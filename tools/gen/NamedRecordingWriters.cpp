@@ -15,13 +15,7 @@ std::string dashed(int a, int b, int c) { return twoDigits(a) + "-" + twoDigits(
 
 std::string wavHeader44(SampleFormat format, double sampleRate, uint64_t dataBytes)
 {
-    std::string h = "RIFF";
-    putLittleEndian(h, clampTo32(dataBytes + 36), 4);
-    h += "WAVE";
-    h += fmtChunk(format, sampleRate, 16);
-    h += "data";
-    putLittleEndian(h, clampTo32(dataBytes), 4);
-    return h;
+    return wavHeader(format, sampleRate, dataBytes, 16);
 }
 
 std::string sdrConnectHeader(SampleFormat format, double sampleRate, uint64_t dataBytes, SdrConnectLayout layout)

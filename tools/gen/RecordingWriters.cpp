@@ -107,15 +107,20 @@ std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes)
     return h;
 }
 
-std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes)
+std::string wavHeader(SampleFormat format, double sampleRate, uint64_t dataBytes, int fmtBodyBytes)
 {
     std::string h = "RIFF";
-    putLittleEndian(h, clampTo32(dataBytes + 38), 4);
+    putLittleEndian(h, clampTo32(dataBytes + 20 + uint64_t(fmtBodyBytes)), 4);
     h += "WAVE";
-    h += fmtChunk(format, sampleRate, 18);
+    h += fmtChunk(format, sampleRate, fmtBodyBytes);
     h += "data";
     putLittleEndian(h, clampTo32(dataBytes), 4);
     return h;
+}
+
+std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes)
+{
+    return wavHeader(format, sampleRate, dataBytes, 18);
 }
 
 void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, const SampleSource &source,

@@ -72,6 +72,8 @@ uint32_t wholeSampleRate(double rate);
 std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes);
 
 // The 46-byte RIFF/WAVE header (18-byte format body, data chunk id at 38).
+// RIFF/WAVE header with a fmt chunk body of fmtBodyBytes (16 or 18) and the data chunk id.
+std::string wavHeader(SampleFormat format, double sampleRate, uint64_t dataBytes, int fmtBodyBytes);
 std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes);
 
 // Throws WriteError unless the rate is positive and the centre finite.
