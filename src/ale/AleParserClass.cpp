@@ -19,9 +19,7 @@ constexpr int64_t kStateAfterFrom = 20;
 
 constexpr double kDuplicateWindowSeconds = 60.0;
 
-bool sameText(const QString &a, const QString &b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
+bool sameText(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
 // An address up to, not including, its first "@" fill character.
 QString cutAtFill(const QString &address) {
@@ -177,8 +175,8 @@ QString AleParserClass::completeCall() {
 
 QString AleParserClass::FormOurReturnMessage() {
     lastWasTo_ = false;
-    QString text = previousMessagePart_ + type_ + QLatin1Char(' ') +
-                   cutAtFill(msg1_ + msg2_ + msg3_ + msg4_ + msg5_);
+    QString text =
+        previousMessagePart_ + type_ + QLatin1Char(' ') + cutAtFill(msg1_ + msg2_ + msg3_ + msg4_ + msg5_);
     if (!commandString_.isEmpty()) {
         const QStringList parts = text.split(kPartSeparator);
         text = parts.front() + kPartSeparator + commandString_;

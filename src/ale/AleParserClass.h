@@ -27,8 +27,7 @@ public:
 
     // Takes one word; returns the finished call text or the empty text.
     // maxBerOut receives the largest BER so far, except for a repeated word.
-    QString AddWord(double time, int64_t preamble, const QString &word, int64_t ber,
-                    int64_t &maxBerOut);
+    QString AddWord(double time, int64_t preamble, const QString &word, int64_t ber, int64_t &maxBerOut);
 
     // End-of-transmission time-out: a kind-8 heartbeat at least the dead time
     // after the latest word closes the pending call and returns its text.

@@ -57,9 +57,9 @@ QString twoDigitHex(int code) {
 QString rawDateText(const FwDate &date) {
     const CalendarFields c = date.fields();
     return formatNumber(static_cast<double>(c.year), "0000") + QLatin1Char('-') +
-           formatNumber(c.month, "00") + QLatin1Char('-') + formatNumber(c.day, "00") +
-           QLatin1Char('-') + formatNumber(c.hour, "00") + QLatin1Char(':') +
-           formatNumber(c.minute, "00") + QLatin1Char(':') + formatNumber(c.second, "00");
+           formatNumber(c.month, "00") + QLatin1Char('-') + formatNumber(c.day, "00") + QLatin1Char('-') +
+           formatNumber(c.hour, "00") + QLatin1Char(':') + formatNumber(c.minute, "00") + QLatin1Char(':') +
+           formatNumber(c.second, "00");
 }
 
 QString rawWordLine(const DecodeLineFields &fields, double freqHz) {

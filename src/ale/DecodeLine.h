@@ -29,12 +29,12 @@ enum Preamble : int64_t {
 };
 
 struct DecodeLineFields {
-    double time = 0;        // seconds since 1904-01-01 (Unix seconds + 2082844800)
-    int64_t channel = 0;    // index into the frequency list, truncated
-    int64_t preamble = 0;   // word type, truncated
+    double time = 0;            // seconds since 1904-01-01 (Unix seconds + 2082844800)
+    int64_t channel = 0;        // index into the frequency list, truncated
+    int64_t preamble = 0;       // word type, truncated
     std::array<int, 3> codes{}; // the three character codes, 0..255
-    QString word;           // the three characters
-    int64_t ber = 0;        // bit-error value, truncated
+    QString word;               // the three characters
+    int64_t ber = 0;            // bit-error value, truncated
 
     FwDate date() const { return FwDate(time); }
 };

@@ -36,8 +36,7 @@ QString rewriteTab2(QString text) {
 // Layout 4: call words, part separators and annotation braces become TABs.
 QString rewriteTab3(QString text) {
     static const char *const steps[][2] = {
-        {"TO ", "TO\t"}, {"TIS ", "TIS\t"}, {"TWAS ", "TWAS\t"},
-        {" | ", "\t"},   {" { ", "\t"},     {" } ", "\t"},
+        {"TO ", "TO\t"}, {"TIS ", "TIS\t"}, {"TWAS ", "TWAS\t"}, {" | ", "\t"}, {" { ", "\t"}, {" } ", "\t"},
     };
     for (const auto &step : steps)
         text = replaceAllNoCase(text, QString::fromLatin1(step[0]), QString::fromLatin1(step[1]));
@@ -64,9 +63,9 @@ QString udxfLine(double freqKhz, const QString &mode, const std::optional<FwDate
                        formatNumber(static_cast<double>(c.year - 2000), "00");
         hourMinute = two(c.hour) + two(c.minute);
     }
-    return formatNumber(freqKhz, "00000.0") + QLatin1Char(' ') + UDXFFix(message) +
-           QStringLiteral(" ALE/") + mode + QStringLiteral(" (") + dayMonthYear + QLatin1Char(' ') +
-           hourMinute + QStringLiteral(") (") + appSettings().prefsLoggingQTH + QLatin1Char(')');
+    return formatNumber(freqKhz, "00000.0") + QLatin1Char(' ') + UDXFFix(message) + QStringLiteral(" ALE/") +
+           mode + QStringLiteral(" (") + dayMonthYear + QLatin1Char(' ') + hourMinute +
+           QStringLiteral(") (") + appSettings().prefsLoggingQTH + QLatin1Char(')');
 }
 
 } // namespace
@@ -94,8 +93,8 @@ QString frequencyText(double freqKhz, const QString &mode) {
     return formatNumber(freqKhz, "#####.0") + QLatin1Char(' ') + mode;
 }
 
-QString OurFormatMessageString(const QString &freqText, const std::optional<FwDate> &date,
-                               int64_t ber, const QString &message) {
+QString OurFormatMessageString(const QString &freqText, const std::optional<FwDate> &date, int64_t ber,
+                               const QString &message) {
     const Settings &settings = appSettings();
     const int64_t layout = settings.prefsMsgDisplayFormat;
 
@@ -117,14 +116,10 @@ QString OurFormatMessageString(const QString &freqText, const std::optional<FwDa
     case kLayoutSpace:
         return QLatin1Char('[') + freq + QLatin1Char(' ') + OurFormatDate(date) + QLatin1Char(' ') +
                formatNumber(static_cast<double>(ber), "00") + QStringLiteral("] ") + message;
-    case kLayoutTab1:
-        return tabLine(message);
-    case kLayoutTab2:
-        return tabLine(rewriteTab2(message));
-    case kLayoutUdxf:
-        return udxfLine(freqKhz, mode, date, message);
-    case kLayoutTab3:
-        return tabLine(rewriteTab3(message));
+    case kLayoutTab1: return tabLine(message);
+    case kLayoutTab2: return tabLine(rewriteTab2(message));
+    case kLayoutUdxf: return udxfLine(freqKhz, mode, date, message);
+    case kLayoutTab3: return tabLine(rewriteTab3(message));
     default:
         return QLatin1Char('[') + freq + OurFormatDate(date) + QLatin1Char(' ') +
                formatNumber(static_cast<double>(ber), "##") + QStringLiteral("] ") + message;
@@ -132,8 +127,8 @@ QString OurFormatMessageString(const QString &freqText, const std::optional<FwDa
 }
 
 QString UDXFFix(const QString &message) {
-    const QString w = replaceAllNoCase(message, QStringLiteral(" { Ambiguous - multiple entries }"),
-                                       QString());
+    const QString w =
+        replaceAllNoCase(message, QStringLiteral(" { Ambiguous - multiple entries }"), QString());
 
     QString front;
     QString remainder;

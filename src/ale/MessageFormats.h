@@ -35,8 +35,8 @@ QString frequencyText(double freqKhz, const QString &mode);
 
 // The message line, without line end, in the layout the settings choose.
 // `freqText` is a frequency text as built by frequencyText.
-QString OurFormatMessageString(const QString &freqText, const std::optional<FwDate> &date,
-                               int64_t ber, const QString &message);
+QString OurFormatMessageString(const QString &freqText, const std::optional<FwDate> &date, int64_t ber,
+                               const QString &message);
 
 // The message rewritten for the UDXF line: the identified station first,
 // then a colon, the rest of the message and the call word.

@@ -1,9 +1,9 @@
 #include "ale/ParserDictionary.h"
 
 #include "ale/CallsignDescriber.h"
-#include "core/LineEnd.h"
 #include "ale/MessageFormats.h"
 #include "ale/RawWordLog.h"
+#include "core/LineEnd.h"
 
 #include <cmath>
 
@@ -62,8 +62,8 @@ QString ParserDictionary::parseWord(const DecodeLineFields &fields, double freqH
     return messageLine(parser, fields.date(), ber, text);
 }
 
-void ParserDictionary::distributeHeartbeat(int64_t kind, double time,
-                                           const MessageLineSink &showLine, RawWordLog *rawLog) {
+void ParserDictionary::distributeHeartbeat(int64_t kind, double time, const MessageLineSink &showLine,
+                                           RawWordLog *rawLog) {
     if (kind != 8 && kind != 9)
         return;
     if (rawLog)
@@ -95,8 +95,7 @@ QString filterFinishedMessage(AleParserClass &parser, const QString &text) {
     return result;
 }
 
-QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber,
-                    const QString &text) {
+QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text) {
     return OurFormatMessageString(frequencyText(parser.freqKhz(), parser.mode()), date, ber, text) +
            lineEnd();
 }

@@ -76,7 +76,6 @@ private:
 QString filterFinishedMessage(AleParserClass &parser, const QString &text);
 
 // The message line of a channel's message, ending in the line end.
-QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber,
-                    const QString &text);
+QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text);
 
 } // namespace ale

@@ -23,8 +23,7 @@ public:
     // One decode line and the message line that the intake made of it.
     // `freqList` holds the channel frequencies in Hz; a line that is not 27
     // characters long or whose channel lies outside the list writes nothing.
-    void SaveRawAleWord(QStringView line, const QString &parseResult,
-                        std::span<const double> freqList);
+    void SaveRawAleWord(QStringView line, const QString &parseResult, std::span<const double> freqList);
     // "RAW 2023-11-14-22:13:20 HEARTBEAT 8" for kinds 8 and 9.
     void writeHeartbeat(int64_t kind, double time);
     // A message line of at least 6 characters, unchanged.

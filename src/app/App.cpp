@@ -20,9 +20,9 @@ namespace {
 
 App *g_app = nullptr;
 
-const QString kAboutNotice = QStringLiteral(
-    " - scans wide-band I/Q recordings for ALE (MIL-STD-188-141) transmissions and lists the "
-    "messages found.");
+const QString kAboutNotice =
+    QStringLiteral(" - scans wide-band I/Q recordings for ALE (MIL-STD-188-141) transmissions and lists the "
+                   "messages found.");
 
 } // namespace
 
@@ -142,8 +142,7 @@ bool App::_EditSetTextColor_Action() {
 }
 
 bool App::_EditSetTextBackgroundColor_Action() {
-    if (pickColour(prefs().prefsBackgroundColor, QStringLiteral("Select the text background color")) &&
-        w_)
+    if (pickColour(prefs().prefsBackgroundColor, QStringLiteral("Select the text background color")) && w_)
         w_->SetFontsAndStuff();
     return true;
 }

@@ -111,72 +111,72 @@ private:
 // The 68 entries in file order; the one description serves writer and reader.
 template <class Io, class S>
 void visitRecord(Io &io, S &s) {
-    io.reserved(kReservedBlockBytes);                  // 1
-    io.reservedText();                                 // 2
-    io.reservedText();                                 // 3
-    io.boolean(s.prefsInvertScrollWheelPolarity);      // 4
-    io.boolean(s.prefsHideTooltips);                   // 5
-    io.reserved(4);                                    // 6
-    io.boolean(s.noUpdateCheck);                       // 7
-    io.int32(s.lastUpdateCheckVersion);                // 8
-    io.int32(s.prefsFftWindowType);                    // 9, replaced by 57 on reading
-    io.int32(s.savedWidth);                            // 10
+    io.reserved(kReservedBlockBytes);             // 1
+    io.reservedText();                            // 2
+    io.reservedText();                            // 3
+    io.boolean(s.prefsInvertScrollWheelPolarity); // 4
+    io.boolean(s.prefsHideTooltips);              // 5
+    io.reserved(4);                               // 6
+    io.boolean(s.noUpdateCheck);                  // 7
+    io.int32(s.lastUpdateCheckVersion);           // 8
+    io.int32(s.prefsFftWindowType);               // 9, replaced by 57 on reading
+    io.int32(s.savedWidth);                       // 10
     io.int32(s.savedHeight);
     io.int32(s.savedXPos);
     io.int32(s.savedYPos);
-    io.int32(s.debugSavedWidth);                       // 14
+    io.int32(s.debugSavedWidth); // 14
     io.int32(s.debugSavedHeight);
     io.int32(s.debugSavedXPos);
     io.int32(s.debugSavedYPos);
-    io.int32(s.prefsFileType);                         // 18
+    io.int32(s.prefsFileType); // 18
     for (int k = 1; k < Settings::kDataOffsetCount; ++k)
-        io.int32(s.prefsDataOffsets[k]);               // 19: elements 1 to 100
-    io.int32(s.prefsNumThreads);                       // 20
+        io.int32(s.prefsDataOffsets[k]); // 19: elements 1 to 100
+    io.int32(s.prefsNumThreads);         // 20
     io.int32(s.prefsThreadPriority);
     io.int32(s.prefsFreqResolution);
     io.text(s.prefsDefaultParametersFile, TextKind::Path); // 23
-    io.int32(s.searchParamSavedXPos);                  // 24
+    io.int32(s.searchParamSavedXPos);                      // 24
     io.int32(s.searchParamSavedYPos);
     io.int32(s.searchParamSavedWidth);
     io.int32(s.searchParamSavedHeight);
-    io.int32(s.fileListSavedXPos);                     // 28
+    io.int32(s.fileListSavedXPos); // 28
     io.int32(s.fileListSavedYPos);
     io.int32(s.fileListSavedWidth);
     io.int32(s.fileListSavedHeight);
-    io.uint32(s.prefsDataFeedDelay);                   // 32
+    io.uint32(s.prefsDataFeedDelay); // 32
     io.boolean(s.prefsAutoLog);
     io.text(s.prefsAutoLoggingFilePath, TextKind::Path);
-    io.boolean(s.prefsAutoScrollMessagesWindows);      // 35
+    io.boolean(s.prefsAutoScrollMessagesWindows); // 35
     io.int32(s.prefsTextSize);
     io.text(s.prefsTextFont, TextKind::Plain);
-    io.colour(s.prefsTextColor);                       // 38 to 40
-    io.colour(s.prefsBackgroundColor);                 // 41 to 43
-    io.boolean(s.prefsPrintDupes);                     // 44
+    io.colour(s.prefsTextColor);       // 38 to 40
+    io.colour(s.prefsBackgroundColor); // 41 to 43
+    io.boolean(s.prefsPrintDupes);     // 44
     io.boolean(s.prefsDebugDecodes);
     io.uint32(s.prefsEndOfTxDeadTime);
     io.uint32(s.prefsReqMinNumberOfWords);
-    io.boolean(s.prefsNeatFormatting);                 // 48
+    io.boolean(s.prefsNeatFormatting); // 48
     io.uint32(s.prefsMsgDisplayFormat);
     io.text(s.prefsLoggingQTH, TextKind::Plain);
-    io.boolean(s.prefsParseAleWordsOnly);              // 51
+    io.boolean(s.prefsParseAleWordsOnly); // 51
     io.uint32(s.prefsLookupCallsigns);
     io.uint32(s.prefsFftToneType);
     io.text(s.prefsIqMonitorDirectory, TextKind::Path);
-    io.uint32(s.prefsFileWaitTime);                    // 55
+    io.uint32(s.prefsFileWaitTime); // 55
     io.boolean(s.prefsDeleteAfterProcessing);
-    io.uint32(s.prefsFftWindowType);                   // 57, the copy that counts
-    io.boolean(s.prefsDoLsb);                          // 58
+    io.uint32(s.prefsFftWindowType); // 57, the copy that counts
+    io.boolean(s.prefsDoLsb);        // 58
     io.boolean(s.prefsDoUsb);
     io.boolean(s.prefsDo0kHz);
     io.boolean(s.prefsDo5kHz);
     // A file name: a cut name would name another file.
     io.text(s.prefsDefaultCallsignFile, TextKind::Path); // 62
     io.text(s.prefsCallsignsDirectory, TextKind::Path);
-    io.float64(s.prefsBandwidthPercent);               // 64
+    io.float64(s.prefsBandwidthPercent); // 64
     io.boolean(s.prefsRejectIncompleteMessages);
-    io.int32(s.prefsUtcOffset);                        // 66
+    io.int32(s.prefsUtcOffset); // 66
     // Once four reserved bytes; now the ELAD data offset, 0 in older files.
-    io.int32(s.prefsDataOffsets[0]);                   // 67
+    io.int32(s.prefsDataOffsets[0]);                    // 67
     io.invertedBoolean(s.prefsDisplayInfoInDecodeArea); // 68: stored as "hide"
 }
 

@@ -40,14 +40,14 @@ struct Settings {
 
     bool prefsInvertScrollWheelPolarity = false;
     bool prefsHideTooltips = false;
-    int64_t prefsFileType = 0;       // forced recorder type 0..11, 0 = Auto
-    int64_t prefsFftWindowType = 0;  // 0..6
-    int64_t prefsUtcOffset = 0;      // whole hours added to recording times
+    int64_t prefsFileType = 0;      // forced recorder type 0..11, 0 = Auto
+    int64_t prefsFftWindowType = 0; // 0..6
+    int64_t prefsUtcOffset = 0;     // whole hours added to recording times
     // Extra byte offset of the first sample, per recorder index.
     std::array<int64_t, kDataOffsetCount> prefsDataOffsets{};
     int64_t prefsNumThreads = 0;
-    int64_t prefsThreadPriority = 0;  // -1..1
-    int64_t prefsFreqResolution = 0;  // -3..2
+    int64_t prefsThreadPriority = 0;    // -1..1
+    int64_t prefsFreqResolution = 0;    // -3..2
     QString prefsDefaultParametersFile; // native path, empty = none
 
     // Saved frame of the search-parameters editor.
@@ -62,26 +62,26 @@ struct Settings {
     int64_t fileListSavedWidth = 0;
     int64_t fileListSavedHeight = 0;
 
-    int64_t prefsDataFeedDelay = 0;   // feed attempt every n-th tick; 0 and 1: every tick
+    int64_t prefsDataFeedDelay = 0; // feed attempt every n-th tick; 0 and 1: every tick
     bool prefsAutoLog = false;
     QString prefsAutoLoggingFilePath; // native path, empty = no automatic log
     bool prefsAutoScrollMessagesWindows = false;
-    Rgb prefsTextColor{};             // black at creation
-    QString prefsTextFont;            // empty = the decode area's own font
+    Rgb prefsTextColor{};  // black at creation
+    QString prefsTextFont; // empty = the decode area's own font
     int64_t prefsTextSize = 0;
-    Rgb prefsBackgroundColor{};       // black at creation
+    Rgb prefsBackgroundColor{}; // black at creation
     bool prefsDebugDecodes = false;
-    int64_t prefsEndOfTxDeadTime = 0;   // seconds
+    int64_t prefsEndOfTxDeadTime = 0; // seconds
     int64_t prefsReqMinNumberOfWords = 0;
     bool prefsPrintDupes = false;
     bool prefsNeatFormatting = false;
-    int64_t prefsMsgDisplayFormat = 0;  // 0..4
+    int64_t prefsMsgDisplayFormat = 0; // 0..4
     QString prefsLoggingQTH;
     bool prefsParseAleWordsOnly = false;
-    int64_t prefsLookupCallsigns = 0;   // 0..2
-    int64_t prefsFftToneType = 0;       // 0..5
-    QString prefsIqMonitorDirectory;    // native path
-    int64_t prefsFileWaitTime = 0;      // seconds
+    int64_t prefsLookupCallsigns = 0; // 0..2
+    int64_t prefsFftToneType = 0;     // 0..5
+    QString prefsIqMonitorDirectory;  // native path
+    int64_t prefsFileWaitTime = 0;    // seconds
     bool prefsDeleteAfterProcessing = false;
     bool prefsDoLsb = false;
     bool prefsDoUsb = false;

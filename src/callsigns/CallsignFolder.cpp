@@ -16,8 +16,8 @@ bool hasCallsignMarker(const QString &path) {
         auto file = openTextForReading(path);
         TextLineReader reader(*file);
         const auto first = reader.readLine();
-        return first && first->left(kCallsignMarker.size()).compare(kCallsignMarker,
-                                                                     Qt::CaseInsensitive) == 0;
+        return first &&
+               first->left(kCallsignMarker.size()).compare(kCallsignMarker, Qt::CaseInsensitive) == 0;
     } catch (const IoError &) {
         return false;
     }
@@ -30,8 +30,8 @@ CallsignFolderScan scanCallsignFolder(const QString &folder) {
         return scan;
     scan.folderExists = true;
     const QFileInfo defaultInfo(defaultCallsignsFolder());
-    scan.isDefaultFolder = defaultInfo.exists() &&
-                           defaultInfo.canonicalFilePath() == info.canonicalFilePath();
+    scan.isDefaultFolder =
+        defaultInfo.exists() && defaultInfo.canonicalFilePath() == info.canonicalFilePath();
     if (!info.isDir())
         return scan;
     QDir dir(folder);

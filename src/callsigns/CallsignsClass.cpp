@@ -43,18 +43,10 @@ void CallsignsClass::addLine(const QString &line) {
         if (field.isEmpty())
             continue;
         switch (state) {
-        case 0:
-            key = field;
-            break;
-        case 1:
-            organisation = field;
-            break;
-        case 2:
-            details = field;
-            break;
-        default:
-            details += QLatin1Char(' ') + field;
-            break;
+        case 0: key = field; break;
+        case 1: organisation = field; break;
+        case 2: details = field; break;
+        default: details += QLatin1Char(' ') + field; break;
         }
         state = std::min(state + 1, 3);
     }
@@ -84,8 +76,7 @@ void CallsignsClass::ReadFromFile(const QString &path) {
         if (appSettings().prefsDisplayInfoInDecodeArea)
             appendToDecodeArea(QString::number(lines) + QStringLiteral(" callsigns loaded from ") +
                                QFileInfo(path).fileName() + QStringLiteral(" with a new total of ") +
-                               QString::number(dict_->size()) + QStringLiteral(" unique") +
-                               lineEnd());
+                               QString::number(dict_->size()) + QStringLiteral(" unique") + lineEnd());
     } catch (const IoError &) {
         dialogs().messageBox(kCannotOpen);
     }

@@ -13,9 +13,8 @@ bool ByteView::contains(int64_t offset, int64_t length) const {
 
 uint64_t ByteView::readLE(int64_t offset, int bytes) const {
     if (!contains(offset, bytes))
-        throw ByteRangeError("read of " + std::to_string(bytes) + " bytes at " +
-                             std::to_string(offset) + " outside a block of " +
-                             std::to_string(size_));
+        throw ByteRangeError("read of " + std::to_string(bytes) + " bytes at " + std::to_string(offset) +
+                             " outside a block of " + std::to_string(size_));
     uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i)
         value = (value << 8) | data_[offset + i];
@@ -50,11 +49,9 @@ std::string ByteView::fourCC(int64_t offset) const { return text(offset, 4); }
 
 std::string ByteView::text(int64_t offset, int64_t length) const {
     if (!contains(offset, length))
-        throw ByteRangeError("text of " + std::to_string(length) + " bytes at " +
-                             std::to_string(offset) + " outside a block of " +
-                             std::to_string(size_));
-    return std::string(reinterpret_cast<const char *>(data_ + offset),
-                       static_cast<std::size_t>(length));
+        throw ByteRangeError("text of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
+                             " outside a block of " + std::to_string(size_));
+    return std::string(reinterpret_cast<const char *>(data_ + offset), static_cast<std::size_t>(length));
 }
 
 ByteView ByteView::sub(int64_t offset, int64_t length) const {

@@ -37,8 +37,7 @@ public:
     virtual DialogChoice modalDialog(const DialogSpec &dialog) = 0;
     // filter: a file-dialog name filter such as "WAV files (*.wav *.WAV)"; empty for all files.
     virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
-    virtual QString saveFile(const QString &title, const QString &filter,
-                             const QString &suggestedName) = 0;
+    virtual QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) = 0;
     // initialFolder: where the dialog opens; empty for the platform's choice.
     virtual QString chooseFolder(const QString &title, const QString &prompt,
                                  const QString &initialFolder = QString()) = 0;

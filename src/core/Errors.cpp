@@ -3,8 +3,8 @@
 namespace ale {
 
 IoError::IoError(int code, const QString &message)
-    : std::runtime_error(QStringLiteral("Error: %1 %2").arg(code).arg(message).toStdString()),
-      code_(code), message_(message) {}
+    : std::runtime_error(QStringLiteral("Error: %1 %2").arg(code).arg(message).toStdString()), code_(code),
+      message_(message) {}
 
 QString IoError::displayText() const {
     return QStringLiteral("Error: ") + QString::number(code_) + QLatin1Char(' ') + message_;
@@ -13,7 +13,6 @@ QString IoError::displayText() const {
 FunctionNotFound::FunctionNotFound(const QString &what)
     : std::runtime_error(("Function not found: " + what).toStdString()) {}
 
-NilObject::NilObject(const QString &what)
-    : std::runtime_error(("Nil object: " + what).toStdString()) {}
+NilObject::NilObject(const QString &what) : std::runtime_error(("Nil object: " + what).toStdString()) {}
 
 } // namespace ale

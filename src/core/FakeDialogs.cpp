@@ -3,7 +3,8 @@
 
 namespace ale {
 namespace {
-template <typename T> T takeFront(std::deque<T> &queue, T fallback) {
+template <typename T>
+T takeFront(std::deque<T> &queue, T fallback) {
     if (queue.empty())
         return fallback;
     T value = std::move(queue.front());
@@ -33,8 +34,7 @@ QString FakeDialogs::saveFile(const QString &title, const QString &, const QStri
     return takeFront(saveFileAnswers, QString());
 }
 
-QString FakeDialogs::chooseFolder(const QString &title, const QString &,
-                                  const QString &initialFolder) {
+QString FakeDialogs::chooseFolder(const QString &title, const QString &, const QString &initialFolder) {
     calls << QStringLiteral("chooseFolder: ") + title;
     initialFolders << initialFolder;
     return takeFront(folderAnswers, QString());

@@ -60,9 +60,7 @@ FwDate FwDate::fromFields(int64_t year, int64_t month, int64_t day, int64_t hour
     return fromUnix(unix);
 }
 
-FwDate FwDate::now() {
-    return fromUnix(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-}
+FwDate FwDate::now() { return fromUnix(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }
 
 CalendarFields FwDate::fields() const {
     double unix = toUnix();
@@ -96,8 +94,6 @@ QString FwDate::longTimeText() const {
     return QLocale::system().toString(QTime(f.hour, f.minute, f.second), QLocale::LongFormat);
 }
 
-QString longTimeTextNow() {
-    return QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
-}
+QString longTimeTextNow() { return QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat); }
 
 } // namespace ale

@@ -12,11 +12,11 @@ inline constexpr double kUnixTo1904 = 2082844800.0;
 
 struct CalendarFields {
     int64_t year = 1904;
-    int month = 1;  // 1..12
-    int day = 1;    // 1..31
-    int hour = 0;   // 0..23
-    int minute = 0; // 0..59
-    int second = 0; // 0..59, fraction dropped
+    int month = 1;     // 1..12
+    int day = 1;       // 1..31
+    int hour = 0;      // 0..23
+    int minute = 0;    // 0..59
+    int second = 0;    // 0..59, fraction dropped
     int dayOfWeek = 1; // 1 = Sunday .. 7 = Saturday
 };
 
@@ -27,8 +27,8 @@ public:
 
     static FwDate fromUnix(double unixSeconds) { return FwDate(unixSeconds + kUnixTo1904); }
     // Builds a date from calendar fields read as UTC; out-of-range fields roll over.
-    static FwDate fromFields(int64_t year, int64_t month, int64_t day, int64_t hour = 0,
-                             int64_t minute = 0, double second = 0);
+    static FwDate fromFields(int64_t year, int64_t month, int64_t day, int64_t hour = 0, int64_t minute = 0,
+                             double second = 0);
     // The system clock.
     static FwDate now();
 

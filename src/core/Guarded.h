@@ -22,7 +22,8 @@ QString describeCurrentException();
 // Reports the exception currently being handled through the handler.
 void reportUncaught();
 
-template <typename F> void guarded(F &&work) {
+template <typename F>
+void guarded(F &&work) {
     try {
         std::forward<F>(work)();
     } catch (...) {

@@ -52,7 +52,8 @@ double readDecimal(std::string_view text, std::size_t pos) {
     return value;
 }
 
-template <typename T> T saturate(double value) {
+template <typename T>
+T saturate(double value) {
     if (std::isnan(value))
         return 0;
     const double t = std::trunc(value);
@@ -110,8 +111,8 @@ QString formatNumber(double value, std::string_view pattern) {
     const int decimals = static_cast<int>(fracPattern.size());
 
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, decimals);
     std::string digits(buffer, result.ptr);
     const std::size_t dot = digits.find('.');
     std::string intPart = digits.substr(0, dot);
@@ -143,15 +144,12 @@ QString defaultNumberText(double value) {
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
     return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
 }
 
 QString decimalText(int64_t value) { return QString::number(value); }
 
-QString hexText(int64_t value) {
-    return QString::number(static_cast<qulonglong>(value), 16).toUpper();
-}
+QString hexText(int64_t value) { return QString::number(static_cast<qulonglong>(value), 16).toUpper(); }
 
 } // namespace ale

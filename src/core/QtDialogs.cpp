@@ -16,14 +16,10 @@ QWidget *parentWindow() { return QApplication::activeWindow(); }
 
 QMessageBox::Icon qtIcon(DialogIcon icon) {
     switch (icon) {
-    case DialogIcon::Caution:
-        return QMessageBox::Warning;
-    case DialogIcon::Stop:
-        return QMessageBox::Critical;
-    case DialogIcon::Question:
-        return QMessageBox::Question;
-    case DialogIcon::Note:
-        break;
+    case DialogIcon::Caution: return QMessageBox::Warning;
+    case DialogIcon::Stop: return QMessageBox::Critical;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::Note: break;
     }
     return QMessageBox::Information;
 }
@@ -32,24 +28,21 @@ QMessageBox::Icon qtIcon(DialogIcon icon) {
 
 void QtDialogs::messageBox(const QString &text) {
     reentrancy::BusyScope busy;
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parentWindow());
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    parentWindow());
     box.exec();
 }
 
 DialogChoice QtDialogs::modalDialog(const DialogSpec &dialog) {
     reentrancy::BusyScope busy;
-    QMessageBox box(qtIcon(dialog.icon), dialog.title, dialog.message, QMessageBox::NoButton,
-                    parentWindow());
+    QMessageBox box(qtIcon(dialog.icon), dialog.title, dialog.message, QMessageBox::NoButton, parentWindow());
     box.setInformativeText(dialog.explanation);
     QAbstractButton *action = box.addButton(dialog.actionButton, QMessageBox::AcceptRole);
-    QAbstractButton *cancel = dialog.cancelButton.isEmpty()
-                                  ? nullptr
-                                  : box.addButton(dialog.cancelButton, QMessageBox::RejectRole);
-    QAbstractButton *alternate =
-        dialog.alternateButton.isEmpty()
-            ? nullptr
-            : box.addButton(dialog.alternateButton, QMessageBox::DestructiveRole);
+    QAbstractButton *cancel =
+        dialog.cancelButton.isEmpty() ? nullptr : box.addButton(dialog.cancelButton, QMessageBox::RejectRole);
+    QAbstractButton *alternate = dialog.alternateButton.isEmpty()
+                                     ? nullptr
+                                     : box.addButton(dialog.alternateButton, QMessageBox::DestructiveRole);
     box.setDefaultButton(qobject_cast<QPushButton *>(action));
     if (cancel)
         box.setEscapeButton(cancel);
@@ -69,14 +62,12 @@ QStringList QtDialogs::openFiles(const QString &title, const QString &filter, bo
     return one.isEmpty() ? QStringList() : QStringList{one};
 }
 
-QString QtDialogs::saveFile(const QString &title, const QString &filter,
-                            const QString &suggestedName) {
+QString QtDialogs::saveFile(const QString &title, const QString &filter, const QString &suggestedName) {
     reentrancy::BusyScope busy;
     return QFileDialog::getSaveFileName(parentWindow(), title, suggestedName, filter);
 }
 
-QString QtDialogs::chooseFolder(const QString &title, const QString &prompt,
-                                const QString &initialFolder) {
+QString QtDialogs::chooseFolder(const QString &title, const QString &prompt, const QString &initialFolder) {
     reentrancy::BusyScope busy;
     QFileDialog dialog(parentWindow(), prompt.isEmpty() ? title : prompt, initialFolder);
     dialog.setFileMode(QFileDialog::Directory);

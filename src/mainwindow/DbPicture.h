@@ -27,7 +27,7 @@ struct DbArrayState {
     QByteArray dBArrayMB;     // one row of signed 16-bit little-endian values, tenths of a dB
     int64_t dBArrayWidth = 0; // pixels per row
     std::optional<DbPicture> dBArrayPicture;
-    int64_t dbArrayRow = 0;   // the next row to write
+    int64_t dbArrayRow = 0; // the next row to write
 };
 
 // Window1.ProcessDbArray: turns the row of dB values into grey pixels of

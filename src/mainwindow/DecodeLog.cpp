@@ -36,8 +36,8 @@ void DecodeLog::write(const QString &text) {
 }
 
 QString logWriteFailedLines(const QString &fileName, const QString &errorText) {
-    return QStringLiteral("Could not write logging file ") + fileName +
-           QStringLiteral(", logging stopped") + lineEnd() + errorText + lineEnd();
+    return QStringLiteral("Could not write logging file ") + fileName + QStringLiteral(", logging stopped") +
+           lineEnd() + errorText + lineEnd();
 }
 
 } // namespace ale

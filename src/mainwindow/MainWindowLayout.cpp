@@ -21,7 +21,8 @@ constexpr std::array kControls{
     timer("TimerDataFeed", 50, false),
     timer("TimerStatus", 500, true),
     control("SearchParamLabel", ControlKind::Label, 20, 40, 710, 20, kLT, 2, "-"),
-    control("TextAreaDecode", ControlKind::TextArea, 20, 72, 960, 492, kLeft | kTop | kRight | kBottom, 3, ""),
+    control("TextAreaDecode", ControlKind::TextArea, 20, 72, 960, 492, kLeft | kTop | kRight | kBottom, 3,
+            ""),
     timer("TimerUpdateDecoder", 1000, true),
     control("LabelFeedStatus", ControlKind::Label, 880, 8, 100, 20, kLT, 4, "-"),
     control("Label1", ControlKind::Label, 900, 596, 100, 20, kRight | kBottom, 5, "0"),
@@ -54,8 +55,8 @@ Span anchorAxis(int start, int length, bool nearEdge, bool farEdge, int builtTot
 std::span<const ControlSpec> mainWindowControls() { return kControls; }
 
 QRect anchoredRect(const QRect &rect, unsigned follows, const QSize &size) {
-    const Span x = anchorAxis(rect.x(), rect.width(), follows & kLeft, follows & kRight,
-                              kContentSize.width(), size.width());
+    const Span x = anchorAxis(rect.x(), rect.width(), follows & kLeft, follows & kRight, kContentSize.width(),
+                              size.width());
     const Span y = anchorAxis(rect.y(), rect.height(), follows & kTop, follows & kBottom,
                               kContentSize.height(), size.height());
     return QRect(x.start, y.start, x.length, y.length);

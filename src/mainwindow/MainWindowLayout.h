@@ -19,12 +19,12 @@ enum Edge : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
 struct ControlSpec {
     const char *name;
     ControlKind kind;
-    QRect rect;        // in the content area as built; empty for timers
-    unsigned follows;  // Edge flags
-    int tabIndex;      // -1 for timers
-    const char *text;  // first text or caption
-    int periodMs;      // timers only
-    bool repeating;    // timers only: running (repeating) when made, else off
+    QRect rect;       // in the content area as built; empty for timers
+    unsigned follows; // Edge flags
+    int tabIndex;     // -1 for timers
+    const char *text; // first text or caption
+    int periodMs;     // timers only
+    bool repeating;   // timers only: running (repeating) when made, else off
 };
 
 inline constexpr QSize kContentSize{1000, 616};

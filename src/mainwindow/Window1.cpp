@@ -140,9 +140,10 @@ Window1::Window1()
     frameKeeper_ = std::make_unique<WindowFrameKeeper>(
         this, SavedFrameRef{&s.savedXPos, &s.savedYPos, &s.savedWidth, &s.savedHeight});
     queueLink_ = std::make_unique<MainWindowQueueLink>(MainWindowQueueLink::Parts{
-        queue_,
-        [this](const QString &text) { CheckingForNewFilesLabel()->setText(text); },
-        [this](bool checked) { menuItem(QStringLiteral("FileMonitorIQFileDirectory"))->setCheckMark(checked); },
+        queue_, [this](const QString &text) { CheckingForNewFilesLabel()->setText(text); },
+        [this](bool checked) {
+            menuItem(QStringLiteral("FileMonitorIQFileDirectory"))->setCheckMark(checked);
+        },
         [this] { return processingTotals(); }});
     setDecodeArea(this);
     // The quit path closes the log, so everything written reaches the file.
@@ -240,8 +241,7 @@ QWidget *Window1::makeWidget(const ControlSpec &setup) {
         widget = box;
         break;
     }
-    case ControlKind::Timer:
-        break;
+    case ControlKind::Timer: break;
     }
     widget->setObjectName(QLatin1String(setup.name));
     widget->setGeometry(setup.rect);
@@ -274,7 +274,8 @@ void Window1::AddMenuHandlers() {
 
 // ---- control accessors ----
 
-template <typename T> T *Window1::control(const char *name) const {
+template <typename T>
+T *Window1::control(const char *name) const {
     T *found = findChild<T *>(QLatin1String(name));
     if (!found)
         throw NilObject(QStringLiteral("Window1.") + QLatin1String(name));
@@ -305,7 +306,8 @@ MenuItem *Window1::menuItem(const QString &name) const {
 
 // ---- timer and control actions ----
 
-template <typename F> void Window1::timerStep(F &&work) {
+template <typename F>
+void Window1::timerStep(F &&work) {
     if (reentrancy::busy())
         return;
     const reentrancy::BusyScope busy;
@@ -461,7 +463,8 @@ bool Window1::_EditClearParsers_Action() {
 }
 
 bool Window1::_FileFeedDecodes_Action() {
-    const QStringList chosen = dialogs().openFiles(QStringLiteral("Select decode file"), textFileFilter(), false);
+    const QStringList chosen =
+        dialogs().openFiles(QStringLiteral("Select decode file"), textFileFilter(), false);
     if (chosen.isEmpty())
         return true;
     if (!intake_)

@@ -173,13 +173,15 @@ protected:
 
 private:
     Window1();
-    template <typename T> T *control(const char *name) const;
+    template <typename T>
+    T *control(const char *name) const;
     QTimer *makeTimer(const ControlSpec &setup);
     QWidget *makeWidget(const ControlSpec &setup);
     void placeControls();
     void bindCheckBox(QCheckBox *box, void (Window1::*action)());
     // Runs a timer's work unless another handler or a modal dialog is busy.
-    template <typename F> void timerStep(F &&work);
+    template <typename F>
+    void timerStep(F &&work);
     ProcessingPipeline &requirePipeline();
     void fillFontAndSizeMenus();
     void applyTextAppearance();

@@ -13,8 +13,7 @@ constexpr std::array kBindings{
     ApplicationBinding{"EditSettings", &C::_EditSettings_Action},
     ApplicationBinding{"FileNewSearchParametersWindow", &C::_FileNewSearchParametersWindow_Action},
     ApplicationBinding{"FileOpenSearchParametersWindow", &C::_FileOpenSearchParametersWindow_Action},
-    ApplicationBinding{"FileShowIQFilesAwaitingProcessing",
-                       &C::_FileShowIQFilesAwaitingProcessing_Action},
+    ApplicationBinding{"FileShowIQFilesAwaitingProcessing", &C::_FileShowIQFilesAwaitingProcessing_Action},
     ApplicationBinding{"EditSetTextBackgroundColor", &C::_EditSetTextBackgroundColor_Action},
     ApplicationBinding{"EditSetTextColor", &C::_EditSetTextColor_Action},
     ApplicationBinding{"EditAutoScrollMessagesWindows", &C::_EditAutoScrollMessagesWindows_Action},
@@ -30,8 +29,7 @@ void _ApplicationAddMenuHandlers(ApplicationMenuCommands *app, MenuHandlers &han
         throw NilObject(QStringLiteral("application object"));
     for (const ApplicationBinding &binding : kBindings) {
         const auto method = binding.handler;
-        handlers.AddMenuHandler(QLatin1String(binding.itemName),
-                                [app, method] { return (app->*method)(); });
+        handlers.AddMenuHandler(QLatin1String(binding.itemName), [app, method] { return (app->*method)(); });
     }
 }
 

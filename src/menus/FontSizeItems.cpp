@@ -22,9 +22,7 @@ AddFontClass::AddFontClass(const QString &fontName, ApplyTextAppearance apply, Q
     setText(fontName);
 }
 
-bool AddFontClass::IsEventImplemented(const QString &eventName) const {
-    return isActionEvent(eventName);
-}
+bool AddFontClass::IsEventImplemented(const QString &eventName) const { return isActionEvent(eventName); }
 
 bool AddFontClass::Event_Action() {
     appSettings().prefsTextFont = text();
@@ -37,9 +35,7 @@ AddSizeClass::AddSizeClass(const QString &sizeText, ApplyTextAppearance apply, Q
     setText(sizeText);
 }
 
-bool AddSizeClass::IsEventImplemented(const QString &eventName) const {
-    return isActionEvent(eventName);
-}
+bool AddSizeClass::IsEventImplemented(const QString &eventName) const { return isActionEvent(eventName); }
 
 bool AddSizeClass::Event_Action() {
     appSettings().prefsTextSize = toInt64(readNumber(QStringView(text())));
@@ -47,8 +43,7 @@ bool AddSizeClass::Event_Action() {
     return false;
 }
 
-void appendFontItems(MenuItem &fontMenu, const QStringList &fontNames,
-                     const ApplyTextAppearance &apply) {
+void appendFontItems(MenuItem &fontMenu, const QStringList &fontNames, const ApplyTextAppearance &apply) {
     for (const QString &name : fontNames)
         fontMenu.AddMenu(new AddFontClass(name, apply));
 }

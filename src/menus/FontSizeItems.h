@@ -47,8 +47,7 @@ inline constexpr int kSmallestTextSize = 6;
 inline constexpr int kLargestTextSize = 30;
 
 // Appends one font item per name, in the order given.
-void appendFontItems(MenuItem &fontMenu, const QStringList &fontNames,
-                     const ApplyTextAppearance &apply);
+void appendFontItems(MenuItem &fontMenu, const QStringList &fontNames, const ApplyTextAppearance &apply);
 // Appends the size items "6" to "30".
 void appendSizeItems(MenuItem &sizeMenu, const ApplyTextAppearance &apply);
 

@@ -50,7 +50,8 @@ void setUp(MenuItem &item, const char *name, const char *text, const char *short
 enum class Outcome { Handled, NotHandled, Failed };
 
 // Runs one handler behind the exception barrier.
-template <typename F> Outcome runHandler(F &&handler) {
+template <typename F>
+Outcome runHandler(F &&handler) {
     bool answer = false;
     bool failed = true;
     guarded([&] {
@@ -74,8 +75,7 @@ Outcome runRegistered(const MenuHandlers &handlers, const QString &name) {
 
 } // namespace
 
-MainMenuBar::MainMenuBar(MenuHandlers &applicationHandlers)
-    : applicationHandlers_(applicationHandlers) {
+MainMenuBar::MainMenuBar(MenuHandlers &applicationHandlers) : applicationHandlers_(applicationHandlers) {
     Untitled0();
     Untitled1();
     Untitled2();
@@ -100,8 +100,7 @@ void MainMenuBar::buildMenu(const MenuTable &table) {
     auto menu = std::make_unique<MenuItem>();
     setUp(*menu, table.name, table.text, "");
     QMenu *popup = menu->submenu();
-    connect(popup, &QMenu::aboutToShow, this,
-            [this] { guarded([this] { updateEnabling(frontHost()); }); });
+    connect(popup, &QMenu::aboutToShow, this, [this] { guarded([this] { updateEnabling(frontHost()); }); });
     AddMenu(menu.release());
     const QString menuName = QLatin1String(table.name);
     for (const MenuItemRow &row : table.rows) {
@@ -170,9 +169,8 @@ void MainMenuBar::bindShortcuts(QWidget *window, MenuItem &menu) {
             auto *shortcut = new QShortcut(child->shortcut(), window);
             shortcut->setContext(Qt::WindowShortcut);
             QPointer<MenuItem> target(child);
-            connect(shortcut, &QShortcut::activated, this, [this, window, target] {
-                guarded([&] { shortcutPressed(window, target); });
-            });
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, window, target] { guarded([&] { shortcutPressed(window, target); }); });
         }
         if (child->menu())
             bindShortcuts(window, *child);

@@ -40,9 +40,7 @@ void MenuItem::AddMenu(MenuItem *child) {
     submenu()->addAction(child);
 }
 
-int MenuItem::Count() const {
-    return submenu_ ? static_cast<int>(submenu_->actions().size()) : 0;
-}
+int MenuItem::Count() const { return submenu_ ? static_cast<int>(submenu_->actions().size()) : 0; }
 
 MenuItem *MenuItem::Item(int index) const {
     if (!submenu_ || index < 0 || index >= Count())
@@ -89,8 +87,7 @@ bool QuitMenuItem::IsEventImplemented(const QString &eventName) const {
 
 bool QuitMenuItem::Event_Action() {
     // Queued, so the menu closes before the application starts to quit.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     return true;
 }
 

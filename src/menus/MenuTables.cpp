@@ -12,8 +12,8 @@ constexpr std::array kFileRows{
     MenuItemRow{"FileOpenIQFiles", "Open I/Q Files...", "Cmd+O", kPlain},
     MenuItemRow{"FileShowIQFilesAwaitingProcessing", "Show I/Q Files Awaiting Processing", "", kPlain},
     MenuItemRow{"FileFeedDecodes", "Feed Decodes...", "", kPlain},
-    MenuItemRow{"FileSetDirectoryToMonitorForNewIQFiles",
-                "Set Directory To Monitor For New I/Q Files...", "", kPlain},
+    MenuItemRow{"FileSetDirectoryToMonitorForNewIQFiles", "Set Directory To Monitor For New I/Q Files...", "",
+                kPlain},
     MenuItemRow{"FileMonitorIQFileDirectory", "Monitor I/Q File Directory", "", kPlain},
     MenuItemRow{"FileAbortProcessing", "Abort Processing", "Cmd+.", kPlain},
     MenuItemRow{"UntitledSeparator0", "-", "", kPlain},
@@ -45,8 +45,7 @@ constexpr std::array kEditRows{
     MenuItemRow{"EditSetTextColor", "Set Text Color...", "", kPlain},
     MenuItemRow{"EditSetTextBackgroundColor", "Set Text Background Color...", "", kPlain},
     MenuItemRow{"EditAutoScrollMessagesWindows", "Auto Scroll Messages", "", kPlain},
-    MenuItemRow{"EditEditAboutTessalyALEHW", "About Tessaly ALE Harrower", "",
-                ItemClass::AppleMenuItem},
+    MenuItemRow{"EditEditAboutTessalyALEHW", "About Tessaly ALE Harrower", "", ItemClass::AppleMenuItem},
 };
 
 constexpr std::array kCallsignsRows{

@@ -10,7 +10,8 @@ namespace ale {
 namespace {
 
 // QTextEdit and QPlainTextEdit offer the same editing calls.
-template <typename Edit> bool canEditText(StandardEdit command, const Edit &edit) {
+template <typename Edit>
+bool canEditText(StandardEdit command, const Edit &edit) {
     const bool writable = !edit.isReadOnly();
     const bool selection = edit.textCursor().hasSelection();
     switch (command) {
@@ -24,7 +25,8 @@ template <typename Edit> bool canEditText(StandardEdit command, const Edit &edit
     return false;
 }
 
-template <typename Edit> void runEditText(StandardEdit command, Edit &edit) {
+template <typename Edit>
+void runEditText(StandardEdit command, Edit &edit) {
     switch (command) {
     case StandardEdit::Undo: edit.undo(); break;
     case StandardEdit::Cut: edit.cut(); break;
@@ -72,8 +74,8 @@ std::optional<StandardEdit> standardEditFor(const QString &itemName) {
         const char *name;
         StandardEdit command;
     } kNames[] = {
-        {"EditUndo", StandardEdit::Undo},   {"EditCut", StandardEdit::Cut},
-        {"EditCopy", StandardEdit::Copy},   {"EditPaste", StandardEdit::Paste},
+        {"EditUndo", StandardEdit::Undo},    {"EditCut", StandardEdit::Cut},
+        {"EditCopy", StandardEdit::Copy},    {"EditPaste", StandardEdit::Paste},
         {"EditClear", StandardEdit::Delete}, {"EditSelectAll", StandardEdit::SelectAll},
     };
     for (const auto &entry : kNames) {

@@ -38,9 +38,7 @@ int64_t usableBandwidth(int64_t bandwidth, int64_t sampleRate) {
 
 namespace {
 
-int64_t floorToKhz(int64_t hz) {
-    return toInt64(std::floor(static_cast<double>(hz) / 1000.0) * 1000.0);
-}
+int64_t floorToKhz(int64_t hz) { return toInt64(std::floor(static_cast<double>(hz) / 1000.0) * 1000.0); }
 
 } // namespace
 

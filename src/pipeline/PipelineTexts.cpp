@@ -47,8 +47,7 @@ QString startingFileSummary(int64_t toneType, int64_t windowType, int64_t freqRe
 }
 
 QString startingFileLine(const QString &fileName, const std::optional<FwDate> &start,
-                         const std::optional<FwDate> &end, const QString &timeNow,
-                         const QString &summary) {
+                         const std::optional<FwDate> &end, const QString &timeNow, const QString &summary) {
     return QStringLiteral("Starting file ") + fileName + QLatin1Char(' ') + OurFormatDate(start) +
            QStringLiteral(" - ") + OurFormatDate(end) + QStringLiteral(" at ") + timeNow +
            QStringLiteral("   ") + summary;
@@ -78,9 +77,9 @@ QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t f
     const FwDate reached(recordingTimeAt(startTimestamp, bytesReadSoFar, bytesPerSecond));
     const CalendarFields c = reached.fields();
     return kProductTitle + QStringLiteral(" - Processing ") + fileName + QLatin1Char(' ') +
-           formatNumber(percent, "###.0") + QStringLiteral("% ") + reached.shortDateText() + QLatin1Char(' ') +
-           twoDigits(c.hour) + QLatin1Char(':') + twoDigits(c.minute) + QLatin1Char(':') + twoDigits(c.second) +
-           QStringLiteral(" UTC");
+           formatNumber(percent, "###.0") + QStringLiteral("% ") + reached.shortDateText() +
+           QLatin1Char(' ') + twoDigits(c.hour) + QLatin1Char(':') + twoDigits(c.minute) + QLatin1Char(':') +
+           twoDigits(c.second) + QStringLiteral(" UTC");
 }
 
 } // namespace ale

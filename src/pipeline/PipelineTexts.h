@@ -29,8 +29,7 @@ QString startingFileSummary(int64_t toneType, int64_t windowType, int64_t freqRe
 
 // "Starting file <name> <start> - <end> at <time>   <summary>" (no line end).
 QString startingFileLine(const QString &fileName, const std::optional<FwDate> &start,
-                         const std::optional<FwDate> &end, const QString &timeNow,
-                         const QString &summary);
+                         const std::optional<FwDate> &end, const QString &timeNow, const QString &summary);
 
 // "Ending file <name> of length <s> seconds, at <time> processing took <d>
 // seconds <speed>x" (no line end); the speed is recording seconds per

@@ -252,7 +252,8 @@ void ProcessingPipeline::StartingFile(const QString &file, const RecordingFileCl
         const QString summary = startingFileSummary(
             settings.prefsFftToneType, settings.prefsFftWindowType, settings.prefsFreqResolution,
             searchParameters_, freqModeMB_.numberOfFrequencyEntries(), state_.lowFreq, state_.highFreq);
-        appendLine(startingFileLine(fileNameOf(file), recording.dt1, recording.dt2, longTimeTextNow(), summary));
+        appendLine(
+            startingFileLine(fileNameOf(file), recording.dt1, recording.dt2, longTimeTextNow(), summary));
     }
     stats_.file = file;
     stats_.seconds = recording.numberSeconds;
@@ -305,8 +306,8 @@ bool ProcessingPipeline::_FileOpenIQFiles_Action() {
         dialogs().messageBox(QStringLiteral("x.0 kHz, 0x5 kHz, or both must be selected"));
         return true;
     }
-    const QStringList files =
-        dialogs().openFiles(QStringLiteral("Select I/Q file(s)"), QStringLiteral("WAV File (*.wav *.WAV)"), true);
+    const QStringList files = dialogs().openFiles(QStringLiteral("Select I/Q file(s)"),
+                                                  QStringLiteral("WAV File (*.wav *.WAV)"), true);
     if (files.isEmpty())
         return true;
     for (const QString &file : files)

@@ -41,18 +41,18 @@ struct SearchParametersClass;
 // The processing state of the main window that the pipeline keeps.
 struct PipelineState {
     // The recording being processed, set at opening.
-    int64_t sampleRate = 0;      // Hz
-    int64_t bytesPerSecond = 0;  // bytes of one block, what the library reads for one second
-    int64_t usableBW = 0;        // Hz
+    int64_t sampleRate = 0;     // Hz
+    int64_t bytesPerSecond = 0; // bytes of one block, what the library reads for one second
+    int64_t usableBW = 0;       // Hz
     double centerkHz = 0;
     double centerHz = 0;
-    int64_t lowFreq = 0;         // Hz
-    int64_t highFreq = 0;        // Hz
-    double tstamp = 0;           // Unix seconds of the first sample
-    int64_t fileSize = 0;        // bytes of the whole file
+    int64_t lowFreq = 0;  // Hz
+    int64_t highFreq = 0; // Hz
+    double tstamp = 0;    // Unix seconds of the first sample
+    int64_t fileSize = 0; // bytes of the whole file
 
     // The feed.
-    int64_t bytesReadSoFar = 0;  // bytes handed to the library for this recording
+    int64_t bytesReadSoFar = 0; // bytes handed to the library for this recording
     int64_t dataFeedCounter = 0;
     int64_t feedDataWatchdogCounter = 0;
     uint64_t bytesLeftToProcessInCurrentFile = 0;

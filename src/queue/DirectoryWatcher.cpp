@@ -42,9 +42,7 @@ QString verifying(const QString &name, int64_t seconds) {
 QString stillOpen(const QString &name) {
     return QStringLiteral("Checking if ") + name + QStringLiteral(" is open - still seems to be open");
 }
-QString readyToProcess(const QString &name) {
-    return QStringLiteral("Ready to process new file: ") + name;
-}
+QString readyToProcess(const QString &name) { return QStringLiteral("Ready to process new file: ") + name; }
 } // namespace watchertext
 
 namespace {
@@ -239,8 +237,8 @@ bool DirectoryWatcher::_FileSetDirectoryToMonitorForNewIQFiles_Action() {
     QString initialFolder;
     if (stored.size() >= 3)
         initialFolder = QDir::toNativeSeparators(QFileInfo(stored).absoluteFilePath());
-    const QString chosen =
-        dialogs().chooseFolder(watchertext::kChooseFolderTitle, watchertext::kChooseFolderTitle, initialFolder);
+    const QString chosen = dialogs().chooseFolder(watchertext::kChooseFolderTitle,
+                                                  watchertext::kChooseFolderTitle, initialFolder);
     if (!chosen.isEmpty())
         appSettings().prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
     return true;

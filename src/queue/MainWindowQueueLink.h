@@ -18,10 +18,10 @@ class RecordingQueue;
 class MainWindowQueueLink : public DirectoryWatcherHost, public QueueWindowSource {
 public:
     struct Parts {
-        RecordingQueue &queue;                                          // Window1.iqFilesToOpen
+        RecordingQueue &queue;                                            // Window1.iqFilesToOpen
         std::function<void(const QString &)> setCheckingForNewFilesLabel; // Window1.CheckingForNewFilesLabel
-        std::function<void(bool)> setMonitorCheckMark;                   // Window1.FileMonitorIQFileDirectory
-        std::function<ProcessingTotals()> processingTotals;              // from the pipeline's state
+        std::function<void(bool)> setMonitorCheckMark;      // Window1.FileMonitorIQFileDirectory
+        std::function<ProcessingTotals()> processingTotals; // from the pipeline's state
     };
 
     explicit MainWindowQueueLink(Parts parts);

@@ -20,8 +20,8 @@ QString queueWindowTitle(uint64_t queued, const ProcessingTotals &totals) {
     const uint64_t sum = queued + totals.bytesLeftToProcessInCurrentFile;
     if (static_cast<int64_t>(sum) < 1 || totals.processedFileBytes < 1 || totals.processedSeconds <= 0)
         return kQueueWindowTitle;
-    const double rate = static_cast<double>(totals.processedFileBytes) /
-                        static_cast<double>(totals.processedSeconds);
+    const double rate =
+        static_cast<double>(totals.processedFileBytes) / static_cast<double>(totals.processedSeconds);
     if (!(rate > 0))
         return kQueueWindowTitle;
     const double minutes = static_cast<double>(sum) / rate / 60.0;

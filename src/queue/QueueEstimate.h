@@ -12,8 +12,8 @@ namespace ale {
 // The processing totals of the run (Window1.processedFileBytes,
 // Window1.processedSeconds, Window1.bytesLeftToProcessInCurrentFile).
 struct ProcessingTotals {
-    uint64_t processedFileBytes = 0;             // bytes of the recordings finished so far
-    int64_t processedSeconds = 0;                // seconds it took to process them
+    uint64_t processedFileBytes = 0;              // bytes of the recordings finished so far
+    int64_t processedSeconds = 0;                 // seconds it took to process them
     uint64_t bytesLeftToProcessInCurrentFile = 0; // of the recording being fed
 };
 

@@ -12,22 +12,22 @@
 namespace ale {
 
 enum class RecorderReader {
-    NotRecognised,   // no test took the file; nothing is shown
-    NoRiffField,     // message box "No RIFF Field"
-    NoWaveFmtField,  // message box "No WAVEfmt Field: _" + bytes 8..15 + "_"
-    SDRconnect,      // OpenSDRconnectFile; no bandwidth adjustment afterwards
-    Sdrpp,           // OpenSdrppFile
-    WinRadio,        // OpenWinRadio
-    Gqrx,            // OpenGqrxFile
-    SdrSharp,        // OpenSdrSharpFile
-    SdrSharpBaseband,// OpenSdrSharpBasebandRecorderFile
-    SdrRadio64,      // OpenSdrRadio64File, with the first 6,000 bytes read again
-    SdrRadio,        // OpenSdrRadioFile(header, auxiSize)
-    RfSpace,         // OpenRfSpaceFile(header, rfSpaceKind)
-    Elad,            // OpenEladFile(header, chunkSize, eladSize)
-    Perseus,         // OpenPerseusFile
-    Studio1,         // OpenStudio1File(header, chunkSize)
-    Studio1Format2,  // OpenStudio1Format2(header, chunkSize)
+    NotRecognised,    // no test took the file; nothing is shown
+    NoRiffField,      // message box "No RIFF Field"
+    NoWaveFmtField,   // message box "No WAVEfmt Field: _" + bytes 8..15 + "_"
+    SDRconnect,       // OpenSDRconnectFile; no bandwidth adjustment afterwards
+    Sdrpp,            // OpenSdrppFile
+    WinRadio,         // OpenWinRadio
+    Gqrx,             // OpenGqrxFile
+    SdrSharp,         // OpenSdrSharpFile
+    SdrSharpBaseband, // OpenSdrSharpBasebandRecorderFile
+    SdrRadio64,       // OpenSdrRadio64File, with the first 6,000 bytes read again
+    SdrRadio,         // OpenSdrRadioFile(header, auxiSize)
+    RfSpace,          // OpenRfSpaceFile(header, rfSpaceKind)
+    Elad,             // OpenEladFile(header, chunkSize, eladSize)
+    Perseus,          // OpenPerseusFile
+    Studio1,          // OpenStudio1File(header, chunkSize)
+    Studio1Format2,   // OpenStudio1Format2(header, chunkSize)
 };
 
 struct Recognition {

@@ -2,10 +2,10 @@
 
 #include "app/Settings.h"
 #include "core/ByteView.h"
+#include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
-#include "core/DecodeArea.h"
 #include "recording/RecorderTypes.h"
 
 #include <QDir>
@@ -18,9 +18,7 @@
 namespace ale {
 namespace {
 
-IoError streamError(const QFile &file) {
-    return IoError(static_cast<int>(file.error()), file.errorString());
-}
+IoError streamError(const QFile &file) { return IoError(static_cast<int>(file.error()), file.errorString()); }
 
 void seekTo(QFile &file, int64_t position) {
     if (!file.seek(position))
@@ -29,9 +27,7 @@ void seekTo(QFile &file, int64_t position) {
 }
 
 // Unix seconds of a date as a start time: 0 for a date before 1970.
-uint64_t startSecondsOf(const FwDate &date) {
-    return toUInt64Saturating(date.toUnix());
-}
+uint64_t startSecondsOf(const FwDate &date) { return toUInt64Saturating(date.toUnix()); }
 
 // Unix seconds of a date as an end time: 0 when it does not fit 32 bits.
 uint32_t endSecondsOf(const FwDate &date) {
@@ -61,9 +57,8 @@ uint64_t toUInt64Saturating(double value) {
 }
 
 bool RecordingFileClass::isAcceptable() const {
-    return data_len != 0 && Bandwidth != 0 && CenterFreq != 0.0 && bits_per_sample != 0 &&
-           dt1.has_value() && dt2.has_value() && numberSeconds != 0 && startTimestamp != 0 &&
-           endTimestamp != 0;
+    return data_len != 0 && Bandwidth != 0 && CenterFreq != 0.0 && bits_per_sample != 0 && dt1.has_value() &&
+           dt2.has_value() && numberSeconds != 0 && startTimestamp != 0 && endTimestamp != 0;
 }
 
 void RecordingFileClass::clearRecordingFields() {
@@ -122,11 +117,11 @@ bool RecordingFileClass::openReadStream(const QString &path) {
     auto opened = std::make_shared<QFile>(path);
     // A folder opens on some systems but never reads: refuse it here.
     if (info.isDir() || !opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        const IoError error = info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError),
-                                                     QStringLiteral("Is a directory"))
-                                           : streamError(*opened);
+        const IoError error =
+            info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError), QStringLiteral("Is a directory"))
+                         : streamError(*opened);
         appendToDecodeArea(QStringLiteral("Can't Open File, is it open by another application: ") +
-                             nativePath + lineEnd());
+                           nativePath + lineEnd());
         appendToDecodeArea(error.displayText() + lineEnd());
         return false;
     }
@@ -136,40 +131,25 @@ bool RecordingFileClass::openReadStream(const QString &path) {
 
 bool RecordingFileClass::reportUnreadable(const Recognition &recognition) {
     switch (recognition.reader) {
-    case RecorderReader::NotRecognised:
-        return true;
-    case RecorderReader::NoRiffField:
-        dialogs().messageBox(QStringLiteral("No RIFF Field"));
-        return true;
+    case RecorderReader::NotRecognised: return true;
+    case RecorderReader::NoRiffField: dialogs().messageBox(QStringLiteral("No RIFF Field")); return true;
     case RecorderReader::NoWaveFmtField:
-        dialogs().messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText + QStringLiteral("_"));
+        dialogs().messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
+                             QStringLiteral("_"));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, const QString &name) {
     const QString &path = *theFile;
     switch (r.reader) {
-    case RecorderReader::SDRconnect:
-        OpenSDRconnectFile(header, name, path);
-        break;
-    case RecorderReader::Sdrpp:
-        OpenSdrppFile(header, name);
-        break;
-    case RecorderReader::WinRadio:
-        OpenWinRadio(header, name);
-        break;
-    case RecorderReader::Gqrx:
-        OpenGqrxFile(header, name);
-        break;
-    case RecorderReader::SdrSharp:
-        OpenSdrSharpFile(header, name);
-        break;
-    case RecorderReader::SdrSharpBaseband:
-        OpenSdrSharpBasebandRecorderFile(header, name, path);
-        break;
+    case RecorderReader::SDRconnect: OpenSDRconnectFile(header, name, path); break;
+    case RecorderReader::Sdrpp: OpenSdrppFile(header, name); break;
+    case RecorderReader::WinRadio: OpenWinRadio(header, name); break;
+    case RecorderReader::Gqrx: OpenGqrxFile(header, name); break;
+    case RecorderReader::SdrSharp: OpenSdrSharpFile(header, name); break;
+    case RecorderReader::SdrSharpBaseband: OpenSdrSharpBasebandRecorderFile(header, name, path); break;
     case RecorderReader::SdrRadio64:
         // This header keeps key="value" text beyond the usual block: read the
         // first 6,000 bytes again (fewer when the file is shorter).
@@ -177,28 +157,15 @@ void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, co
         header = readBlock(kRf64HeaderBlockSize);
         OpenSdrRadio64File(header);
         break;
-    case RecorderReader::SdrRadio:
-        OpenSdrRadioFile(header, r.auxiSize);
-        break;
-    case RecorderReader::RfSpace:
-        OpenRfSpaceFile(header, r.rfSpaceKind);
-        break;
-    case RecorderReader::Elad:
-        OpenEladFile(header, r.chunkSize, r.eladSize);
-        break;
-    case RecorderReader::Perseus:
-        OpenPerseusFile(header);
-        break;
-    case RecorderReader::Studio1:
-        OpenStudio1File(header, r.chunkSize);
-        break;
-    case RecorderReader::Studio1Format2:
-        OpenStudio1Format2(header, r.chunkSize);
-        break;
+    case RecorderReader::SdrRadio: OpenSdrRadioFile(header, r.auxiSize); break;
+    case RecorderReader::RfSpace: OpenRfSpaceFile(header, r.rfSpaceKind); break;
+    case RecorderReader::Elad: OpenEladFile(header, r.chunkSize, r.eladSize); break;
+    case RecorderReader::Perseus: OpenPerseusFile(header); break;
+    case RecorderReader::Studio1: OpenStudio1File(header, r.chunkSize); break;
+    case RecorderReader::Studio1Format2: OpenStudio1Format2(header, r.chunkSize); break;
     case RecorderReader::NotRecognised:
     case RecorderReader::NoRiffField:
-    case RecorderReader::NoWaveFmtField:
-        break;
+    case RecorderReader::NoWaveFmtField: break;
     }
 }
 

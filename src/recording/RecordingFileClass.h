@@ -31,20 +31,20 @@ public:
     std::shared_ptr<QFile> ReadStream;
     // Length of the file as the reader takes it (RIFF size or file length).
     uint64_t filelength = 0;
-    double samples_per_sec = 0;      // complex samples per second
-    uint64_t avg_bytes_per_sec = 0;  // bytes of sample data per second
-    int64_t bits_per_sample = 0;     // bits of one I or Q value
-    uint64_t data_len = 0;           // bytes of sample data; 0: no reader accepted the file
-    double CenterFreq = 0;           // Hz
-    int64_t Bandwidth = 0;           // usable bandwidth in Hz
-    uint64_t startTimestamp = 0;     // Unix seconds, UTC offset included
-    uint32_t endTimestamp = 0;       // Unix seconds, UTC offset included
-    int64_t numberSeconds = 0;       // duration in whole seconds
-    std::optional<FwDate> dt1;       // start as a date (seconds since 1904)
-    std::optional<FwDate> dt2;       // end as a date
-    std::optional<QByteArray> mb;    // the block of the last ReadBytes / ReadBytesAtPosition
-    uint64_t dataStartPositon = 0;   // first-sample position, where a reader records it
-    std::optional<QString> theFile;  // the recording's path; nothing for a nil entry
+    double samples_per_sec = 0;     // complex samples per second
+    uint64_t avg_bytes_per_sec = 0; // bytes of sample data per second
+    int64_t bits_per_sample = 0;    // bits of one I or Q value
+    uint64_t data_len = 0;          // bytes of sample data; 0: no reader accepted the file
+    double CenterFreq = 0;          // Hz
+    int64_t Bandwidth = 0;          // usable bandwidth in Hz
+    uint64_t startTimestamp = 0;    // Unix seconds, UTC offset included
+    uint32_t endTimestamp = 0;      // Unix seconds, UTC offset included
+    int64_t numberSeconds = 0;      // duration in whole seconds
+    std::optional<FwDate> dt1;      // start as a date (seconds since 1904)
+    std::optional<FwDate> dt2;      // end as a date
+    std::optional<QByteArray> mb;   // the block of the last ReadBytes / ReadBytesAtPosition
+    uint64_t dataStartPositon = 0;  // first-sample position, where a reader records it
+    std::optional<QString> theFile; // the recording's path; nothing for a nil entry
     int64_t specialDataMode = 0;
 
     // Opens the file (nullopt stands for a nil entry), reads the header block,
@@ -66,8 +66,7 @@ public:
     void OpenStudio1File(const QByteArray &header, int64_t size);
     void OpenSdrRadioFile(const QByteArray &header, int64_t auxiSize);
     void OpenStudio1Format2(const QByteArray &header, int64_t size);
-    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name,
-                                          const QString &file);
+    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name, const QString &file);
     void OpenSdrSharpFile(const QByteArray &header, const QString &name);
     void OpenGqrxFile(const QByteArray &header, const QString &name);
     void OpenSdrRadio64File(const QByteArray &header);

@@ -78,7 +78,6 @@ FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low
 // "LSB USB   x.0 kHz x.5 kHz   12 frequencies: 7000 to 7002 kHz". Nothing
 // when there are no search parameters (the label then keeps its text).
 std::optional<QString> searchSummaryText(const SearchParametersClass *params,
-                                         int64_t numberOfFrequencyEntries, int64_t lowFreq,
-                                         int64_t highFreq);
+                                         int64_t numberOfFrequencyEntries, int64_t lowFreq, int64_t highFreq);
 
 } // namespace ale

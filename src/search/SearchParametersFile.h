@@ -34,9 +34,9 @@ struct SearchParametersDocument {
 int64_t searchFileLineValue(const QString &line);
 
 enum class SearchFileLoad {
-    NoFile,    // no file at the path: the document is untouched
-    Failed,    // the file could not be read: lists emptied, then filled as far as reading got
-    Loaded,    // the whole file was read
+    NoFile, // no file at the path: the document is untouched
+    Failed, // the file could not be read: lists emptied, then filled as far as reading got
+    Loaded, // the whole file was read
 };
 
 // Reads a file into the document (WindowSearchParameters.LoadFile). The

@@ -2,11 +2,11 @@
 // Helpers shared by the message-assembly tests: a settings guard, words
 // written as "TO ABC", and a fake callsign store.
 
-#include "tests/support/SettingsGuard.h"
 #include "ale/AleParserClass.h"
 #include "ale/CallsignDescriber.h"
 #include "ale/DecodeLine.h"
 #include "app/Settings.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,8 +68,8 @@ inline Outcome runWords(AleParserClass &parser, const std::vector<std::pair<QStr
             outcome.byWord.emplace_back(static_cast<int>(i), text);
     }
     int64_t ber = 0;
-    outcome.atTimeout = parser.Heartbeat(
-        8, t - 1.0 + static_cast<double>(appSettings().prefsEndOfTxDeadTime), ber);
+    outcome.atTimeout =
+        parser.Heartbeat(8, t - 1.0 + static_cast<double>(appSettings().prefsEndOfTxDeadTime), ber);
     return outcome;
 }
 

@@ -37,12 +37,12 @@ TEST_F(DecodeIntakeTest, DecodeLineTable) {
         {"1700000000.5000003241424300", "2023-11-14-22:13:20 14109.5 USB: TO ABC"}, // zero padded
         {"1700000000.5     32414243 0", "2023-11-14-22:13:20 14109.5 USB: TO ABC"},
         {"1700000000.5     0661023F00", "2023-11-14-22:13:20 7100.0 USB: CMD 61 02 3F"},
-        {"1700000000.5     40A00FF00", ""},                                          // 26 characters
-        {"1700000000.5     40A00FF000 ", ""},                                        // 28 characters
+        {"1700000000.5     40A00FF00", ""},   // 26 characters
+        {"1700000000.5     40A00FF000 ", ""}, // 28 characters
         {"1700000000.5     460A00FF00", "2023-11-14-22:13:20 14109.5 LSB: CMD 0A 00 FF"},
         {"1700000000.5     1141424300", "2023-11-14-22:13:20 7100.3 LSB: THRU ABC"},
         {"1700000000.5     284a4A4a00", "2023-11-14-22:13:20 100000.0 USB:  JJJ"},  // preamble 8: no name
-        {"1700000000.9   3.9241424300", "2023-11-14-22:13:20 14109.5 USB: TO ABC"},  // channel 3.9 -> 3
+        {"1700000000.9   3.9241424300", "2023-11-14-22:13:20 14109.5 USB: TO ABC"}, // channel 3.9 -> 3
         {"           0     0241424300", "1970-01-01-00:00:00 7100.0 USB: TO ABC"},
         {"notanumber!!     0241424300", "1970-01-01-00:00:00 7100.0 USB: TO ABC"},
         {"1700000000.5     5241424300", "Invalid channel number: 5"},
@@ -148,8 +148,8 @@ TEST_F(DecodeIntakeTest, TimeOutLinesAreShownAndLoggedNeverScrolled) {
     intake_.ParseHeartbeat(9, 1700000010.0 + kUnixTo1904);
     EXPECT_EQ(host_.text, "") << "kind 9 closes nothing";
     intake_.ParseHeartbeat(8, 1700000010.0 + kUnixTo1904);
-    const QString expected = "[7100.0 USB 2023-11-14 22:13:30 00] TO ABC" + nl +
-                             "[7200.0 USB 2023-11-14 22:13:30 00] TO DEF" + nl;
+    const QString expected =
+        "[7100.0 USB 2023-11-14 22:13:30 00] TO ABC" + nl + "[7200.0 USB 2023-11-14 22:13:30 00] TO DEF" + nl;
     EXPECT_EQ(host_.text, expected);
     EXPECT_EQ(host_.log.join(QString()), expected);
     EXPECT_EQ(host_.scrolls, 0);

@@ -40,9 +40,11 @@ TEST(DecodeLine, FieldRules) {
         QString word;
         int64_t ber;
     } cases[] = {
-        {line("1700000000  ", " 3.9  ", "6", "4a4A00", "12"), 1700000000, 3, 6, QStringLiteral("JJ") + QChar(0), 12},
+        {line("1700000000  ", " 3.9  ", "6", "4a4A00", "12"), 1700000000, 3, 6,
+         QStringLiteral("JJ") + QChar(0), 12},
         {line("garbage text", "      ", "x", "zz4142", "  "), 0, 0, 0, QString(QChar(0)) + "AB", 0},
-        {line("         0.0", "    -2", "8", "0AFF7F", " 7"), 0, -2, 8, QString(QChar(10)) + QChar(255) + QChar(127), 7},
+        {line("         0.0", "    -2", "8", "0AFF7F", " 7"), 0, -2, 8,
+         QString(QChar(10)) + QChar(255) + QChar(127), 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -91,8 +93,10 @@ TEST(RawWordLine, Layout) {
         const char *text;
     } cases[] = {
         {line(time, "     0", "2", "414243", " 0"), 7100000.0, "2023-11-05-14:03:27 7100.0 USB: TO ABC"},
-        {line(time, "     0", "6", "61023F", " 0"), -14109500.0, "2023-11-05-14:03:27 14109.5 LSB: CMD 61 02 3F"},
-        {line(time, "     0", "6", "0A00FF", " 0"), 7100300.0, "2023-11-05-14:03:27 7100.3 USB: CMD 0A 00 FF"},
+        {line(time, "     0", "6", "61023F", " 0"), -14109500.0,
+         "2023-11-05-14:03:27 14109.5 LSB: CMD 61 02 3F"},
+        {line(time, "     0", "6", "0A00FF", " 0"), 7100300.0,
+         "2023-11-05-14:03:27 7100.3 USB: CMD 0A 00 FF"},
         {line(time, "     0", "1", "414243", " 0"), -7100300.0, "2023-11-05-14:03:27 7100.3 LSB: THRU ABC"},
         {line(time, "     0", "8", "414243", " 0"), 100000000.0, "2023-11-05-14:03:27 100000.0 USB:  ABC"},
         {line("           0", "     0", "5", "414243", " 0"), 0.0, "1970-01-01-00:00:00 0.0 USB: TIS ABC"},

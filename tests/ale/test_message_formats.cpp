@@ -31,7 +31,9 @@ protected:
 };
 
 // "⇥" in the expected texts stands for a TAB.
-QString tabs(const char *text) { return QString::fromUtf8(text).replace(QStringLiteral("⇥"), QStringLiteral("\t")); }
+QString tabs(const char *text) {
+    return QString::fromUtf8(text).replace(QStringLiteral("⇥"), QStringLiteral("\t"));
+}
 
 TEST_F(MessageFormatTest, Layouts) {
     const QString annotated = QStringLiteral("TO ABC { Coast Guard Port A }  | TIS XYZ");
@@ -59,8 +61,10 @@ TEST_F(MessageFormatTest, Layouts) {
         {0, false, kMessage, 0, "[7100.0 USB 2026-03-14 09:05:07 00] TO ABC | TIS XYZ"},
         {1, false, kMessage, 0, "7100.0 USB⇥2026-03-14⇥09:05:07⇥0⇥TO ABC | TIS XYZ"},
         {0, false, kMessage, 126, "[7100.0 USB 2026-03-14 09:05:07 126] TO ABC | TIS XYZ"},
-        {4, false, QStringLiteral("TO AUTO | TIS XYZ"), 3, "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO⇥AUTO⇥| TIS⇥XYZ"},
-        {4, false, QStringLiteral("TO ABC { Photo unit } "), 3, "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO⇥ABC⇥PhoTO⇥unit⇥"},
+        {4, false, QStringLiteral("TO AUTO | TIS XYZ"), 3,
+         "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO⇥AUTO⇥| TIS⇥XYZ"},
+        {4, false, QStringLiteral("TO ABC { Photo unit } "), 3,
+         "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO⇥ABC⇥PhoTO⇥unit⇥"},
         {2, false, QStringLiteral("TO A\r\nB | TIS C"), 3, "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO AB⇥TIS C"},
         {4, false, QStringLiteral("TO A\nB"), 3, "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO⇥AB"},
         {1, false, QStringLiteral("TO A\nB"), 3, "7100.0 USB⇥2026-03-14⇥09:05:07⇥3⇥TO A\nB"},
@@ -76,15 +80,13 @@ TEST_F(MessageFormatTest, NeatFormattingAlignsTheFrequency) {
         const char *freq;
         const char *line;
     } cases[] = {
-        {"500.0 LSB", "[  500.0 LSB "},
-        {"7100.0 USB", "[ 7100.0 USB "},
-        {"10000.0 USB", "[10000.0 USB "},
-        {"14109.5 USB", "[14109.5 USB "},
-        {"7100.0 USB extra", "[ 7100.0 USB "},
-        {"7100.0", "[7100.0 "}, // one word: left unchanged
+        {"500.0 LSB", "[  500.0 LSB "},        {"7100.0 USB", "[ 7100.0 USB "},
+        {"10000.0 USB", "[10000.0 USB "},      {"14109.5 USB", "[14109.5 USB "},
+        {"7100.0 USB extra", "[ 7100.0 USB "}, {"7100.0", "[7100.0 "}, // one word: left unchanged
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(format(0, true, kMessage, 3, QString::fromLatin1(c.freq)).startsWith(QString::fromLatin1(c.line)))
+        EXPECT_TRUE(
+            format(0, true, kMessage, 3, QString::fromLatin1(c.freq)).startsWith(QString::fromLatin1(c.line)))
             << c.freq;
 }
 

@@ -2,9 +2,9 @@
 // raw-word log.
 
 #include "AleTestSupport.h"
-#include "core/LineEnd.h"
 #include "ale/ParserDictionary.h"
 #include "ale/RawWordLog.h"
+#include "core/LineEnd.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,7 +42,8 @@ protected:
     }
     QStringList heartbeat(int64_t kind, double time, RawWordLog *raw = nullptr) {
         QStringList lines;
-        dict_.distributeHeartbeat(kind, time, [&](const QString &l) { lines.append(l); }, raw);
+        dict_.distributeHeartbeat(
+            kind, time, [&](const QString &l) { lines.append(l); }, raw);
         return lines;
     }
 
@@ -93,9 +94,9 @@ TEST_F(ParserDictionaryTest, DecodeLineIntakeChecksLengthAndChannel) {
         const char *line;
         bool makesAssembler;
     } cases[] = {
-        {"1700000000.0     5241424305", false}, // beyond the list
-        {"1700000000.0    -1241424305", false}, // negative
-        {"1700000000.0     024142430", false},  // 26 characters
+        {"1700000000.0     5241424305", false},  // beyond the list
+        {"1700000000.0    -1241424305", false},  // negative
+        {"1700000000.0     024142430", false},   // 26 characters
         {"1700000000.0     0241424305 ", false}, // 28 characters
         {"1700000000.0     1241424305", true},
     };
@@ -124,7 +125,8 @@ TEST_F(ParserDictionaryTest, DuplicateTestComesBeforeTheAnnotation) {
         for (int i = 0; i < 5; ++i)
             lines.append(feed(7100000.0, kT0 + 5 * round + i, pre[i], addr[i]));
     lines.removeAll(QString());
-    EXPECT_EQ(lines, (QStringList{"[7100.0 USB 2023-11-14 22:13:24 00] TO ABCDEFGHIJKLMNO { ORG } " + lineEnd()}));
+    EXPECT_EQ(lines,
+              (QStringList{"[7100.0 USB 2023-11-14 22:13:24 00] TO ABCDEFGHIJKLMNO { ORG } " + lineEnd()}));
     // The store saw the first copy unannotated and, for every other word,
     // including the dropped copy, the empty text.
     EXPECT_EQ(describer.calls.count(QStringLiteral("TO ABCDEFGHIJKLMNO")), 1);
@@ -150,7 +152,8 @@ TEST_F(ParserDictionaryTest, HeartbeatClosesEveryQuietChannelInKeyOrder) {
               (QStringList{"[14109.5 USB 2023-11-14 22:13:24 05] TO ABC" + lineEnd(),
                            "[7100.0 LSB 2023-11-14 22:13:24 09] TIS XYZ" + lineEnd()}));
     EXPECT_TRUE(heartbeat(8, kT0 + 5.0).isEmpty());
-    EXPECT_EQ(heartbeat(8, kT0 + 7.0), (QStringList{"[3500.0 USB 2023-11-14 22:13:27 01] TO LAT" + lineEnd()}));
+    EXPECT_EQ(heartbeat(8, kT0 + 7.0),
+              (QStringList{"[3500.0 USB 2023-11-14 22:13:27 01] TO LAT" + lineEnd()}));
 }
 
 TEST_F(ParserDictionaryTest, HeartbeatKinds) {
@@ -167,7 +170,8 @@ TEST_F(ParserDictionaryTest, TimeOutLinesPassTheFilters) {
     ScopedDescriber scoped(&describer);
     appSettings().prefsLookupCallsigns = 2;
     feed(7100000.0, kT0, kPreambleTo, "ABC");
-    EXPECT_EQ(heartbeat(8, kT0 + 4), (QStringList{"[7100.0 USB 2023-11-14 22:13:24 00] TO ABC { ORG } " + lineEnd()}));
+    EXPECT_EQ(heartbeat(8, kT0 + 4),
+              (QStringList{"[7100.0 USB 2023-11-14 22:13:24 00] TO ABC { ORG } " + lineEnd()}));
     // The same call again within 60 s is a duplicate.
     feed(7100000.0, kT0 + 10, kPreambleTo, "ABC");
     EXPECT_TRUE(heartbeat(8, kT0 + 20).isEmpty());

@@ -44,7 +44,10 @@ TEST(BinaryRecord, AnyNonZeroByteIsTrue) {
 
 TEST(BinaryRecord, ShortReadFailsForGood) {
     // A string whose length byte promises more than is left.
-    BinaryReader in(QByteArray("\x05" "ab" "\x01\x02\x03\x04", 7));
+    BinaryReader in(QByteArray("\x05"
+                               "ab"
+                               "\x01\x02\x03\x04",
+                               7));
     EXPECT_EQ(in.shortString(), QByteArray("ab\x01\x02\x03"));
     EXPECT_EQ(in.position(), 6);
     EXPECT_EQ(in.u32(), std::nullopt); // one byte left
@@ -52,7 +55,9 @@ TEST(BinaryRecord, ShortReadFailsForGood) {
     EXPECT_EQ(in.u8(), std::nullopt); // sticky even though a byte remains
     EXPECT_FALSE(in.skip(0));
 
-    BinaryReader cut(QByteArray("\x09" "abc", 4));
+    BinaryReader cut(QByteArray("\x09"
+                                "abc",
+                                4));
     EXPECT_EQ(cut.shortString(), std::nullopt);
     EXPECT_EQ(BinaryReader(QByteArray()).f64(), std::nullopt);
 }

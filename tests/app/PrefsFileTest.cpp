@@ -124,15 +124,21 @@ TEST(PrefsLayout, FirstRunRecordSizeAndValues) {
     const qsizetype n = kFolder.toUtf8().size();
     ASSERT_EQ(bytes.size(), kFixedSize + n);
     EXPECT_EQ(bytes.left(4002), QByteArray(4002, '\0')); // reserved block and strings
-    struct Case { qsizetype offset; int32_t value; } const ints[] = {
-        {4453, 4}, {4457, 0}, {4461, 0}, {4505, 14}, {4510, 0}, {4514, 0}, {4518, 0},
-        {4522, 255}, {4526, 255}, {4530, 255}, {4536, 4}, {4560, 3},
+    struct Case {
+        qsizetype offset;
+        int32_t value;
+    } const ints[] = {
+        {4453, 4}, {4457, 0},   {4461, 0},   {4505, 14},  {4510, 0}, {4514, 0},
+        {4518, 0}, {4522, 255}, {4526, 255}, {4530, 255}, {4536, 4}, {4560, 3},
     };
     for (const auto &c : ints)
         EXPECT_EQ(i32At(bytes, c.offset), c.value) << "offset " << c.offset;
-    struct ByteCase { qsizetype offset; char value; } const single[] = {
-        {4550, 1}, {4569, 0}, {4570, 1}, {4571, 1}, {4572, 1}, {4573, 0},
-        {4574, static_cast<char>(n)}, {4592 + n, 1},
+    struct ByteCase {
+        qsizetype offset;
+        char value;
+    } const single[] = {
+        {4550, 1},     {4569, 0}, {4570, 1}, {4571, 1}, {4572, 1}, {4573, 0}, {4574, static_cast<char>(n)},
+        {4592 + n, 1},
     };
     for (const auto &c : single)
         EXPECT_EQ(bytes.at(c.offset), c.value) << "offset " << c.offset;
@@ -140,21 +146,39 @@ TEST(PrefsLayout, FirstRunRecordSizeAndValues) {
 }
 
 TEST(PrefsLayout, EachIntegerEntryAtItsOffsetLittleEndian) {
-    struct Case { qsizetype offset; int64_t Settings::*field; } const cases[] = {
-        {4009, &Settings::lastUpdateCheckVersion}, {4017, &Settings::savedWidth},
-        {4021, &Settings::savedHeight}, {4025, &Settings::savedXPos}, {4029, &Settings::savedYPos},
-        {4033, &Settings::debugSavedWidth}, {4037, &Settings::debugSavedHeight},
-        {4041, &Settings::debugSavedXPos}, {4045, &Settings::debugSavedYPos},
-        {4049, &Settings::prefsFileType}, {4453, &Settings::prefsNumThreads},
-        {4457, &Settings::prefsThreadPriority}, {4461, &Settings::prefsFreqResolution},
-        {4466, &Settings::searchParamSavedXPos}, {4470, &Settings::searchParamSavedYPos},
-        {4474, &Settings::searchParamSavedWidth}, {4478, &Settings::searchParamSavedHeight},
-        {4482, &Settings::fileListSavedXPos}, {4486, &Settings::fileListSavedYPos},
-        {4490, &Settings::fileListSavedWidth}, {4494, &Settings::fileListSavedHeight},
-        {4498, &Settings::prefsDataFeedDelay}, {4505, &Settings::prefsTextSize},
-        {4536, &Settings::prefsEndOfTxDeadTime}, {4540, &Settings::prefsReqMinNumberOfWords},
-        {4545, &Settings::prefsMsgDisplayFormat}, {4551, &Settings::prefsLookupCallsigns},
-        {4555, &Settings::prefsFftToneType}, {4560, &Settings::prefsFileWaitTime},
+    struct Case {
+        qsizetype offset;
+        int64_t Settings::*field;
+    } const cases[] = {
+        {4009, &Settings::lastUpdateCheckVersion},
+        {4017, &Settings::savedWidth},
+        {4021, &Settings::savedHeight},
+        {4025, &Settings::savedXPos},
+        {4029, &Settings::savedYPos},
+        {4033, &Settings::debugSavedWidth},
+        {4037, &Settings::debugSavedHeight},
+        {4041, &Settings::debugSavedXPos},
+        {4045, &Settings::debugSavedYPos},
+        {4049, &Settings::prefsFileType},
+        {4453, &Settings::prefsNumThreads},
+        {4457, &Settings::prefsThreadPriority},
+        {4461, &Settings::prefsFreqResolution},
+        {4466, &Settings::searchParamSavedXPos},
+        {4470, &Settings::searchParamSavedYPos},
+        {4474, &Settings::searchParamSavedWidth},
+        {4478, &Settings::searchParamSavedHeight},
+        {4482, &Settings::fileListSavedXPos},
+        {4486, &Settings::fileListSavedYPos},
+        {4490, &Settings::fileListSavedWidth},
+        {4494, &Settings::fileListSavedHeight},
+        {4498, &Settings::prefsDataFeedDelay},
+        {4505, &Settings::prefsTextSize},
+        {4536, &Settings::prefsEndOfTxDeadTime},
+        {4540, &Settings::prefsReqMinNumberOfWords},
+        {4545, &Settings::prefsMsgDisplayFormat},
+        {4551, &Settings::prefsLookupCallsigns},
+        {4555, &Settings::prefsFftToneType},
+        {4560, &Settings::prefsFileWaitTime},
         {4584, &Settings::prefsUtcOffset},
     };
     Settings s = emptyTextSettings();
@@ -174,7 +198,7 @@ TEST(PrefsLayout, EachIntegerEntryAtItsOffsetLittleEndian) {
     EXPECT_EQ(i32At(bytes, 4449), -3);                                // element 100
     EXPECT_EQ(i32At(bytes, 4013), 0x0A0B0C0D);                        // both window-type copies
     EXPECT_EQ(i32At(bytes, 4565), 0x0A0B0C0D);
-    EXPECT_EQ(i32At(bytes, 4588), -77);                               // element 0
+    EXPECT_EQ(i32At(bytes, 4588), -77); // element 0
     EXPECT_EQ(BinaryReader(bytes.mid(4575, 8)).f64(), 37.5);
 }
 
@@ -215,14 +239,22 @@ struct IntRule {
 
 TEST(PrefsReadRules, IntegerEntries) {
     const IntRule cases[] = {
-        {4505, 5, &Settings::prefsTextSize, 14},      {4505, 0, &Settings::prefsTextSize, 14},
-        {4505, -3, &Settings::prefsTextSize, 14},     {4505, 6, &Settings::prefsTextSize, 6},
-        {4453, 0, &Settings::prefsNumThreads, 1},     {4453, -5, &Settings::prefsNumThreads, 1},
-        {4453, 25, &Settings::prefsNumThreads, 20},   {4453, 7, &Settings::prefsNumThreads, 7},
-        {4457, 7, &Settings::prefsThreadPriority, 1}, {4457, -9, &Settings::prefsThreadPriority, -1},
-        {4461, -8, &Settings::prefsFreqResolution, -3}, {4461, 4, &Settings::prefsFreqResolution, 2},
-        {4560, 0, &Settings::prefsFileWaitTime, 3},   {4560, 1, &Settings::prefsFileWaitTime, 3},
-        {4560, 2, &Settings::prefsFileWaitTime, 3},   {4560, 3, &Settings::prefsFileWaitTime, 3},
+        {4505, 5, &Settings::prefsTextSize, 14},
+        {4505, 0, &Settings::prefsTextSize, 14},
+        {4505, -3, &Settings::prefsTextSize, 14},
+        {4505, 6, &Settings::prefsTextSize, 6},
+        {4453, 0, &Settings::prefsNumThreads, 1},
+        {4453, -5, &Settings::prefsNumThreads, 1},
+        {4453, 25, &Settings::prefsNumThreads, 20},
+        {4453, 7, &Settings::prefsNumThreads, 7},
+        {4457, 7, &Settings::prefsThreadPriority, 1},
+        {4457, -9, &Settings::prefsThreadPriority, -1},
+        {4461, -8, &Settings::prefsFreqResolution, -3},
+        {4461, 4, &Settings::prefsFreqResolution, 2},
+        {4560, 0, &Settings::prefsFileWaitTime, 3},
+        {4560, 1, &Settings::prefsFileWaitTime, 3},
+        {4560, 2, &Settings::prefsFileWaitTime, 3},
+        {4560, 3, &Settings::prefsFileWaitTime, 3},
         {4560, -1, &Settings::prefsFileWaitTime, 4294967295LL},
         // The same four bytes, signed and unsigned.
         {4584, -5, &Settings::prefsUtcOffset, -5},
@@ -240,10 +272,15 @@ TEST(PrefsReadRules, IntegerEntries) {
 }
 
 TEST(PrefsReadRules, Colours) {
-    struct Case { int32_t text[3]; int32_t back[3]; Rgb textOut; Rgb backOut; } const cases[] = {
+    struct Case {
+        int32_t text[3];
+        int32_t back[3];
+        Rgb textOut;
+        Rgb backOut;
+    } const cases[] = {
         {{10, 20, 30}, {10, 20, 30}, {0, 0, 0}, {255, 255, 255}},
         {{10, 20, 30}, {10, 20, 31}, {10, 20, 30}, {10, 20, 31}},
-        {{-7, 300, 128}, {0, 0, 0}, {0, 255, 128}, {0, 0, 0}}, // clamped components
+        {{-7, 300, 128}, {0, 0, 0}, {0, 255, 128}, {0, 0, 0}},            // clamped components
         {{255, 255, 255}, {256, 999, 70000}, {0, 0, 0}, {255, 255, 255}}, // equal once clamped
     };
     const QByteArray base = encodePrefs(emptyTextSettings());
@@ -260,8 +297,13 @@ TEST(PrefsReadRules, Colours) {
 }
 
 TEST(PrefsReadRules, BandwidthPercent) {
-    struct Case { double stored; double expected; } const cases[] = {
-        {-12.5, 0.0}, {250.0, 100.0}, {37.5, 37.5},
+    struct Case {
+        double stored;
+        double expected;
+    } const cases[] = {
+        {-12.5, 0.0},
+        {250.0, 100.0},
+        {37.5, 37.5},
         {std::numeric_limits<double>::quiet_NaN(), 0.0},
         {std::numeric_limits<double>::infinity(), 100.0},
         {-std::numeric_limits<double>::infinity(), 0.0},
@@ -278,7 +320,10 @@ TEST(PrefsReadRules, SecondWindowTypeCopyWinsAndLastEntryIsInverted) {
     QByteArray bytes = encodePrefs(emptyTextSettings());
     putI32(bytes, 4013, 2);
     putI32(bytes, 4565, 5);
-    struct Case { char stored; bool shown; } const cases[] = {{0, true}, {1, false}, {7, false}};
+    struct Case {
+        char stored;
+        bool shown;
+    } const cases[] = {{0, true}, {1, false}, {7, false}};
     for (const auto &c : cases) {
         bytes[4592] = c.stored;
         const Settings s = decodePrefs(bytes, kFolder);
@@ -312,7 +357,12 @@ TEST(PrefsReadRules, DataOffsetElementZeroLivesInFormerReservedEntry) {
 TEST(PrefsReadRules, ReservedStringsWithTextAreSkipped) {
     const Settings s = fullSettings();
     QByteArray bytes = encodePrefs(s);
-    bytes.replace(4000, 2, QByteArray("\x03" "abc" "\x02" "xy", 7));
+    bytes.replace(4000, 2,
+                  QByteArray("\x03"
+                             "abc"
+                             "\x02"
+                             "xy",
+                             7));
     EXPECT_EQ(decodePrefs(bytes, kFolder), s);
     EXPECT_EQ(encodePrefs(decodePrefs(bytes, kFolder)).size(), bytes.size() - 5);
 }
@@ -356,15 +406,11 @@ TEST(PrefsDamaged, CutRecordKeepsWhatWasReadAndFirstRunForTheRest) {
         bool utcRead;        // entry 66
         bool lastRead;       // entry 68
     } const cases[] = {
-        {0, false, false, false, false, false},
-        {10, false, false, false, false, false},
-        {4020, false, false, false, false, false},
-        {4021, true, false, false, false, false},
-        {4455, true, false, false, false, false},
-        {4457, true, true, false, false, false},
+        {0, false, false, false, false, false},        {10, false, false, false, false, false},
+        {4020, false, false, false, false, false},     {4021, true, false, false, false, false},
+        {4455, true, false, false, false, false},      {4457, true, true, false, false, false},
         {qthEnd - 1, true, true, false, false, false}, // cut inside the text
-        {qthEnd, true, true, true, false, false},
-        {bytes.size() - 1, true, true, true, true, false},
+        {qthEnd, true, true, true, false, false},      {bytes.size() - 1, true, true, true, true, false},
         {bytes.size(), true, true, true, true, true},
     };
     for (const auto &c : cases) {
@@ -374,8 +420,7 @@ TEST(PrefsDamaged, CutRecordKeepsWhatWasReadAndFirstRunForTheRest) {
         EXPECT_EQ(s.prefsNumThreads, (c.threadsRead ? full : first).prefsNumThreads);
         EXPECT_EQ(s.prefsLoggingQTH, (c.qthRead ? full : first).prefsLoggingQTH);
         EXPECT_EQ(s.prefsUtcOffset, (c.utcRead ? full : first).prefsUtcOffset);
-        EXPECT_EQ(s.prefsDisplayInfoInDecodeArea,
-                  (c.lastRead ? full : first).prefsDisplayInfoInDecodeArea);
+        EXPECT_EQ(s.prefsDisplayInfoInDecodeArea, (c.lastRead ? full : first).prefsDisplayInfoInDecodeArea);
         EXPECT_EQ(s.prefsCallsignsDirectory, (c.utcRead ? full : first).prefsCallsignsDirectory);
         EXPECT_NE(s.prefsTextColor, s.prefsBackgroundColor);
         EXPECT_GE(s.prefsTextSize, 6);
@@ -450,8 +495,14 @@ TEST_F(PrefsFileTest, WriteThenReadGivesTheRecordBack) {
 
 TEST_F(PrefsFileTest, DamagedFilesReadAsFirstRunAndNextWriteRepairs) {
     const QByteArray good = encodePrefs(fullSettings());
-    struct Case { QByteArray content; int64_t threads; } const cases[] = {
-        {QByteArray(), 4}, {good.left(3), 4}, {good.left(4500), 20}, {QByteArray(20000, '\xFF'), 1},
+    struct Case {
+        QByteArray content;
+        int64_t threads;
+    } const cases[] = {
+        {QByteArray(), 4},
+        {good.left(3), 4},
+        {good.left(4500), 20},
+        {QByteArray(20000, '\xFF'), 1},
     };
     for (const auto &[content, threads] : cases) {
         SCOPED_TRACE(content.size());

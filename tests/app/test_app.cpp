@@ -1,8 +1,8 @@
-#include "tests/support/SettingsGuard.h"
 #include "app/App.h"
 #include "app/PrefsFile.h"
 #include "core/FakeDialogs.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QFile>
 #include <QWidget>

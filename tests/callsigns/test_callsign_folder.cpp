@@ -22,7 +22,8 @@ TEST(CallsignFolder, AcceptsTxtFilesWithTheMarker) {
     const auto at = [&](const char *n) { return dir.filePath(QString::fromUtf8(n)); };
     writeFile(at("b.txt"), "CALLSIGN_FILE\nAB1\n");
     writeFile(at("A.TXT"), "callsign_file\tlist\n");
-    writeFile(at("c.Txt"), "\xEF\xBB\xBF" "CALLSIGN_FILE");
+    writeFile(at("c.Txt"), "\xEF\xBB\xBF"
+                           "CALLSIGN_FILE");
     writeFile(at("blank.txt"), " CALLSIGN_FILE\n");
     writeFile(at("space.txt"), "CALLSIGN FILE\n");
     writeFile(at("empty.txt"), "");

@@ -1,4 +1,3 @@
-#include "tests/support/SettingsGuard.h"
 #include "CallsignTestFiles.h"
 #include "app/Settings.h"
 #include "callsigns/CallsignsClass.h"
@@ -6,6 +5,7 @@
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "menus/MainMenuBar.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>

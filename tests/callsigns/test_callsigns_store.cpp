@@ -1,9 +1,9 @@
-#include "tests/support/SettingsGuard.h"
 #include "CallsignTestFiles.h"
 #include "app/Settings.h"
 #include "callsigns/CallsignsClass.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -59,7 +59,8 @@ TEST_F(CallsignStore, ExtraFieldsJoinTheDetailsAndAnyLineEndWorks) {
     CallsignsClass store;
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("a.txt"),
-                            "\xEF\xBB\xBF" "CALLSIGN_FILE\r\nXY1\tOrg\tHF\tday\tonly\rZZ2 \tBlank\r\n"));
+                            "\xEF\xBB\xBF"
+                            "CALLSIGN_FILE\r\nXY1\tOrg\tHF\tday\tonly\rZZ2 \tBlank\r\n"));
     EXPECT_EQ(store.find(QStringLiteral("XY1"))->details, QStringLiteral("HF day only"));
     EXPECT_FALSE(store.find(QStringLiteral("ZZ2")).has_value());
     EXPECT_TRUE(store.find(QStringLiteral("ZZ2 ")).has_value());
@@ -73,8 +74,7 @@ TEST_F(CallsignStore, MissingFileIsReportedAndLeavesTheTable) {
     store.ReadFromFile(dir_.filePath(QStringLiteral("gone.txt")));
     store.ReadFromFile(QString());
     store.ReadFromFile(dir_.path()); // a folder cannot be read as a file
-    EXPECT_EQ(dialogs_.messages,
-              QStringList(3, QStringLiteral("Could not find/open callsign file")));
+    EXPECT_EQ(dialogs_.messages, QStringList(3, QStringLiteral("Could not find/open callsign file")));
     EXPECT_EQ(store.count(), 2);
 }
 
@@ -96,9 +96,11 @@ TEST_F(CallsignStore, DescribesAddressesInEveryLayout) {
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("net.txt"), kNet));
     EXPECT_EQ(store.DescribeCallsigns(message),
-              QStringLiteral("TO CD2 { Harbour Control  }  | TIS AB1 { Ambiguous - multiple entries  }  | TWAS ZZ9"));
+              QStringLiteral(
+                  "TO CD2 { Harbour Control  }  | TIS AB1 { Ambiguous - multiple entries  }  | TWAS ZZ9"));
     // The duplicate was rewritten in the table itself.
-    EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation, QStringLiteral("Ambiguous - multiple entries"));
+    EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation,
+              QStringLiteral("Ambiguous - multiple entries"));
 
     struct Case {
         int lookup;
@@ -130,7 +132,8 @@ TEST_F(CallsignStore, RepeatsAcrossFilesAndDuplicateOrganisationAreAmbiguous) {
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("a.txt"), "CALLSIGN_FILE\nAB1\tOne\nXX1\tduplicate\tx\n"));
     store.ReadFromFile(file(QStringLiteral("b.txt"), "CALLSIGN_FILE\nAB1\tTwo\n"));
-    EXPECT_TRUE(area_.text.endsWith(QStringLiteral("2 callsigns loaded from b.txt with a new total of 3 unique\n")));
+    EXPECT_TRUE(
+        area_.text.endsWith(QStringLiteral("2 callsigns loaded from b.txt with a new total of 3 unique\n")));
     EXPECT_EQ(store.DescribeCallsigns(QStringLiteral("TO AB1")),
               QStringLiteral("TO AB1 { Ambiguous - multiple entries  } "));
     EXPECT_EQ(store.DescribeCallsigns(QStringLiteral("TIS XX1")),

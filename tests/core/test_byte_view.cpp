@@ -1,7 +1,7 @@
 #include "core/ByteView.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ale;

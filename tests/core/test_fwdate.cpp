@@ -1,8 +1,8 @@
 #include "core/FwDate.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace ale;
 
@@ -81,8 +81,8 @@ TEST(FwDate, UnixConversionAndFromFieldsRoundTrip) {
 }
 
 TEST(FwDate, ExtremeCountsNeverMisbehave) {
-    for (double s : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity()}) {
+    for (double s :
+         {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         const CalendarFields f = FwDate(s).fields();
         EXPECT_GE(f.month, 1);
         EXPECT_LE(f.month, 12);

@@ -40,9 +40,7 @@ TEST(Reentrancy, BusyWhileAScopeIsOpen) {
     {
         reentrancy::BusyScope outer;
         EXPECT_TRUE(reentrancy::busy());
-        {
-            reentrancy::BusyScope inner;
-        }
+        { reentrancy::BusyScope inner; }
         EXPECT_TRUE(reentrancy::busy());
     }
     EXPECT_FALSE(reentrancy::busy());

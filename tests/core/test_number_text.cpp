@@ -1,8 +1,8 @@
 #include "core/NumberText.h"
 
-#include <gtest/gtest.h>
 #include <clocale>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ale;
@@ -20,17 +20,16 @@ TEST_P(ReadNumberTest, ReadsLikeTheProgramsFields) {
     EXPECT_DOUBLE_EQ(readNumber(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ReadNumberTest,
-    ::testing::Values(ReadCase{"1700000000.5", 1700000000.5}, ReadCase{"     3", 3},
-                      ReadCase{"000003", 3}, ReadCase{" 0", 0}, ReadCase{"00", 0},
-                      ReadCase{"  3.9 ", 3.9}, ReadCase{"abcdefghijkl", 0}, ReadCase{"", 0},
-                      ReadCase{"   ", 0}, ReadCase{"-12.5x", -12.5}, ReadCase{"+7", 7},
-                      ReadCase{".5", 0.5}, ReadCase{"5.", 5}, ReadCase{"1.2.3", 1.2},
-                      ReadCase{"12 34", 12}, ReadCase{"-", 0}, ReadCase{"&h41", 65},
-                      ReadCase{"&h4a", 74}, ReadCase{"&H4A", 74}, ReadCase{"&hzz", 0},
-                      ReadCase{"  &hff", 255}, ReadCase{"1e5", 1}, ReadCase{"7,5", 7},
-                      ReadCase{"\xc3\xa9", 0}));
+INSTANTIATE_TEST_SUITE_P(Fields, ReadNumberTest,
+                         ::testing::Values(ReadCase{"1700000000.5", 1700000000.5}, ReadCase{"     3", 3},
+                                           ReadCase{"000003", 3}, ReadCase{" 0", 0}, ReadCase{"00", 0},
+                                           ReadCase{"  3.9 ", 3.9}, ReadCase{"abcdefghijkl", 0},
+                                           ReadCase{"", 0}, ReadCase{"   ", 0}, ReadCase{"-12.5x", -12.5},
+                                           ReadCase{"+7", 7}, ReadCase{".5", 0.5}, ReadCase{"5.", 5},
+                                           ReadCase{"1.2.3", 1.2}, ReadCase{"12 34", 12}, ReadCase{"-", 0},
+                                           ReadCase{"&h41", 65}, ReadCase{"&h4a", 74}, ReadCase{"&H4A", 74},
+                                           ReadCase{"&hzz", 0}, ReadCase{"  &hff", 255}, ReadCase{"1e5", 1},
+                                           ReadCase{"7,5", 7}, ReadCase{"\xc3\xa9", 0}));
 
 TEST(ReadNumber, PointIsDecimalSeparatorWhateverTheLocale) {
     const char *old = std::setlocale(LC_ALL, nullptr);
@@ -74,19 +73,15 @@ TEST_P(FormatNumberTest, FollowsThePattern) {
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FormatNumberTest,
     ::testing::Values(FormatCase{7100000.0 / 1000, "#####.0", "7100.0"},
-                      FormatCase{14109.5, "#####.0", "14109.5"},
-                      FormatCase{7102.5, "#####.0", "7102.5"},
-                      FormatCase{123456.7, "#####.0", "123456.7"},
-                      FormatCase{7000.94, "#####.0", "7000.9"},
-                      FormatCase{7000.96, "#####.0", "7001.0"},
-                      FormatCase{-7100, "#####.0", "-7100.0"},
+                      FormatCase{14109.5, "#####.0", "14109.5"}, FormatCase{7102.5, "#####.0", "7102.5"},
+                      FormatCase{123456.7, "#####.0", "123456.7"}, FormatCase{7000.94, "#####.0", "7000.9"},
+                      FormatCase{7000.96, "#####.0", "7001.0"}, FormatCase{-7100, "#####.0", "-7100.0"},
                       FormatCase{0, "#####.0", "0.0"}, FormatCase{0.5, "#####.0", "0.5"},
                       FormatCase{-0.01, "#####.0", "0.0"}, FormatCase{7100, "00000.0", "07100.0"},
                       FormatCase{9, "##.00", "9.00"}, FormatCase{9.004, "##.00", "9.00"},
                       FormatCase{123.456, "##.00", "123.46"}, FormatCase{2026, "0000", "2026"},
-                      FormatCase{26, "0000", "0026"}, FormatCase{7, "00", "07"},
-                      FormatCase{126, "00", "126"}, FormatCase{0, "00", "00"},
-                      FormatCase{3, "##", "3"}, FormatCase{12, "##", "12"},
+                      FormatCase{26, "0000", "0026"}, FormatCase{7, "00", "07"}, FormatCase{126, "00", "126"},
+                      FormatCase{0, "00", "00"}, FormatCase{3, "##", "3"}, FormatCase{12, "##", "12"},
                       FormatCase{0, "##", "0"}, FormatCase{0, "#####", "0"},
                       FormatCase{1920.4, "#####", "1920"}, FormatCase{1234567, "#####", "1234567"},
                       FormatCase{45.25, "###.0", "45.2"}, FormatCase{100, "###.0", "100.0"},

@@ -31,7 +31,8 @@ TEST(TextLineReader, AcceptsEveryLineEnding) {
 }
 
 TEST(TextLineReader, DropsByteOrderMarkAndSurvivesBadUtf8) {
-    EXPECT_EQ(linesOf("\xEF\xBB\xBF" "CALLSIGN_FILE\nx"),
+    EXPECT_EQ(linesOf("\xEF\xBB\xBF"
+                      "CALLSIGN_FILE\nx"),
               (QStringList{QStringLiteral("CALLSIGN_FILE"), QStringLiteral("x")}));
     const QStringList bad = linesOf("a\xff\xfe b\n\xc3");
     ASSERT_EQ(bad.size(), 2);

@@ -20,8 +20,7 @@ using namespace aledec::codec;
 
 namespace {
 
-std::string frameText(uint64_t frame)
-{
+std::string frameText(uint64_t frame) {
     std::string s;
     for (int i = 48; i >= 0; --i) {
         s += char('0' + ((frame >> i) & 1));
@@ -31,8 +30,8 @@ std::string frameText(uint64_t frame)
     return s;
 }
 
-template <size_t N> std::array<int, N> toInts(const std::array<uint8_t, N> &a)
-{
+template <size_t N>
+std::array<int, N> toInts(const std::array<uint8_t, N> &a) {
     std::array<int, N> out{};
     for (size_t i = 0; i < N; ++i)
         out[i] = a[i];
@@ -41,9 +40,9 @@ template <size_t N> std::array<int, N> toInts(const std::array<uint8_t, N> &a)
 
 } // namespace
 
-TEST(CodecGolay, GeneratorRowsAndWeightDistribution)
-{
-    const uint16_t rows[12] = {0xAE3, 0xF92, 0xD2B, 0xC76, 0xCD9, 0x66D, 0x337, 0xB78, 0x5BC, 0x2DE, 0xB8D, 0x5C7};
+TEST(CodecGolay, GeneratorRowsAndWeightDistribution) {
+    const uint16_t rows[12] = {0xAE3, 0xF92, 0xD2B, 0xC76, 0xCD9, 0x66D,
+                               0x337, 0xB78, 0x5BC, 0x2DE, 0xB8D, 0x5C7};
     for (int r = 0; r < 12; ++r)
         EXPECT_EQ(golayChecks(uint16_t(0x800 >> r)), rows[r]) << "row " << r + 1;
 
@@ -54,8 +53,7 @@ TEST(CodecGolay, GeneratorRowsAndWeightDistribution)
     EXPECT_EQ(weights, expected);
 }
 
-TEST(CodecGolay, EveryDataValueRoundTrips)
-{
+TEST(CodecGolay, EveryDataValueRoundTrips) {
     for (uint32_t d = 0; d < 4096; ++d) {
         const GolayDecoded g = golayDecode(golayEncode(uint16_t(d)));
         ASSERT_EQ(g.data, d);
@@ -65,8 +63,7 @@ TEST(CodecGolay, EveryDataValueRoundTrips)
 
 // Every 1-, 2- and 3-bit error pattern on a sample of codewords is corrected
 // with the right count; every 4-bit pattern on a smaller sample is detected.
-TEST(CodecGolay, CorrectsThreeAndDetectsFour)
-{
+TEST(CodecGolay, CorrectsThreeAndDetectsFour) {
     std::mt19937 rng(12345);
     for (int trial = 0; trial < 6; ++trial) {
         const uint16_t data = uint16_t(trial == 0 ? 0 : rng() & 0xFFF);
@@ -103,13 +100,20 @@ struct WorkedExample {
     std::array<int, 49> tribits;
 };
 
-TEST(CodecWord, WorkedExamplesBitExact)
-{
+TEST(CodecWord, WorkedExamplesBitExact) {
     const WorkedExample examples[] = {
-        {"TO ABC", 0x506143, 0x506AB7, 0x143BAE, "0010001 1000100 0000101 1011100 1101110 0111001 1111100",
+        {"TO ABC",
+         0x506143,
+         0x506AB7,
+         0x143BAE,
+         "0010001 1000100 0000101 1011100 1101110 0111001 1111100",
          {1, 0, 6, 1, 0, 0, 5, 5, 6, 3, 3, 4, 7, 1, 7, 6, 0, 4, 3, 0, 4, 0, 2, 6, 7,
           1, 5, 6, 3, 4, 7, 7, 0, 2, 1, 4, 2, 0, 1, 3, 3, 4, 6, 7, 1, 6, 3, 7, 4}},
-        {"TIS XYZ", 0xB62CDA, 0xB62569, 0xCDA573, "1101101 0011110 0101001 1000011 0011001 1110110 0001110",
+        {"TIS XYZ",
+         0xB62CDA,
+         0xB62569,
+         0xCDA573,
+         "1101101 0011110 0101001 1000011 0011001 1110110 0001110",
          {6, 6, 4, 7, 4, 5, 1, 4, 1, 4, 6, 3, 6, 6, 0, 7, 3, 3, 2, 3, 6, 2, 4, 6, 0,
           6, 3, 1, 7, 3, 0, 3, 5, 5, 5, 1, 7, 1, 2, 3, 0, 3, 1, 4, 7, 5, 4, 1, 6}},
     };
@@ -134,8 +138,7 @@ TEST(CodecWord, WorkedExamplesBitExact)
         EXPECT_EQ(toneHz(tones[size_t(i)]), hz[i]) << "symbol " << i + 1;
 }
 
-TEST(CodecWord, LinkQualityWord)
-{
+TEST(CodecWord, LinkQualityWord) {
     const uint32_t w = lqaWord(0, 3, 20, 5);
     EXPECT_EQ(w, 0xD84E85u);
     const WordFields f = unpackWord(w);
@@ -145,11 +148,11 @@ TEST(CodecWord, LinkQualityWord)
     EXPECT_EQ(f.chars[2], 0x05);
     EXPECT_EQ(codewordA(w), 0xD84700u);
     EXPECT_EQ(codewordB(w), 0xE85C65u);
-    EXPECT_EQ(unpackWord(lqaWord(1, 7, 31, 31)).chars[1] * 128 + unpackWord(lqaWord(1, 7, 31, 31)).chars[2], 16383);
+    EXPECT_EQ(unpackWord(lqaWord(1, 7, 31, 31)).chars[1] * 128 + unpackWord(lqaWord(1, 7, 31, 31)).chars[2],
+              16383);
 }
 
-TEST(CodecWord, ToneAndTribitMappingsAreGrayAndInverse)
-{
+TEST(CodecWord, ToneAndTribitMappingsAreGrayAndInverse) {
     const int tribitOfTone[8] = {0, 1, 3, 2, 6, 7, 5, 4};
     for (int n = 0; n < 8; ++n) {
         EXPECT_EQ(tribitForTone(n), tribitOfTone[n]);
@@ -164,8 +167,7 @@ TEST(CodecWord, ToneAndTribitMappingsAreGrayAndInverse)
 
 // Every preamble with random data, hard and soft (ideal energies), plus all 4096
 // values of each half through the whole word layer.
-TEST(CodecWord, RoundTripEveryPatternClass)
-{
+TEST(CodecWord, RoundTripEveryPatternClass) {
     std::mt19937 rng(777);
     auto check = [](uint32_t word) {
         const auto tribits = wordTribits(word);
@@ -198,25 +200,30 @@ TEST(CodecWord, RoundTripEveryPatternClass)
 
 // Errors in one copy are outvoted and only counted; errors in two copies of up
 // to three bits per half are left to Golay, which corrects them.
-TEST(CodecDecision, VoteCountsAndGolayCorrections)
-{
+TEST(CodecDecision, VoteCountsAndGolayCorrections) {
     const uint32_t word = packWord(TO, 'K', '7', 'Q');
     const auto clean = wordTribits(word);
-    auto flipStreamBit = [](std::array<uint8_t, 49> &t, int k) { t[size_t(k / 3)] ^= uint8_t(1 << (2 - k % 3)); };
+    auto flipStreamBit = [](std::array<uint8_t, 49> &t, int k) {
+        t[size_t(k / 3)] ^= uint8_t(1 << (2 - k % 3));
+    };
 
     struct Case {
         const char *what;
-        std::vector<int> oneCopy;  // frame positions flipped in copy 1 only
+        std::vector<int> oneCopy;   // frame positions flipped in copy 1 only
         std::vector<int> twoCopies; // frame positions flipped in copies 2 and 3
         int nonUnanimous;
         int corrA, corrB;
         bool ok;
     };
     const Case cases[] = {
-        {"one copy everywhere", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
-                                 45, 46, 47},
-         {}, 48, 0, 0, true},
+        {"one copy everywhere",
+         {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+          24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47},
+         {},
+         48,
+         0,
+         0,
+         true},
         {"stuff bit ignored", {48}, {48}, 0, 0, 0, true},
         {"one bit per half", {}, {0, 1}, 2, 1, 1, true},
         {"three bits per half", {}, {0, 2, 46, 1, 3, 47}, 6, 3, 3, true},
@@ -244,8 +251,7 @@ TEST(CodecDecision, VoteCountsAndGolayCorrections)
 
 // The opposite sideband maps tone n to 7 - n: the word survives the vote, with
 // every vote split.
-TEST(CodecDecision, MirroredTonesGiveWordWithAllVotesSplit)
-{
+TEST(CodecDecision, MirroredTonesGiveWordWithAllVotesSplit) {
     const uint32_t word = packWord(TO, 'A', 'B', 'C');
     auto tribits = wordTribits(word);
     for (uint8_t &t : tribits)
@@ -257,8 +263,7 @@ TEST(CodecDecision, MirroredTonesGiveWordWithAllVotesSplit)
     EXPECT_EQ(d.nonUnanimous, 48);
 }
 
-TEST(CodecDecision, SoftFormsAgreeAndSurviveBadEnergies)
-{
+TEST(CodecDecision, SoftFormsAgreeAndSurviveBadEnergies) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     float energies[49 * 8];
@@ -302,10 +307,9 @@ TEST(CodecDecision, SoftFormsAgreeAndSurviveBadEnergies)
 
 // Non-coherent tone energies in white noise (known timing): the soft decision
 // loses clearly fewer words than the hard vote, and keeps the hard BER figure.
-TEST(CodecDecision, SoftBeatsHardOnNoisyEnergies)
-{
+TEST(CodecDecision, SoftBeatsHardOnNoisyEnergies) {
     std::mt19937 rng(2024);
-    std::normal_distribution<float> gauss(0.0f, std::sqrt(0.5f)); // complex noise, unit power
+    std::normal_distribution<float> gauss(0.0f, std::sqrt(0.5f));     // complex noise, unit power
     const float amplitude = std::sqrt(std::pow(10.0f, 4.8f / 10.0f)); // Es/N0 4.8 dB (-9 dB in 3 kHz)
     const int words = 400;
     int hardLost = 0;
@@ -337,8 +341,7 @@ TEST(CodecDecision, SoftBeatsHardOnNoisyEnergies)
     EXPECT_LT(softLost * 2, hardLost);
 }
 
-TEST(CodecCharSet, SetSizesAndMembers)
-{
+TEST(CodecCharSet, SetSizesAndMembers) {
     int basic = 0;
     int expanded = 0;
     for (int c = 0; c < 128; ++c) {

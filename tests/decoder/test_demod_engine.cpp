@@ -26,8 +26,7 @@ struct Line {
 int hexValue(char c) { return c >= 'A' ? c - 'A' + 10 : c - '0'; }
 
 // Right-aligned decimal field with an optional one-digit fraction.
-double fieldValue(const std::string &field)
-{
+double fieldValue(const std::string &field) {
     double value = 0;
     double scale = 0;
     for (char c : field) {
@@ -45,8 +44,7 @@ double fieldValue(const std::string &field)
     return value;
 }
 
-std::vector<Line> parseLines(const std::string &text)
-{
+std::vector<Line> parseLines(const std::string &text) {
     std::vector<Line> lines;
     for (size_t at = 0; at + 28 <= text.size(); at += 28) {
         const std::string l = text.substr(at, 28);
@@ -72,8 +70,7 @@ struct FormatCase {
 
 class ThroughTheEngine : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(ThroughTheEngine, LinesCarryEveryWordSent)
-{
+TEST_P(ThroughTheEngine, LinesCarryEveryWordSent) {
     const FormatCase &c = GetParam();
     alegen::SceneSpec setup;
     setup.sampleRate = c.sampleRate;
@@ -129,8 +126,9 @@ TEST_P(ThroughTheEngine, LinesCarryEveryWordSent)
         bool found = false;
         for (size_t i = 0; i < lines.size() && !found; ++i) {
             const Line &l = lines[i];
-            found = !used[i] && l.channel == t.channel && l.preamble == t.preamble && l.chars[0] == t.chars[0] &&
-                    l.chars[1] == t.chars[1] && l.chars[2] == t.chars[2] && std::fabs(l.time - t.startUnix) <= 0.15;
+            found = !used[i] && l.channel == t.channel && l.preamble == t.preamble &&
+                    l.chars[0] == t.chars[0] && l.chars[1] == t.chars[1] && l.chars[2] == t.chars[2] &&
+                    std::fabs(l.time - t.startUnix) <= 0.15;
             if (found)
                 used[i] = true;
         }

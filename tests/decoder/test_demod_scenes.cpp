@@ -13,8 +13,7 @@ using namespace demodtest;
 
 namespace {
 
-std::vector<uint32_t> shortCall(const char *to, const char *from, int scanWords = 1)
-{
+std::vector<uint32_t> shortCall(const char *to, const char *from, int scanWords = 1) {
     alegen::CallSpec call;
     call.to = to;
     call.from = from;
@@ -23,8 +22,7 @@ std::vector<uint32_t> shortCall(const char *to, const char *from, int scanWords 
 }
 
 alegen::Transmission transmission(int64_t channel, double dial, double start, std::vector<uint32_t> words,
-                                  double snrDb = 10, double offsetHz = 0)
-{
+                                  double snrDb = 10, double offsetHz = 0) {
     alegen::Transmission tx;
     tx.channel = channel;
     tx.dialHz = dial;
@@ -35,8 +33,7 @@ alegen::Transmission transmission(int64_t channel, double dial, double start, st
     return tx;
 }
 
-void expectExactly(const alegen::SceneGenerator &gen, const std::vector<aledec::DecodedWord> &words)
-{
+void expectExactly(const alegen::SceneGenerator &gen, const std::vector<aledec::DecodedWord> &words) {
     const auto m = alebench::matchWords(gen.truth(), words, gen.setup().sampleRate);
     EXPECT_EQ(m.missed, 0) << m.report;
     EXPECT_EQ(m.wrong, 0) << m.report;
@@ -55,8 +52,7 @@ struct SingleCallCase {
 };
 
 // The channel list the app would make for the band: ascending, LSB entry first.
-std::vector<double> channelsAround(double centre, double halfWidth, bool fullList)
-{
+std::vector<double> channelsAround(double centre, double halfWidth, bool fullList) {
     std::vector<double> list;
     const double step = fullList ? 100.0 : 500.0;
     for (double f = std::ceil((centre - halfWidth) / step) * step; f <= centre + halfWidth; f += step) {
@@ -66,8 +62,7 @@ std::vector<double> channelsAround(double centre, double halfWidth, bool fullLis
     return list;
 }
 
-int64_t indexOf(const std::vector<double> &list, double dial)
-{
+int64_t indexOf(const std::vector<double> &list, double dial) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == dial)
             return int64_t(i);
@@ -76,8 +71,7 @@ int64_t indexOf(const std::vector<double> &list, double dial)
 
 class SingleCall : public ::testing::TestWithParam<SingleCallCase> {};
 
-TEST_P(SingleCall, DecodesEveryWordOnItsChannelOnly)
-{
+TEST_P(SingleCall, DecodesEveryWordOnItsChannelOnly) {
     const SingleCallCase &c = GetParam();
     alegen::SceneSpec setup;
     setup.sampleRate = c.sampleRate;
@@ -95,23 +89,21 @@ TEST_P(SingleCall, DecodesEveryWordOnItsChannelOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, SingleCall,
-    ::testing::Values(
-        SingleCallCase{"UsbWholeKhz", 48000, 7100000, 7093000, 0, 0.25, true},
-        SingleCallCase{"LsbWholeKhz", 48000, 7100000, -7104000, 0, 0.25, true},
-        SingleCallCase{"UsbHalfKhz", 96000, 10000000, 10012500, 20, 0.6, true},
-        SingleCallCase{"LsbHalfKhz", 96000, 10000000, -9987500, -20, 0.6, true},
-        SingleCallCase{"UsbOtherStep", 48000, 7100000, 7101300, 30, 0.9, true},
-        SingleCallCase{"LsbOtherStep", 48000, 7100000, -7098700, -30, 0.9, true},
-        SingleCallCase{"UsbOffsetPlus60", 48000, 7100000, 7095000, 60, 0.4, false},
-        SingleCallCase{"LsbOffsetMinus60", 48000, 7100000, -7105500, -60, 0.4, false},
-        SingleCallCase{"UsbNearUpperEdge", 48000, 7100000, 7121000, 0, 0.1, true},
-        SingleCallCase{"LsbNearLowerEdge", 48000, 7100000, -7079000, 0, 0.1, true},
-        SingleCallCase{"UsbNearLowerEdge", 192000, 14000000, 13904500, 10, 0.7, false},
-        SingleCallCase{"OddRate", 44100, 5000000, 5006000, 0, 0.3, true}),
+    ::testing::Values(SingleCallCase{"UsbWholeKhz", 48000, 7100000, 7093000, 0, 0.25, true},
+                      SingleCallCase{"LsbWholeKhz", 48000, 7100000, -7104000, 0, 0.25, true},
+                      SingleCallCase{"UsbHalfKhz", 96000, 10000000, 10012500, 20, 0.6, true},
+                      SingleCallCase{"LsbHalfKhz", 96000, 10000000, -9987500, -20, 0.6, true},
+                      SingleCallCase{"UsbOtherStep", 48000, 7100000, 7101300, 30, 0.9, true},
+                      SingleCallCase{"LsbOtherStep", 48000, 7100000, -7098700, -30, 0.9, true},
+                      SingleCallCase{"UsbOffsetPlus60", 48000, 7100000, 7095000, 60, 0.4, false},
+                      SingleCallCase{"LsbOffsetMinus60", 48000, 7100000, -7105500, -60, 0.4, false},
+                      SingleCallCase{"UsbNearUpperEdge", 48000, 7100000, 7121000, 0, 0.1, true},
+                      SingleCallCase{"LsbNearLowerEdge", 48000, 7100000, -7079000, 0, 0.1, true},
+                      SingleCallCase{"UsbNearLowerEdge", 192000, 14000000, 13904500, 10, 0.7, false},
+                      SingleCallCase{"OddRate", 44100, 5000000, 5006000, 0, 0.3, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels)
-{
+TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels) {
     alegen::SceneSpec setup;
     setup.sampleRate = 96000;
     setup.centreHz = 7100000;
@@ -125,8 +117,7 @@ TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels)
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
-TEST(DemodScenes, BlockSizeAndThreadsDoNotChangeTheWords)
-{
+TEST(DemodScenes, BlockSizeAndThreadsDoNotChangeTheWords) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;
     setup.centreHz = 7100000;
@@ -148,8 +139,7 @@ TEST(DemodScenes, BlockSizeAndThreadsDoNotChangeTheWords)
     }
 }
 
-TEST(DemodScenes, EveryPreambleAndAnySevenBitContent)
-{
+TEST(DemodScenes, EveryPreambleAndAnySevenBitContent) {
     std::vector<uint32_t> words = shortCall("ABC", "XYZ");
     const std::vector<uint32_t> middle = {
         aledec::codec::packWord(aledec::codec::CMD, 'a', 0x1D, 0x05),
@@ -177,8 +167,7 @@ struct SettingsCase {
 
 class EverySetting : public ::testing::TestWithParam<SettingsCase> {};
 
-TEST_P(EverySetting, DecodesACleanCall)
-{
+TEST_P(EverySetting, DecodesACleanCall) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;
     setup.centreHz = 7100000;
@@ -198,20 +187,19 @@ INSTANTIATE_TEST_SUITE_P(WindowsAndToneTypes, EverySetting,
                                            SettingsCase{0, 3}, SettingsCase{0, 4}, SettingsCase{0, 5},
                                            SettingsCase{99, 99}));
 
-TEST(DemodScenes, CoarseFrequencyResolutionStillDecodes)
-{
+TEST(DemodScenes, CoarseFrequencyResolutionStillDecodes) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;
     setup.centreHz = 7100000;
     setup.seconds = 3;
     const auto channels = channelsAround(setup.centreHz, 24000, false);
-    setup.transmissions.push_back(transmission(indexOf(channels, 7105000), 7105000, 0.2, shortCall("LOW", "RES"), 10));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7105000), 7105000, 0.2, shortCall("LOW", "RES"), 10));
     alegen::SceneGenerator gen(setup);
     expectExactly(gen, runScene(gen, paramsFor(setup, channels, 256)));
 }
 
-TEST(DemodScenes, TenMinutesOfNoiseGiveNoWord)
-{
+TEST(DemodScenes, TenMinutesOfNoiseGiveNoWord) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;
     setup.centreHz = 7100000;
@@ -225,8 +213,7 @@ TEST(DemodScenes, TenMinutesOfNoiseGiveNoWord)
     EXPECT_TRUE(words.empty()) << report;
 }
 
-TEST(DemodScenes, CancelledBlockReportsNothing)
-{
+TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;
     setup.centreHz = 7100000;
@@ -244,8 +231,7 @@ TEST(DemodScenes, CancelledBlockReportsNothing)
     EXPECT_TRUE(words.empty());
 }
 
-TEST(DemodScenes, DamagedSamplesDoNotHurt)
-{
+TEST(DemodScenes, DamagedSamplesDoNotHurt) {
     aledec::RecordingParams params;
     params.sampleRate = 48000;
     params.centreHz = 7100000;
@@ -269,8 +255,7 @@ TEST(DemodScenes, DamagedSamplesDoNotHurt)
 
 namespace {
 
-TEST(DemodScenes, FullSizeChannelListIsServed)
-{
+TEST(DemodScenes, FullSizeChannelListIsServed) {
     alegen::SceneSpec setup;
     setup.sampleRate = 96000;
     setup.centreHz = 7100000;

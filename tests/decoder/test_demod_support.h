@@ -2,9 +2,9 @@
 // Helpers for the demodulator tests: run generated scenes through the
 // demodulator and compare the words with the generator's truth.
 
+#include <atomic>
 #include <complex>
 #include <cstdint>
-#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -16,8 +16,7 @@
 namespace demodtest {
 
 // Runs fn(i) for every i on up to `threads` plain threads.
-inline aledec::ParallelFor threadedFor(int threads)
-{
+inline aledec::ParallelFor threadedFor(int threads) {
     return [threads](std::size_t n, const std::function<void(std::size_t)> &fn) {
         std::atomic<std::size_t> next{0};
         auto work = [&] {
@@ -34,8 +33,7 @@ inline aledec::ParallelFor threadedFor(int threads)
 }
 
 inline aledec::RecordingParams paramsFor(const alegen::SceneSpec &setup, std::vector<double> channels,
-                                         int64_t fftLength = 0, int64_t windowType = 0)
-{
+                                         int64_t fftLength = 0, int64_t windowType = 0) {
     aledec::RecordingParams p;
     p.sampleRate = setup.sampleRate;
     p.centreHz = setup.centreHz;
@@ -48,17 +46,17 @@ inline aledec::RecordingParams paramsFor(const alegen::SceneSpec &setup, std::ve
 }
 
 // Feeds the scene block by block (blockSamples each, the last one shorter).
-inline std::vector<aledec::DecodedWord> runScene(alegen::SceneGenerator &gen, const aledec::RecordingParams &params,
-                                                 int64_t toneType = 0, int threads = 1,
-                                                 int64_t blockSamples = 0)
-{
+inline std::vector<aledec::DecodedWord> runScene(alegen::SceneGenerator &gen,
+                                                 const aledec::RecordingParams &params, int64_t toneType = 0,
+                                                 int threads = 1, int64_t blockSamples = 0) {
     auto demod = aledec::makeDemodulator();
     demod->start(params);
     aledec::Settings settings;
     settings.toneType = toneType;
     aledec::CancelToken cancel;
     const auto pf = threadedFor(threads);
-    std::vector<std::complex<float>> block(size_t(blockSamples > 0 ? blockSamples : int64_t(params.sampleRate)));
+    std::vector<std::complex<float>> block(
+        size_t(blockSamples > 0 ? blockSamples : int64_t(params.sampleRate)));
     std::vector<aledec::DecodedWord> words;
     gen.rewind();
     for (size_t n = gen.fill(block); n > 0; n = gen.fill(block))

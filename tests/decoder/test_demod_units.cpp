@@ -9,11 +9,11 @@
 
 #include "codec/AleWord.h"
 #include "demod/AnalysisWindow.h"
+#include "demod/BandAnalyser.h"
+#include "demod/BandGeometry.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
-#include "demod/BandAnalyser.h"
-#include "demod/BandGeometry.h"
 #include "demod/WordSearch.h"
 
 using namespace aledec;
@@ -21,8 +21,7 @@ using namespace aledec::demod;
 
 namespace {
 
-TEST(DemodGeometry, GridFollowsTheRequestedResolution)
-{
+TEST(DemodGeometry, GridFollowsTheRequestedResolution) {
     const auto g = makeGeometry(2.4e6, 131072);
     ASSERT_TRUE(g.valid());
     EXPECT_EQ(g.windowLength, 19200);
@@ -41,15 +40,13 @@ TEST(DemodGeometry, GridFollowsTheRequestedResolution)
     EXPECT_NEAR(odd.hop, 88.2, 1e-9);
 }
 
-TEST(DemodGeometry, RejectsUnusableRates)
-{
+TEST(DemodGeometry, RejectsUnusableRates) {
     for (double rate : {0.0, -48000.0, 100.0, 1e9, std::numeric_limits<double>::quiet_NaN(),
                         std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(makeGeometry(rate, 2048).valid()) << rate;
 }
 
-TEST(DemodWindow, EveryTypeIsSymmetricAndBounded)
-{
+TEST(DemodWindow, EveryTypeIsSymmetricAndBounded) {
     for (int64_t type = -1; type <= kWindowTypes; ++type) {
         const auto w = analysisWindow(type, 384);
         ASSERT_EQ(w.size(), 384u);
@@ -64,8 +61,7 @@ TEST(DemodWindow, EveryTypeIsSymmetricAndBounded)
     }
 }
 
-TEST(DemodEnergy, PackingRoundsAndKeepsOrder)
-{
+TEST(DemodEnergy, PackingRoundsAndKeepsOrder) {
     EXPECT_EQ(packEnergy(0.0f), 0);
     EXPECT_EQ(packEnergy(-1.0f), 0);
     EXPECT_EQ(packEnergy(std::numeric_limits<float>::quiet_NaN()), 0);
@@ -80,8 +76,7 @@ TEST(DemodEnergy, PackingRoundsAndKeepsOrder)
     }
 }
 
-TEST(DemodEnergy, VectorPackingMatchesScalar)
-{
+TEST(DemodEnergy, VectorPackingMatchesScalar) {
     std::mt19937 rng(5);
     std::normal_distribution<float> normal(0.0f, 1000.0f);
     std::vector<float> values(2 * 37);
@@ -93,11 +88,12 @@ TEST(DemodEnergy, VectorPackingMatchesScalar)
     std::vector<uint16_t> packed(37);
     packEnergies(values.data(), 37, packed.data());
     for (size_t m = 0; m < 37; ++m)
-        EXPECT_EQ(packed[m], packEnergy(values[2 * m] * values[2 * m] + values[2 * m + 1] * values[2 * m + 1])) << m;
+        EXPECT_EQ(packed[m],
+                  packEnergy(values[2 * m] * values[2 * m] + values[2 * m + 1] * values[2 * m + 1]))
+            << m;
 }
 
-TEST(DemodEnergy, HardDecisionsPickTheStrongestTone)
-{
+TEST(DemodEnergy, HardDecisionsPickTheStrongestTone) {
     for (int step : {2, 4}) {
         std::mt19937 rng{uint32_t(step)};
         std::uniform_int_distribution<int> value(0, 0x7F7F);
@@ -120,8 +116,7 @@ TEST(DemodEnergy, HardDecisionsPickTheStrongestTone)
     }
 }
 
-TEST(DemodChannelPlan, PlacesTonesOnBothSidebands)
-{
+TEST(DemodChannelPlan, PlacesTonesOnBothSidebands) {
     const auto g = makeGeometry(48000, 2048);
     const std::vector<double> channels = {7095000, -7105000};
     const auto plan = makeChannelPlan(channels, 7100000, g);
@@ -146,11 +141,10 @@ TEST(DemodChannelPlan, PlacesTonesOnBothSidebands)
     EXPECT_GE(plan.firstBin + plan.width - 1, 69);
 }
 
-TEST(DemodChannelPlan, SkipsChannelsOutsideTheBand)
-{
+TEST(DemodChannelPlan, SkipsChannelsOutsideTheBand) {
     const auto g = makeGeometry(48000, 2048);
-    const std::vector<double> channels = {7123000, -7076000, 7200000, std::numeric_limits<double>::quiet_NaN(),
-                                          7100000};
+    const std::vector<double> channels = {7123000, -7076000, 7200000,
+                                          std::numeric_limits<double>::quiet_NaN(), 7100000};
     const auto plan = makeChannelPlan(channels, 7100000, g);
     for (const Detector &d : plan.detectors)
         EXPECT_EQ(d.channel, 4);
@@ -158,8 +152,7 @@ TEST(DemodChannelPlan, SkipsChannelsOutsideTheBand)
     EXPECT_TRUE(makeChannelPlan(channels, 7100000, makeGeometry(0, 0)).detectors.empty());
 }
 
-TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex)
-{
+TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex) {
     const auto g = makeGeometry(48000, 2048);
     std::vector<double> channels(999999);
     for (size_t i = 0; i < channels.size(); ++i)
@@ -167,7 +160,7 @@ TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex)
     const auto plan = makeChannelPlan(channels, 7100000, g);
     EXPECT_LE(plan.detectors.size(), 2u * size_t(g.fftLength));
     for (const Detector &d : plan.detectors) {
-        EXPECT_LT(d.channel, 40000); // the first of the equal entries
+        EXPECT_LT(d.channel, 40000);                // the first of the equal entries
         if (d.channel > 400 && d.channel < 39600) { // inside the dense run every bin has a channel close by
             EXPECT_LE(d.distanceHz, 0.5 * g.binHz + 1e-9);
         }
@@ -175,14 +168,12 @@ TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex)
 }
 
 // The 147 hard bits of a word's 49 tribits, optionally mirrored (tone n → 7 − n).
-void pushWord(uint64_t (&bits)[3], uint32_t word, bool mirrored)
-{
+void pushWord(uint64_t (&bits)[3], uint32_t word, bool mirrored) {
     for (uint8_t t : codec::wordTribits(word))
         pushTribit(bits, mirrored ? (t ^ 4u) : t);
 }
 
-TEST(DemodVotes, CountsSplitVotesOfAWindow)
-{
+TEST(DemodVotes, CountsSplitVotesOfAWindow) {
     uint64_t bits[3] = {};
     const uint32_t word = codec::packWord(codec::TO, 'A', 'B', 'C');
     pushWord(bits, word, false);
@@ -203,8 +194,7 @@ TEST(DemodVotes, CountsSplitVotesOfAWindow)
     EXPECT_NEAR(total / 200.0, 36.0, 1.5); // random votes split three times in four
 }
 
-WordCandidate candidate(int preamble, const char *chars, int corrections, int split, float contrast)
-{
+WordCandidate candidate(int preamble, const char *chars, int corrections, int split, float contrast) {
     WordCandidate c;
     c.decision.ok = corrections < 4;
     c.decision.preamble = preamble;
@@ -217,8 +207,7 @@ WordCandidate candidate(int preamble, const char *chars, int corrections, int sp
     return c;
 }
 
-TEST(DemodAcceptance, StrictRelaxedAndAloneRules)
-{
+TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
     EXPECT_TRUE(acceptsStrict(candidate(codec::TO, "ABC", 1, 20, 5.0f)));
     EXPECT_FALSE(acceptsStrict(candidate(codec::TO, "ABC", 2, 20, 5.0f)));
     EXPECT_FALSE(acceptsStrict(candidate(codec::TO, "AbC", 0, 0, 50.0f)));
@@ -243,8 +232,7 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules)
 
 class CollisionTest : public ::testing::Test {
 protected:
-    CollisionTest()
-    {
+    CollisionTest() {
         // 0, 1: USB one bin apart; 2: USB 500 Hz away; 3: LSB on the bins of 0; 4: far away.
         for (auto [base, dir] : {std::pair{100, 1}, {101, 1}, {108, 1}, {128, -1}, {400, 1}}) {
             Detector d;
@@ -254,8 +242,7 @@ protected:
             detectors.push_back(d);
         }
     }
-    WordCandidate word(int32_t detector, uint32_t w, float score, int split = 0, int64_t end = 1000)
-    {
+    WordCandidate word(int32_t detector, uint32_t w, float score, int split = 0, int64_t end = 1000) {
         WordCandidate c;
         c.detector = detector;
         c.endTick = end;
@@ -265,8 +252,7 @@ protected:
         c.score = score;
         return c;
     }
-    std::vector<int32_t> settle(std::vector<WordCandidate> words)
-    {
+    std::vector<int32_t> settle(std::vector<WordCandidate> words) {
         std::vector<WordCandidate> out;
         filter.add(std::move(words), 10000, true, detectors, out);
         std::vector<int32_t> kept;
@@ -278,44 +264,37 @@ protected:
     CollisionFilter filter;
 };
 
-TEST_F(CollisionTest, KeepsTheBestCopyOfAWord)
-{
+TEST_F(CollisionTest, KeepsTheBestCopyOfAWord) {
     EXPECT_EQ(settle({word(1, 0x506143, 0.4f), word(0, 0x506143, 1.0f)}), std::vector<int32_t>{0});
 }
 
-TEST_F(CollisionTest, DropsAClearlyWorseWordOnOverlappingTones)
-{
+TEST_F(CollisionTest, DropsAClearlyWorseWordOnOverlappingTones) {
     EXPECT_EQ(settle({word(2, 0x123456, 0.7f), word(0, 0x506143, 1.0f)}), std::vector<int32_t>{0});
 }
 
-TEST_F(CollisionTest, KeepsTwoRealCallsOnNearbyChannels)
-{
+TEST_F(CollisionTest, KeepsTwoRealCallsOnNearbyChannels) {
     EXPECT_EQ(settle({word(2, 0x123456, 0.95f), word(0, 0x506143, 1.0f)}), (std::vector<int32_t>{0, 2}));
 }
 
-TEST_F(CollisionTest, MirroredSidebandLosesOnSplitVotes)
-{
+TEST_F(CollisionTest, MirroredSidebandLosesOnSplitVotes) {
     EXPECT_EQ(settle({word(3, 0x506143, 1.0f, 48), word(0, 0x506143 ^ 1, 1.0f, 2)}), std::vector<int32_t>{0});
 }
 
-TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide)
-{
+TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide) {
     EXPECT_EQ(settle({word(4, 0x506143, 0.1f), word(0, 0x506143, 1.0f), word(1, 0x506143, 0.2f, 0, 1196)}),
               (std::vector<int32_t>{0, 4, 1}));
 }
 
-TEST_F(CollisionTest, DropsWordsOfAMisalignedGrid)
-{
+TEST_F(CollisionTest, DropsWordsOfAMisalignedGrid) {
     // Detector 1 locked 15 symbols off the word grid of detector 0's transmission.
     EXPECT_EQ(settle({word(1, 0x111111, 0.5f, 24, 1000), word(0, 0x506143, 1.0f, 0, 1060)}),
-                  std::vector<int32_t>{0});
+              std::vector<int32_t>{0});
     // Consecutive words of one transmission do not overlap.
     EXPECT_EQ(settle({word(1, 0x222222, 0.5f, 0, 3000), word(0, 0x506143, 1.0f, 0, 3196)}),
               (std::vector<int32_t>{1, 0}));
 }
 
-TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd)
-{
+TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd) {
     std::vector<WordCandidate> out;
     filter.add({word(1, 0x506143, 0.4f, 0, 1995)}, 2000, false, detectors, out);
     EXPECT_TRUE(out.empty());

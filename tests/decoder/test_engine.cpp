@@ -69,8 +69,8 @@ public:
         std::atomic<std::size_t> touched{0};
         parallelFor(8, [&](std::size_t) { touched.fetch_add(1); });
         std::unique_lock lock(script_->mutex);
-        script_->blocks.push_back({seen_, samples.size(), samples.empty() ? std::complex<float>{} : samples[0],
-                                   settings});
+        script_->blocks.push_back(
+            {seen_, samples.size(), samples.empty() ? std::complex<float>{} : samples[0], settings});
         script_->inside = true;
         script_->changed.notify_all();
         while (script_->holding && !cancel.cancelled())
@@ -128,7 +128,8 @@ protected:
         return bytes;
     }
     void feed(Engine &engine, const std::vector<uint8_t> &bytes, int64_t bits = 16) {
-        engine.addBlock(bytes.data(), bits, static_cast<int64_t>(bytes.size() * 8 / (2 * static_cast<std::size_t>(bits))));
+        engine.addBlock(bytes.data(), bits,
+                        static_cast<int64_t>(bytes.size() * 8 / (2 * static_cast<std::size_t>(bits))));
     }
     void feed(int16_t firstI = 0) { feed(engine_, block16(firstI)); }
 
@@ -184,7 +185,7 @@ TEST_F(EngineTest, LinesAreByteExactOnTheRecordingsSampleClockAndInTimeOrder) {
         if (first == 0) {
             out.push_back(makeWord(3, 900, 6, "\x7f\x00J", 48));
             out.push_back(makeWord(1, 260, 4, "K1Z", 3));
-            out.push_back(makeWord(4, 300));  // not in the list: dropped
+            out.push_back(makeWord(4, 300));    // not in the list: dropped
             out.push_back(makeWord(2, 400, 9)); // no such preamble: dropped
         } else {
             out.push_back(makeWord(0, first + 60, 1, "a b", 12));
@@ -227,7 +228,9 @@ TEST_F(EngineTest, PullsCopyWholeLinesOnlyOldestFirst) {
 }
 
 TEST_F(EngineTest, RestartOrEndWhileBusyReturnsAtOnceAndNoStaleLineFollows) {
-    script_->words = [](int64_t, std::size_t, std::vector<DecodedWord> &out) { out.push_back(makeWord(0, 10)); };
+    script_->words = [](int64_t, std::size_t, std::vector<DecodedWord> &out) {
+        out.push_back(makeWord(0, 10));
+    };
     for (bool restart : {true, false}) {
         SCOPED_TRACE(restart ? "init while busy" : "file done while busy");
         start();
@@ -258,7 +261,9 @@ TEST_F(EngineTest, RestartOrEndWhileBusyReturnsAtOnceAndNoStaleLineFollows) {
 
 TEST_F(EngineTest, RestartDropsUndeliveredLines) {
     start();
-    script_->words = [](int64_t, std::size_t, std::vector<DecodedWord> &out) { out.push_back(makeWord(0, 10)); };
+    script_->words = [](int64_t, std::size_t, std::vector<DecodedWord> &out) {
+        out.push_back(makeWord(0, 10));
+    };
     feed();
     ASSERT_TRUE(waitReady(engine_));
     EXPECT_EQ(engine_.queuedLines(), 1u);

@@ -50,8 +50,8 @@ TEST(EngineLineFormat, WritesFixedColumns) {
 TEST(EngineLineFormat, DropsWordsWhoseFieldsDoNotFit) {
     const DecodedWord good = word(3, 2, 0x41, 0x42, 0x43, 0);
     const FormatCase cases[] = {
-        {good, 1e10, "<dropped>"},  // 11 integer digits
-        {good, -1e9, "<dropped>"},  // sign and 10 digits
+        {good, 1e10, "<dropped>"}, // 11 integer digits
+        {good, -1e9, "<dropped>"}, // sign and 10 digits
         {good, std::nan(""), "<dropped>"},
         {good, HUGE_VAL, "<dropped>"},
         {word(-1, 2, 0, 0, 0, 0), 1.0, "<dropped>"},

@@ -72,8 +72,12 @@ TEST(EngineSamples, LongRunsMatchValueByValueReading) {
     // non-finite values included.
     constexpr std::size_t kCount = 37;
     const float inf = std::numeric_limits<float>::infinity();
-    const float specials[] = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.0f,
-                              std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()};
+    const float specials[] = {inf,
+                              -inf,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              -0.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              std::numeric_limits<float>::max()};
     std::vector<uint8_t> b16, b32;
     std::vector<float> want16, want32;
     for (std::size_t i = 0; i < 2 * kCount; ++i) {
@@ -84,8 +88,8 @@ TEST(EngineSamples, LongRunsMatchValueByValueReading) {
         putLe(b32, std::bit_cast<uint32_t>(f), 4);
         want32.push_back(std::isfinite(f) ? f : 0.0f);
     }
-    for (const auto &[bytes, format, want] : {std::tuple{&b16, SampleFormat::Int16, &want16},
-                                              std::tuple{&b32, SampleFormat::Float32, &want32}}) {
+    for (const auto &[bytes, format, want] :
+         {std::tuple{&b16, SampleFormat::Int16, &want16}, std::tuple{&b32, SampleFormat::Float32, &want32}}) {
         std::vector<std::complex<float>> out(kCount);
         unpackSamples(bytes->data(), kCount, format, out.data());
         for (std::size_t i = 0; i < kCount; ++i) {
@@ -120,7 +124,8 @@ TEST(EngineSamples, Decides32BitFormatFromValues) {
     EXPECT_EQ(detect32BitFormat(int32Bytes({-5, -7})), SampleFormat::Int32);
     // Full-scale int32 reads as absurd float magnitudes.
     EXPECT_EQ(detect32BitFormat(int32Bytes({0x70000000, 0x10000000})), SampleFormat::Int32);
-    EXPECT_EQ(detect32BitFormat(floatBytes({0.5f, std::numeric_limits<float>::infinity()})), SampleFormat::Int32);
+    EXPECT_EQ(detect32BitFormat(floatBytes({0.5f, std::numeric_limits<float>::infinity()})),
+              SampleFormat::Int32);
 }
 
 TEST(EngineSamples, BytesPerComplexSample) {

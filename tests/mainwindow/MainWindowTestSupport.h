@@ -4,7 +4,6 @@
 // accessor and destroyed at the end. Also small generated files: decode
 // lines, replay files and recordings.
 
-#include "tests/support/SettingsGuard.h"
 #include "app/PrefsFile.h"
 #include "app/Settings.h"
 #include "core/FakeDialogs.h"
@@ -13,6 +12,7 @@
 #include "menus/MainMenuBar.h"
 #include "menus/MenuItem.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
+#include "tests/support/SettingsGuard.h"
 
 #include "RecordingWriters.h"
 
@@ -41,7 +41,8 @@ inline QString decodeLine(double unixTime, int channel, int preamble, const char
 }
 
 // A replay file: the channel count line, the channels, then the lines.
-inline QString replayText(const QStringList &channels, const QStringList &lines, const QString &countLine = {}) {
+inline QString replayText(const QStringList &channels, const QStringList &lines,
+                          const QString &countLine = {}) {
     QString text = (countLine.isNull() ? decimalText(channels.size()) : countLine) + QLatin1Char('\n');
     for (const QString &c : channels)
         text += c + QLatin1Char('\n');
@@ -67,10 +68,11 @@ inline QString readFile(const QString &path) {
 // A small SDR# recording of silence, `seconds` long.
 inline QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double rate = 8000) {
     const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, rate,
-                                     alerec::SampleFormat::Int16};
+                                      alerec::SampleFormat::Int16};
     int64_t left = static_cast<int64_t>(rate) * seconds;
     return QString::fromStdString(alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) {
-                                      const auto n = static_cast<size_t>(std::min<int64_t>(left, int64_t(out.size())));
+                                      const auto n =
+                                          static_cast<size_t>(std::min<int64_t>(left, int64_t(out.size())));
                                       std::fill_n(out.begin(), n, std::complex<float>{});
                                       left -= static_cast<int64_t>(n);
                                       return n;

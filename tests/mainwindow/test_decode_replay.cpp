@@ -23,17 +23,20 @@ double plainStepClockUntil(double clock, double target) {
 
 TEST(ReplayClock, StepsExactlyAsThePlainLoop) {
     const std::pair<double, double> cases[] = {
-        {100, 102.5},     {100.4, 102},     {0.3, 5000.7},       {-100.25, 70000.1}, {1023.9, 1024.5},
-        {1023.9, 4100.2}, {-0.7, 3.2},      {-5e5 - 0.1, 3e5},   {1e-300, 40},        {0.999999999, 2},
-        {kStart, kStart}, {kStart - 1e4 + 0.123456789, kStart + 0.5}, {12.4, 1 << 26}, {-1, 1},
+        {100, 102.5},     {100.4, 102},     {0.3, 5000.7},    {-100.25, 70000.1},
+        {1023.9, 1024.5}, {1023.9, 4100.2}, {-0.7, 3.2},      {-5e5 - 0.1, 3e5},
+        {1e-300, 40},     {0.999999999, 2}, {kStart, kStart}, {kStart - 1e4 + 0.123456789, kStart + 0.5},
+        {12.4, 1 << 26},  {-1, 1},
     };
     for (const auto &[clock, target] : cases)
-        EXPECT_EQ(stepClockUntil(clock, target), plainStepClockUntil(clock, target)) << clock << " " << target;
+        EXPECT_EQ(stepClockUntil(clock, target), plainStepClockUntil(clock, target))
+            << clock << " " << target;
     QRandomGenerator random(7);
     for (int i = 0; i < 300; ++i) {
         const double clock = (random.generateDouble() - 0.5) * 4000.0;
         const double target = clock + random.generateDouble() * 9000.0;
-        EXPECT_EQ(stepClockUntil(clock, target), plainStepClockUntil(clock, target)) << clock << " " << target;
+        EXPECT_EQ(stepClockUntil(clock, target), plainStepClockUntil(clock, target))
+            << clock << " " << target;
     }
 }
 
@@ -91,13 +94,13 @@ protected:
     bool refused = false;
 };
 
-const QStringList kChannels{QStringLiteral("-7100000"), QStringLiteral("7100000"), QStringLiteral("14109000")};
+const QStringList kChannels{QStringLiteral("-7100000"), QStringLiteral("7100000"),
+                            QStringLiteral("14109000")};
 
 // Two calls on two channels, closed by the time-out.
 QStringList twoCalls(double t0) {
-    return {decodeLine(t0, 1, 2, "ABC"),     decodeLine(t0 + 0.4, 2, 2, "KLM"),
-            decodeLine(t0 + 1, 1, 5, "XYZ"), decodeLine(t0 + 1.4, 2, 5, "QRS"),
-            decodeLine(t0 + 9, 0, 3, "DEF")};
+    return {decodeLine(t0, 1, 2, "ABC"), decodeLine(t0 + 0.4, 2, 2, "KLM"), decodeLine(t0 + 1, 1, 5, "XYZ"),
+            decodeLine(t0 + 1.4, 2, 5, "QRS"), decodeLine(t0 + 9, 0, 3, "DEF")};
 }
 
 TEST_F(ReplayTest, ReassemblesTheCallsOfTheFileAndInstallsItsChannelList) {
@@ -128,11 +131,13 @@ TEST_F(ReplayTest, AStrayEarlyTimeGivesThePlainLoopsOutput) {
     };
     const Case cases[] = {
         {"stray first time", QStringList{decodeLine(kStart - 20000, 1, 2, "ABC")} + twoCalls(kStart)},
-        {"gap inside a call", QStringList{decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 3.5, 1, 5, "XYZ"),
-                                          decodeLine(kStart + 30000.25, 2, 2, "KLM")}},
+        {"gap inside a call",
+         QStringList{decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 3.5, 1, 5, "XYZ"),
+                     decodeLine(kStart + 30000.25, 2, 2, "KLM")}},
         {"calls then a long gap", twoCalls(kStart - 9000.6) + twoCalls(kStart)},
-        {"times going back", QStringList{decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart - 500, 2, 2, "KLM"),
-                                         decodeLine(kStart + 2, 0, 5, "XYZ")}},
+        {"times going back",
+         QStringList{decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart - 500, 2, 2, "KLM"),
+                     decodeLine(kStart + 2, 0, 5, "XYZ")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,10 +150,9 @@ TEST_F(ReplayTest, AStrayEarlyTimeGivesThePlainLoopsOutput) {
         EXPECT_TRUE(fast.first.contains(QStringLiteral("] ")));
     }
     // A stray time near the epoch: the plain loop would take 1.7e9 heartbeats.
-    const QString path = writeFile(dir, QStringLiteral("stray.txt"),
-                                   replayText(kChannels, QStringList{decodeLine(12, 1, 2, "ABC")} +
-                                                             twoCalls(kStart))
-                                       .toUtf8());
+    const QString path = writeFile(
+        dir, QStringLiteral("stray.txt"),
+        replayText(kChannels, QStringList{decodeLine(12, 1, 2, "ABC")} + twoCalls(kStart)).toUtf8());
     const QString text = replay(path).first;
     EXPECT_EQ(text.count(QStringLiteral("] TO ABC\n")), 1) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("] TO ABC | TIS XYZ\n")), 1) << text.toStdString();
@@ -158,7 +162,7 @@ TEST_F(ReplayTest, ChannelCountsAndShortFiles) {
     struct Case {
         const char *name;
         QString text;
-        int64_t count;          // -1: refused
+        int64_t count; // -1: refused
         std::vector<double> firstSlots;
     };
     const Case cases[] = {
@@ -178,7 +182,8 @@ TEST_F(ReplayTest, ChannelCountsAndShortFiles) {
         if (c.count < 0) {
             EXPECT_TRUE(refused);
             EXPECT_FALSE(installed);
-            EXPECT_TRUE(text.startsWith(QStringLiteral("Decode file not fed: channel count "))) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Decode file not fed: channel count ")))
+                << text.toStdString();
             EXPECT_EQ(text.count(QLatin1Char('\n')), 1);
             continue;
         }
@@ -192,8 +197,9 @@ TEST_F(ReplayTest, ChannelCountsAndShortFiles) {
 }
 
 TEST_F(ReplayTest, ADecodeLineOfAnotherLengthMovesTheClockButShowsNothing) {
-    const QStringList lines{decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 10, 1, 2, "ABC") + QLatin1Char(' '),
-                            QString(), decodeLine(kStart + 11, 7, 2, "KLM")};
+    const QStringList lines{decodeLine(kStart, 1, 2, "ABC"),
+                            decodeLine(kStart + 10, 1, 2, "ABC") + QLatin1Char(' '), QString(),
+                            decodeLine(kStart + 11, 7, 2, "KLM")};
     const QString path = writeFile(dir, QStringLiteral("replay.txt"), replayText(kChannels, lines).toUtf8());
     const QString text = replay(path).first;
     EXPECT_EQ(text.count(QStringLiteral("USB: TO ABC")), 1);

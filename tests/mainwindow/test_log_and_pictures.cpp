@@ -58,10 +58,10 @@ TEST(ColourRamp, SegmentStartsAndExamples) {
         QColor colour;
     };
     const Case cases[] = {
-        {0, QColor(0, 0, 0)},      {43, QColor(0, 0, 255)},     {87, QColor(0, 255, 255)},
-        {120, QColor(0, 255, 0)},  {154, QColor(255, 255, 0)},  {217, QColor(255, 0, 0)},
+        {0, QColor(0, 0, 0)},       {43, QColor(0, 0, 255)},    {87, QColor(0, 255, 255)},
+        {120, QColor(0, 255, 0)},   {154, QColor(255, 255, 0)}, {217, QColor(255, 0, 0)},
         {100, QColor(0, 255, 151)}, {255, QColor(255, 0, 128)}, {86.75, QColor(0, 255, 255)}, // 259 limited
-        {-50, QColor(0, 0, 0)},     {1e9, QColor(255, 0, 255)},  {21.6, QColor(0, 0, 127)},
+        {-50, QColor(0, 0, 0)},     {1e9, QColor(255, 0, 255)}, {21.6, QColor(0, 0, 127)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ValueToColor(c.value), c.colour) << c.value;

@@ -288,11 +288,12 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
     scene.transmissions = {alegen::callTransmission(7'010'000, 0.5, "ABC", "XYZ"),
                            alegen::callTransmission(6'990'500, 1.1, "KLM", "QRS")};
     alegen::SceneGenerator generator(scene);
-    const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000, 48000,
-                                     alerec::SampleFormat::Int16};
-    const QString path = QString::fromStdString(
-        alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
-            .string());
+    const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000,
+                                      48000, alerec::SampleFormat::Int16};
+    const QString path =
+        QString::fromStdString(alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) {
+                                   return generator.fill(out);
+                               }).string());
 
     Window1 &w = open();
     dialogs.openFileAnswers.push_back({path});

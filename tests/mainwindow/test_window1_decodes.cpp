@@ -16,7 +16,8 @@
 namespace ale::test {
 namespace {
 
-const QStringList kChannels{QStringLiteral("-7100000"), QStringLiteral("7100000"), QStringLiteral("14109000")};
+const QStringList kChannels{QStringLiteral("-7100000"), QStringLiteral("7100000"),
+                            QStringLiteral("14109000")};
 
 // A call on channel 1 closed by the time-out, and a line for a channel the
 // list does not have.
@@ -88,7 +89,8 @@ TEST_F(DecodesTest, LogFilesThatWillNotOpenAndTheAutomaticLog) {
     s.prefsAutoLoggingFilePath = dir.path(); // a folder: will not open
     Window1 &w = open();
     EXPECT_FALSE(w.outputLoggingStream().isOpen());
-    EXPECT_TRUE(area().startsWith(QStringLiteral("Could not open logging file \nError: "))) << area().toStdString();
+    EXPECT_TRUE(area().startsWith(QStringLiteral("Could not open logging file \nError: ")))
+        << area().toStdString();
 
     // A manual log on A, then the automatic log on B: later lines go to B only.
     const QString a = dir.filePath(QStringLiteral("a.txt"));
@@ -147,7 +149,8 @@ TEST_F(DecodesTest, AReplayInstallsItsChannelListButLeavesAFedRecordingItsOwn) {
     dialogs.openFileAnswers.push_back({writeFile(dir, QStringLiteral("bad.txt"), "-3\n1\n2\n")});
     choose("FileFeedDecodes");
     EXPECT_EQ(w.numberOfFrequencyEntries(), 3);
-    EXPECT_TRUE(area().endsWith(QStringLiteral("Decode file not fed: channel count -3 is outside 0 to 999999\n")));
+    EXPECT_TRUE(
+        area().endsWith(QStringLiteral("Decode file not fed: channel count -3 is outside 0 to 999999\n")));
 }
 
 TEST_F(DecodesTest, ClearDecodesEmptiesTheAreaAndClearParsersDropsPendingCalls) {

@@ -83,9 +83,8 @@ TEST_F(MenuDispatch, FalseAnswerOrNoWindowHandlerReachesApplication) {
 
 TEST_F(MenuDispatch, ExceptionReachesBarrierAndEndsTheCommand) {
     int appCalls = 0;
-    front.AddMenuHandler(QStringLiteral("EditClearDecodes"), []() -> bool {
-        throw IoError(-39, QStringLiteral("end of file"));
-    });
+    front.AddMenuHandler(QStringLiteral("EditClearDecodes"),
+                         []() -> bool { throw IoError(-39, QStringLiteral("end of file")); });
     appHandlers.AddMenuHandler(QStringLiteral("EditClearDecodes"), counting(appCalls, true));
     ASSERT_TRUE(test::activate(front));
     item("EditClearDecodes").trigger();
@@ -103,7 +102,7 @@ TEST_F(MenuDispatch, AutomaticEnablingFollowsTheFrontWindowsHandlers) {
     EXPECT_TRUE(item("FileSave").isEnabled());
     EXPECT_TRUE(item("EditSettings").isEnabled());
     EXPECT_TRUE(item("FileQuit").isEnabled());
-    EXPECT_FALSE(item("FileSaveAs").isEnabled()); // nobody takes it
+    EXPECT_FALSE(item("FileSaveAs").isEnabled());      // nobody takes it
     EXPECT_FALSE(item("EditSetTextFont").isEnabled()); // no items yet
 
     bar.updateEnabling(&back);
@@ -259,20 +258,22 @@ private:
 TEST_F(MenuDispatch, ApplicationHandlersAreBoundByItemNameInOrder) {
     TestApplication app;
     _ApplicationAddMenuHandlers(&app, appHandlers);
-    const std::vector<QString> expected = {
-        QStringLiteral("EditSettings"), QStringLiteral("FileNewSearchParametersWindow"),
-        QStringLiteral("FileOpenSearchParametersWindow"),
-        QStringLiteral("FileShowIQFilesAwaitingProcessing"),
-        QStringLiteral("EditSetTextBackgroundColor"), QStringLiteral("EditSetTextColor"),
-        QStringLiteral("EditAutoScrollMessagesWindows"), QStringLiteral("EditEditAboutTessalyALEHW")};
+    const std::vector<QString> expected = {QStringLiteral("EditSettings"),
+                                           QStringLiteral("FileNewSearchParametersWindow"),
+                                           QStringLiteral("FileOpenSearchParametersWindow"),
+                                           QStringLiteral("FileShowIQFilesAwaitingProcessing"),
+                                           QStringLiteral("EditSetTextBackgroundColor"),
+                                           QStringLiteral("EditSetTextColor"),
+                                           QStringLiteral("EditAutoScrollMessagesWindows"),
+                                           QStringLiteral("EditEditAboutTessalyALEHW")};
     EXPECT_EQ(appHandlers.names(), expected);
 
     // Every bound name that an item carries reaches its handler from the menu,
     // whichever window is in front.
     ASSERT_TRUE(test::activate(back));
-    for (const char *name : {"EditSettings", "FileShowIQFilesAwaitingProcessing",
-                             "EditSetTextBackgroundColor", "EditSetTextColor",
-                             "EditAutoScrollMessagesWindows", "EditEditAboutTessalyALEHW"})
+    for (const char *name :
+         {"EditSettings", "FileShowIQFilesAwaitingProcessing", "EditSetTextBackgroundColor",
+          "EditSetTextColor", "EditAutoScrollMessagesWindows", "EditEditAboutTessalyALEHW"})
         item(name).trigger();
     EXPECT_EQ(app.calls, (QStringList{QStringLiteral("EditSettings"), QStringLiteral("FileShow"),
                                       QStringLiteral("Background"), QStringLiteral("TextColor"),

@@ -110,8 +110,8 @@ TEST_F(FontSizeItems, SettingsMatchingNoItemLeaveEveryItemUnticked) {
 TEST_F(FontSizeItems, ItemsAnswerForTheActionEventOnly) {
     AddFontClass font(QStringLiteral("Alpha"), apply());
     AddSizeClass size(QStringLiteral("9"), apply());
-    for (const MenuItem *item : {static_cast<const MenuItem *>(&font),
-                                 static_cast<const MenuItem *>(&size)}) {
+    for (const MenuItem *item :
+         {static_cast<const MenuItem *>(&font), static_cast<const MenuItem *>(&size)}) {
         EXPECT_TRUE(item->IsEventImplemented(QStringLiteral("Action")));
         EXPECT_FALSE(item->IsEventImplemented(QStringLiteral("EnableMenu")));
         EXPECT_TRUE(item->objectName().isEmpty());

@@ -31,7 +31,8 @@ const ExpectedItem kExpected[] = {
     {"FileMenu", "FileOpenIQFiles", "Open I/Q Files...", "Ctrl+O", Kind::Plain},
     {"FileMenu", "FileShowIQFilesAwaitingProcessing", "Show I/Q Files Awaiting Processing", "", Kind::Plain},
     {"FileMenu", "FileFeedDecodes", "Feed Decodes...", "", Kind::Plain},
-    {"FileMenu", "FileSetDirectoryToMonitorForNewIQFiles", "Set Directory To Monitor For New I/Q Files...", "", Kind::Plain},
+    {"FileMenu", "FileSetDirectoryToMonitorForNewIQFiles", "Set Directory To Monitor For New I/Q Files...",
+     "", Kind::Plain},
     {"FileMenu", "FileMonitorIQFileDirectory", "Monitor I/Q File Directory", "", Kind::Plain},
     {"FileMenu", "FileAbortProcessing", "Abort Processing", "Ctrl+.", Kind::Plain},
     {"FileMenu", "UntitledSeparator0", "-", "", Kind::Separator},
@@ -136,8 +137,8 @@ TEST_F(MenuStructure, NamesAreUniqueAndUncarriedHandlerNamesHaveNoItem) {
             names.insert(menu->Item(i)->objectName());
     }
     EXPECT_EQ(names.size(), 3 + 36);
-    for (const char *name : {"FileNewSearchParametersWindow", "FileOpenSearchParametersWindow",
-                             "FileSetAsDefaultParameters"})
+    for (const char *name :
+         {"FileNewSearchParametersWindow", "FileOpenSearchParametersWindow", "FileSetAsDefaultParameters"})
         EXPECT_EQ(bar.item(QLatin1String(name)), nullptr) << name;
 }
 

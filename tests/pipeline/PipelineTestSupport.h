@@ -5,7 +5,6 @@
 // decoder library wrapper that writes every call into one event list shared
 // with the decode area, so their order can be checked.
 
-#include "tests/support/SettingsGuard.h"
 #include "ale/DecodeIntake.h"
 #include "app/Settings.h"
 #include "core/DecodeArea.h"
@@ -16,6 +15,7 @@
 #include "queue/RecordingQueue.h"
 #include "recording/RecordingFileClass.h"
 #include "search/SearchParametersClass.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +85,9 @@ public:
     EventLib(FakeDecoderLib &fake, Events &events) : fake_(fake), events_(events) {}
     int64_t overReport = 0;
 
-    int64_t set_debug_build(int64_t on) override { return note("set_debug_build"), fake_.set_debug_build(on); }
+    int64_t set_debug_build(int64_t on) override {
+        return note("set_debug_build"), fake_.set_debug_build(on);
+    }
     int64_t ale_harrow_settings(int64_t a, int64_t b, int64_t c) override {
         return note("ale_harrow_settings"), fake_.ale_harrow_settings(a, b, c);
     }
@@ -128,9 +130,9 @@ struct RecordingSpec {
     int64_t bandwidth = 6000;
     uint64_t start = kStart;
     int64_t headerBytes = 44;
-    int64_t dataBytes = 0;        // 0: `seconds` whole seconds
+    int64_t dataBytes = 0; // 0: `seconds` whole seconds
     double seconds = 3;
-    uint64_t avgBytesPerSec = 0;  // 0: rate x bits / 4
+    uint64_t avgBytesPerSec = 0; // 0: rate x bits / 4
     // Overrides of the checked fields, to make a recording unacceptable.
     std::optional<uint64_t> dataLen;
     std::optional<double> centreOverride;
@@ -157,8 +159,9 @@ public:
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray(static_cast<qsizetype>(setup.headerBytes), 'H'));
         const int64_t block = std::max<int64_t>(1, setup.blockBytes());
-        const int64_t total =
-            setup.dataBytes > 0 ? setup.dataBytes : static_cast<int64_t>(setup.seconds * static_cast<double>(block));
+        const int64_t total = setup.dataBytes > 0
+                                  ? setup.dataBytes
+                                  : static_cast<int64_t>(setup.seconds * static_cast<double>(block));
         QByteArray data(static_cast<qsizetype>(total), '\0');
         for (int64_t k = 0; k < total; ++k)
             data[static_cast<qsizetype>(k)] = static_cast<char>(k / block + 1);
@@ -186,15 +189,17 @@ public:
         rec.filelength = s.filelength.value_or(size);
         rec.samples_per_sec = s.rate;
         rec.bits_per_sample = s.bitsOverride.value_or(s.bits);
-        rec.avg_bytes_per_sec = s.avgBytesPerSec ? s.avgBytesPerSec
-                                                 : static_cast<uint64_t>(std::max<int64_t>(0, s.blockBytes()));
+        rec.avg_bytes_per_sec =
+            s.avgBytesPerSec ? s.avgBytesPerSec : static_cast<uint64_t>(std::max<int64_t>(0, s.blockBytes()));
         rec.data_len = s.dataLen.value_or(size - static_cast<uint64_t>(s.headerBytes));
         rec.CenterFreq = s.centreOverride.value_or(s.centreHz);
         rec.Bandwidth = s.bandwidth;
-        const int64_t secs = rec.avg_bytes_per_sec ? static_cast<int64_t>(rec.data_len / rec.avg_bytes_per_sec) : 0;
+        const int64_t secs =
+            rec.avg_bytes_per_sec ? static_cast<int64_t>(rec.data_len / rec.avg_bytes_per_sec) : 0;
         rec.numberSeconds = s.numberSeconds.value_or(secs);
         rec.startTimestamp = s.startTimestamp.value_or(s.start);
-        rec.endTimestamp = s.endTimestamp.value_or(static_cast<uint32_t>(s.start + static_cast<uint64_t>(secs)));
+        rec.endTimestamp =
+            s.endTimestamp.value_or(static_cast<uint32_t>(s.start + static_cast<uint64_t>(secs)));
         if (!s.noStartDate)
             rec.dt1 = FwDate::fromUnix(static_cast<double>(s.start));
         if (!s.noEndDate)

@@ -32,14 +32,16 @@ TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
     const std::vector<double> list{7'100'000.0};
     auto message = [&](double t) {
         intake.ParseDecode(QString::fromStdString(test::decodeLine(t, 0, 2, "ABC")).chopped(1), list);
-        return intake.ParseDecode(QString::fromStdString(test::decodeLine(t + 1, 0, 2, "XYZ")).chopped(1), list);
+        return intake.ParseDecode(QString::fromStdString(test::decodeLine(t + 1, 0, 2, "XYZ")).chopped(1),
+                                  list);
     };
     {
         ScopedCallsignLookup lookup(store);
         s.prefsLookupCallsigns = 0;
         EXPECT_TRUE(message(test::kStart).endsWith("] TO ABC" + lineEnd()));
         s.prefsLookupCallsigns = 2;
-        EXPECT_TRUE(message(test::kStart + 100).endsWith("] TO ABC { Harbour Control Channel 16 } " + lineEnd()));
+        EXPECT_TRUE(
+            message(test::kStart + 100).endsWith("] TO ABC { Harbour Control Channel 16 } " + lineEnd()));
     }
     EXPECT_EQ(callsignDescriber(), nullptr);
     EXPECT_TRUE(message(test::kStart + 200).endsWith("] TO ABC" + lineEnd()));

@@ -15,12 +15,12 @@ TEST(FeedParameters, FftLengthByRateAndResolution) {
     const struct {
         int64_t rate, resolution, length;
     } cases[] = {
-        {2'400'000, 0, 131'072},   {2'400'000, 2, 524'288},    {2'400'000, -3, 16'384},
-        {10'000'000, 0, 524'288},  {10'000'000, 1, 1'048'576}, {10'000'000, 2, 1'048'576},
-        {62'999, 0, 2'048},        {63'000, 0, 4'096},         {62'999, -3, 256},
-        {125'999, 0, 4'096},       {126'000, 0, 8'192},        {1'000'999, 0, 32'768},
-        {16'000'999, 0, 524'288},  {16'001'000, 0, 1'048'576}, {16'001'000, -1, 524'288},
-        {2'400'000, 3, 131'072},   {2'400'000, -4, 131'072},
+        {2'400'000, 0, 131'072},  {2'400'000, 2, 524'288},    {2'400'000, -3, 16'384},
+        {10'000'000, 0, 524'288}, {10'000'000, 1, 1'048'576}, {10'000'000, 2, 1'048'576},
+        {62'999, 0, 2'048},       {63'000, 0, 4'096},         {62'999, -3, 256},
+        {125'999, 0, 4'096},      {126'000, 0, 8'192},        {1'000'999, 0, 32'768},
+        {16'000'999, 0, 524'288}, {16'001'000, 0, 1'048'576}, {16'001'000, -1, 524'288},
+        {2'400'000, 3, 131'072},  {2'400'000, -4, 131'072},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fftLengthFor(c.rate, c.resolution), c.length) << c.rate << " at " << c.resolution;
@@ -57,8 +57,9 @@ TEST(PipelineTexts, SettingsSummary) {
     SearchParametersClass params;
     params.doLSB = params.doUSB = true;
     params.freqSteps[0] = params.freqSteps[5] = true;
-    EXPECT_EQ(startingFileSummary(0, 0, 0, &params, 1234, 5'000'000, 6'000'000),
-              "Normal  Smoothing 1  Medium  LSB USB   x.0 kHz x.5 kHz   1234 frequencies: 5000 to 6000 kHz   ");
+    EXPECT_EQ(
+        startingFileSummary(0, 0, 0, &params, 1234, 5'000'000, 6'000'000),
+        "Normal  Smoothing 1  Medium  LSB USB   x.0 kHz x.5 kHz   1234 frequencies: 5000 to 6000 kHz   ");
     EXPECT_EQ(startingFileSummary(5, 6, -3, nullptr, 1, 0, 0), "Range  Smoothing 7  Extremely Low  ");
     // A value outside its table adds nothing.
     EXPECT_EQ(processingSettingsSummary(6, -1, 3), "");
@@ -69,10 +70,11 @@ TEST(PipelineTexts, SettingsSummary) {
 }
 
 TEST(PipelineTexts, StartingAndEndingLines) {
-    EXPECT_EQ(startingFileLine("a.wav", FwDate::fromUnix(1700000000), FwDate::fromUnix(1700000600), "10:00:00",
-                               "S"),
+    EXPECT_EQ(startingFileLine("a.wav", FwDate::fromUnix(1700000000), FwDate::fromUnix(1700000600),
+                               "10:00:00", "S"),
               "Starting file a.wav 2023-11-14 22:13:20 - 2023-11-14 22:23:20 at 10:00:00   S");
-    EXPECT_EQ(startingFileLine("a.wav", std::nullopt, std::nullopt, "T", ""), "Starting file a.wav  -  at T   ");
+    EXPECT_EQ(startingFileLine("a.wav", std::nullopt, std::nullopt, "T", ""),
+              "Starting file a.wav  -  at T   ");
     EXPECT_EQ(endingFileLine("a.wav", 600, "10:01:00", 60.0),
               "Ending file a.wav of length 600 seconds, at 10:01:00 processing took 60 seconds 10.00x");
     EXPECT_EQ(endingFileLine("b.wav", 3600, "T", 400.0),

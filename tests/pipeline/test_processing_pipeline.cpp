@@ -23,7 +23,9 @@ protected:
     QString nativePath(const QString &path) const {
         return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     }
-    bool areaHas(const std::string &part) const { return window.text.toStdString().find(part) != std::string::npos; }
+    bool areaHas(const std::string &part) const {
+        return window.text.toStdString().find(part) != std::string::npos;
+    }
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
             pipeline.TimerDataFeed_Action();
@@ -166,7 +168,8 @@ TEST_F(Pipeline, EndOfRecordingReadsTheLastTextBeforeTheLibraryIsToldAndDeletes)
     s.prefsDisplayInfoInDecodeArea = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
     ASSERT_TRUE(pipeline.OpenFile(path));
-    fake.decodeTexts = {"", "", "", decodeLine(kStart + 2.5, 0, 2, "ABC") + decodeLine(kStart + 2.9, 0, 2, "XYZ")};
+    fake.decodeTexts = {"", "", "",
+                        decodeLine(kStart + 2.5, 0, 2, "ABC") + decodeLine(kStart + 2.9, 0, 2, "XYZ")};
     events.clear();
     EXPECT_EQ(runToEnd(), 4);
 
@@ -338,7 +341,8 @@ TEST_F(Pipeline, StatusTickTitlesAndDispatchesOneRecordingPerTick) {
     statusTick();
     EXPECT_EQ(window.title, "Tessaly ALE Harrower");
     statusTick(); // feeding: the progress of the new recording, no dispatch
-    EXPECT_TRUE(window.title.startsWith("Tessaly ALE Harrower - Processing r100.wav 0.0% ")) << window.title.toStdString();
+    EXPECT_TRUE(window.title.startsWith("Tessaly ALE Harrower - Processing r100.wav 0.0% "))
+        << window.title.toStdString();
     EXPECT_TRUE(window.title.endsWith(" 22:15:00 UTC")) << window.title.toStdString();
     runToEnd();
     statusTick(); // takes bad.wav, which is rejected
@@ -362,7 +366,8 @@ TEST_F(Pipeline, TitleCountsTheBytesActuallyFedPerSecond) {
     pipeline.TimerStatus_Action();
     EXPECT_TRUE(window.title.endsWith(" 22:13:22 UTC")) << window.title.toStdString();
     const double percent = 2.0 * 32'000 * 100.0 / (44 + 3 * 32'000);
-    EXPECT_TRUE(window.title.contains(" " + formatNumber(percent, "###.0") + "% ")) << window.title.toStdString();
+    EXPECT_TRUE(window.title.contains(" " + formatNumber(percent, "###.0") + "% "))
+        << window.title.toStdString();
 
     // Feeding without a recording file keeps the title.
     test::PipelineFixture other;
@@ -388,8 +393,8 @@ TEST_F(Pipeline, DecodePullClampsTheCountAndDropsWhatIsNotALine) {
     appSettings().prefsParseAleWordsOnly = false;
     ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
     lib.overReport = 100'000; // a library that claims more than it was offered
-    fake.decodeTexts.push_back(decodeLine(kStart, 0, 2, "ABC") + "\n" + decodeLine(kStart, 0, 2, "DEF").substr(0, 27) +
-                               "\r\n");
+    fake.decodeTexts.push_back(decodeLine(kStart, 0, 2, "ABC") + "\n" +
+                               decodeLine(kStart, 0, 2, "DEF").substr(0, 27) + "\r\n");
     ticks(1);
     const auto *pull = fake.last("ReadAcarsDecodeText");
     EXPECT_EQ(pull->ints, (std::vector<int64_t>{49'000, 0}));

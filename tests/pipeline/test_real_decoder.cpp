@@ -44,10 +44,11 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const alerec::RecordingSpec setup{dir.path().toStdString(), static_cast<int64_t>(test::kStart), 7'000'000,
-                                     48000, alerec::SampleFormat::Int16};
-    const QString path = QString::fromStdString(
-        alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
-            .string());
+                                      48000, alerec::SampleFormat::Int16};
+    const QString path =
+        QString::fromStdString(alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) {
+                                   return generator.fill(out);
+                               }).string());
 
     test::FakeWindow window(events);
     RecordingQueue queue; // the recording model's own recognition

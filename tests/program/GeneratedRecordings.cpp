@@ -39,7 +39,8 @@ QString frequencyText(double dialHz) {
 }
 
 QString utcText(int64_t unixSeconds) {
-    return QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // A start near the planned one whose last word, plus the dead time, lies
@@ -55,18 +56,14 @@ double alignedStart(const CallPlan &call, size_t wordCount, int deadTime) {
 std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSpec &setup,
                             const alerec::SampleSource &source) {
     switch (plan.writer) {
-    case Writer::SdrSharp:
-        return alerec::writeSdrSharpWav(setup, source);
-    case Writer::GqrxRaw:
-        return alerec::writeGqrxRaw(setup, source);
-    case Writer::Sdrpp:
-        return alerec::writeSdrppWav(setup, source);
+    case Writer::SdrSharp: return alerec::writeSdrSharpWav(setup, source);
+    case Writer::GqrxRaw: return alerec::writeGqrxRaw(setup, source);
+    case Writer::Sdrpp: return alerec::writeSdrppWav(setup, source);
     case Writer::SdrConnectRiff:
         return alerec::writeSdrConnectWav(setup, source, alerec::SdrConnectLayout::Riff);
     case Writer::SdrConnectRf64:
         return alerec::writeSdrConnectWav(setup, source, alerec::SdrConnectLayout::Rf64);
-    case Writer::WinRadio:
-        return alerec::writeWinRadioDdc(setup, source);
+    case Writer::WinRadio: return alerec::writeWinRadioDdc(setup, source);
     }
     throw std::logic_error("unknown writer");
 }
@@ -109,8 +106,8 @@ WrittenRecording writeRecording(const RecordingPlan &plan, const QString &folder
         written.expected.push_back({frequencyText(plan.calls[i].dialHz), utcText(plan.startUnix + closedAt),
                                     expectedText(plan.calls[i])});
     }
-    const alerec::RecordingSpec setup{QDir(folder).absolutePath().toStdString(), plan.startUnix, plan.centreHz,
-                                     plan.sampleRate, plan.format};
+    const alerec::RecordingSpec setup{QDir(folder).absolutePath().toStdString(), plan.startUnix,
+                                      plan.centreHz, plan.sampleRate, plan.format};
     written.path = QString::fromStdString(
         write(plan, setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); }).string());
     return written;

@@ -9,8 +9,8 @@
 #include "RecordingWriters.h"
 
 #include <QString>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ale::e2e {

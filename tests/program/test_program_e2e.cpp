@@ -51,7 +51,8 @@ std::vector<CallPlan> callsAround(double centreHz, const std::string &tag) {
     };
 }
 
-RecordingPlan plan(Writer writer, SampleFormat format, double centreHz, int64_t start, const std::string &tag) {
+RecordingPlan plan(Writer writer, SampleFormat format, double centreHz, int64_t start,
+                   const std::string &tag) {
     RecordingPlan p;
     p.writer = writer;
     p.format = format;
@@ -108,10 +109,12 @@ protected:
 
 TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
     const QString folder = dir.path();
-    const WrittenRecording sdrSharp = write(plan(Writer::SdrSharp, SampleFormat::Int24, 7'000'000, kT0, "SA"), folder);
+    const WrittenRecording sdrSharp =
+        write(plan(Writer::SdrSharp, SampleFormat::Int24, 7'000'000, kT0, "SA"), folder);
     const WrittenRecording gqrx =
         write(plan(Writer::GqrxRaw, SampleFormat::Float32, 10'000'000, kT0 + 3600, "GQ"), folder);
-    const WrittenRecording sdrpp = write(plan(Writer::Sdrpp, SampleFormat::Int16, 14'000'000, kT0 + 7200, "PP"), folder);
+    const WrittenRecording sdrpp =
+        write(plan(Writer::Sdrpp, SampleFormat::Int16, 14'000'000, kT0 + 7200, "PP"), folder);
     const WrittenRecording sdrConnect =
         write(plan(Writer::SdrConnectRiff, SampleFormat::Int32, 5'000'000, kT0 + 10'800, "SC"), folder);
     // WinRadio recordings are recognised but never read: rejected, kept, silent.
@@ -127,7 +130,8 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
     std::vector<Message> expected;
     for (const WrittenRecording *fed : {&sdrSharp, &gqrx, &sdrpp, &sdrConnect}) {
         expected.insert(expected.end(), fed->expected.begin(), fed->expected.end());
-        EXPECT_FALSE(QFileInfo::exists(fed->path)) << "fed to its end, so deleted: " << fed->path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(fed->path))
+            << "fed to its end, so deleted: " << fed->path.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(winRadio.path)) << "a rejected recording is never deleted";
     expectMessages(program, expected);
@@ -154,8 +158,10 @@ TEST_F(ProgramEndToEnd, WatchedFolderFeedsNewRecordingsOnly) {
 
     // The receiver program's recordings appear in the folder whole.
     std::vector<WrittenRecording> arrived;
-    arrived.push_back(write(plan(Writer::SdrConnectRf64, SampleFormat::Float32, 3'600'000, kT0 + 30'000, "RF"), staging));
-    arrived.push_back(write(plan(Writer::SdrSharp, SampleFormat::Int32, 18'100'000, kT0 + 40'000, "SI"), staging));
+    arrived.push_back(
+        write(plan(Writer::SdrConnectRf64, SampleFormat::Float32, 3'600'000, kT0 + 30'000, "RF"), staging));
+    arrived.push_back(
+        write(plan(Writer::SdrSharp, SampleFormat::Int32, 18'100'000, kT0 + 40'000, "SI"), staging));
     std::vector<Message> expected;
     for (WrittenRecording &recording : arrived) {
         const QString moved = QDir(incoming).filePath(QFileInfo(recording.path).fileName());
@@ -166,9 +172,9 @@ TEST_F(ProgramEndToEnd, WatchedFolderFeedsNewRecordingsOnly) {
 
     const bool done = program.runUntil(
         [&] {
-            return program.idle() && std::none_of(arrived.begin(), arrived.end(), [](const WrittenRecording &r) {
-                       return QFileInfo::exists(r.path);
-                   });
+            return program.idle() &&
+                   std::none_of(arrived.begin(), arrived.end(),
+                                [](const WrittenRecording &r) { return QFileInfo::exists(r.path); });
         },
         kRunTimeoutMs);
     ASSERT_TRUE(done) << "the new recordings were not all processed and deleted\n"

@@ -308,7 +308,8 @@ TEST_F(DirectoryWatcherTest, FolderDialogStartsAtTheStoredFolderAndCancelKeepsIt
         dialogs.calls.clear();
         appSettings().prefsIqMonitorDirectory = c.stored;
         EXPECT_TRUE(watcher._FileSetDirectoryToMonitorForNewIQFiles_Action());
-        EXPECT_EQ(dialogs.calls, QStringList({QStringLiteral("chooseFolder: ") + watchertext::kChooseFolderTitle}));
+        EXPECT_EQ(dialogs.calls,
+                  QStringList({QStringLiteral("chooseFolder: ") + watchertext::kChooseFolderTitle}));
         EXPECT_EQ(dialogs.initialFolders, QStringList({c.initial}));
         EXPECT_EQ(appSettings().prefsIqMonitorDirectory, c.stored) << "cancelled";
     }

@@ -33,9 +33,9 @@ TEST(QueueEstimate, TitleFromBytesLeftAndTheRateSoFar) {
         {3600 * kMega, {kMega, 1, 0}, "Estimated time left: 01:00"},
         {0, {kMega, 1, 3600 * kMega}, "Estimated time left: 01:00"}, // the current recording's rest
         {1, {1, 1, 0}, "Estimated time left: 00:00"},
-        {0, {kMega, 1, 0}, "I/Q Files Awaiting Processing"},              // nothing left
-        {1000 * kMega, {0, 1, 0}, "I/Q Files Awaiting Processing"},       // nothing finished yet
-        {1000 * kMega, {kMega, 0, 0}, "I/Q Files Awaiting Processing"},   // finished in under a second
+        {0, {kMega, 1, 0}, "I/Q Files Awaiting Processing"},            // nothing left
+        {1000 * kMega, {0, 1, 0}, "I/Q Files Awaiting Processing"},     // nothing finished yet
+        {1000 * kMega, {kMega, 0, 0}, "I/Q Files Awaiting Processing"}, // finished in under a second
         {1000 * kMega, {kMega, -5, 0}, "I/Q Files Awaiting Processing"},
         {uint64_t{1} << 63, {kMega, 1, 0}, "I/Q Files Awaiting Processing"}, // negative as signed
     };
@@ -148,7 +148,8 @@ TEST_F(QueueWindowTest, OneWindowAtATimeAndRefreshNeverCreatesOne) {
     showWindowIqFilesToProcess();
     WindowIqFilesToProcess *second = WindowIqFilesToProcess::openWindow();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(rows(second), QStringList({QStringLiteral("a.wav")})) << "a new window fills its list as it opens";
+    EXPECT_EQ(rows(second), QStringList({QStringLiteral("a.wav")}))
+        << "a new window fills its list as it opens";
 }
 
 TEST_F(QueueWindowTest, RestoresAndKeepsItsSavedFrame) {
@@ -171,18 +172,22 @@ TEST(MainWindowQueueLink, JoinsWatcherQueueAndWindowToTheMainWindow) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     appSettings().prefsIqMonitorDirectory = dir.path();
-    RecordingQueue queue{[](const QString &file) { return file.endsWith(QStringLiteral("b.wav")) ? 1u : 2u; }};
+    RecordingQueue queue{
+        [](const QString &file) { return file.endsWith(QStringLiteral("b.wav")) ? 1u : 2u; }};
     QString label;
     QList<bool> marks;
     {
         MainWindowQueueLink link({queue, [&](const QString &text) { label = text; },
                                   [&](bool on) { marks << on; },
-                                  [] { return ProcessingTotals{kMega, 1, 3600 * kMega}; }});
+                                  [] {
+                                      return ProcessingTotals{kMega, 1, 3600 * kMega};
+                                  }});
         EXPECT_EQ(queueWindowSource(), &link);
         EXPECT_TRUE(link.watcher()._FileMonitorIQFileDirectory_Action());
         EXPECT_EQ(marks, QList<bool>({true}));
         link.watcher().CheckForNewFIleTimer_Action();
-        EXPECT_EQ(label, QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(dir.path()));
+        EXPECT_EQ(label,
+                  QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(dir.path()));
 
         WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance();
         queue.append(dir.filePath(QStringLiteral("a.wav")), 0);

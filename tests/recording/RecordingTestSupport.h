@@ -2,8 +2,8 @@
 // Helpers for the recording tests: header blocks built byte by byte, files
 // in a temporary folder, and a guard that restores the settings record.
 
-#include "tests/support/SettingsGuard.h"
 #include "app/Settings.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <QByteArray>
 #include <QFile>

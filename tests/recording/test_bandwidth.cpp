@@ -1,6 +1,6 @@
 // The bandwidth percentage and the label that changes nothing.
-#include "recording/RecordingFileClass.h"
 #include "RecordingTestSupport.h"
+#include "recording/RecordingFileClass.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -30,16 +30,13 @@ TEST_P(BandwidthAdjustment, ReplacesOrKeepsTheReadersValue) {
     EXPECT_EQ(rec.Bandwidth, c.bandwidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, BandwidthAdjustment,
-                         ::testing::Values(BandwidthCase{0, 48000, 0, 12345},
-                                           BandwidthCase{0.5, 48000, 0.5, 12345},
-                                           BandwidthCase{-5, 48000, 0, 12345},
-                                           BandwidthCase{250, 2000000, 100, 2000000},
-                                           BandwidthCase{100, 48000.75, 100, 48000},
-                                           BandwidthCase{1, 48000, 1, 480},
-                                           BandwidthCase{80, 2000000, 80, 1600000},
-                                           BandwidthCase{29, 48000, 29, 13919},
-                                           BandwidthCase{50, 0, 50, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, BandwidthAdjustment,
+    ::testing::Values(BandwidthCase{0, 48000, 0, 12345}, BandwidthCase{0.5, 48000, 0.5, 12345},
+                      BandwidthCase{-5, 48000, 0, 12345}, BandwidthCase{250, 2000000, 100, 2000000},
+                      BandwidthCase{100, 48000.75, 100, 48000}, BandwidthCase{1, 48000, 1, 480},
+                      BandwidthCase{80, 2000000, 80, 1600000}, BandwidthCase{29, 48000, 29, 13919},
+                      BandwidthCase{50, 0, 50, 0}));
 
 TEST(BandwidthAdjustmentEdge, NotANumberGivesZeroBandwidth) {
     test::SettingsGuard guard;

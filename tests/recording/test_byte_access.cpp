@@ -1,7 +1,7 @@
 // Reading an opened recording block by block, and closing it.
+#include "RecordingTestSupport.h"
 #include "core/Errors.h"
 #include "recording/RecordingFileClass.h"
-#include "RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,12 +1,12 @@
 // OpenFile: what it reports, what it clears, and the acceptance predicate.
-#include "core/FakeDialogs.h"
-#include "core/DecodeArea.h"
-#include "recording/RecordingFileClass.h"
 #include "RecordingTestSupport.h"
+#include "core/DecodeArea.h"
+#include "core/FakeDialogs.h"
+#include "recording/RecordingFileClass.h"
 
 #include <QDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace ale {
 namespace {
@@ -84,7 +84,8 @@ TEST_F(OpenFileTest, NilEntryReportsAndLeavesTheStream) {
 TEST_F(OpenFileTest, MissingFileReportsItsPath) {
     const QString path = folder.path(QStringLiteral("gone.wav"));
     rec.OpenFile(path);
-    EXPECT_EQ(decode.lines, QStringList{QDir::toNativeSeparators(path) + QStringLiteral(" does not exist\n")});
+    EXPECT_EQ(decode.lines,
+              QStringList{QDir::toNativeSeparators(path) + QStringLiteral(" does not exist\n")});
     EXPECT_EQ(rec.theFile, path);
     EXPECT_EQ(rec.ReadStream, nullptr);
 }
@@ -112,7 +113,8 @@ TEST_F(OpenFileTest, ShortFileIsSilentlyUnreadWithItsStreamOpen) {
 
 TEST_F(OpenFileTest, HeaderWithoutRiffOrWaveFmtShowsAMessageBox) {
     rec.OpenFile(folder.write(QStringLiteral("a.wav"), HeaderBlock().text(0, "JUNK").bytes()));
-    rec.OpenFile(folder.write(QStringLiteral("b.wav"), HeaderBlock().text(0, "RIFF").text(8, "WAVEJUNK").bytes()));
+    rec.OpenFile(
+        folder.write(QStringLiteral("b.wav"), HeaderBlock().text(0, "RIFF").text(8, "WAVEJUNK").bytes()));
     EXPECT_EQ(dialogs.messages,
               (QStringList{QStringLiteral("No RIFF Field"), QStringLiteral("No WAVEfmt Field: _WAVEJUNK_")}));
     EXPECT_TRUE(rec.ReadStream->isOpen());
@@ -120,7 +122,8 @@ TEST_F(OpenFileTest, HeaderWithoutRiffOrWaveFmtShowsAMessageBox) {
 }
 
 TEST_F(OpenFileTest, UnrecognisedWaveIsSilentAndStandsAfterTheHeader) {
-    rec.OpenFile(folder.write(QStringLiteral("plain.wav"), HeaderBlock(5000).text(0, "RIFF").text(8, "WAVEfmt ").bytes()));
+    rec.OpenFile(folder.write(QStringLiteral("plain.wav"),
+                              HeaderBlock(5000).text(0, "RIFF").text(8, "WAVEfmt ").bytes()));
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_TRUE(decode.lines.isEmpty());
     EXPECT_EQ(rec.ReadStream->pos(), 3000);
@@ -135,7 +138,10 @@ TEST_F(OpenFileTest, ReusedObjectNeverInheritsFields) {
         [&] { rec.OpenFile(folder.path(QStringLiteral("missing.wav"))); },
         [&] { rec.OpenFile(folder.write(QStringLiteral("short.wav"), QByteArray(10, 'x'))); },
         [&] { rec.OpenFile(folder.write(QStringLiteral("noriff.wav"), QByteArray(3000, 'x'))); },
-        [&] { rec.OpenFile(folder.write(QStringLiteral("plain.wav"), HeaderBlock().text(0, "RIFF").text(8, "WAVEfmt ").bytes())); },
+        [&] {
+            rec.OpenFile(folder.write(QStringLiteral("plain.wav"),
+                                      HeaderBlock().text(0, "RIFF").text(8, "WAVEfmt ").bytes()));
+        },
         [&] { rec.OpenFile(folder.write(QStringLiteral("capture.ddc"), QByteArray(3000, 'x'))); },
     };
     appSettings().prefsBandwidthPercent = 50;
@@ -163,10 +169,14 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
     };
     EXPECT_TRUE(complete().isAcceptable());
     const std::vector<std::function<void(RecordingFileClass &)>> clearOne = {
-        [](RecordingFileClass &r) { r.data_len = 0; },       [](RecordingFileClass &r) { r.Bandwidth = 0; },
-        [](RecordingFileClass &r) { r.CenterFreq = 0; },     [](RecordingFileClass &r) { r.bits_per_sample = 0; },
-        [](RecordingFileClass &r) { r.dt1.reset(); },        [](RecordingFileClass &r) { r.dt2.reset(); },
-        [](RecordingFileClass &r) { r.numberSeconds = 0; },  [](RecordingFileClass &r) { r.startTimestamp = 0; },
+        [](RecordingFileClass &r) { r.data_len = 0; },
+        [](RecordingFileClass &r) { r.Bandwidth = 0; },
+        [](RecordingFileClass &r) { r.CenterFreq = 0; },
+        [](RecordingFileClass &r) { r.bits_per_sample = 0; },
+        [](RecordingFileClass &r) { r.dt1.reset(); },
+        [](RecordingFileClass &r) { r.dt2.reset(); },
+        [](RecordingFileClass &r) { r.numberSeconds = 0; },
+        [](RecordingFileClass &r) { r.startTimestamp = 0; },
         [](RecordingFileClass &r) { r.endTimestamp = 0; },
     };
     for (std::size_t i = 0; i < clearOne.size(); ++i) {

@@ -1,9 +1,9 @@
 // Random headers and names under every forced type and extreme settings:
 // OpenFile and the readers must never fault (run under the sanitizers in CI),
 // and whatever they accept must be self-consistent.
+#include "RecordingTestSupport.h"
 #include "core/FakeDialogs.h"
 #include "recording/RecordingFileClass.h"
-#include "RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -12,13 +12,21 @@
 namespace ale {
 namespace {
 
-const char *const kNames[] = {
-    "SDRconnect_IQ_20231114_221320_7100000Hz.wav", "SDRconnect_IQ_x.wav",
-    "SDRconnect_IQ_99999999_999999_-1e999Hz_extra.wav", "baseband_7100000Hz_13-45-12_25-12-2021.wav",
-    "baseband_a_b_c.wav", "baseband_99999999999999999999_99-99-99_99-99-99999.wav",
-    "gqrx_20231114_221320_7100000_96000_fc.raw", "gqrx_19000101_000000_1_-0.1_fc.raw", "gqrx_x",
-    "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav", "SDRSharp_.wav", "14-05-09_7100000Hz.wav", "Hz.wav",
-    "capture.ddc", "x"};
+const char *const kNames[] = {"SDRconnect_IQ_20231114_221320_7100000Hz.wav",
+                              "SDRconnect_IQ_x.wav",
+                              "SDRconnect_IQ_99999999_999999_-1e999Hz_extra.wav",
+                              "baseband_7100000Hz_13-45-12_25-12-2021.wav",
+                              "baseband_a_b_c.wav",
+                              "baseband_99999999999999999999_99-99-99_99-99-99999.wav",
+                              "gqrx_20231114_221320_7100000_96000_fc.raw",
+                              "gqrx_19000101_000000_1_-0.1_fc.raw",
+                              "gqrx_x",
+                              "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav",
+                              "SDRSharp_.wav",
+                              "14-05-09_7100000Hz.wav",
+                              "Hz.wav",
+                              "capture.ddc",
+                              "x"};
 
 const char *const kContainers[] = {"RIFF", "RF64", "JUNK"};
 const char *const kForms[] = {"WAVEfmt ", "WAVEJUNK", "WAVEds64"};
@@ -55,12 +63,12 @@ TEST(RandomHeaders, NeverFaultUnderAnyForcedType) {
     test::TempFolder folder;
     ScopedFakeDialogs dialogs;
     std::mt19937 rng(20231114);
-    const int64_t offsets[] = {0, -80, -44, 7, 1 << 20, std::numeric_limits<int64_t>::min(),
-                               std::numeric_limits<int64_t>::max()};
+    const int64_t offsets[] = {
+        0, -80, -44, 7, 1 << 20, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
     const int64_t utcOffsets[] = {0, -5, 14, std::numeric_limits<int64_t>::min(),
                                   std::numeric_limits<int64_t>::max()};
-    const double percents[] = {0, 29, 250, -1, std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity()};
+    const double percents[] = {
+        0, 29, 250, -1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
     RecordingFileClass reused;
     int accepted = 0;
     for (const char *name : kNames) {

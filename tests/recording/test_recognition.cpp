@@ -1,10 +1,10 @@
 // Which reader recognition chooses, by name, forced type and chunk ids.
+#include "RecordingTestSupport.h"
 #include "recording/Recognition.h"
 #include "recording/RecorderTypes.h"
-#include "RecordingTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace ale {
@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SDRconnect name", "SDRconnect_IQ_20231114_221320_7100000Hz.wav", zeros, 0, R::SDRconnect},
         Case{"SDRconnect name, RF64 header, type 5", "SDRconnect_IQ_x.wav", rf64, 5, R::SDRconnect},
         Case{"SDRconnect name under WinRadio", "SDRconnect_IQ_x.ddc", zeros, 10, R::SDRconnect},
-        Case{"SDR++ name under SDR# baseband", "baseband_7100000Hz_13-45-12_25-12-2021.wav", zeros, 7, R::Sdrpp},
+        Case{"SDR++ name under SDR# baseband", "baseband_7100000Hz_13-45-12_25-12-2021.wav", zeros, 7,
+             R::Sdrpp},
         Case{"SDR++ name ending .ddc", "baseband_x.ddc", zeros, 0, R::Sdrpp},
         Case{".DDC in capitals", "capture.DDC", zeros, 0, R::WinRadio},
         Case{".Ddc mixed case", "capture.Ddc", zeros, 0, R::WinRadio},
@@ -79,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SDRuno..Hz.wav under type 7", "SDRuno_7100000Hz.wav", zeros, 7, R::SdrSharpBaseband},
         // Forced types that act among the name tests, whatever the name.
         Case{"forced WinRadio", kPlain, riffWave, 10, R::WinRadio},
-        Case{"forced Gqrx", kPlain, zeros, 1, R::Gqrx},
-        Case{"forced SDR#", kPlain, zeros, 6, R::SdrSharp},
+        Case{"forced Gqrx", kPlain, zeros, 1, R::Gqrx}, Case{"forced SDR#", kPlain, zeros, 6, R::SdrSharp},
         Case{"forced SDR# baseband", kPlain, zeros, 7, R::SdrSharpBaseband},
-        Case{"gqrx_ name under Studio1", "gqrx_20231114_221320_7100000_96000_fc.wav", riffWave, 8, R::Studio1},
+        Case{"gqrx_ name under Studio1", "gqrx_20231114_221320_7100000_96000_fc.wav", riffWave, 8,
+             R::Studio1},
         // Header tests.
         Case{"RF64", kPlain, rf64, 0, R::SdrRadio64},
         Case{"forced SDR Console RF64 on a RIFF file", kPlain, riffWave, 5, R::SdrRadio64},
@@ -93,10 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no WAVEfmt", kPlain, [] { return HeaderBlock().text(0, "RIFF").text(8, "WAVEJUNK"); }, 0,
              R::NoWaveFmtField},
         Case{"SDR Console auxi 1414", kPlain, [] { return chunkAt38("auxi", 1414); }, 0, R::SdrRadio, 1414},
-        Case{"auxi 1413 is not SDR Console", kPlain, [] { return chunkAt38("auxi", 1413); }, 0, R::NotRecognised},
+        Case{"auxi 1413 is not SDR Console", kPlain, [] { return chunkAt38("auxi", 1413); }, 0,
+             R::NotRecognised},
         Case{"forced SDR Console", kPlain, riffWave, 4, R::SdrRadio, 0},
         Case{"RF Space kind 2", kPlain, [] { return chunkAt38("auxi", 72); }, 0, R::RfSpace, 2},
-        Case{"forced RF Space on data at 36", kPlain, [] { return chunkAt36("data", 100); }, 3, R::RfSpace, 2},
+        Case{"forced RF Space on data at 36", kPlain, [] { return chunkAt36("data", 100); }, 3, R::RfSpace,
+             2},
         Case{"RF Space kind 1", kPlain, [] { return chunkAt36("data", 100); }, 0, R::RfSpace, 1},
         Case{"ELAD", kPlain, [] { return auxiThenElad(200, 300); }, 0, R::Elad, 200 * 10000 + 300},
         Case{"ELAD sizes capped", kPlain, [] { return auxiThenElad(5000, 9000); }, 0, R::Elad,
@@ -105,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Perseus rcvr 34", kPlain, [] { return chunkAt36("rcvr", 34); }, 0, R::Perseus},
         Case{"forced Perseus", kPlain, riffWave, 2, R::Perseus},
         Case{"rcvr 50 is Studio1", kPlain, [] { return chunkAt36("rcvr", 50); }, 0, R::Studio1, 50},
-        Case{"rcvr under forced Studio1 Format 2", kPlain, [] { return chunkAt36("rcvr", 50); }, 9, R::Studio1, 50},
+        Case{"rcvr under forced Studio1 Format 2", kPlain, [] { return chunkAt36("rcvr", 50); }, 9,
+             R::Studio1, 50},
         Case{"auxi 38 is Studio1", kPlain, [] { return chunkAt36("auxi", 38); }, 0, R::Studio1, 38},
         Case{"forced Studio1", kPlain, riffWave, 8, R::Studio1, 0},
         Case{"auxi 164 is Studio1 Format 2", kPlain, [] { return chunkAt36("auxi", 164); }, 0,
@@ -113,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"forced Studio1 Format 2", kPlain, riffWave, 9, R::Studio1Format2, 0},
         Case{"plain RIFF WAVE", kPlain, riffWave, 0, R::NotRecognised},
         // A type outside 0..11 forces nothing and switches off every test that needs 0.
-        Case{"type 12, gqrx_ name", "gqrx_20231114_221320_7100000_96000_fc.wav", riffWave, 12, R::NotRecognised},
+        Case{"type 12, gqrx_ name", "gqrx_20231114_221320_7100000_96000_fc.wav", riffWave, 12,
+             R::NotRecognised},
         Case{"type -1, data at 36", kPlain, [] { return chunkAt36("data", 100); }, -1, R::NotRecognised},
         Case{"type 99, rcvr", kPlain, [] { return chunkAt36("rcvr", 34); }, 99, R::Studio1, 34},
         Case{"type 99, SDR++ name", "baseband_1_2_3.wav", zeros, 99, R::Sdrpp}));

@@ -77,51 +77,79 @@ const Setup kUsbAllSteps{.usb = true, .steps = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeFrequencyListTest,
     ::testing::Values(
-        ListCase{"BothSidebandsSteps0And5", kBoth05, 7000000, 7002000,
-                 {-7000000, 7000000, -7000500, 7000500, -7001000, 7001000, -7001500, 7001500,
-                  -7002000, 7002000, -7002500, 7002500}},
-        ListCase{"UsbOnly", {.usb = true, .steps = {0, 5}}, 7000000, 7002000,
+        ListCase{"BothSidebandsSteps0And5",
+                 kBoth05,
+                 7000000,
+                 7002000,
+                 {-7000000, 7000000, -7000500, 7000500, -7001000, 7001000, -7001500, 7001500, -7002000,
+                  7002000, -7002500, 7002500}},
+        ListCase{"UsbOnly",
+                 {.usb = true, .steps = {0, 5}},
+                 7000000,
+                 7002000,
                  {7000000, 7000500, 7001000, 7001500, 7002000, 7002500}},
-        ListCase{"LsbOnly", {.lsb = true, .steps = {0, 5}}, 7000000, 7002000,
+        ListCase{"LsbOnly",
+                 {.lsb = true, .steps = {0, 5}},
+                 7000000,
+                 7002000,
                  {-7000000, -7000500, -7001000, -7001500, -7002000, -7002500}},
         ListCase{"NoSideband", {.steps = {0, 5}}, 7000000, 7002000, {}},
         ListCase{"NoStep", {.lsb = true, .usb = true}, 7000000, 7002000, {}},
-        ListCase{"LowEqualsHigh", kUsbAllSteps, 7000000, 7000000,
-                 {7000000, 7000100, 7000200, 7000300, 7000400, 7000500, 7000600, 7000700, 7000800,
-                  7000900}},
+        ListCase{"LowEqualsHigh",
+                 kUsbAllSteps,
+                 7000000,
+                 7000000,
+                 {7000000, 7000100, 7000200, 7000300, 7000400, 7000500, 7000600, 7000700, 7000800, 7000900}},
         ListCase{"LowAboveHigh", kBoth05, 7002000, 7000000, {}},
         ListCase{"ExcludedKhzInsideIncludedBand",
                  {.usb = true, .steps = {0, 5}, .exclude = {7001}, .includeBands = {{7000, 7002}}},
-                 7000000, 7002000, {7000000, 7000500, 7002000, 7002500}},
+                 7000000,
+                 7002000,
+                 {7000000, 7000500, 7002000, 7002500}},
         ListCase{"IncludedKhzInsideExcludedBand",
                  {.usb = true, .steps = {0}, .include = {7001}, .excludeBands = {{7000, 7002}}},
-                 6999000, 7003000, {6999000, 7001000, 7003000}},
+                 6999000,
+                 7003000,
+                 {6999000, 7001000, 7003000}},
         ListCase{"ExcludedBandBeatsIncludedBand",
                  {.usb = true, .steps = {0}, .includeBands = {{7000, 7002}}, .excludeBands = {{7001, 7001}}},
-                 6999000, 7003000, {7000000, 7002000}},
+                 6999000,
+                 7003000,
+                 {7000000, 7002000}},
         ListCase{"IncludedBandEdgesAreInside",
-                 {.usb = true, .steps = {0, 9}, .includeBands = {{7000, 7000}}}, 6999000, 7001000,
+                 {.usb = true, .steps = {0, 9}, .includeBands = {{7000, 7000}}},
+                 6999000,
+                 7001000,
                  {7000000, 7000900}},
         ListCase{"ReversedIncludedBandHoldsNothing",
                  {.usb = true, .steps = {0}, .include = {7001}, .includeBands = {{7002, 7000}}},
-                 6999000, 7003000, {7001000}},
+                 6999000,
+                 7003000,
+                 {7001000}},
         ListCase{"WholeKhzDecidesForEverySubStep",
-                 {.usb = true, .steps = {0, 9}, .exclude = {7000}}, 7000000, 7001000,
+                 {.usb = true, .steps = {0, 9}, .exclude = {7000}},
+                 7000000,
+                 7001000,
                  {7001000, 7001900}},
         ListCase{"SubStepsAtOrBelowZeroHzAreLeftOut", kBoth05, -3000, 0, {-500, 500}},
         // A grid that is not on whole kHz still reaches high + 900 Hz.
         ListCase{"LowNotOnWholeKhz", kUsb0, 1250, 3250, {1250, 2250, 3250}},
         // Only two kHz of a band of a trillion kHz are admitted.
         ListCase{"HugeBandWithOneIncludedBand",
-                 {.lsb = true, .usb = true, .steps = {0}, .includeBands = {{7000, 7001}}}, 1000,
-                 1'000'000'000'000'000, {-7000000, 7000000, -7001000, 7001000}},
+                 {.lsb = true, .usb = true, .steps = {0}, .includeBands = {{7000, 7001}}},
+                 1000,
+                 1'000'000'000'000'000,
+                 {-7000000, 7000000, -7001000, 7001000}},
         ListCase{"HugeBandMostlyExcluded",
-                 {.usb = true, .steps = {0}, .excludeBands = {{1, 999'999'999'998}}}, 1000,
-                 1'000'000'000'000'000, {999'999'999'999'000, 1'000'000'000'000'000}},
+                 {.usb = true, .steps = {0}, .excludeBands = {{1, 999'999'999'998}}},
+                 1000,
+                 1'000'000'000'000'000,
+                 {999'999'999'999'000, 1'000'000'000'000'000}},
         // The grid of the lowest int64 sits 192 Hz above whole kHz.
         ListCase{"WholeInt64Range",
                  {.lsb = true, .usb = true, .steps = {0}, .includeBands = {{7, 7}}},
-                 std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                 std::numeric_limits<int64_t>::min(),
+                 std::numeric_limits<int64_t>::max(),
                  {-7192, 7192}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -217,8 +245,8 @@ TEST(FreqInAllowedRange, ComparesTheWholeKhzTruncatedTowardZero) {
     EXPECT_FALSE(FreqInAllowedRange(p, 7'000'900));
     EXPECT_TRUE(FreqInAllowedRange(p, 7'001'000));
     EXPECT_TRUE(FreqInAllowedRange(p, 6'999'999));
-    EXPECT_FALSE(FreqInAllowedRange(p, -900));  // kHz 0
-    EXPECT_TRUE(FreqInAllowedRange(p, -1000));  // kHz -1
+    EXPECT_FALSE(FreqInAllowedRange(p, -900)); // kHz 0
+    EXPECT_TRUE(FreqInAllowedRange(p, -1000)); // kHz -1
 }
 
 TEST(FreqInAllowedRange, BandPairsAreReadOnlyAsFarAsBothEdgesExist) {
@@ -286,12 +314,15 @@ TEST_P(SearchSummaryTest, DescribesSidebandsStepsCountAndBand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchSummaryTest,
-    ::testing::Values(
-        SummaryCase{"BothSidebands", kBoth05, 12, 7000000, 7002000,
-                    "LSB USB   x.0 kHz x.5 kHz   12 frequencies: 7000 to 7002 kHz"},
-        SummaryCase{"NothingChosen", {}, 0, 0, 0, "    0 frequencies: 0 to 0 kHz"},
-        SummaryCase{"WideBandNoGrouping", {.usb = true, .steps = {3}}, 1234567, -501000,
-                    30000000, "USB   x.3 kHz   1234567 frequencies: -501 to 30000 kHz"}),
+    ::testing::Values(SummaryCase{"BothSidebands", kBoth05, 12, 7000000, 7002000,
+                                  "LSB USB   x.0 kHz x.5 kHz   12 frequencies: 7000 to 7002 kHz"},
+                      SummaryCase{"NothingChosen", {}, 0, 0, 0, "    0 frequencies: 0 to 0 kHz"},
+                      SummaryCase{"WideBandNoGrouping",
+                                  {.usb = true, .steps = {3}},
+                                  1234567,
+                                  -501000,
+                                  30000000,
+                                  "USB   x.3 kHz   1234567 frequencies: -501 to 30000 kHz"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SearchSummary, WithoutParametersTheLabelKeepsItsText) {

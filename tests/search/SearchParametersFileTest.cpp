@@ -10,9 +10,7 @@ namespace {
 
 class SearchParametersFileTest : public ::testing::Test {
 protected:
-    QString path(const QString &name = QStringLiteral("params.txt")) const {
-        return dir_.filePath(name);
-    }
+    QString path(const QString &name = QStringLiteral("params.txt")) const { return dir_.filePath(name); }
 
     QString writeText(const QByteArray &text, const QString &name = QStringLiteral("params.txt")) const {
         QFile file(path(name));
@@ -41,9 +39,7 @@ protected:
         return doc;
     }
 
-    static QByteArray flags(const QByteArray &first) {
-        return first + "\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
-    }
+    static QByteArray flags(const QByteArray &first) { return first + "\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n"; }
 
 private:
     QTemporaryDir dir_;
@@ -71,8 +67,8 @@ TEST_F(SearchParametersFileTest, RoundTripsBoxesAndRowsUnchanged) {
 
 TEST_F(SearchParametersFileTest, AFlagChecksItsBoxOnlyWhenItReadsAsOne) {
     const std::pair<const char *, bool> cases[] = {
-        {"1", true}, {"1.5", true}, {" 1", true}, {"0", false}, {"2", false},
-        {"-1", false}, {"", false}, {"x1", false}, {"0.99", false},
+        {"1", true},   {"1.5", true}, {" 1", true},  {"0", false},    {"2", false},
+        {"-1", false}, {"", false},   {"x1", false}, {"0.99", false},
     };
     for (const auto &[line, checked] : cases) {
         const SearchParametersDocument doc = load(flags(line) + "0\n0\n");
@@ -152,9 +148,15 @@ TEST_F(SearchParametersFileTest, ALineBreakInARowIsWrittenAsABlank) {
 
 TEST(SearchFileLineValue, TruncatesAndKeepsTo64Bits) {
     const std::pair<const char *, int64_t> cases[] = {
-        {"2.9", 2}, {"-2.9", -2}, {"  12abc", 12}, {"", 0}, {"abc", 0},
-        {"9223372036854775807", 0}, {"9223372036854774784", 9223372036854774784LL},
-        {"99999999999999999999", 0}, {"-9223372036854775808", INT64_MIN},
+        {"2.9", 2},
+        {"-2.9", -2},
+        {"  12abc", 12},
+        {"", 0},
+        {"abc", 0},
+        {"9223372036854775807", 0},
+        {"9223372036854774784", 9223372036854774784LL},
+        {"99999999999999999999", 0},
+        {"-9223372036854775808", INT64_MIN},
     };
     for (const auto &[line, value] : cases)
         EXPECT_EQ(searchFileLineValue(QString::fromLatin1(line)), value) << line;
@@ -165,8 +167,8 @@ TEST(UpdateParameters, TurnsBoxesAndRowsIntoTheRecord) {
     doc.boxes[SearchParametersDocument::kUsbBox] = true;
     doc.boxes[SearchParametersDocument::kFirstStepBox + 3] = true;
     doc.boxes[SearchParametersDocument::kFirstStepBox + 9] = true;
-    doc.includeRows = {"6000-7000", "7100.9", "0-7000", "-5", "abc", "7002-7000",
-                       " 6500 - 6600 ", "7000-7100-7200", "0", ""};
+    doc.includeRows = {"6000-7000", "7100.9",        "0-7000",         "-5", "abc",
+                       "7002-7000", " 6500 - 6600 ", "7000-7100-7200", "0",  ""};
     doc.excludeRows = {"7001", "8000-9000"};
 
     SearchParametersClass record;

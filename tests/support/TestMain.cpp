@@ -1,8 +1,8 @@
 // GoogleTest main for Qt tests: never touches the real user's files.
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
     QTemporaryDir home;

@@ -51,12 +51,11 @@ TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
     scene.seconds = 8;
     scene.transmissions.push_back(
         {0, 7010000, 1.0, alegen::callWords({"ABC", "XYZ", 3, {}, true}), 10, 0, false});
-    scene.transmissions.push_back(
-        {1, -6975000, 1.5, alegen::soundingWords("NAVY1", 2, false), 10, 0, false});
+    scene.transmissions.push_back({1, -6975000, 1.5, alegen::soundingWords("NAVY1", 2, false), 10, 0, false});
     alegen::SceneGenerator generator(scene);
-    const auto path = alerec::writeSdrSharpWav(
-        {folder, 1767225600, 7000000, 96000, alerec::SampleFormat::Int16},
-        [&](std::span<std::complex<float>> out) { return generator.fill(out); });
+    const auto path =
+        alerec::writeSdrSharpWav({folder, 1767225600, 7000000, 96000, alerec::SampleFormat::Int16},
+                                 [&](std::span<std::complex<float>> out) { return generator.fill(out); });
 
     // Each word with the times it was sent at, in order.
     std::map<Word, std::vector<double>> expected;

@@ -13,8 +13,7 @@ using namespace aledec::codec;
 namespace {
 
 // "TO ABC" style text of each word.
-std::vector<std::string> describe(const std::vector<uint32_t> &words)
-{
+std::vector<std::string> describe(const std::vector<uint32_t> &words) {
     std::vector<std::string> out;
     for (uint32_t w : words) {
         const WordFields f = unpackWord(w);
@@ -28,8 +27,7 @@ using Texts = std::vector<std::string>;
 
 } // namespace
 
-TEST(GenFrames, AddressesArePaddedAndExtended)
-{
+TEST(GenFrames, AddressesArePaddedAndExtended) {
     EXPECT_EQ(describe(addressWords(TO, "ABC")), (Texts{"TO ABC"}));
     EXPECT_EQ(describe(addressWords(TO, "AB")), (Texts{"TO AB@"}));
     EXPECT_EQ(describe(addressWords(TIS, "ABCDEFGH")), (Texts{"TIS ABC", "DATA DEF", "REP GH@"}));
@@ -39,16 +37,15 @@ TEST(GenFrames, AddressesArePaddedAndExtended)
     EXPECT_EQ(describe(addressWords(TO, "")), (Texts{"TO @@@"}));
 }
 
-TEST(GenFrames, CallsAndSoundings)
-{
+TEST(GenFrames, CallsAndSoundings) {
     CallSpec call;
     call.to = "ABCDE";
     call.from = "XYZ";
     call.scanWords = 3;
     call.middle = {lqaWord(0, 3, 20, 5)};
     const auto words = callWords(call);
-    const Texts expected{"TO ABC",  "TO ABC",  "TO ABC",  "TO ABC", "DATA DE@", "TO ABC",
-                         "DATA DE@", "CMD a\x1D\x05", "TIS XYZ"};
+    const Texts expected{"TO ABC", "TO ABC",   "TO ABC",        "TO ABC", "DATA DE@",
+                         "TO ABC", "DATA DE@", "CMD a\x1D\x05", "TIS XYZ"};
     EXPECT_EQ(describe(words), expected);
 
     call.concludeWithTis = false;

@@ -20,8 +20,7 @@ namespace {
 constexpr double kRate = 48000;
 constexpr double kCentre = 7000000;
 
-SceneSpec baseSpec(double seconds)
-{
+SceneSpec baseSpec(double seconds) {
     SceneSpec s;
     s.sampleRate = kRate;
     s.centreHz = kCentre;
@@ -31,8 +30,7 @@ SceneSpec baseSpec(double seconds)
     return s;
 }
 
-std::vector<std::complex<float>> renderAll(const SceneGenerator &g)
-{
+std::vector<std::complex<float>> renderAll(const SceneGenerator &g) {
     std::vector<std::complex<float>> x(size_t(g.totalSamples()));
     EXPECT_EQ(g.render(0, x), x.size());
     return x;
@@ -40,8 +38,8 @@ std::vector<std::complex<float>> renderAll(const SceneGenerator &g)
 
 // Tone energies of the 49 symbols from sample first on (known timing), for a
 // channel with the given signed dial frequency and transmitter offset.
-WordDecision demodulate(const std::vector<std::complex<float>> &x, double first, double dialHz, double offsetHz)
-{
+WordDecision demodulate(const std::vector<std::complex<float>> &x, double first, double dialHz,
+                        double offsetHz) {
     const int perSymbol = int(kRate * kSymbolSeconds);
     const int64_t start = std::llround(first);
     float energies[49 * 8];
@@ -64,13 +62,14 @@ WordDecision demodulate(const std::vector<std::complex<float>> &x, double first,
 
 } // namespace
 
-TEST(GenScene, TruthListsEveryWholeWordInTimeOrder)
-{
+TEST(GenScene, TruthListsEveryWholeWordInTimeOrder) {
     SceneSpec setup = baseSpec(3.1);
     setup.transmissions.push_back({4, 7005000, 0.5, soundingWords("ABC", 3, false), 10, 0, false});
     setup.transmissions.push_back({9, -6990000, 0.1, addressWords(TIS, "XYZ12"), 10, 0, false});
-    setup.transmissions.push_back({2, 7010000, -0.2, soundingWords("EARLY", 1, true), 10, 0, false}); // first word cut
-    setup.transmissions.push_back({3, 7015000, 2.7, soundingWords("LATE", 1, true), 10, 0, false});   // second cut
+    setup.transmissions.push_back(
+        {2, 7010000, -0.2, soundingWords("EARLY", 1, true), 10, 0, false}); // first word cut
+    setup.transmissions.push_back(
+        {3, 7015000, 2.7, soundingWords("LATE", 1, true), 10, 0, false}); // second cut
     const SceneGenerator g(setup);
     const auto &t = g.truth();
     ASSERT_EQ(t.size(), 7u);
@@ -80,8 +79,8 @@ TEST(GenScene, TruthListsEveryWholeWordInTimeOrder)
         const char *text;
         int preamble;
     };
-    const Expected expected[] = {{9, 0.1, "XYZ", TIS},   {2, 0.192, "LY@", DATA}, {9, 0.492, "12@", DATA},
-                                 {4, 0.5, "ABC", TWAS},  {4, 0.892, "ABC", TWAS}, {4, 1.284, "ABC", TWAS},
+    const Expected expected[] = {{9, 0.1, "XYZ", TIS},  {2, 0.192, "LY@", DATA}, {9, 0.492, "12@", DATA},
+                                 {4, 0.5, "ABC", TWAS}, {4, 0.892, "ABC", TWAS}, {4, 1.284, "ABC", TWAS},
                                  {3, 2.7, "LAT", TIS}};
     for (size_t i = 0; i < t.size(); ++i) {
         SCOPED_TRACE(i);
@@ -102,8 +101,7 @@ TEST(GenScene, TruthListsEveryWholeWordInTimeOrder)
     EXPECT_NEAR(fast.truth()[0].firstSample, 0.1 * kRate * 1.0001, 1e-6);
 }
 
-TEST(GenScene, NoiseAndSignalLevelsFollowTheSnrIn3kHz)
-{
+TEST(GenScene, NoiseAndSignalLevelsFollowTheSnrIn3kHz) {
     SceneSpec noiseOnly = baseSpec(2.0);
     const auto n = renderAll(SceneGenerator(noiseOnly));
     double noisePower = 0;
@@ -127,8 +125,7 @@ TEST(GenScene, NoiseAndSignalLevelsFollowTheSnrIn3kHz)
     EXPECT_NEAR(signalPower / expected, 1.0, 0.01);
 }
 
-TEST(GenScene, BlockSplitDoesNotChangeTheRecording)
-{
+TEST(GenScene, BlockSplitDoesNotChangeTheRecording) {
     SceneSpec setup = baseSpec(0.5);
     setup.transmissions.push_back({0, 7005000, 0.01, soundingWords("ABC", 1, false), 20, 30, true});
     SceneGenerator g(setup);
@@ -142,15 +139,16 @@ TEST(GenScene, BlockSplitDoesNotChangeTheRecording)
 
 // A call with address extensions, an LQA word and a message on USB, and a
 // sounding on LSB overlapping it, with noise: every truth word demodulates.
-TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
-{
+TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb) {
     struct Case {
         const char *what;
         double dialHz;
         double offsetHz;
     };
-    const Case cases[] = {
-        {"USB", 7005000, 0}, {"LSB", -6990000, 0}, {"USB offset", 7012000, 125}, {"LSB offset", -6995500, -60}};
+    const Case cases[] = {{"USB", 7005000, 0},
+                          {"LSB", -6990000, 0},
+                          {"USB offset", 7012000, 125},
+                          {"LSB offset", -6995500, -60}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SceneSpec setup = baseSpec(6.0);
@@ -182,8 +180,7 @@ TEST(GenScene, IdealDemodulationGivesTheWordsBackOnUsbAndLsb)
     }
 }
 
-TEST(GenScene, FadingVariesTheEnvelopeAndKeepsThePower)
-{
+TEST(GenScene, FadingVariesTheEnvelopeAndKeepsThePower) {
     SceneSpec setup = baseSpec(40.0);
     setup.noise = false;
     setup.transmissions.push_back({0, 7005000, 0.0, soundingWords("ABC", 102, false), 0, 0, true});

@@ -17,8 +17,7 @@ namespace {
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         path_ = std::filesystem::temp_directory_path() /
                 ("alerec_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -32,22 +31,19 @@ private:
     std::filesystem::path path_;
 };
 
-std::vector<uint8_t> readAll(const std::filesystem::path &p)
-{
+std::vector<uint8_t> readAll(const std::filesystem::path &p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t le32(const std::vector<uint8_t> &b, size_t at)
-{
+uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
     return uint32_t(b.at(at)) | (uint32_t(b.at(at + 1)) << 8) | (uint32_t(b.at(at + 2)) << 16) |
            (uint32_t(b.at(at + 3)) << 24);
 }
 uint16_t le16(const std::vector<uint8_t> &b, size_t at) { return uint16_t(b.at(at) | (b.at(at + 1) << 8)); }
 
 // A short ramp of samples, handed out in blocks smaller than the writer asks for at the end.
-SampleSource ramp(size_t count)
-{
+SampleSource ramp(size_t count) {
     auto produced = std::make_shared<size_t>(0);
     return [count, produced](std::span<std::complex<float>> out) {
         size_t n = 0;
@@ -57,8 +53,7 @@ SampleSource ramp(size_t count)
     };
 }
 
-std::vector<std::string> splitName(const std::string &name)
-{
+std::vector<std::string> splitName(const std::string &name) {
     std::vector<std::string> fields;
     size_t begin = 0;
     for (size_t at; (at = name.find('_', begin)) != std::string::npos; begin = at + 1)
@@ -67,8 +62,7 @@ std::vector<std::string> splitName(const std::string &name)
     return fields;
 }
 
-void expectSamplesAt(const std::vector<uint8_t> &bytes, size_t offset, SampleFormat format, size_t count)
-{
+void expectSamplesAt(const std::vector<uint8_t> &bytes, size_t offset, SampleFormat format, size_t count) {
     const size_t width = size_t(bitsPerValue(format) / 8);
     ASSERT_EQ(bytes.size(), offset + count * 2 * width);
     for (size_t i = 0; i < count; i += 37) {
@@ -81,11 +75,11 @@ void expectSamplesAt(const std::vector<uint8_t> &bytes, size_t offset, SampleFor
 
 } // namespace
 
-TEST(RecWriters, SdrSharpNameAndHeaderForEveryFormat)
-{
+TEST(RecWriters, SdrSharpNameAndHeaderForEveryFormat) {
     TempFolder dir;
     const size_t count = 1000;
-    for (SampleFormat f : {SampleFormat::Int16, SampleFormat::Int24, SampleFormat::Float32, SampleFormat::Int32}) {
+    for (SampleFormat f :
+         {SampleFormat::Int16, SampleFormat::Int24, SampleFormat::Float32, SampleFormat::Int32}) {
         SCOPED_TRACE(std::string(formatName(f)));
         const RecordingSpec setup{dir.path(), 1709210096, 7150000, 192000, f};
         const auto path = writeSdrSharpWav(setup, ramp(count));
@@ -119,8 +113,7 @@ TEST(RecWriters, SdrSharpNameAndHeaderForEveryFormat)
     }
 }
 
-TEST(RecWriters, GqrxRawAndWav)
-{
+TEST(RecWriters, GqrxRawAndWav) {
     TempFolder dir;
     const size_t count = 700;
     const RecordingSpec setup{dir.path(), 946684799, 14100000, 2400000, SampleFormat::Float32};
@@ -151,8 +144,7 @@ TEST(RecWriters, GqrxRawAndWav)
     EXPECT_THROW(writeGqrxRaw(noRate, ramp(1)), WriteError);
 }
 
-TEST(RecWriters, IntegerFormatsRoundAndSaturate)
-{
+TEST(RecWriters, IntegerFormatsRoundAndSaturate) {
     struct Case {
         SampleFormat format;
         float in;
@@ -176,8 +168,7 @@ TEST(RecWriters, IntegerFormatsRoundAndSaturate)
     }
 }
 
-TEST(RecWriters, NameHelpers)
-{
+TEST(RecWriters, NameHelpers) {
     EXPECT_EQ(hzText(7150000), "7150000");
     EXPECT_EQ(hzText(7150000.5), "7150000.5");
     EXPECT_EQ(hzText(2400000.0001), "2400000");

@@ -106,9 +106,7 @@ public:
 
 class ConsoleDecodeArea : public DecodeArea {
 public:
-    void appendText(const QString &text) override {
-        std::fputs(text.toLocal8Bit().constData(), stderr);
-    }
+    void appendText(const QString &text) override { std::fputs(text.toLocal8Bit().constData(), stderr); }
 };
 
 // The main window's part of the feed, without a window: the feed timer is a

@@ -21,8 +21,7 @@ struct WordMatch {
     std::string report; // one line per miss and per wrong word
 };
 
-inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate)
-{
+inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate) {
     std::string text;
     for (uint8_t c : w.chars)
         text += (c >= 0x20 && c < 0x7F) ? char(c) : '.';
@@ -30,9 +29,9 @@ inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate)
            " s: p" + std::to_string(w.preamble) + " " + text + " ber " + std::to_string(w.ber);
 }
 
-inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth, const std::vector<aledec::DecodedWord> &words,
-                            double sampleRate, double toleranceSeconds = 0.1)
-{
+inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth,
+                            const std::vector<aledec::DecodedWord> &words, double sampleRate,
+                            double toleranceSeconds = 0.1) {
     WordMatch m;
     std::vector<bool> used(words.size(), false);
     for (const auto &t : truth) {

@@ -48,20 +48,18 @@ struct Options {
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
-    bool verbose = false; // print the wrong words of the sensitivity runs
-    int onlyCase = 0; // 1..3: run that speed case only
+    bool verbose = false;  // print the wrong words of the sensitivity runs
+    int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
 };
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-long peakRssKb()
-{
+long peakRssKb() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -73,8 +71,8 @@ long peakRssKb()
 
 // Dial frequencies the way the app lists them: ascending, LSB entry first,
 // every enabled step (k × 100 Hz above each whole kHz) between the edges.
-std::vector<double> channelList(double lowHz, double highHz, bool lsb, bool usb, const std::vector<int> &steps)
-{
+std::vector<double> channelList(double lowHz, double highHz, bool lsb, bool usb,
+                                const std::vector<int> &steps) {
     std::vector<double> list;
     for (double khz = std::floor(lowHz / 1000.0); khz * 1000.0 < highHz; khz += 1.0) {
         for (int step : steps) {
@@ -90,8 +88,7 @@ std::vector<double> channelList(double lowHz, double highHz, bool lsb, bool usb,
     return list;
 }
 
-aledec::RecordingParams paramsFor(const alegen::SceneSpec &setup, std::vector<double> channels)
-{
+aledec::RecordingParams paramsFor(const alegen::SceneSpec &setup, std::vector<double> channels) {
     aledec::RecordingParams p;
     p.sampleRate = setup.sampleRate;
     p.centreHz = setup.centreHz;
@@ -120,17 +117,20 @@ struct SpeedCase {
 };
 
 // The decoder's name for a generated recording's sample format.
-aledec::SampleFormat decoderFormat(alerec::SampleFormat format)
-{
-    return format == alerec::SampleFormat::Int16 ? aledec::SampleFormat::Int16 : aledec::SampleFormat::Float32;
+aledec::SampleFormat decoderFormat(alerec::SampleFormat format) {
+    return format == alerec::SampleFormat::Int16 ? aledec::SampleFormat::Int16
+                                                 : aledec::SampleFormat::Float32;
 }
 
-void runSpeed(const Options &opt)
-{
+void runSpeed(const Options &opt) {
     const std::vector<SpeedCase> cases = {
         {"2.4 MS/s 16-bit, USB x.0/x.5", 2.4e6, alerec::SampleFormat::Int16, false, {0, 5}, 100},
-        {"2.4 MS/s 16-bit, LSB+USB, all ten steps", 2.4e6, alerec::SampleFormat::Int16, true,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 40},
+        {"2.4 MS/s 16-bit, LSB+USB, all ten steps",
+         2.4e6,
+         alerec::SampleFormat::Int16,
+         true,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         40},
         {"10 MS/s float32, USB x.0/x.5", 10e6, alerec::SampleFormat::Float32, false, {0, 5}, 20},
     };
     std::printf("\n== Speed (generated recording, %g s per run; real-time factor = recording seconds / wall "
@@ -217,8 +217,7 @@ struct Tally {
     double seconds = 0;
 };
 
-std::string randomAddress(std::mt19937_64 &rng)
-{
+std::string randomAddress(std::mt19937_64 &rng) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uniform_int_distribution<int> length(3, 6);
     std::uniform_int_distribution<int> pick(0, 35);
@@ -228,9 +227,9 @@ std::string randomAddress(std::mt19937_64 &rng)
     return a;
 }
 
-std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen, const aledec::RecordingParams &params,
-                                             const aledec::ParallelFor &pf, int64_t toneType = 0)
-{
+std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
+                                             const aledec::RecordingParams &params,
+                                             const aledec::ParallelFor &pf, int64_t toneType = 0) {
     aledec::demod::WidebandDemodulator demod;
     demod.start(params);
     aledec::Settings settings;
@@ -248,8 +247,7 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen, const 
 bool gVerbose = false;
 
 Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
-                       const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0)
-{
+                       const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0) {
     Tally tally;
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> offset(-60.0, 60.0);
@@ -293,8 +291,7 @@ Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes
     return tally;
 }
 
-void runSensitivity(const Options &opt, const aledec::ParallelFor &pf)
-{
+void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
     const int scenes = opt.quick ? 2 : 6;
     struct Channel {
         const char *name;
@@ -334,12 +331,12 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf)
 }
 
 // Every tone type and window type at two marginal points.
-void runSettings(const Options &opt, const aledec::ParallelFor &pf)
-{
+void runSettings(const Options &opt, const aledec::ParallelFor &pf) {
     const int scenes = opt.quick ? 3 : 8;
-    std::printf("\n== Settings: words decoded at -8 dB white noise and at 0 dB on the fading channel (USB x.0 and "
-                "LSB x.5, %d calls each)\n",
-                8 * scenes);
+    std::printf(
+        "\n== Settings: words decoded at -8 dB white noise and at 0 dB on the fading channel (USB x.0 and "
+        "LSB x.5, %d calls each)\n",
+        8 * scenes);
     auto row = [&](const char *what, int64_t tone, int64_t window) {
         Tally white;
         Tally fading;
@@ -365,8 +362,7 @@ void runSettings(const Options &opt, const aledec::ParallelFor &pf)
         row((std::string("window type ") + std::to_string(w)).c_str(), 0, w);
 }
 
-void runNoise(const Options &opt, const aledec::ParallelFor &pf)
-{
+void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
     alegen::SceneSpec setup;
     setup.sampleRate = 192000;
     setup.centreHz = 7100000;
@@ -377,15 +373,15 @@ void runNoise(const Options &opt, const aledec::ParallelFor &pf)
     const auto channels = channelList(setup.centreHz - usable / 2, setup.centreHz + usable / 2, true, true,
                                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     const auto words = decodeScene(gen, paramsFor(setup, channels), pf);
-    std::printf("\n== Noise only: %.0f s at 192 kS/s, %zu channels (both sidebands, all steps): %zu words, %.1f "
-                "false words per hour\n",
-                setup.seconds, channels.size(), words.size(), double(words.size()) * 3600.0 / setup.seconds);
+    std::printf(
+        "\n== Noise only: %.0f s at 192 kS/s, %zu channels (both sidebands, all steps): %zu words, %.1f "
+        "false words per hour\n",
+        setup.seconds, channels.size(), words.size(), double(words.size()) * 3600.0 / setup.seconds);
     for (const auto &w : words)
         std::printf("  %s\n", alebench::describeWord(w, setup.sampleRate).c_str());
 }
 
-std::vector<int> parseList(const char *text)
-{
+std::vector<int> parseList(const char *text) {
     std::vector<int> v;
     std::stringstream ss(text);
     std::string item;
@@ -396,8 +392,7 @@ std::vector<int> parseList(const char *text)
 }
 
 // SNRs in dB, negative ones included.
-std::vector<int> parseSnrList(const char *text)
-{
+std::vector<int> parseSnrList(const char *text) {
     std::vector<int> v;
     std::stringstream ss(text);
     std::string item;
@@ -409,8 +404,7 @@ std::vector<int> parseSnrList(const char *text)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Options opt;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -435,8 +429,10 @@ int main(int argc, char **argv)
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
-                                 "[--case 1..3] [--snr -8,-7] [--quick] [--verbose]\n");
+            std::fprintf(
+                stderr,
+                "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
+                "[--case 1..3] [--snr -8,-7] [--quick] [--verbose]\n");
             return 2;
         }
     }

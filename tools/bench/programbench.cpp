@@ -152,7 +152,8 @@ public:
         if (addData.calls == 0)
             firstBlock = Clock::now();
         args.bits = bits;
-        const int64_t r = timed(addData, [&] { return real_.add_data_for_fft_harrow(block, bits, sampleRate); });
+        const int64_t r =
+            timed(addData, [&] { return real_.add_data_for_fft_harrow(block, bits, sampleRate); });
         lastBlock = Clock::now();
         return r;
     }
@@ -169,7 +170,8 @@ public:
     }
 
 private:
-    template <typename F> int64_t timed(CallTime &t, F &&call) {
+    template <typename F>
+    int64_t timed(CallTime &t, F &&call) {
         const auto start = Clock::now();
         const int64_t r = call();
         const double took = secondsSince(start);
@@ -232,16 +234,17 @@ QString generateRecording(const Options &o, const QString &folder) {
     }
     alegen::SceneGenerator generator(scene);
     const alerec::RecordingSpec setup{folder.toStdString(), int64_t(scene.startUnix), scene.centreHz, o.rate,
-                                     alerec::SampleFormat::Int16};
-    return QString::fromStdString(
-        alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); })
-            .string());
+                                      alerec::SampleFormat::Int16};
+    return QString::fromStdString(alerec::writeSdrSharpWav(setup, [&](std::span<std::complex<float>> out) {
+                                      return generator.fill(out);
+                                  }).string());
 }
 
 // The library alone on the same recording and channel list: each block is
 // handed over as soon as the previous one is done (polled every 0.2 ms), so
 // the time per block is the library's own, without the 50 ms feed tick.
-void decoderAlone(ale::DecoderLib &lib, const FileInitArgs &args, const QString &recording, int64_t dataStart) {
+void decoderAlone(ale::DecoderLib &lib, const FileInitArgs &args, const QString &recording,
+                  int64_t dataStart) {
     QFile file(recording);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(dataStart) || args.bits == 0)
         return;
@@ -255,7 +258,8 @@ void decoderAlone(ale::DecoderLib &lib, const FileInitArgs &args, const QString 
         if (block.size() < blockBytes)
             break;
         const auto start = Clock::now();
-        lib.add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(block.constData()), args.bits, args.sampleRate);
+        lib.add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(block.constData()), args.bits,
+                                    args.sampleRate);
         while (lib.IsReadDataThreadFinished() != 1)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         times.push_back(secondsSince(start));
@@ -271,16 +275,17 @@ void decoderAlone(ale::DecoderLib &lib, const FileInitArgs &args, const QString 
     const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 0.050; });
     std::sort(times.begin(), times.end());
     std::cout << "the library alone, same recording and channel list: " << std::setprecision(1)
-              << total / double(times.size()) * 1e3 << " ms per block (median " << times[times.size() / 2] * 1e3
-              << ", longest " << times.back() * 1e3 << " ms), " << double(times.size()) / total << "x real time;\n"
+              << total / double(times.size()) * 1e3 << " ms per block (median "
+              << times[times.size() / 2] * 1e3 << ", longest " << times.back() * 1e3 << " ms), "
+              << double(times.size()) / total << "x real time;\n"
               << "  " << over << " of " << times.size()
               << " blocks took over 50 ms: in the program each of those waits for a second feed tick\n";
 }
 
 void printCall(const char *name, const CallTime &t) {
-    std::cout << "  " << std::left << std::setw(30) << name << std::right << std::setw(7) << t.calls << " calls "
-              << std::setw(9) << std::fixed << std::setprecision(3) << t.seconds * 1e3 << " ms, longest "
-              << t.longest * 1e3 << " ms\n";
+    std::cout << "  " << std::left << std::setw(30) << name << std::right << std::setw(7) << t.calls
+              << " calls " << std::setw(9) << std::fixed << std::setprecision(3) << t.seconds * 1e3
+              << " ms, longest " << t.longest * 1e3 << " ms\n";
 }
 
 // One recording through "Open I/Q Files...", from the command until the
@@ -307,15 +312,18 @@ bool measure(ale::ProgramDriver &program, ale::DecoderLib &real, const QString &
     const double feeding = std::chrono::duration<double>(timed.lastBlock - timed.firstBlock).count();
     const double fromStart = elapsed - std::chrono::duration<double>(timed.started - opened).count();
     std::cout << std::fixed << std::setprecision(2) << "\n" << title << ":\n";
-    std::cout << "recording " << recordingSeconds << " s processed in " << elapsed << " s from Open: "
-              << std::setprecision(1) << recordingSeconds / elapsed << "x real time (ceiling 20x)\n"
+    std::cout << "recording " << recordingSeconds << " s processed in " << elapsed
+              << " s from Open: " << std::setprecision(1) << recordingSeconds / elapsed
+              << "x real time (ceiling 20x)\n"
               << std::setprecision(2) << "  from the status tick that opened it: " << fromStart << " s, "
               << std::setprecision(1) << recordingSeconds / fromStart << "x\n"
               << std::setprecision(3);
     std::cout << "where the time goes:\n";
-    std::cout << "  Open to the first block handed over   " << firstWait << " s (status tick every 500 ms, opening)\n";
+    std::cout << "  Open to the first block handed over   " << firstWait
+              << " s (status tick every 500 ms, opening)\n";
     std::cout << "  first to last block handed over       " << feeding << " s for " << timed.addData.calls
-              << " blocks (" << (timed.addData.calls > 1 ? feeding / double(timed.addData.calls - 1) * 1e3 : 0)
+              << " blocks ("
+              << (timed.addData.calls > 1 ? feeding / double(timed.addData.calls - 1) * 1e3 : 0)
               << " ms per block; 50 ms at the ceiling)\n";
     std::cout << "  last block to feeding off              " << elapsed - firstWait - feeding << " s\n";
     std::cout << "  feed ticks " << ticks.ticks << ": library ready " << timed.readyAnswers << ", busy "
@@ -337,8 +345,8 @@ int run(const Options &o, QTemporaryDir &home) {
     if (recording.isEmpty()) {
         const auto start = Clock::now();
         recording = generateRecording(o, home.path());
-        std::cout << "generated " << QFileInfo(recording).fileName().toStdString() << " (" << o.seconds << " s at "
-                  << o.rate / 1e6 << " MS/s, 16-bit) in " << std::setprecision(1) << std::fixed
+        std::cout << "generated " << QFileInfo(recording).fileName().toStdString() << " (" << o.seconds
+                  << " s at " << o.rate / 1e6 << " MS/s, 16-bit) in " << std::setprecision(1) << std::fixed
                   << secondsSince(start) << " s\n";
     }
 

@@ -11,8 +11,7 @@ namespace {
 
 // Cuts text into words of three characters padded with fill; the first word
 // under firstPreamble, then DATA and REP alternating.
-std::vector<uint32_t> wordsOf(int firstPreamble, std::string_view text, char fill)
-{
+std::vector<uint32_t> wordsOf(int firstPreamble, std::string_view text, char fill) {
     std::string padded(text);
     if (padded.empty())
         padded = std::string(3, fill);
@@ -22,27 +21,25 @@ std::vector<uint32_t> wordsOf(int firstPreamble, std::string_view text, char fil
     for (size_t i = 0; i < padded.size(); i += 3) {
         const size_t index = i / 3;
         const int preamble = index == 0 ? firstPreamble : (index % 2 == 1 ? DATA : REP);
-        words.push_back(packWord(preamble, uint8_t(padded[i]), uint8_t(padded[i + 1]), uint8_t(padded[i + 2])));
+        words.push_back(
+            packWord(preamble, uint8_t(padded[i]), uint8_t(padded[i + 1]), uint8_t(padded[i + 2])));
     }
     return words;
 }
 
-void append(std::vector<uint32_t> &to, const std::vector<uint32_t> &words)
-{
+void append(std::vector<uint32_t> &to, const std::vector<uint32_t> &words) {
     to.insert(to.end(), words.begin(), words.end());
 }
 
 } // namespace
 
-std::vector<uint32_t> addressWords(int firstPreamble, std::string_view address)
-{
+std::vector<uint32_t> addressWords(int firstPreamble, std::string_view address) {
     return wordsOf(firstPreamble, address, '@');
 }
 
 std::vector<uint32_t> messageWords(std::string_view text) { return wordsOf(CMD, text, ' '); }
 
-std::vector<uint32_t> callWords(const CallSpec &call)
-{
+std::vector<uint32_t> callWords(const CallSpec &call) {
     std::vector<uint32_t> words;
     const std::vector<uint32_t> to = addressWords(TO, call.to);
     for (int i = 0; i < call.scanWords; ++i)
@@ -54,8 +51,7 @@ std::vector<uint32_t> callWords(const CallSpec &call)
     return words;
 }
 
-std::vector<uint32_t> soundingWords(std::string_view from, int repeats, bool withTis)
-{
+std::vector<uint32_t> soundingWords(std::string_view from, int repeats, bool withTis) {
     std::vector<uint32_t> words;
     const std::vector<uint32_t> address = addressWords(withTis ? TIS : TWAS, from);
     for (int i = 0; i < repeats; ++i)

@@ -20,11 +20,11 @@ std::vector<uint32_t> addressWords(int firstPreamble, std::string_view address);
 std::vector<uint32_t> messageWords(std::string_view text);
 
 struct CallSpec {
-    std::string to;                // called address
-    std::string from;              // caller's address
-    int scanWords = 0;             // TO words of the called address's first three characters
-    std::vector<uint32_t> middle;  // words between the leading call and the conclusion (CMD, messages)
-    bool concludeWithTis = true;   // TIS (response wanted) or TWAS
+    std::string to;               // called address
+    std::string from;             // caller's address
+    int scanWords = 0;            // TO words of the called address's first three characters
+    std::vector<uint32_t> middle; // words between the leading call and the conclusion (CMD, messages)
+    bool concludeWithTis = true;  // TIS (response wanted) or TWAS
 };
 
 // Scanning call: TO (first 3 chars) × scanWords, the full TO address twice,

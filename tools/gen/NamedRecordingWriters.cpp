@@ -13,13 +13,12 @@ std::string dashed(int a, int b, int c) { return twoDigits(a) + "-" + twoDigits(
 
 } // namespace
 
-std::string wavHeader44(SampleFormat format, double sampleRate, uint64_t dataBytes)
-{
+std::string wavHeader44(SampleFormat format, double sampleRate, uint64_t dataBytes) {
     return wavHeader(format, sampleRate, dataBytes, 16);
 }
 
-std::string sdrConnectHeader(SampleFormat format, double sampleRate, uint64_t dataBytes, SdrConnectLayout layout)
-{
+std::string sdrConnectHeader(SampleFormat format, double sampleRate, uint64_t dataBytes,
+                             SdrConnectLayout layout) {
     std::string h;
     if (layout == SdrConnectLayout::Riff) {
         h = "RIFF";
@@ -43,14 +42,12 @@ std::string sdrConnectHeader(SampleFormat format, double sampleRate, uint64_t da
     return h;
 }
 
-std::string sdrSharpBasebandName(const RecordingSpec &setup)
-{
+std::string sdrSharpBasebandName(const RecordingSpec &setup) {
     const UtcFields t = utcFields(setup.startUnix);
     return dashed(t.hour, t.minute, t.second) + "_" + hzText(setup.centreHz) + "Hz.wav";
 }
 
-std::string sdrppName(const RecordingSpec &setup)
-{
+std::string sdrppName(const RecordingSpec &setup) {
     const UtcFields t = utcFields(setup.startUnix);
     std::string year = std::to_string(t.year);
     while (year.size() < 4)
@@ -59,41 +56,37 @@ std::string sdrppName(const RecordingSpec &setup)
            twoDigits(t.day) + "-" + twoDigits(t.month) + "-" + year + ".wav";
 }
 
-std::string sdrConnectName(const RecordingSpec &setup)
-{
+std::string sdrConnectName(const RecordingSpec &setup) {
     const UtcFields t = utcFields(setup.startUnix);
     return "SDRconnect_IQ_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "Hz.wav";
 }
 
-std::filesystem::path writeSdrSharpBasebandWav(const RecordingSpec &setup, const SampleSource &source)
-{
-    const std::filesystem::path path = writeNamedRecording(setup, sdrSharpBasebandName(setup), source, [&](uint64_t n) {
-        return wavHeader44(setup.format, setup.sampleRate, n);
-    });
+std::filesystem::path writeSdrSharpBasebandWav(const RecordingSpec &setup, const SampleSource &source) {
+    const std::filesystem::path path =
+        writeNamedRecording(setup, sdrSharpBasebandName(setup), source,
+                            [&](uint64_t n) { return wavHeader44(setup.format, setup.sampleRate, n); });
     using namespace std::chrono;
     std::error_code ec; // a file system that refuses the time keeps the moment of writing
     std::filesystem::last_write_time(path, file_clock::from_sys(sys_seconds{seconds{setup.startUnix}}), ec);
     return path;
 }
 
-std::filesystem::path writeSdrppWav(const RecordingSpec &setup, const SampleSource &source)
-{
+std::filesystem::path writeSdrppWav(const RecordingSpec &setup, const SampleSource &source) {
     return writeNamedRecording(setup, sdrppName(setup), source,
-                      [&](uint64_t n) { return wavHeader44(setup.format, setup.sampleRate, n); });
+                               [&](uint64_t n) { return wavHeader44(setup.format, setup.sampleRate, n); });
 }
 
 std::filesystem::path writeSdrConnectWav(const RecordingSpec &setup, const SampleSource &source,
-                                         SdrConnectLayout layout)
-{
+                                         SdrConnectLayout layout) {
     return writeNamedRecording(setup, sdrConnectName(setup), source, [&](uint64_t n) {
         return sdrConnectHeader(setup.format, setup.sampleRate, n, layout);
     });
 }
 
-std::filesystem::path writeWinRadioDdc(const RecordingSpec &setup, const SampleSource &source)
-{
+std::filesystem::path writeWinRadioDdc(const RecordingSpec &setup, const SampleSource &source) {
     const UtcFields t = utcFields(setup.startUnix);
-    return writeNamedRecording(setup, yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "Hz.ddc", source, {});
+    return writeNamedRecording(setup, yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "Hz.ddc",
+                               source, {});
 }
 
 } // namespace alerec

@@ -10,17 +10,15 @@
 namespace alerec {
 namespace {
 
-std::string gqrxName(const RecordingSpec &setup, const char *extension)
-{
+std::string gqrxName(const RecordingSpec &setup, const char *extension) {
     const UtcFields t = utcFields(setup.startUnix);
-    return "gqrx_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "_" + hzText(setup.sampleRate) +
-           "_fc" + extension;
+    return "gqrx_" + yyyymmdd(t) + "_" + hhmmss(t) + "_" + hzText(setup.centreHz) + "_" +
+           hzText(setup.sampleRate) + "_fc" + extension;
 }
 
 } // namespace
 
-UtcFields utcFields(int64_t unixSeconds)
-{
+UtcFields utcFields(int64_t unixSeconds) {
     using namespace std::chrono;
     const sys_seconds tp{seconds{unixSeconds}};
     const sys_days day = floor<days>(tp);
@@ -36,41 +34,38 @@ UtcFields utcFields(int64_t unixSeconds)
     return f;
 }
 
-std::string yyyymmdd(const UtcFields &t)
-{
+std::string yyyymmdd(const UtcFields &t) {
     std::string y = std::to_string(t.year);
     while (y.size() < 4)
         y.insert(y.begin(), '0');
     return y + twoDigits(t.month) + twoDigits(t.day);
 }
 
-std::string hhmmss(const UtcFields &t) { return twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second); }
+std::string hhmmss(const UtcFields &t) {
+    return twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second);
+}
 
 std::string twoDigits(int v) { return std::string(1, char('0' + (v / 10) % 10)) + char('0' + v % 10); }
 
-void putLittleEndian(std::string &s, uint64_t value, int bytes)
-{
+void putLittleEndian(std::string &s, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(uint8_t(value >> (8 * i)));
 }
 
 uint32_t clampTo32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v); }
 
-uint32_t wholeSampleRate(double rate)
-{
+uint32_t wholeSampleRate(double rate) {
     if (!(rate > 0))
         return 0;
     return rate >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::llround(rate));
 }
 
-void checkRecordingSpec(const RecordingSpec &setup)
-{
+void checkRecordingSpec(const RecordingSpec &setup) {
     if (!(setup.sampleRate > 0) || !std::isfinite(setup.sampleRate) || !std::isfinite(setup.centreHz))
         throw WriteError("recording needs a positive sample rate and a finite centre frequency");
 }
 
-std::string hzText(double hz)
-{
+std::string hzText(double hz) {
     char buf[64];
     const double rounded = std::round(hz);
     std::to_chars_result r;
@@ -90,8 +85,7 @@ std::string hzText(double hz)
     return s;
 }
 
-std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes)
-{
+std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes) {
     const uint32_t rate = wholeSampleRate(sampleRate);
     const uint32_t blockAlign = uint32_t(bytesPerComplex(format));
     std::string h = "fmt ";
@@ -107,8 +101,7 @@ std::string fmtChunk(SampleFormat format, double sampleRate, int bodyBytes)
     return h;
 }
 
-std::string wavHeader(SampleFormat format, double sampleRate, uint64_t dataBytes, int fmtBodyBytes)
-{
+std::string wavHeader(SampleFormat format, double sampleRate, uint64_t dataBytes, int fmtBodyBytes) {
     std::string h = "RIFF";
     putLittleEndian(h, clampTo32(dataBytes + 20 + uint64_t(fmtBodyBytes)), 4);
     h += "WAVE";
@@ -118,14 +111,12 @@ std::string wavHeader(SampleFormat format, double sampleRate, uint64_t dataBytes
     return h;
 }
 
-std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes)
-{
+std::string wavHeader46(SampleFormat format, double sampleRate, uint64_t dataBytes) {
     return wavHeader(format, sampleRate, dataBytes, 18);
 }
 
 void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, const SampleSource &source,
-                        const std::function<std::string(uint64_t dataBytes)> &makeHeader)
-{
+                        const std::function<std::string(uint64_t dataBytes)> &makeHeader) {
     std::filesystem::path temp = path;
     temp += ".part";
     {
@@ -163,31 +154,28 @@ void writeRecordingFile(const std::filesystem::path &path, SampleFormat format, 
 
 std::filesystem::path writeNamedRecording(const RecordingSpec &setup, const std::string &name,
                                           const SampleSource &source,
-                                          const std::function<std::string(uint64_t dataBytes)> &makeHeader)
-{
+                                          const std::function<std::string(uint64_t dataBytes)> &makeHeader) {
     checkRecordingSpec(setup);
     const std::filesystem::path path = setup.folder / name;
     writeRecordingFile(path, setup.format, source, makeHeader);
     return path;
 }
 
-std::filesystem::path writeSdrSharpWav(const RecordingSpec &setup, const SampleSource &source)
-{
+std::filesystem::path writeSdrSharpWav(const RecordingSpec &setup, const SampleSource &source) {
     const UtcFields t = utcFields(setup.startUnix);
-    const std::string name = "SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(setup.centreHz) + "Hz_IQ.wav";
+    const std::string name =
+        "SDRSharp_" + yyyymmdd(t) + "_" + hhmmss(t) + "Z_" + hzText(setup.centreHz) + "Hz_IQ.wav";
     return writeNamedRecording(setup, name, source,
                                [&](uint64_t n) { return wavHeader46(setup.format, setup.sampleRate, n); });
 }
 
-std::filesystem::path writeGqrxRaw(const RecordingSpec &setup, const SampleSource &source)
-{
+std::filesystem::path writeGqrxRaw(const RecordingSpec &setup, const SampleSource &source) {
     if (setup.format != SampleFormat::Float32)
         throw WriteError("Gqrx raw recordings are 32-bit float");
     return writeNamedRecording(setup, gqrxName(setup, ".raw"), source, {});
 }
 
-std::filesystem::path writeGqrxWav(const RecordingSpec &setup, const SampleSource &source)
-{
+std::filesystem::path writeGqrxWav(const RecordingSpec &setup, const SampleSource &source) {
     return writeNamedRecording(setup, gqrxName(setup, ".wav"), source,
                                [&](uint64_t n) { return wavHeader46(setup.format, setup.sampleRate, n); });
 }

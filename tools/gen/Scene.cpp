@@ -20,12 +20,11 @@ using namespace aledec::codec;
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kFadeRate = 100.0;       // fading gains are drawn at this rate and interpolated
-constexpr double kPathDelay = 0.002;      // second path
-constexpr double kFadeSpreadHz = 1.0;     // two-sigma Doppler spread
+constexpr double kFadeRate = 100.0;   // fading gains are drawn at this rate and interpolated
+constexpr double kPathDelay = 0.002;  // second path
+constexpr double kFadeSpreadHz = 1.0; // two-sigma Doppler spread
 
-uint64_t splitmix(uint64_t x)
-{
+uint64_t splitmix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -33,8 +32,7 @@ uint64_t splitmix(uint64_t x)
 }
 
 // A complex Gaussian value of unit power from a 64-bit random number (Box-Muller).
-std::complex<float> gaussianPair(uint64_t r)
-{
+std::complex<float> gaussianPair(uint64_t r) {
     const float u1 = (float(uint32_t(r >> 40)) + 0.5f) * (1.0f / 16777216.0f); // (0, 1)
     const float u2 = float(uint32_t(r & 0xFFFFFF)) * (1.0f / 16777216.0f);
     const float radius = std::sqrt(-std::log(u1)); // E|z|² = 1
@@ -44,8 +42,7 @@ std::complex<float> gaussianPair(uint64_t r)
 
 // Rayleigh tap process: complex white Gaussian at kFadeRate through a Gaussian
 // filter whose power spectrum has the given two-sigma width; unit mean power.
-std::vector<std::complex<float>> fadingGains(size_t count, uint64_t seed)
-{
+std::vector<std::complex<float>> fadingGains(size_t count, uint64_t seed) {
     const double sigmaF = kFadeSpreadHz / 2.0;
     const double sigmaT = 1.0 / (2.0 * std::numbers::pi * std::numbers::sqrt2 * sigmaF) * kFadeRate;
     const int half = int(std::ceil(4.0 * sigmaT));
@@ -76,9 +73,8 @@ std::vector<std::complex<float>> fadingGains(size_t count, uint64_t seed)
 // multiply chain. The rotators always start at from, so a sample's value does
 // not depend on where begin lies; the drift over a run of a few thousand
 // samples stays far below 1e-3.
-void addRotatingTone(std::complex<double> ph, std::complex<double> step, int64_t from, int64_t begin, int64_t end,
-                     std::complex<float> *out, int64_t base)
-{
+void addRotatingTone(std::complex<double> ph, std::complex<double> step, int64_t from, int64_t begin,
+                     int64_t end, std::complex<float> *out, int64_t base) {
     constexpr int kLanes = 4;
     float re[kLanes], im[kLanes];
     for (int l = 0; l < kLanes; ++l) {
@@ -103,10 +99,10 @@ void addRotatingTone(std::complex<double> ph, std::complex<double> step, int64_t
 } // namespace
 
 struct SceneGenerator::Tx {
-    double start = 0;                  // true seconds of the first symbol
+    double start = 0; // true seconds of the first symbol
     double amplitude = 0;
-    std::vector<double> freq;          // baseband frequency of each symbol, Hz
-    std::vector<double> phase;         // phase at each symbol's start, radians
+    std::vector<double> freq;  // baseband frequency of each symbol, Hz
+    std::vector<double> phase; // phase at each symbol's start, radians
     struct Path {
         double delay = 0;
         std::vector<std::complex<float>> gains; // at kFadeRate from start + delay; empty = constant gain 1
@@ -115,16 +111,14 @@ struct SceneGenerator::Tx {
     std::vector<Path> paths;
 };
 
-std::string TruthWord::text() const
-{
+std::string TruthWord::text() const {
     std::string s;
     for (uint8_t c : chars)
         s += (c >= 0x20 && c < 0x7F) ? char(c) : '.';
     return s;
 }
 
-SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup))
-{
+SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup)) {
     const double rate = setup_.sampleRate > 0 && std::isfinite(setup_.sampleRate) ? setup_.sampleRate : 0.0;
     trueRate_ = rate * (1.0 + setup_.ppm * 1e-6);
     const double samples = std::isfinite(setup_.seconds) ? std::max(0.0, setup_.seconds) * rate : 0.0;
@@ -184,15 +178,13 @@ SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup))
 
 SceneGenerator::~SceneGenerator() = default;
 
-size_t SceneGenerator::fill(std::span<std::complex<float>> out)
-{
+size_t SceneGenerator::fill(std::span<std::complex<float>> out) {
     const size_t n = render(position_, out);
     position_ += int64_t(n);
     return n;
 }
 
-size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out) const
-{
+size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out) const {
     if (first < 0 || first >= total_)
         return 0;
     const size_t n = size_t(std::min<int64_t>(int64_t(out.size()), total_ - first));
@@ -209,16 +201,16 @@ size_t SceneGenerator::render(int64_t first, std::span<std::complex<float>> out)
     for (size_t t = 0; t < threads; ++t) {
         const size_t begin = std::min(n, t * step);
         const size_t end = std::min(n, begin + step);
-        pool.emplace_back(
-            [this, first, begin, end, out] { renderRange(first + int64_t(begin), out.subspan(begin, end - begin)); });
+        pool.emplace_back([this, first, begin, end, out] {
+            renderRange(first + int64_t(begin), out.subspan(begin, end - begin));
+        });
     }
     for (std::thread &th : pool)
         th.join();
     return n;
 }
 
-void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> out) const
-{
+void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> out) const {
     std::fill(out.begin(), out.end(), std::complex<float>());
     if (setup_.noise)
         addNoise(first, out);
@@ -227,15 +219,14 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
 }
 
 // Noise of sample i depends on the seed and i only.
-void SceneGenerator::addNoise(int64_t first, std::span<std::complex<float>> out) const
-{
+void SceneGenerator::addNoise(int64_t first, std::span<std::complex<float>> out) const {
     const uint64_t seed = splitmix(setup_.seed);
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] += kNoiseRms * gaussianPair(splitmix(seed + uint64_t(first + int64_t(i)) * 0x9E3779B97F4A7C15ull));
+        out[i] +=
+            kNoiseRms * gaussianPair(splitmix(seed + uint64_t(first + int64_t(i)) * 0x9E3779B97F4A7C15ull));
 }
 
-void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const
-{
+void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const {
     const double rate = trueRate_;
     const int64_t last = first + int64_t(out.size()); // exclusive
     const int64_t symbols = int64_t(tx.freq.size());
@@ -277,8 +268,7 @@ void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std:
     }
 }
 
-std::string truthTsv(const std::vector<TruthWord> &truth)
-{
+std::string truthTsv(const std::vector<TruthWord> &truth) {
     auto fixed = [](double v, int decimals) {
         char buf[64];
         const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -298,8 +288,7 @@ std::string truthTsv(const std::vector<TruthWord> &truth)
     return s;
 }
 
-void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWord> &truth)
-{
+void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWord> &truth) {
     const std::string text = truthTsv(truth);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
@@ -308,8 +297,7 @@ void writeTruthTsv(const std::filesystem::path &path, const std::vector<TruthWor
 }
 
 Transmission callTransmission(double dialHz, double startSeconds, const std::string &to,
-                              const std::string &from, double snrDb)
-{
+                              const std::string &from, double snrDb) {
     CallSpec call;
     call.to = to;
     call.from = from;

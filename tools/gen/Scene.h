@@ -31,11 +31,11 @@ struct Transmission {
 };
 
 struct SceneSpec {
-    double sampleRate = 48000;   // nominal complex samples per second
-    double centreHz = 0;         // RF frequency of the recording's centre
-    double startUnix = 0;        // Unix seconds of sample 0 (nominal time base)
-    double seconds = 10;         // length of the recording
-    double ppm = 0;              // recorder clock error: true rate = nominal × (1 + ppm·1e-6)
+    double sampleRate = 48000; // nominal complex samples per second
+    double centreHz = 0;       // RF frequency of the recording's centre
+    double startUnix = 0;      // Unix seconds of sample 0 (nominal time base)
+    double seconds = 10;       // length of the recording
+    double ppm = 0;            // recorder clock error: true rate = nominal × (1 + ppm·1e-6)
     bool noise = true;
     uint64_t seed = 1;
     std::vector<Transmission> transmissions;
@@ -48,8 +48,8 @@ struct TruthWord {
     int preamble = 0;
     uint8_t chars[3] = {0, 0, 0};
     uint32_t word = 0;
-    double startUnix = 0;   // startUnix + firstSample / nominal rate
-    double firstSample = 0; // sample position of the word's first symbol
+    double startUnix = 0;     // startUnix + firstSample / nominal rate
+    double firstSample = 0;   // sample position of the word's first symbol
     std::string text() const; // the three characters, non-printable ones as "."
 };
 

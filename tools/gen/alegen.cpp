@@ -53,8 +53,7 @@ struct UsageError {
     std::string message;
 };
 
-double number(std::string_view text, std::string_view what)
-{
+double number(std::string_view text, std::string_view what) {
     double v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
@@ -62,8 +61,7 @@ double number(std::string_view text, std::string_view what)
     return v;
 }
 
-int64_t integer(std::string_view text, std::string_view what, int base = 10)
-{
+int64_t integer(std::string_view text, std::string_view what, int base = 10) {
     int64_t v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v, base);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size())
@@ -71,21 +69,20 @@ int64_t integer(std::string_view text, std::string_view what, int base = 10)
     return v;
 }
 
-std::vector<std::string_view> split(std::string_view text, char sep)
-{
+std::vector<std::string_view> split(std::string_view text, char sep) {
     std::vector<std::string_view> parts;
     size_t begin = 0;
     for (;;) {
         const size_t at = text.find(sep, begin);
-        parts.push_back(text.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin));
+        parts.push_back(
+            text.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin));
         if (at == std::string_view::npos)
             return parts;
         begin = at + 1;
     }
 }
 
-alegen::Transmission parseTx(std::string_view setup, int64_t defaultChannel)
-{
+alegen::Transmission parseTx(std::string_view setup, int64_t defaultChannel) {
     std::map<std::string, std::string, std::less<>> kv;
     for (std::string_view item : split(setup, ',')) {
         const size_t eq = item.find('=');
@@ -131,7 +128,8 @@ alegen::Transmission parseTx(std::string_view setup, int64_t defaultChannel)
             if (f.size() != 4)
                 throw UsageError{"lqa= needs KA:MP:SINAD:BER"};
             call.middle.push_back(aledec::codec::lqaWord(int(integer(f[0], "KA")), int(integer(f[1], "MP")),
-                                                         int(integer(f[2], "SINAD")), int(integer(f[3], "BER"))));
+                                                         int(integer(f[2], "SINAD")),
+                                                         int(integer(f[3], "BER"))));
         }
         if (auto v = take("msg")) {
             const auto words = alegen::messageWords(*v);
@@ -156,8 +154,7 @@ alegen::Transmission parseTx(std::string_view setup, int64_t defaultChannel)
     return tx;
 }
 
-int run(int argc, char **argv)
-{
+int run(int argc, char **argv) {
     alegen::SceneSpec scene;
     scene.centreHz = 7000000;
     scene.startUnix = 1767225600;
@@ -207,8 +204,11 @@ int run(int argc, char **argv)
         throw UsageError{"unknown format: " + format};
 
     alegen::SceneGenerator generator(scene);
-    alerec::RecordingSpec rec{folder, int64_t(scene.startUnix), scene.centreHz, scene.sampleRate, *sampleFormat};
-    const alerec::SampleSource source = [&](std::span<std::complex<float>> out) { return generator.fill(out); };
+    alerec::RecordingSpec rec{folder, int64_t(scene.startUnix), scene.centreHz, scene.sampleRate,
+                              *sampleFormat};
+    const alerec::SampleSource source = [&](std::span<std::complex<float>> out) {
+        return generator.fill(out);
+    };
     std::filesystem::path path;
     if (writer == "sdrsharp")
         path = alerec::writeSdrSharpWav(rec, source);
@@ -227,8 +227,7 @@ int run(int argc, char **argv)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     try {
         return run(argc, argv);
     } catch (const UsageError &e) {

@@ -5,14 +5,12 @@
 
 namespace aledec::codec {
 
-std::string_view preambleName(int preamble)
-{
+std::string_view preambleName(int preamble) {
     static constexpr std::string_view names[8] = {"DATA", "THRU", "TO", "TWAS", "FROM", "TIS", "CMD", "REP"};
     return preamble >= 0 && preamble < 8 ? names[preamble] : std::string_view();
 }
 
-WordFields unpackWord(uint32_t word)
-{
+WordFields unpackWord(uint32_t word) {
     WordFields f;
     f.preamble = int((word >> 21) & 7);
     f.chars[0] = uint8_t((word >> 14) & 0x7F);
@@ -21,8 +19,7 @@ WordFields unpackWord(uint32_t word)
     return f;
 }
 
-uint32_t lqaWord(int ka, int mp, int sinad, int ber)
-{
+uint32_t lqaWord(int ka, int mp, int sinad, int ber) {
     const uint32_t v = (uint32_t(ka & 1) << 13) | (uint32_t(mp & 7) << 10) | (uint32_t(sinad & 31) << 5) |
                        uint32_t(ber & 31);
     return packWord(CMD, 'a', uint8_t(v >> 7), uint8_t(v & 0x7F));
@@ -32,8 +29,7 @@ uint32_t codewordA(uint32_t word) { return golayEncode(uint16_t((word >> 12) & 0
 
 uint32_t codewordB(uint32_t word) { return golayEncode(uint16_t(word & 0xFFF)) ^ 0xFFFu; }
 
-uint64_t frameBits(uint32_t word)
-{
+uint64_t frameBits(uint32_t word) {
     const uint32_t a = codewordA(word);
     const uint32_t b = codewordB(word);
     uint64_t frame = 0;
@@ -44,8 +40,7 @@ uint64_t frameBits(uint32_t word)
     return frame << 1; // stuff bit 0
 }
 
-std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word)
-{
+std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word) {
     const uint64_t frame = frameBits(word);
     std::array<uint8_t, kSymbolsPerWord> out{};
     for (int k = 0; k < 3 * kFrameBits; ++k) {
@@ -55,8 +50,7 @@ std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word)
     return out;
 }
 
-std::array<uint8_t, kSymbolsPerWord> wordTones(uint32_t word)
-{
+std::array<uint8_t, kSymbolsPerWord> wordTones(uint32_t word) {
     std::array<uint8_t, kSymbolsPerWord> tones = wordTribits(word);
     for (uint8_t &t : tones)
         t = toneForTribit(t);

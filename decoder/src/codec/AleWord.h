@@ -12,12 +12,12 @@
 
 namespace aledec::codec {
 
-inline constexpr int kSymbolsPerWord = 49;          // tribits of one redundant word (392 ms)
-inline constexpr int kFrameBits = 49;               // one copy: 48 coded bits + stuff bit
-inline constexpr int kCodedBits = 48;               // votes counted for the BER figure
+inline constexpr int kSymbolsPerWord = 49; // tribits of one redundant word (392 ms)
+inline constexpr int kFrameBits = 49;      // one copy: 48 coded bits + stuff bit
+inline constexpr int kCodedBits = 48;      // votes counted for the BER figure
 inline constexpr int kTones = 8;
-inline constexpr double kSymbolSeconds = 0.008;     // one tone
-inline constexpr double kWordSeconds = 0.392;       // one redundant word
+inline constexpr double kSymbolSeconds = 0.008; // one tone
+inline constexpr double kWordSeconds = 0.392;   // one redundant word
 inline constexpr double kFirstToneHz = 750.0;
 inline constexpr double kToneSpacingHz = 250.0;
 
@@ -32,8 +32,7 @@ struct WordFields {
 };
 
 // Packs preamble (3 bits) and three 7-bit characters (higher bits dropped).
-constexpr uint32_t packWord(int preamble, uint8_t c1, uint8_t c2, uint8_t c3)
-{
+constexpr uint32_t packWord(int preamble, uint8_t c1, uint8_t c2, uint8_t c3) {
     return (uint32_t(preamble & 7) << 21) | (uint32_t(c1 & 0x7F) << 14) | (uint32_t(c2 & 0x7F) << 7) |
            uint32_t(c3 & 0x7F);
 }
@@ -57,10 +56,7 @@ std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word);
 std::array<uint8_t, kSymbolsPerWord> wordTones(uint32_t word);
 
 constexpr uint8_t tribitForTone(int toneIndex) { return uint8_t((toneIndex ^ (toneIndex >> 1)) & 7); }
-constexpr uint8_t toneForTribit(int tribit)
-{
-    return uint8_t((tribit ^ (tribit >> 1) ^ (tribit >> 2)) & 7);
-}
+constexpr uint8_t toneForTribit(int tribit) { return uint8_t((tribit ^ (tribit >> 1) ^ (tribit >> 2)) & 7); }
 constexpr double toneHz(int toneIndex) { return kFirstToneHz + kToneSpacingHz * toneIndex; }
 
 } // namespace aledec::codec

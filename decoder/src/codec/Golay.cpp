@@ -12,8 +12,7 @@ namespace {
 constexpr uint32_t kGenerator = 0xAE3; // x^11 + x^9 + x^7 + x^6 + x^5 + x + 1
 
 // 11 remainder bits of d(x)·x^11 mod g(x), then the even-parity bit.
-constexpr uint16_t computeChecks(uint16_t data)
-{
+constexpr uint16_t computeChecks(uint16_t data) {
     uint32_t reg = uint32_t(data & 0xFFF) << 11;
     for (int bit = 22; bit >= 11; --bit)
         if (reg & (1u << bit))
@@ -23,8 +22,7 @@ constexpr uint16_t computeChecks(uint16_t data)
     return uint16_t((remainder << 1) | parity);
 }
 
-constexpr std::array<uint16_t, 4096> makeCheckTable()
-{
+constexpr std::array<uint16_t, 4096> makeCheckTable() {
     std::array<uint16_t, 4096> t{};
     for (uint32_t d = 0; d < 4096; ++d)
         t[d] = computeChecks(uint16_t(d));
@@ -34,8 +32,7 @@ constexpr std::array<uint16_t, 4096> makeCheckTable()
 constexpr std::array<uint16_t, 4096> kChecks = makeCheckTable();
 
 // Syndrome of an error pattern: its check part XOR the checks of its data part.
-constexpr uint16_t syndromeOf(uint32_t pattern)
-{
+constexpr uint16_t syndromeOf(uint32_t pattern) {
     return uint16_t((pattern & 0xFFF) ^ kChecks[(pattern >> 12) & 0xFFF]);
 }
 
@@ -44,8 +41,7 @@ struct SyndromeEntry {
     uint8_t weight = kGolayUncorrectable;
 };
 
-constexpr std::array<SyndromeEntry, 4096> makeSyndromeTable()
-{
+constexpr std::array<SyndromeEntry, 4096> makeSyndromeTable() {
     std::array<SyndromeEntry, 4096> t{};
     t[0] = {0, 0};
     for (int a = 0; a < 24; ++a) {
@@ -69,14 +65,12 @@ constexpr std::array<SyndromeEntry, 4096> kSyndromes = makeSyndromeTable();
 
 uint16_t golayChecks(uint16_t data12) { return kChecks[data12 & 0xFFF]; }
 
-uint32_t golayEncode(uint16_t data12)
-{
+uint32_t golayEncode(uint16_t data12) {
     const uint32_t d = data12 & 0xFFFu;
     return (d << 12) | kChecks[d];
 }
 
-GolayDecoded golayDecode(uint32_t codeword24)
-{
+GolayDecoded golayDecode(uint32_t codeword24) {
     const uint32_t r = codeword24 & 0xFFFFFFu;
     const SyndromeEntry &e = kSyndromes[syndromeOf(r)];
     GolayDecoded out;

@@ -10,8 +10,7 @@ namespace {
 constexpr int kStreamBits = 3 * kFrameBits; // 147
 
 // Frame position (0..48) of every stream bit: the copies follow each other.
-constexpr std::array<uint8_t, kStreamBits> makeFramePositions()
-{
+constexpr std::array<uint8_t, kStreamBits> makeFramePositions() {
     std::array<uint8_t, kStreamBits> t{};
     for (int k = 0; k < kStreamBits; ++k)
         t[size_t(k)] = uint8_t(k % kFrameBits);
@@ -21,8 +20,7 @@ constexpr std::array<uint8_t, kStreamBits> kFramePos = makeFramePositions();
 
 // How many of a window symbol's three bits are coded bits (the stuff bits sit
 // in symbols 17, 33 and 49, 1-based).
-constexpr std::array<uint8_t, kSymbolsPerWord> makeCodedBitsPerSymbol()
-{
+constexpr std::array<uint8_t, kSymbolsPerWord> makeCodedBitsPerSymbol() {
     std::array<uint8_t, kSymbolsPerWord> t{};
     for (int k = 0; k < kStreamBits; ++k)
         if (kFramePos[size_t(k)] != kCodedBits)
@@ -37,17 +35,16 @@ struct BitTally {
     float soft[kFrameBits] = {};
 };
 
-inline void addHardSymbol(BitTally &tally, int symbol, unsigned tribit)
-{
+inline void addHardSymbol(BitTally &tally, int symbol, unsigned tribit) {
     const int k = 3 * symbol;
     tally.ones[kFramePos[size_t(k)]] = uint8_t(tally.ones[kFramePos[size_t(k)]] + ((tribit >> 2) & 1u));
-    tally.ones[kFramePos[size_t(k + 1)]] = uint8_t(tally.ones[kFramePos[size_t(k + 1)]] + ((tribit >> 1) & 1u));
+    tally.ones[kFramePos[size_t(k + 1)]] =
+        uint8_t(tally.ones[kFramePos[size_t(k + 1)]] + ((tribit >> 1) & 1u));
     tally.ones[kFramePos[size_t(k + 2)]] = uint8_t(tally.ones[kFramePos[size_t(k + 2)]] + (tribit & 1u));
 }
 
 // Adds one symbol's metrics; returns its energy weighted by its coded bits.
-inline float addSoftSymbol(BitTally &tally, int symbol, const SymbolMetrics &m)
-{
+inline float addSoftSymbol(BitTally &tally, int symbol, const SymbolMetrics &m) {
     addHardSymbol(tally, symbol, m.tribit);
     const int k = 3 * symbol;
     tally.soft[kFramePos[size_t(k)]] += m.bit[0];
@@ -57,8 +54,7 @@ inline float addSoftSymbol(BitTally &tally, int symbol, const SymbolMetrics &m)
 }
 
 inline float clean(float e) { return e > 0.0f && e < 3.0e38f ? e : 0.0f; }
-inline float max4(float a, float b, float c, float d)
-{
+inline float max4(float a, float b, float c, float d) {
     const float ab = a > b ? a : b;
     const float cd = c > d ? c : d;
     return ab > cd ? ab : cd;
@@ -67,8 +63,7 @@ inline float max4(float a, float b, float c, float d)
 // Decides the 48 coded bits (soft metric when non-zero, else the vote), rebuilds
 // the halves (even frame positions are A's bits, odd ones B's, MSB first),
 // re-inverts B's check bits and Golay-decodes both.
-WordDecision finish(const BitTally &tally, bool useSoft)
-{
+WordDecision finish(const BitTally &tally, bool useSoft) {
     WordDecision d;
     uint32_t a = 0;
     uint32_t b = 0;
@@ -105,8 +100,7 @@ WordDecision finish(const BitTally &tally, bool useSoft)
 
 // Σ|bit metric| over the coded bits relative to its largest possible value
 // (every symbol's energy in one tone).
-float reliabilityOf(const BitTally &tally, float weightedEnergy)
-{
+float reliabilityOf(const BitTally &tally, float weightedEnergy) {
     if (!(weightedEnergy > 0.0f))
         return 0.0f;
     float sum = 0.0f;
@@ -116,8 +110,8 @@ float reliabilityOf(const BitTally &tally, float weightedEnergy)
     return r < 1.0f ? r : 1.0f;
 }
 
-template <typename Get> WordDecision decideFromMetrics(Get metricsOf)
-{
+template <typename Get>
+WordDecision decideFromMetrics(Get metricsOf) {
     BitTally tally;
     float weighted = 0.0f;
     for (int s = 0; s < kSymbolsPerWord; ++s)
@@ -131,8 +125,7 @@ template <typename Get> WordDecision decideFromMetrics(Get metricsOf)
 
 // Tribits by tone index 0..7 are 0,1,3,2,6,7,5,4: the MSB is 1 on tones 4-7, the
 // middle bit on 2-5 and the LSB on 1, 2, 5, 6. Non-finite or negative energies count as 0.
-SymbolMetrics symbolMetrics(const float *energies8)
-{
+SymbolMetrics symbolMetrics(const float *energies8) {
     float e[kTones];
     SymbolMetrics m;
     int best = 0;
@@ -149,31 +142,26 @@ SymbolMetrics symbolMetrics(const float *energies8)
     return m;
 }
 
-WordDecision decideHard(const uint8_t *tribits49)
-{
+WordDecision decideHard(const uint8_t *tribits49) {
     BitTally tally;
     for (int s = 0; s < kSymbolsPerWord; ++s)
         addHardSymbol(tally, s, tribits49[s] & 7u);
     return finish(tally, false);
 }
 
-WordDecision decideMetrics(const SymbolMetrics *metrics49)
-{
+WordDecision decideMetrics(const SymbolMetrics *metrics49) {
     return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return metrics49[s]; });
 }
 
-WordDecision decideMetrics(const SymbolMetrics *const *metrics49)
-{
+WordDecision decideMetrics(const SymbolMetrics *const *metrics49) {
     return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return *metrics49[s]; });
 }
 
-WordDecision decideSoft(const float *const *symbolEnergies49)
-{
+WordDecision decideSoft(const float *const *symbolEnergies49) {
     return decideFromMetrics([symbolEnergies49](int s) { return symbolMetrics(symbolEnergies49[s]); });
 }
 
-WordDecision decideSoft(const float *energies392)
-{
+WordDecision decideSoft(const float *energies392) {
     return decideFromMetrics([energies392](int s) { return symbolMetrics(energies392 + s * kTones); });
 }
 

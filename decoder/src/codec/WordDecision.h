@@ -15,13 +15,13 @@
 namespace aledec::codec {
 
 struct WordDecision {
-    uint32_t word = 0;         // 24-bit word (valid when ok)
-    int preamble = 0;          // 0..7
+    uint32_t word = 0; // 24-bit word (valid when ok)
+    int preamble = 0;  // 0..7
     uint8_t chars[3] = {0, 0, 0};
     int corrections[2] = {0, 0}; // half A, half B: 0..3, or kGolayUncorrectable
-    int nonUnanimous = 0;      // 0..48, hard per-symbol decisions
-    float reliability = 0;     // soft only, 0..1: 1 when every symbol's energy is in one tone; 0 for hard
-    bool ok = false;           // both halves decoded
+    int nonUnanimous = 0;        // 0..48, hard per-symbol decisions
+    float reliability = 0;       // soft only, 0..1: 1 when every symbol's energy is in one tone; 0 for hard
+    bool ok = false;             // both halves decoded
 
     int maxCorrections() const { return corrections[0] > corrections[1] ? corrections[0] : corrections[1]; }
 };

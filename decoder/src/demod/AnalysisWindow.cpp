@@ -7,8 +7,7 @@ namespace aledec::demod {
 namespace {
 
 // Tukey window: flat middle, cosine tapers over `fraction` of the length in total.
-float tukey(int i, int length, double fraction)
-{
+float tukey(int i, int length, double fraction) {
     const double taper = fraction * 0.5 * length;
     const double x = i + 0.5;
     const double edge = std::min(x, length - x);
@@ -17,16 +16,14 @@ float tukey(int i, int length, double fraction)
     return float(0.5 - 0.5 * std::cos(std::numbers::pi * edge / taper));
 }
 
-float cosineSum(int i, int length, double a0, double a1, double a2)
-{
+float cosineSum(int i, int length, double a0, double a1, double a2) {
     const double phase = 2.0 * std::numbers::pi * (i + 0.5) / length;
     return float(a0 - a1 * std::cos(phase) + a2 * std::cos(2.0 * phase));
 }
 
 } // namespace
 
-std::vector<float> analysisWindow(int64_t type, int length)
-{
+std::vector<float> analysisWindow(int64_t type, int length) {
     std::vector<float> w(size_t(std::max(length, 0)), 1.0f);
     for (int i = 0; i < length; ++i) {
         switch (type) {

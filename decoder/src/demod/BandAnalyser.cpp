@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <string>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "demod/AnalysisWindow.h"
 #include "demod/EnergyRing.h"
@@ -27,16 +27,14 @@ namespace {
 
 // FFTW's planner is not thread-safe (making and destroying plans); executing
 // a plan on new arrays is.
-std::mutex &plannerMutex()
-{
+std::mutex &plannerMutex() {
     static std::mutex m;
     return m;
 }
 
 // Where FFTW's measurements are kept between runs: the file named by
 // ALEDECODER_FFTW_WISDOM (empty: nowhere), else the user's cache folder.
-std::string wisdomPath()
-{
+std::string wisdomPath() {
     if (const char *chosen = std::getenv("ALEDECODER_FFTW_WISDOM"))
         return chosen;
     if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
@@ -58,21 +56,18 @@ using FftwBuffer = std::unique_ptr<fftwf_complex[], FftwFree>;
 struct BandAnalyser::PlanTable {
     std::map<int, fftwf_plan> plans;
 
-    ~PlanTable()
-    {
+    ~PlanTable() {
         std::lock_guard lock(plannerMutex());
         for (auto &[length, plan] : plans)
             fftwf_destroy_plan(plan);
     }
 
-    static std::shared_ptr<PlanTable> shared()
-    {
+    static std::shared_ptr<PlanTable> shared() {
         static const std::shared_ptr<PlanTable> table = std::make_shared<PlanTable>();
         return table;
     }
 
-    fftwf_plan planFor(int length)
-    {
+    fftwf_plan planFor(int length) {
         std::lock_guard lock(plannerMutex());
         auto it = plans.find(length);
         if (it != plans.end())
@@ -95,8 +90,7 @@ struct BandAnalyser::PlanTable {
 
 private:
     // Called with the planner mutex held.
-    void importWisdomOnce()
-    {
+    void importWisdomOnce() {
         if (wisdomImported)
             return;
         wisdomImported = true;
@@ -106,8 +100,7 @@ private:
     }
 
     // Written to a temporary file and renamed, so a reader never sees half a file.
-    static void exportWisdom()
-    {
+    static void exportWisdom() {
         const std::string path = wisdomPath();
         if (path.empty())
             return;
@@ -133,8 +126,7 @@ struct Scratch {
     FftwBuffer out;
 };
 
-Scratch &scratchFor(int length, int frame)
-{
+Scratch &scratchFor(int length, int frame) {
     thread_local Scratch s;
     if (s.length != length || s.frame != frame) {
         s.in.reset(fftwf_alloc_complex(size_t(length)));
@@ -148,8 +140,7 @@ Scratch &scratchFor(int length, int frame)
 
 } // namespace
 
-void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width)
-{
+void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width) {
     geometry_ = geometry;
     window_ = analysisWindow(windowType, geometry.windowLength);
     rectangular_ = std::all_of(window_.begin(), window_.end(), [](float v) { return v == 1.0f; });
@@ -164,8 +155,7 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) const
-{
+void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) const {
     if (!plan_)
         return;
     const int n = geometry_.fftLength;
@@ -198,14 +188,13 @@ namespace {
 // built for the baseline instruction set). Each returns how many values it
 // handled; the caller finishes the rest. Results equal the scalar ones bit
 // for bit: the same float products and integer steps.
-bool hasAvx2()
-{
+bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 
-__attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved, size_t count, uint16_t *packed)
-{
+__attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved, size_t count,
+                                                        uint16_t *packed) {
     const __m256i round = _mm256_set1_epi32(0x7FFF);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i largest = _mm256_set1_epi32(0x7F7F);
@@ -229,20 +218,21 @@ __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved
 }
 
 __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, size_t positions, size_t step,
-                                                          uint8_t *hard)
-{
+                                                         uint8_t *hard) {
     size_t j = 0;
     for (; j + 16 <= positions; j += 16) {
         __m256i best = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
         __m256i tone = _mm256_setzero_si256();
         for (int n = 1; n < 8; ++n) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j + size_t(n) * step));
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j + size_t(n) * step));
             const __m256i higher = _mm256_cmpgt_epi16(v, best);
             best = _mm256_max_epi16(best, v);
             tone = _mm256_blendv_epi8(tone, _mm256_set1_epi16(short(n)), higher);
         }
         const __m256i tribit = _mm256_xor_si256(tone, _mm256_srli_epi16(tone, 1));
-        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(tribit), _mm256_extracti128_si256(tribit, 1));
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(tribit), _mm256_extracti128_si256(tribit, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(hard + j), bytes);
     }
     return j;
@@ -251,8 +241,7 @@ __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, si
 } // namespace
 #endif
 
-void packEnergies(const float *interleaved, size_t count, uint16_t *packed)
-{
+void packEnergies(const float *interleaved, size_t count, uint16_t *packed) {
     size_t m = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
     if (hasAvx2())
@@ -285,8 +274,7 @@ void packEnergies(const float *interleaved, size_t count, uint16_t *packed)
     }
 }
 
-void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard)
-{
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {
     // Packed energies of non-negative floats order like the floats themselves,
     // and stay below 0x8000, so they compare as signed 16-bit integers too.
     const size_t span = size_t(7 * step);
@@ -304,7 +292,8 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard)
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j + size_t(n * step)));
             const __m128i higher = _mm_cmpgt_epi16(v, best);
             best = _mm_max_epi16(best, v);
-            tone = _mm_or_si128(_mm_and_si128(higher, _mm_set1_epi16(short(n))), _mm_andnot_si128(higher, tone));
+            tone =
+                _mm_or_si128(_mm_and_si128(higher, _mm_set1_epi16(short(n))), _mm_andnot_si128(higher, tone));
         }
         // tribit = tone ^ (tone >> 1)
         const __m128i tribit = _mm_xor_si128(tone, _mm_srli_epi16(tone, 1));

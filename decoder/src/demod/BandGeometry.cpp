@@ -4,8 +4,7 @@
 
 namespace aledec::demod {
 
-BandGeometry makeGeometry(double sampleRate, int64_t requestedFftLength)
-{
+BandGeometry makeGeometry(double sampleRate, int64_t requestedFftLength) {
     BandGeometry g;
     if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate))
         return g;

@@ -17,8 +17,8 @@
 
 namespace aledec::demod {
 
-inline constexpr int kTicksPerSymbol = 4;                    // frames per 8 ms symbol
-inline constexpr int kWordSymbols = 49;                      // symbols of one redundant word
+inline constexpr int kTicksPerSymbol = 4;                         // frames per 8 ms symbol
+inline constexpr int kWordSymbols = 49;                           // symbols of one redundant word
 inline constexpr int kWordTicks = kTicksPerSymbol * kWordSymbols; // 392 ms in frames
 inline constexpr int kTones = 8;
 inline constexpr double kMinSampleRate = 4000.0;
@@ -29,8 +29,8 @@ struct BandGeometry {
     int windowLength = 0; // samples in one frame (8 ms)
     int fftLength = 0;    // transform length; binHz = sampleRate / fftLength
     double binHz = 0;
-    double hop = 0;       // samples between frame starts (2 ms, may be fractional)
-    int toneStep = 4;     // bins between adjacent ALE tones
+    double hop = 0;   // samples between frame starts (2 ms, may be fractional)
+    int toneStep = 4; // bins between adjacent ALE tones
 
     bool valid() const { return fftLength > 0; }
     // First sample of frame `tick`, counted from the recording's first sample.

@@ -8,20 +8,15 @@ namespace aledec::demod {
 namespace {
 
 // Baseband frequency of a channel's tone 0 (750 Hz audio).
-double toneZeroHz(double dial, double centreHz)
-{
+double toneZeroHz(double dial, double centreHz) {
     return dial > 0 ? dial + 750.0 - centreHz : -dial - 750.0 - centreHz;
 }
 
-int64_t detectorKey(int direction, int baseBin)
-{
-    return (int64_t(baseBin) << 1) | (direction > 0 ? 1 : 0);
-}
+int64_t detectorKey(int direction, int baseBin) { return (int64_t(baseBin) << 1) | (direction > 0 ? 1 : 0); }
 
 } // namespace
 
-ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const BandGeometry &g)
-{
+ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const BandGeometry &g) {
     ChannelPlan plan;
     if (!g.valid() || !std::isfinite(centreHz))
         return plan;

@@ -19,7 +19,7 @@
 
 namespace aledec::demod {
 
-inline constexpr double kMaxOffsetHz = 60.0;  // transmitter offset tolerated
+inline constexpr double kMaxOffsetHz = 60.0;   // transmitter offset tolerated
 inline constexpr double kBandMarginHz = 150.0; // kept clear of the recording's band edges
 
 struct Detector {

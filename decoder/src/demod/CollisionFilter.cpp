@@ -11,20 +11,19 @@ constexpr int64_t kMemoryTicks = 3 * kWordTicks;
 
 } // namespace
 
-CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d)
-{
-    return Kept{c.firstTick(), d.baseBin,           d.lowBin(), d.highBin(), d.direction, c.decision.word,
+CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {
+    return Kept{c.firstTick(),           d.baseBin, d.lowBin(), d.highBin(), d.direction, c.decision.word,
                 c.decision.nonUnanimous, c.score};
 }
 
-bool CollisionFilter::loses(const Kept &c, const Kept &h)
-{
+bool CollisionFilter::loses(const Kept &c, const Kept &h) {
     if (c.highBin < h.lowBin || h.highBin < c.lowBin)
         return false;
     const int64_t dt = c.firstTick - h.firstTick;
     const bool sameTime = dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
     const bool overlapping = dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
-    const bool sameSource = c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2;
+    const bool sameSource =
+        c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2;
     if (sameSource && overlapping && !sameTime)
         return c.score <= h.score;
     if (!sameTime)
@@ -38,8 +37,7 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h)
 }
 
 void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd,
-                          const std::vector<Detector> &detectors, std::vector<WordCandidate> &out)
-{
+                          const std::vector<Detector> &detectors, std::vector<WordCandidate> &out) {
     waiting_.insert(waiting_.end(), words.begin(), words.end());
     if (waiting_.empty())
         return;
@@ -75,11 +73,12 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         newest = std::max(newest, h.firstTick);
     std::erase_if(kept_, [&](const Kept &h) { return h.firstTick < newest - kMemoryTicks; });
     waiting_ = std::move(still);
-    std::sort(out.begin() + std::ptrdiff_t(first), out.end(), [](const WordCandidate &a, const WordCandidate &b) {
-        if (a.endTick != b.endTick)
-            return a.endTick < b.endTick;
-        return a.detector < b.detector;
-    });
+    std::sort(out.begin() + std::ptrdiff_t(first), out.end(),
+              [](const WordCandidate &a, const WordCandidate &b) {
+                  if (a.endTick != b.endTick)
+                      return a.endTick < b.endTick;
+                  return a.detector < b.detector;
+              });
 }
 
 } // namespace aledec::demod

@@ -27,16 +27,15 @@ inline constexpr int64_t kSettleTicks = 8;
 
 class CollisionFilter {
 public:
-    void reset()
-    {
+    void reset() {
         kept_.clear();
         waiting_.clear();
     }
     // Takes the words reported up to frame `tick`; appends the words settled
     // by then that won their collisions to out, in time order. blockEnd: the
     // last frames of the block, settle what can be settled.
-    void add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd, const std::vector<Detector> &detectors,
-             std::vector<WordCandidate> &out);
+    void add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd,
+             const std::vector<Detector> &detectors, std::vector<WordCandidate> &out);
 
 private:
     struct Kept {
@@ -52,7 +51,7 @@ private:
     static Kept describe(const WordCandidate &c, const Detector &d);
     static bool loses(const Kept &challenger, const Kept &holder);
 
-    std::vector<Kept> kept_;              // recently settled words
+    std::vector<Kept> kept_;             // recently settled words
     std::vector<WordCandidate> waiting_; // reported, not yet settled
 };
 

@@ -11,8 +11,7 @@
 
 namespace aledec::demod {
 
-inline uint16_t packEnergy(float e)
-{
+inline uint16_t packEnergy(float e) {
     // Rounds to nearest; zero, negative and NaN give 0, infinity and overflow the largest value.
     const uint32_t bits = e > 0.0f ? std::bit_cast<uint32_t>(e) : 0u;
     const uint32_t rounded = (bits + 0x7FFFu + ((bits >> 16) & 1u)) >> 16;
@@ -24,8 +23,7 @@ class EnergyRing {
 public:
     // rows: frames of energies kept; hardRows: frames of hard decisions kept
     // (they are read only in the frame they belong to).
-    void reset(int rows, int hardRows, int firstBin, int width)
-    {
+    void reset(int rows, int hardRows, int firstBin, int width) {
         rows_ = std::max(rows, 1);
         hardRows_ = std::max(hardRows, 1);
         firstBin_ = firstBin;
@@ -43,7 +41,9 @@ public:
     // Hard decisions of frame `tick`: at index j the tribit of the strongest of
     // the eight bins j, j + step, …, j + 7·step (tone n at bin j + n·step).
     uint8_t *hard(int64_t tick) { return hard_.data() + size_t(tick % hardRows_) * size_t(width_); }
-    const uint8_t *hard(int64_t tick) const { return hard_.data() + size_t(tick % hardRows_) * size_t(width_); }
+    const uint8_t *hard(int64_t tick) const {
+        return hard_.data() + size_t(tick % hardRows_) * size_t(width_);
+    }
     std::size_t bytes() const { return data_.size() * sizeof(uint16_t) + hard_.size(); }
 
 private:

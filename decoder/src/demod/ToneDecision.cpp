@@ -8,15 +8,13 @@ namespace {
 constexpr int kSymbols = codec::kSymbolsPerWord;
 constexpr int kTones = codec::kTones;
 
-void toAmplitude(float *e)
-{
+void toAmplitude(float *e) {
     for (int i = 0; i < kSymbols * kTones; ++i)
         e[i] = std::sqrt(e[i] > 0.0f ? e[i] : 0.0f);
 }
 
 // Divides each symbol's values by their mean (symbols without energy stay 0).
-void perSymbolNormalise(float *e)
-{
+void perSymbolNormalise(float *e) {
     for (int s = 0; s < kSymbols; ++s) {
         float *v = e + s * kTones;
         float sum = 0.0f;
@@ -28,8 +26,7 @@ void perSymbolNormalise(float *e)
     }
 }
 
-codec::WordDecision decideHardest(const float *e)
-{
+codec::WordDecision decideHardest(const float *e) {
     uint8_t tribits[kSymbols];
     for (int s = 0; s < kSymbols; ++s) {
         const float *v = e + s * kTones;
@@ -44,27 +41,20 @@ codec::WordDecision decideHardest(const float *e)
 
 } // namespace
 
-codec::WordDecision decideWindow(int64_t toneType, float *e)
-{
+codec::WordDecision decideWindow(int64_t toneType, float *e) {
     switch (toneType) {
-    case 1:
-        return decideHardest(e);
-    case 2:
-        break;
+    case 1: return decideHardest(e);
+    case 2: break;
     case 3:
         toAmplitude(e);
         perSymbolNormalise(e);
         break;
-    case 4:
-        perSymbolNormalise(e);
-        break;
+    case 4: perSymbolNormalise(e); break;
     case 5:
         for (int i = 0; i < kSymbols * kTones; ++i)
             e[i] = e[i] > 1e-30f ? 10.0f * std::log10(e[i]) + 300.0f : 0.0f;
         break;
-    default:
-        toAmplitude(e);
-        break;
+    default: toAmplitude(e); break;
     }
     return codec::decideSoft(e);
 }

@@ -6,8 +6,7 @@
 
 namespace aledec::demod {
 
-void WidebandDemodulator::start(const RecordingParams &params)
-{
+void WidebandDemodulator::start(const RecordingParams &params) {
     geometry_ = makeGeometry(params.sampleRate, params.fftLength);
     plan_ = makeChannelPlan(params.channels, params.centreHz, geometry_);
     collisions_.reset();
@@ -29,14 +28,12 @@ void WidebandDemodulator::start(const RecordingParams &params)
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});
 }
 
-std::size_t WidebandDemodulator::memoryBytes() const
-{
+std::size_t WidebandDemodulator::memoryBytes() const {
     return ring_.bytes() + bank_.bytes() + plan_.detectors.size() * sizeof(Detector) +
            tail_.capacity() * sizeof(std::complex<float>);
 }
 
-DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const
-{
+DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const {
     DecodedWord w;
     w.channel = plan_.detectors[size_t(c.detector)].channel;
     w.sampleIndex = geometry_.frameStart(c.firstTick());
@@ -48,8 +45,7 @@ DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const
     return w;
 }
 
-void WidebandDemodulator::BlockSamples::read(size_t first, size_t count, std::complex<float> *out) const
-{
+void WidebandDemodulator::BlockSamples::read(size_t first, size_t count, std::complex<float> *out) const {
     if (floats)
         std::copy(floats + first, floats + first + count, out);
     else
@@ -58,23 +54,21 @@ void WidebandDemodulator::BlockSamples::read(size_t first, size_t count, std::co
 
 void WidebandDemodulator::process(std::span<const std::complex<float>> samples, const Settings &settings,
                                   const ParallelFor &parallelFor, const CancelToken &cancel,
-                                  std::vector<DecodedWord> &out)
-{
+                                  std::vector<DecodedWord> &out) {
     run(BlockSamples{samples.data(), {}, samples.size()}, settings, parallelFor, cancel, out);
 }
 
 void WidebandDemodulator::processRaw(const RawSamples &block, const Settings &settings,
                                      const ParallelFor &parallelFor, const CancelToken &cancel,
-                                     std::vector<DecodedWord> &out)
-{
+                                     std::vector<DecodedWord> &out) {
     // Whole samples only, like unpackSamples.
     run(BlockSamples{nullptr, block, block.bytes.size() / bytesPerComplexSample(block.format)}, settings,
         parallelFor, cancel, out);
 }
 
-void WidebandDemodulator::run(const BlockSamples &block, const Settings &settings, const ParallelFor &parallelFor,
-                              const CancelToken &cancel, std::vector<DecodedWord> &out)
-{
+void WidebandDemodulator::run(const BlockSamples &block, const Settings &settings,
+                              const ParallelFor &parallelFor, const CancelToken &cancel,
+                              std::vector<DecodedWord> &out) {
     if (plan_.detectors.empty() || block.size == 0)
         return;
     block_ = block;
@@ -98,15 +92,15 @@ void WidebandDemodulator::run(const BlockSamples &block, const Settings &setting
     const int64_t fromTail = std::clamp<int64_t>(blockStart - keepFrom, 0, end - keepFrom);
     if (fromTail > 0)
         std::copy_n(tail_.begin() + std::ptrdiff_t(keepFrom - bufferStart_), fromTail, kept.begin());
-    block_.read(size_t(keepFrom + fromTail - blockStart), kept.size() - size_t(fromTail), kept.data() + fromTail);
+    block_.read(size_t(keepFrom + fromTail - blockStart), kept.size() - size_t(fromTail),
+                kept.data() + fromTail);
     tail_ = std::move(kept);
     bufferStart_ = keepFrom;
     block_ = {};
 }
 
 // Frame `tick`: its samples from the kept tail, then from the block.
-void WidebandDemodulator::transformFrame(int64_t tick)
-{
+void WidebandDemodulator::transformFrame(int64_t tick) {
     const int64_t start = geometry_.frameStart(tick);
     const int64_t length = geometry_.windowLength;
     const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
@@ -127,8 +121,7 @@ void WidebandDemodulator::transformFrame(int64_t tick)
 // even out the threads' loads.
 bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &settings,
                                   const ParallelFor &parallelFor, const CancelToken &cancel,
-                                  std::vector<DecodedWord> &out)
-{
+                                  std::vector<DecodedWord> &out) {
     const int64_t transformFirst = nextTick_;
     const int64_t scanFirst = scanTick_;
     const int64_t scanFrames = nextTick_ - scanTick_;
@@ -153,8 +146,7 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
 
 // Detector group `task` through frames [firstTick, firstTick + frames); its
 // words go to taskWords_[task].
-void WidebandDemodulator::scanTask(const WordSearch &search, size_t task, int64_t firstTick, int64_t frames)
-{
+void WidebandDemodulator::scanTask(const WordSearch &search, size_t task, int64_t firstTick, int64_t frames) {
     std::vector<WordCandidate> &words = taskWords_[task];
     words.clear();
     const size_t begin = task * kDetectorsPerTask;
@@ -164,8 +156,7 @@ void WidebandDemodulator::scanTask(const WordSearch &search, size_t task, int64_
 
 // The words of the groups' last scan through the collision filter, in group
 // order; the settled ones go out.
-void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out)
-{
+void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out) {
     std::vector<WordCandidate> words;
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());

@@ -35,11 +35,11 @@
 #include <span>
 #include <vector>
 
+#include "demod/BandAnalyser.h"
+#include "demod/BandGeometry.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
-#include "demod/BandAnalyser.h"
-#include "demod/BandGeometry.h"
 #include "demod/WordSearch.h"
 #include "engine/Demodulator.h"
 
@@ -92,11 +92,11 @@ private:
     std::vector<std::vector<WordCandidate>> taskWords_;
     void transformFrame(int64_t tick);
 
-    std::vector<std::complex<float>> tail_;       // samples from bufferStart_ up to the block
-    BlockSamples block_;                          // the block being processed
-    int64_t bufferStart_ = 0;                     // recording index of tail_[0]
-    int64_t nextTick_ = 0;                        // next frame to transform
-    int64_t scanTick_ = 0;                        // next frame the detectors advance through
+    std::vector<std::complex<float>> tail_; // samples from bufferStart_ up to the block
+    BlockSamples block_;                    // the block being processed
+    int64_t bufferStart_ = 0;               // recording index of tail_[0]
+    int64_t nextTick_ = 0;                  // next frame to transform
+    int64_t scanTick_ = 0;                  // next frame the detectors advance through
 };
 
 } // namespace aledec::demod

@@ -16,7 +16,6 @@
 namespace aledec::demod {
 namespace {
 
-
 // Thresholds. Pure noise splits 36 of 48 votes on average; a word at the
 // sensitivity limit about 20.
 constexpr int kStrictSplitVotes = 25;
@@ -31,8 +30,7 @@ constexpr float kAloneContrast = 8.0f;
 
 // Both Golay halves of the hard 2-of-3 vote decode: the cheap gate in front of
 // the soft decision when searching for a word.
-bool hardVoteDecodes(const uint64_t (&bits)[3])
-{
+bool hardVoteDecodes(const uint64_t (&bits)[3]) {
     const uint64_t a = bits[2];
     const uint64_t b = bits[1];
     const uint64_t c = bits[0];
@@ -46,40 +44,32 @@ bool hardVoteDecodes(const uint64_t (&bits)[3])
     return codec::golayDecode(halfA).ok() && codec::golayDecode(halfB ^ 0xFFFu).ok();
 }
 
-bool addressCharacters(const codec::WordDecision &d)
-{
+bool addressCharacters(const codec::WordDecision &d) {
     return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
 }
 
 } // namespace
 
-int splitVotes(const uint64_t (&bits)[3])
-{
-    return std::popcount(splitVoteMask(bits));
-}
+int splitVotes(const uint64_t (&bits)[3]) { return std::popcount(splitVoteMask(bits)); }
 
-bool acceptsStrict(const WordCandidate &c)
-{
+bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return d.ok && d.maxCorrections() <= 1 && d.nonUnanimous <= kStrictSplitVotes &&
            c.contrast >= kStrictContrast && addressCharacters(d);
 }
 
-bool acceptsRelaxed(const WordCandidate &c)
-{
+bool acceptsRelaxed(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return d.ok && d.nonUnanimous <= kRelaxedSplitVotes[d.maxCorrections()] && c.contrast >= kRelaxedContrast;
 }
 
-bool acceptsAlone(const WordCandidate &c)
-{
+bool acceptsAlone(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
            c.contrast >= kAloneContrast;
 }
 
-bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const
-{
+bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const {
     c = WordCandidate{};
     c.detector = index;
     c.endTick = endTick;
@@ -116,8 +106,8 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     return true;
 }
 
-bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, WordCandidate &best) const
-{
+bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick,
+                                 WordCandidate &best) const {
     bool found = false;
     for (int64_t e = endTick - 1; e <= endTick + 1; ++e) {
         WordCandidate c;
@@ -129,8 +119,8 @@ bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTi
     return found;
 }
 
-void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick, std::vector<WordCandidate> &out) const
-{
+void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick,
+                      std::vector<WordCandidate> &out) const {
     if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
         return;
     out.push_back(c);
@@ -138,30 +128,28 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick, st
     s.lastEmittedEnd = c.endTick;
 }
 
-void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin)
-{
+void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
     const size_t n = detectors.size();
     for (auto &phase : copies)
         for (auto &copy : phase)
             copy.assign(n, 0);
     column.resize(n);
     for (size_t i = 0; i < n; ++i)
-        column[i] = uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
+        column[i] =
+            uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
     nextEvent.assign(n, INT64_MAX);
     locked.assign(n, 0);
     states.assign(n, DetectorState{});
 }
 
-std::size_t DetectorBank::bytes() const
-{
-    return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + column.size() * sizeof(uint32_t) + nextEvent.size() * sizeof(int64_t) +
-           locked.size() + states.size() * sizeof(DetectorState);
+std::size_t DetectorBank::bytes() const {
+    return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + column.size() * sizeof(uint32_t) +
+           nextEvent.size() * sizeof(int64_t) + locked.size() + states.size() * sizeof(DetectorState);
 }
 
 // A due lock position or held word: decode the expected window (±1 frame).
 void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
-                         std::vector<WordCandidate> &out) const
-{
+                         std::vector<WordCandidate> &out) const {
     DetectorState &s = bank.states[size_t(index)];
     WordCandidate next;
     const bool found = bestRelaxedNear(index, d, tick - 1, next);
@@ -193,8 +181,7 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     bank.nextEvent[size_t(index)] = s.lockedEnd >= 0 ? s.lockedEnd + kWordTicks + 1 : INT64_MAX;
 }
 
-void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const
-{
+void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const {
     DetectorState &s = bank.states[size_t(index)];
     if (s.hasHeld && tick > s.held.endTick + 2)
         return;
@@ -222,9 +209,9 @@ namespace {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-size_t scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick,
-                uint32_t *due, size_t count)
-{
+size_t
+scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick,
+         uint32_t *due, size_t count) {
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
@@ -247,28 +234,27 @@ size_t scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i,
 #if defined(__GNUC__) && defined(__x86_64__)
 #define ALEDEC_AVX2_SCAN 1
 
-bool hasAvx2()
-{
+bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 
 // Per 64-bit lane, the number of set bits (nibble table, summed by SAD).
-__attribute__((target("avx2"))) inline __m256i popcount64(__m256i v)
-{
-    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1,
-                                           2, 2, 3, 2, 3, 3, 4);
+__attribute__((target("avx2"))) inline __m256i popcount64(__m256i v) {
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2,
+                                           2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i low = _mm256_set1_epi8(0x0F);
-    const __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(v, low)),
-                                           _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi64(v, 4), low)));
+    const __m256i counts =
+        _mm256_add_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(v, low)),
+                        _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi64(v, 4), low)));
     return _mm256_sad_epu8(counts, _mm256_setzero_si256());
 }
 
 // Detectors [begin, end) four at a time, the same steps as scanEach; returns
 // the new count of due ones and leaves the last few (fewer than four) to it.
 __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBank &bank, size_t phase,
-                                                size_t &i, size_t end, int64_t tick, uint32_t *due, size_t count)
-{
+                                                size_t &i, size_t end, int64_t tick, uint32_t *due,
+                                                size_t count) {
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
@@ -288,34 +274,35 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c1 + i));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c2 + i));
-        const __m256i n2 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b2, 3), _mm256_srli_epi64(b1, 46)),
-                                            copyMask);
-        const __m256i n1 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b1, 3), _mm256_srli_epi64(b0, 46)),
-                                            copyMask);
+        const __m256i n2 =
+            _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b2, 3), _mm256_srli_epi64(b1, 46)), copyMask);
+        const __m256i n1 =
+            _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b1, 3), _mm256_srli_epi64(b0, 46)), copyMask);
         const __m256i n0 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b0, 3), t), copyMask);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c0 + i), n0);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c1 + i), n1);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c2 + i), n2);
-        const __m256i split = _mm256_and_si256(
-            _mm256_or_si256(_mm256_xor_si256(n2, n1), _mm256_xor_si256(n1, n0)), codedMask);
-        const __m256i few = _mm256_xor_si256(_mm256_cmpgt_epi64(popcount64(split), maxSplit),
-                                             _mm256_set1_epi64x(-1));
+        const __m256i split =
+            _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(n2, n1), _mm256_xor_si256(n1, n0)), codedMask);
+        const __m256i few =
+            _mm256_xor_si256(_mm256_cmpgt_epi64(popcount64(split), maxSplit), _mm256_set1_epi64x(-1));
         uint32_t locked4;
         std::memcpy(&locked4, locked + i, sizeof locked4);
-        const __m256i unlocked = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(locked4))),
-                                                    _mm256_setzero_si256());
-        const __m256i event = _mm256_cmpeq_epi64(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(nextEvent + i)), now);
+        const __m256i unlocked =
+            _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(locked4))), _mm256_setzero_si256());
+        const __m256i event =
+            _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(nextEvent + i)), now);
         const __m256i isDue = _mm256_or_si256(event, _mm256_and_si256(few, unlocked));
-        for (unsigned mask = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(isDue))); mask != 0; mask &= mask - 1)
+        for (unsigned mask = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(isDue))); mask != 0;
+             mask &= mask - 1)
             due[count++] = uint32_t(i + size_t(std::countr_zero(mask)));
     }
     return count;
 }
 #endif
 
-size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick, uint32_t *due)
-{
+size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick,
+                 uint32_t *due) {
     const uint8_t *hard = ring.hard(tick);
     const size_t phase = size_t(tick % kTicksPerSymbol);
     size_t i = begin;
@@ -329,8 +316,8 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
 } // namespace
 
 void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin,
-                         std::size_t end, int64_t firstTick, int64_t frames, std::vector<WordCandidate> &out) const
-{
+                         std::size_t end, int64_t firstTick, int64_t frames,
+                         std::vector<WordCandidate> &out) const {
     std::vector<uint32_t> due(end - begin);
     for (int64_t t = firstTick; t < firstTick + frames; ++t) {
         const size_t count = scanFrame(ring_, bank, begin, end, t, due.data());

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "codec/WordDecision.h"
+#include "demod/BandGeometry.h"
 #include "demod/ChannelPlan.h"
 #include "demod/EnergyRing.h"
-#include "demod/BandGeometry.h"
 
 namespace aledec::demod {
 
@@ -67,8 +67,7 @@ struct DetectorBank {
 
     void reset(const std::vector<Detector> &detectors, int firstBin);
     // Detector i's history of timing phase `phase` as pushTribit keeps it.
-    void history(std::size_t phase, std::size_t i, uint64_t (&bits)[3]) const
-    {
+    void history(std::size_t phase, std::size_t i, uint64_t (&bits)[3]) const {
         for (int c = 0; c < 3; ++c)
             bits[c] = copies[phase][c][i];
     }
@@ -85,16 +84,14 @@ bool acceptsAlone(const WordCandidate &c);
 // copy's first-sent bit is bit 48 and its stuff bit is bit 0.
 inline constexpr uint64_t kCopyMask = (uint64_t(1) << 49) - 1;
 
-inline void pushTribit(uint64_t (&bits)[3], unsigned tribit)
-{
+inline void pushTribit(uint64_t (&bits)[3], unsigned tribit) {
     bits[2] = ((bits[2] << 3) | (bits[1] >> 46)) & kCopyMask;
     bits[1] = ((bits[1] << 3) | (bits[0] >> 46)) & kCopyMask;
     bits[0] = ((bits[0] << 3) | (tribit & 7u)) & kCopyMask;
 }
 
 // Coded bits (stuff bit excluded) whose three copies are not unanimous.
-inline uint64_t splitVoteMask(const uint64_t (&bits)[3])
-{
+inline uint64_t splitVoteMask(const uint64_t (&bits)[3]) {
     return ((bits[2] ^ bits[1]) | (bits[1] ^ bits[0])) & (kCopyMask & ~uint64_t(1));
 }
 
@@ -107,8 +104,8 @@ public:
 
     // Advances detectors [begin, end) through frames [firstTick, firstTick + frames),
     // whose rows are in the ring; appends the words they report to out.
-    void advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin, std::size_t end,
-                 int64_t firstTick, int64_t frames, std::vector<WordCandidate> &out) const;
+    void advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin,
+                 std::size_t end, int64_t firstTick, int64_t frames, std::vector<WordCandidate> &out) const;
 
     // Full decision for the window ending at frame endTick; false when it does not decode.
     bool evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const;

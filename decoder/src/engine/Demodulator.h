@@ -18,9 +18,9 @@ struct RecordingParams {
     double centreHz = 0;          // RF frequency of the recording's centre
     std::vector<double> channels; // signed dial frequencies in Hz; index = channel number
     int64_t fftLength = 0;
-    int64_t windowType = 0;       // 0..6
-    double usableBandwidth = 0;   // Hz
-    double startTime = 0;         // Unix seconds of sample 0
+    int64_t windowType = 0;     // 0..6
+    double usableBandwidth = 0; // Hz
+    double startTime = 0;       // Unix seconds of sample 0
 };
 
 // What ale_harrow_settings hands over; applies from the next block.
@@ -35,7 +35,7 @@ struct DecodedWord {
     int64_t sampleIndex = 0; // first sample of the word's first symbol, counted from sample 0
     int preamble = 0;        // 0..7
     uint8_t chars[3] = {0, 0, 0};
-    int ber = 0;             // non-unanimous votes, 0..48
+    int ber = 0; // non-unanimous votes, 0..48
 };
 
 // How a recording stores its samples: interleaved I then Q, little-endian.

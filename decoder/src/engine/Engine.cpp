@@ -61,8 +61,7 @@ SampleFormat formatFor(int64_t bitsPerSample) {
 
 } // namespace
 
-Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), lines_(options_.lineCapacity) {
+Engine::Engine(EngineOptions options) : options_(std::move(options)), lines_(options_.lineCapacity) {
     pool_ = std::make_shared<WorkerPool>(WorkerPool::kDefaultThreads, 0);
     coordinator_ = std::thread([this] { coordinatorLoop(); });
 }
@@ -132,9 +131,8 @@ void Engine::replaceRecording(std::shared_ptr<Recording> next) {
     wake_.notify_all();
 }
 
-void Engine::startRecording(int64_t sampleRate, int64_t centreHz, const double *channels,
-                            int64_t fftLength, int64_t windowType, double usableBandwidth,
-                            double startTime) {
+void Engine::startRecording(int64_t sampleRate, int64_t centreHz, const double *channels, int64_t fftLength,
+                            int64_t windowType, double usableBandwidth, double startTime) {
     auto recording = std::make_shared<Recording>();
     bool badList = false;
     RecordingParams &p = recording->params;
@@ -189,7 +187,8 @@ void Engine::addBlock(const uint8_t *block, int64_t bitsPerSample, int64_t sampl
     job.bitsPerSample = bitsPerSample;
     {
         std::lock_guard lock(mutex_);
-        if (!current_ || !current_->usable || current_->params.sampleRate != static_cast<double>(sampleRate) ||
+        if (!current_ || !current_->usable ||
+            current_->params.sampleRate != static_cast<double>(sampleRate) ||
             pending_.size() >= kMaxPendingBlocks) {
             debug("block ignored: no usable recording, another rate, or too many blocks waiting");
             return;
@@ -264,7 +263,8 @@ void Engine::coordinatorLoop() {
 void Engine::startDemodulator(Recording &recording) {
     recording.started = true;
     try {
-        recording.demodulator = options_.demodulatorFactory ? options_.demodulatorFactory() : makeDemodulator();
+        recording.demodulator =
+            options_.demodulatorFactory ? options_.demodulatorFactory() : makeDemodulator();
         if (recording.demodulator)
             recording.demodulator->start(recording.params);
     } catch (...) {
@@ -287,7 +287,7 @@ void Engine::processJob(Job &job, const Settings &settings, WorkerPool &pool) {
         if (!recording.format32) {
             recording.format32 = detect32BitFormat(job.bytes);
             debug(*recording.format32 == SampleFormat::Float32 ? "32-bit samples read as float"
-                                                                : "32-bit samples read as int32");
+                                                               : "32-bit samples read as int32");
         }
         format = *recording.format32;
     }
@@ -302,13 +302,15 @@ void Engine::processJob(Job &job, const Settings &settings, WorkerPool &pool) {
     if (job.generation != generation_)
         return;
     if (lines_.push(lines) < lines.size())
-        debug(withNumber("decode lines refused so far (queue full): ", static_cast<int64_t>(lines_.refused())));
+        debug(
+            withNumber("decode lines refused so far (queue full): ", static_cast<int64_t>(lines_.refused())));
 }
 
 std::vector<DecodeLine> Engine::formatLines(const Recording &recording, std::vector<DecodedWord> &words,
                                             bool echo) const {
-    std::stable_sort(words.begin(), words.end(),
-                     [](const DecodedWord &a, const DecodedWord &b) { return a.sampleIndex < b.sampleIndex; });
+    std::stable_sort(words.begin(), words.end(), [](const DecodedWord &a, const DecodedWord &b) {
+        return a.sampleIndex < b.sampleIndex;
+    });
     std::vector<DecodeLine> lines;
     lines.reserve(words.size());
     const RecordingParams &p = recording.params;

@@ -60,9 +60,8 @@ public:
     // list without its 0.0 or with a non-finite entry is treated as empty.
     // The recording's demodulator is made and started on the coordinator
     // before its first block, so a large channel list never holds the caller.
-    void startRecording(int64_t sampleRate, int64_t centreHz, const double *channels,
-                        int64_t fftLength, int64_t windowType, double usableBandwidth,
-                        double startTime);
+    void startRecording(int64_t sampleRate, int64_t centreHz, const double *channels, int64_t fftLength,
+                        int64_t windowType, double usableBandwidth, double startTime);
     // Copies one block of sampleRate complex samples and queues it.
     void addBlock(const uint8_t *block, int64_t bitsPerSample, int64_t sampleRate);
     // Lock-free: true when no handed-over block of the current recording is unfinished.

@@ -63,8 +63,7 @@ double sampleTime(double startTime, int64_t sampleIndex, double sampleRate) {
     return startTime + static_cast<double>(sampleIndex) / sampleRate;
 }
 
-std::optional<DecodeLine> formatDecodeLine(const DecodedWord &word, double time,
-                                           std::size_t channelCount) {
+std::optional<DecodeLine> formatDecodeLine(const DecodedWord &word, double time, std::size_t channelCount) {
     if (word.channel < 0 || static_cast<uint64_t>(word.channel) >= channelCount)
         return std::nullopt;
     if (word.preamble < 0 || word.preamble > 7)

@@ -28,7 +28,6 @@ double sampleTime(double startTime, int64_t sampleIndex, double sampleRate);
 // The line for word at the given time, or nothing when the word cannot be
 // written (time or channel outside its columns, channel not below
 // channelCount, preamble outside 0..7).
-std::optional<DecodeLine> formatDecodeLine(const DecodedWord &word, double time,
-                                           std::size_t channelCount);
+std::optional<DecodeLine> formatDecodeLine(const DecodedWord &word, double time, std::size_t channelCount);
 
 } // namespace aledec

@@ -140,8 +140,9 @@ void unpackSamples(const uint8_t *bytes, std::size_t count, SampleFormat format,
     }
 }
 
-void Demodulator::processRaw(const RawSamples &block, const Settings &settings, const ParallelFor &parallelFor,
-                             const CancelToken &cancel, std::vector<DecodedWord> &out) {
+void Demodulator::processRaw(const RawSamples &block, const Settings &settings,
+                             const ParallelFor &parallelFor, const CancelToken &cancel,
+                             std::vector<DecodedWord> &out) {
     std::vector<std::complex<float>> samples;
     unpackSamples(block.bytes, block.format, samples, parallelFor);
     process(samples, settings, parallelFor, cancel, out);

@@ -56,11 +56,11 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     bool stopping_ = false;
-    uint64_t round_ = 0;            // bumped for every parallelFor call
+    uint64_t round_ = 0; // bumped for every parallelFor call
     const std::function<void(std::size_t)> *fn_ = nullptr;
     std::size_t count_ = 0;
-    std::size_t next_ = 0;          // next index to hand out
-    std::size_t busyWorkers_ = 0;   // workers inside the current round
+    std::size_t next_ = 0;        // next index to hand out
+    std::size_t busyWorkers_ = 0; // workers inside the current round
     std::exception_ptr error_;
 
     // Mirrors of round_ and of "the round is done", read without the mutex:

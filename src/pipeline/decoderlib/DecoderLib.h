@@ -14,9 +14,8 @@ public:
     virtual int64_t set_debug_build(int64_t on) = 0;
     virtual int64_t ale_harrow_settings(int64_t one, int64_t debugDecodes, int64_t toneType) = 0;
     virtual int64_t ale_harrow_init(int64_t threads, int64_t priority, int64_t reserved) = 0;
-    virtual int64_t my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz,
-                                                const double *channels, int64_t fftLength,
-                                                int64_t windowType, double usableBandwidth,
+    virtual int64_t my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz, const double *channels,
+                                                int64_t fftLength, int64_t windowType, double usableBandwidth,
                                                 double startTime) = 0;
     virtual int64_t add_data_for_fft_harrow(const uint8_t *block, int64_t bitsPerSample,
                                             int64_t sampleRate) = 0;

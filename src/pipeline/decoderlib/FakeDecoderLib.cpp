@@ -30,7 +30,8 @@ std::vector<std::string> FakeDecoderLib::callNames() const {
 }
 
 int FakeDecoderLib::count(std::string_view name) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.name == name; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.name == name; }));
 }
 
 const FakeDecoderLib::Call *FakeDecoderLib::last(std::string_view name) const {
@@ -53,8 +54,9 @@ int64_t FakeDecoderLib::ale_harrow_init(int64_t threads, int64_t priority, int64
     return 0;
 }
 
-int64_t FakeDecoderLib::my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz, const double *channels,
-                                                    int64_t fftLength, int64_t windowType, double usableBandwidth,
+int64_t FakeDecoderLib::my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz,
+                                                    const double *channels, int64_t fftLength,
+                                                    int64_t windowType, double usableBandwidth,
                                                     double startTime) {
     Call &call = record("my_fft_process_iq_file_init", {sampleRate, centreHz, fftLength, windowType},
                         {usableBandwidth, startTime}, channels);
@@ -63,9 +65,11 @@ int64_t FakeDecoderLib::my_fft_process_iq_file_init(int64_t sampleRate, int64_t 
     return 0;
 }
 
-int64_t FakeDecoderLib::add_data_for_fft_harrow(const uint8_t *block, int64_t bitsPerSample, int64_t sampleRate) {
+int64_t FakeDecoderLib::add_data_for_fft_harrow(const uint8_t *block, int64_t bitsPerSample,
+                                                int64_t sampleRate) {
     Call &call = record("add_data_for_fft_harrow", {bitsPerSample, sampleRate}, {}, block);
-    const bool sane = block && sampleRate > 0 && (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
+    const bool sane =
+        block && sampleRate > 0 && (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
     if (sane) {
         const auto size = static_cast<uint64_t>(sampleRate) * 2 * static_cast<uint64_t>(bitsPerSample) / 8;
         call.blockHead.assign(block, block + std::min<uint64_t>(size, kBlockHeadBytes));

@@ -48,7 +48,8 @@ RealDecoderLib::~RealDecoderLib() {
 void *RealDecoderLib::entry(const char *name) {
     if (!handle_) {
         if (path_.isEmpty())
-            path_ = chooseDecoderLibraryPath(qEnvironmentVariable(kDecoderLibraryEnvironment), executableDir());
+            path_ =
+                chooseDecoderLibraryPath(qEnvironmentVariable(kDecoderLibraryEnvironment), executableDir());
         handle_ = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_)
             throw FunctionNotFound(path_ + QStringLiteral(": ") + lastDlError());
@@ -72,15 +73,18 @@ int64_t RealDecoderLib::ale_harrow_init(int64_t threads, int64_t priority, int64
     return resolve<decltype(&::ale_harrow_init)>("ale_harrow_init")(threads, priority, reserved);
 }
 
-int64_t RealDecoderLib::my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz, const double *channels,
-                                                    int64_t fftLength, int64_t windowType, double usableBandwidth,
+int64_t RealDecoderLib::my_fft_process_iq_file_init(int64_t sampleRate, int64_t centreHz,
+                                                    const double *channels, int64_t fftLength,
+                                                    int64_t windowType, double usableBandwidth,
                                                     double startTime) {
     return resolve<decltype(&::my_fft_process_iq_file_init)>("my_fft_process_iq_file_init")(
         sampleRate, centreHz, channels, fftLength, windowType, usableBandwidth, startTime);
 }
 
-int64_t RealDecoderLib::add_data_for_fft_harrow(const uint8_t *block, int64_t bitsPerSample, int64_t sampleRate) {
-    return resolve<decltype(&::add_data_for_fft_harrow)>("add_data_for_fft_harrow")(block, bitsPerSample, sampleRate);
+int64_t RealDecoderLib::add_data_for_fft_harrow(const uint8_t *block, int64_t bitsPerSample,
+                                                int64_t sampleRate) {
+    return resolve<decltype(&::add_data_for_fft_harrow)>("add_data_for_fft_harrow")(block, bitsPerSample,
+                                                                                    sampleRate);
 }
 
 int64_t RealDecoderLib::IsReadDataThreadFinished() {

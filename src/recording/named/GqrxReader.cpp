@@ -23,9 +23,9 @@ void RecordingFileClass::OpenGqrxFile(const QByteArray &header, const QString &n
     bits_per_sample = 32;
     data_len = filelength; // the whole file
 
-    const FwDate start = FwDate::fromFields(wholeNumberAt(date, 1, 4), wholeNumberAt(date, 5, 2),
-                                            wholeNumberAt(date, 7, 2), wholeNumberAt(time, 1, 2),
-                                            wholeNumberAt(time, 3, 2), wholeNumberAt(time, 5, 2));
+    const FwDate start =
+        FwDate::fromFields(wholeNumberAt(date, 1, 4), wholeNumberAt(date, 5, 2), wholeNumberAt(date, 7, 2),
+                           wholeNumberAt(time, 1, 2), wholeNumberAt(time, 3, 2), wholeNumberAt(time, 5, 2));
     CenterFreq = readNumber(QStringView(fields[3]));
     numberSeconds = durationSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
     Bandwidth = toInt64(samples_per_sec);

@@ -31,7 +31,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &head
     const ByteView h(header);
     const std::optional<FwDate> created = creationDate(file);
     if (!created)
-        return; // no day to start from: the recording stays unread
+        return;            // no day to start from: the recording stays unread
     filelength = h.u32(4); // RIFF size
     samples_per_sec = h.u32(24);
     avg_bytes_per_sec = h.u32(28);

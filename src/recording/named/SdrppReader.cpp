@@ -38,9 +38,9 @@ void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &
         toUInt64Saturating(samples_per_sec * 2.0 * static_cast<double>(bits_per_sample) / 8.0);
     data_len = filelength; // the whole file, header included
 
-    const FwDate start = FwDate::fromFields(wholeNumberAt(date, 7, 4), wholeNumberAt(date, 4, 2),
-                                            wholeNumberAt(date, 1, 2), wholeNumberAt(time, 1, 2),
-                                            wholeNumberAt(time, 4, 2), wholeNumberAt(time, 7, 2));
+    const FwDate start =
+        FwDate::fromFields(wholeNumberAt(date, 7, 4), wholeNumberAt(date, 4, 2), wholeNumberAt(date, 1, 2),
+                           wholeNumberAt(time, 1, 2), wholeNumberAt(time, 4, 2), wholeNumberAt(time, 7, 2));
     CenterFreq = readNumber(QStringView(fields[1])); // a unit after the number is ignored
     numberSeconds = durationSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
     Bandwidth = toInt64(samples_per_sec);

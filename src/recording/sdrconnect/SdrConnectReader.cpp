@@ -55,9 +55,9 @@ void RecordingFileClass::OpenSDRconnectFile(const QByteArray &header, const QStr
         return;
     const QString &date = fields[2];
     const QString &time = fields[3];
-    const FwDate start = FwDate::fromFields(wholeNumberAt(date, 1, 4), wholeNumberAt(date, 5, 2),
-                                            wholeNumberAt(date, 7, 2), wholeNumberAt(time, 1, 2),
-                                            wholeNumberAt(time, 3, 2), wholeNumberAt(time, 5, 2));
+    const FwDate start =
+        FwDate::fromFields(wholeNumberAt(date, 1, 4), wholeNumberAt(date, 5, 2), wholeNumberAt(date, 7, 2),
+                           wholeNumberAt(time, 1, 2), wholeNumberAt(time, 3, 2), wholeNumberAt(time, 5, 2));
     const double centre = readNumber(QStringView(fields[4]));
 
     const SdrConnectFormat format = readFormat(ByteView(header));

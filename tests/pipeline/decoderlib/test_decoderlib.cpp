@@ -42,8 +42,10 @@ TEST(DecoderLibLoader, ChoosesTheEnvironmentFileThenBesideTheExecutableThenLib) 
     ASSERT_TRUE(root.isValid());
     const QString bin = root.filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir().mkpath(bin));
-    EXPECT_EQ(chooseDecoderLibraryPath(QStringLiteral("/opt/x/libother.so"), bin), QStringLiteral("/opt/x/libother.so"));
-    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin), root.filePath(QStringLiteral("lib/libaledecoder.so")));
+    EXPECT_EQ(chooseDecoderLibraryPath(QStringLiteral("/opt/x/libother.so"), bin),
+              QStringLiteral("/opt/x/libother.so"));
+    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin),
+              root.filePath(QStringLiteral("lib/libaledecoder.so")));
     QFile beside(bin + QStringLiteral("/libaledecoder.so"));
     ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
     beside.close();
@@ -70,7 +72,8 @@ TEST(DecoderLibLoader, MissingEntryPointRaisesFunctionNotFound) {
     EXPECT_EQ(lib.IsReadDataThreadFinished(), 7);
     for (const auto &[name, call] : everyEntry()) {
         SCOPED_TRACE(name);
-        if (std::string_view(name) == "set_debug_build" || std::string_view(name) == "IsReadDataThreadFinished")
+        if (std::string_view(name) == "set_debug_build" ||
+            std::string_view(name) == "IsReadDataThreadFinished")
             EXPECT_NO_THROW(call(lib));
         else
             EXPECT_THROW(call(lib), FunctionNotFound);
@@ -130,11 +133,12 @@ TEST(FakeDecoderLib, RecordsCallsAndAnswersFromItsScript) {
     EXPECT_EQ(std::string(buffer, 2), "bc");
     EXPECT_EQ(fake.ReadAcarsDecodeText(buffer, 49000, 0), 0);
 
-    EXPECT_EQ(fake.callNames(),
-              (std::vector<std::string>{"set_debug_build", "my_fft_process_iq_file_init", "add_data_for_fft_harrow",
-                                        "IsReadDataThreadFinished", "IsReadDataThreadFinished",
-                                        "IsReadDataThreadFinished", "ReadAcarsDecodeText", "ReadAcarsDecodeText",
-                                        "ReadAcarsDecodeText", "ReadAcarsDecodeText"}));
+    EXPECT_EQ(
+        fake.callNames(),
+        (std::vector<std::string>{"set_debug_build", "my_fft_process_iq_file_init", "add_data_for_fft_harrow",
+                                  "IsReadDataThreadFinished", "IsReadDataThreadFinished",
+                                  "IsReadDataThreadFinished", "ReadAcarsDecodeText", "ReadAcarsDecodeText",
+                                  "ReadAcarsDecodeText", "ReadAcarsDecodeText"}));
     const auto *init = fake.last("my_fft_process_iq_file_init");
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init->ints, (std::vector<int64_t>{5, 7000000, 4096, 3}));

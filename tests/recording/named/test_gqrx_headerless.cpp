@@ -39,9 +39,10 @@ TEST(GqrxHeaderless, RecordingWithCallsIsReadFromTheFirstByte) {
     alegen::SceneGenerator generator(scene);
     ASSERT_FALSE(generator.truth().empty());
 
-    alerec::RecordingSpec setup{test::fsPath(folder.path({})), 1700000000, 7100000, 24000, alerec::SampleFormat::Float32};
-    const QString path = test::qPath(alerec::writeGqrxRaw(
-        setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); }));
+    alerec::RecordingSpec setup{test::fsPath(folder.path({})), 1700000000, 7100000, 24000,
+                                alerec::SampleFormat::Float32};
+    const QString path = test::qPath(
+        alerec::writeGqrxRaw(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); }));
 
     RecordingFileClass rec;
     rec.OpenFile(path);
@@ -76,8 +77,8 @@ TEST(GqrxHeaderless, RecordingWithCallsIsReadFromTheFirstByte) {
         for (int64_t n; (n = engine.readLines(buffer, sizeof buffer)) > 0;)
             text.append(buffer, static_cast<size_t>(n));
     };
-    for (std::optional<QByteArray> second = rec.ReadBytes(24000 * 8);
-         second && second->size() == 24000 * 8; second = rec.ReadBytes(24000 * 8)) {
+    for (std::optional<QByteArray> second = rec.ReadBytes(24000 * 8); second && second->size() == 24000 * 8;
+         second = rec.ReadBytes(24000 * 8)) {
         waitAndPull();
         engine.addBlock(reinterpret_cast<const uint8_t *>(second->constData()), 32, 24000);
     }

@@ -44,7 +44,8 @@ private:
     QByteArray old_;
 };
 
-using Writer = std::function<std::filesystem::path(const alerec::RecordingSpec &, const alerec::SampleSource &)>;
+using Writer =
+    std::function<std::filesystem::path(const alerec::RecordingSpec &, const alerec::SampleSource &)>;
 
 struct ReaderCase {
     const char *what;
@@ -70,7 +71,8 @@ const ReaderCase kCases[] = {
     {"Gqrx raw", alerec::writeGqrxRaw, SampleFormat::Float32, 32, 64000, 640000, 640000, 0},
     {"Gqrx WAV", alerec::writeGqrxWav, SampleFormat::Float32, 32, 64000, 640000 + 46, 640000 + 46, 46},
     {"SDR++ 16-bit", alerec::writeSdrppWav, SampleFormat::Int16, 16, 32000, 320000 + 44, 320000 + 44, 44},
-    {"SDR++ 32-bit float", alerec::writeSdrppWav, SampleFormat::Float32, 32, 64000, 640000 + 44, 640000 + 44, 44},
+    {"SDR++ 32-bit float", alerec::writeSdrppWav, SampleFormat::Float32, 32, 64000, 640000 + 44, 640000 + 44,
+     44},
     {"SDR++ 24-bit", alerec::writeSdrppWav, SampleFormat::Int24, 24, 48000, 480000 + 44, 480000 + 44, 44},
 };
 
@@ -138,10 +140,18 @@ class NamedReaderEdges : public ::testing::Test {
 protected:
     QString write(const QString &name, const QByteArray &bytes) { return folder.write(name, bytes); }
     // A 46-byte SDR#-style header: rate, byte rate, bits, RIFF size and data size.
-    static QByteArray sdrSharpHeader(uint32_t rate, uint32_t bytesPerSecond, uint32_t riffSize, int size = 4000) {
+    static QByteArray sdrSharpHeader(uint32_t rate, uint32_t bytesPerSecond, uint32_t riffSize,
+                                     int size = 4000) {
         return test::HeaderBlock(size)
-            .text(0, "RIFF").u32(4, riffSize).text(8, "WAVEfmt ").u32(16, 18)
-            .u32(24, rate).u32(28, bytesPerSecond).u16(34, 16).text(38, "data").u32(42, size - 46)
+            .text(0, "RIFF")
+            .u32(4, riffSize)
+            .text(8, "WAVEfmt ")
+            .u32(16, 18)
+            .u32(24, rate)
+            .u32(28, bytesPerSecond)
+            .u16(34, 16)
+            .text(38, "data")
+            .u32(42, size - 46)
             .bytes();
     }
     RecordingFileClass open(const QString &path) {
@@ -157,8 +167,9 @@ protected:
 
 TEST_F(NamedReaderEdges, NamesWithTheWrongNumberOfFieldsSetNothing) {
     const QByteArray bytes = sdrSharpHeader(8000, 32000, 320038);
-    for (const char *name : {"gqrx_20231114_221320_7100000_8000.raw", "gqrx_20231114_221320_7100000_8000_fc_2.raw",
-                             "baseband_7100000Hz_13-45-12.wav", "baseband_7100000Hz_13-45-12_25-12-2021_x.wav"}) {
+    for (const char *name :
+         {"gqrx_20231114_221320_7100000_8000.raw", "gqrx_20231114_221320_7100000_8000_fc_2.raw",
+          "baseband_7100000Hz_13-45-12.wav", "baseband_7100000Hz_13-45-12_25-12-2021_x.wav"}) {
         const RecordingFileClass rec = open(write(QString::fromLatin1(name), bytes));
         EXPECT_EQ(rec.data_len, 0u) << name;
         EXPECT_EQ(rec.startTimestamp, 0u) << name;
@@ -167,22 +178,25 @@ TEST_F(NamedReaderEdges, NamesWithTheWrongNumberOfFieldsSetNothing) {
 }
 
 TEST_F(NamedReaderEdges, SdrSharpNameKeepsAFractionalFrequencyAndCountsTheRiffSize) {
-    const RecordingFileClass rec =
-        open(write(QStringLiteral("SDRSharp_20211225_134512Z_7100000.5Hz_IQ.wav"), sdrSharpHeader(8000, 32000, 20 * 32000 + 38)));
+    const RecordingFileClass rec = open(write(QStringLiteral("SDRSharp_20211225_134512Z_7100000.5Hz_IQ.wav"),
+                                              sdrSharpHeader(8000, 32000, 20 * 32000 + 38)));
     EXPECT_EQ(rec.CenterFreq, 7100000.5);
     EXPECT_EQ(rec.numberSeconds, 20);
     EXPECT_EQ(rec.startTimestamp, 1640439912u); // 2021-12-25 13:45:12 UTC
     EXPECT_EQ(rec.endTimestamp, 1640439912u + 20);
     EXPECT_EQ(open(write(QStringLiteral("SDRSharp_20211225_134512Z_7100000Hz_IQ.wav"),
-                         sdrSharpHeader(8000, 32000, 31999))).numberSeconds, 0);
+                         sdrSharpHeader(8000, 32000, 31999)))
+                  .numberSeconds,
+              0);
 }
 
 TEST_F(NamedReaderEdges, ZeroByteRateGivesNoDuration) {
-    const RecordingFileClass rec =
-        open(write(QStringLiteral("SDRSharp_20211225_134512Z_7100000Hz_IQ.wav"), sdrSharpHeader(8000, 0, 320038)));
+    const RecordingFileClass rec = open(
+        write(QStringLiteral("SDRSharp_20211225_134512Z_7100000Hz_IQ.wav"), sdrSharpHeader(8000, 0, 320038)));
     EXPECT_EQ(rec.numberSeconds, 0);
     EXPECT_FALSE(rec.isAcceptable());
-    const RecordingFileClass gqrx = open(write(QStringLiteral("gqrx_20211225_134512_7100000_0.1_fc.raw"), QByteArray(4000, 0)));
+    const RecordingFileClass gqrx =
+        open(write(QStringLiteral("gqrx_20211225_134512_7100000_0.1_fc.raw"), QByteArray(4000, 0)));
     EXPECT_EQ(gqrx.avg_bytes_per_sec, 0u);
     EXPECT_EQ(gqrx.numberSeconds, 0);
     EXPECT_FALSE(gqrx.isAcceptable());
@@ -190,10 +204,12 @@ TEST_F(NamedReaderEdges, ZeroByteRateGivesNoDuration) {
 
 TEST_F(NamedReaderEdges, TimesOutsideTheirFieldsGiveZero) {
     // Before 1970: no start time. Past 2106-02-07 06:28:15: no 32-bit end time.
-    const RecordingFileClass early = open(write(QStringLiteral("gqrx_19691231_235950_7100000_100_fc.raw"), QByteArray(8000, 0)));
+    const RecordingFileClass early =
+        open(write(QStringLiteral("gqrx_19691231_235950_7100000_100_fc.raw"), QByteArray(8000, 0)));
     EXPECT_EQ(early.startTimestamp, 0u);
     EXPECT_EQ(early.endTimestamp, 0u); // ends at 1970-01-01 00:00:00
-    const RecordingFileClass late = open(write(QStringLiteral("gqrx_21060207_062810_7100000_100_fc.raw"), QByteArray(8000, 0)));
+    const RecordingFileClass late =
+        open(write(QStringLiteral("gqrx_21060207_062810_7100000_100_fc.raw"), QByteArray(8000, 0)));
     EXPECT_EQ(late.numberSeconds, 10);
     EXPECT_EQ(late.startTimestamp, 4294967290u);
     EXPECT_EQ(late.endTimestamp, 0u);
@@ -201,8 +217,8 @@ TEST_F(NamedReaderEdges, TimesOutsideTheirFieldsGiveZero) {
 }
 
 TEST_F(NamedReaderEdges, GqrxHalfRateAndFieldsReadByTheirFirstCharacters) {
-    const RecordingFileClass rec =
-        open(write(QStringLiteral("gqrx_2021122599_13451299_7100000_8000.5_fc.sigmf-data"), QByteArray(4000, 0)));
+    const RecordingFileClass rec = open(
+        write(QStringLiteral("gqrx_2021122599_13451299_7100000_8000.5_fc.sigmf-data"), QByteArray(4000, 0)));
     EXPECT_EQ(rec.avg_bytes_per_sec, 64004u);
     EXPECT_EQ(rec.Bandwidth, 8000);
     EXPECT_EQ(rec.startTimestamp, 1640439912u);
@@ -233,7 +249,8 @@ TEST_F(NamedReaderEdges, SdrppOffsetMovesTheFirstSampleAndABadOneIsRefused) {
 }
 
 TEST_F(NamedReaderEdges, WinRadioIsRecognisedAndNeverRead) {
-    const QString good = write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
+    const QString good =
+        write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
     alerec::RecordingSpec setup{test::fsPath(folder.path({})), kStart, 7100000, kRate, SampleFormat::Int16};
     const QString ddc = qPath(alerec::writeWinRadioDdc(setup, test::silence(kSamples)));
     ASSERT_TRUE(ddc.endsWith(QStringLiteral(".ddc")));
@@ -258,7 +275,8 @@ TEST_F(NamedReaderEdges, ForcedTypesReadFilesWhoseNamesDoNotFit) {
 
 TEST_F(NamedReaderEdges, BandwidthPercentAppliesAfterTheReader) {
     appSettings().prefsBandwidthPercent = 50;
-    const RecordingFileClass rec = open(write(QStringLiteral("gqrx_20211225_134512_7100000_8000_fc.raw"), QByteArray(64000, 0)));
+    const RecordingFileClass rec =
+        open(write(QStringLiteral("gqrx_20211225_134512_7100000_8000_fc.raw"), QByteArray(64000, 0)));
     EXPECT_EQ(rec.Bandwidth, 4000);
 }
 

@@ -53,7 +53,8 @@ TEST_F(SdrConnectTest, SmallAndLargeFilesOfEveryWidth) {
                                FormatCase{SampleFormat::Int16, SdrConnectLayout::Rf64, 16, 32000},
                                FormatCase{SampleFormat::Int24, SdrConnectLayout::Riff, 24, 48000},
                                FormatCase{SampleFormat::Int32, SdrConnectLayout::Rf64, 32, 64000}}) {
-        SCOPED_TRACE(testing::Message() << "bits " << c.bits << " RF64 " << (c.layout == SdrConnectLayout::Rf64));
+        SCOPED_TRACE(testing::Message()
+                     << "bits " << c.bits << " RF64 " << (c.layout == SdrConnectLayout::Rf64));
         const QString path = generate(c.format, c.layout);
         for (const int64_t utcOffset : {0, -5}) {
             appSettings().prefsUtcOffset = utcOffset;
@@ -113,11 +114,12 @@ TEST_F(SdrConnectTest, OffsetMovesTheFirstSampleAndABadOneIsRefused) {
 }
 
 TEST_F(SdrConnectTest, OtherWidthsAreRejectedNeverFedAStaleRate) {
-    const QByteArray header =
-        QByteArray::fromStdString(alerec::sdrConnectHeader(SampleFormat::Int16, 8000, 320000, SdrConnectLayout::Riff));
+    const QByteArray header = QByteArray::fromStdString(
+        alerec::sdrConnectHeader(SampleFormat::Int16, 8000, 320000, SdrConnectLayout::Riff));
     QByteArray bytes = header + QByteArray(320000, '\0');
     bytes[70] = 8; // 8 bits per value
-    const QString eightBit = folder.write(QStringLiteral("SDRconnect_IQ_20231114_221321_7100000Hz.wav"), bytes);
+    const QString eightBit =
+        folder.write(QStringLiteral("SDRconnect_IQ_20231114_221321_7100000Hz.wav"), bytes);
     RecordingFileClass rec;
     rec.OpenFile(generate(SampleFormat::Int16, SdrConnectLayout::Riff));
     ASSERT_TRUE(rec.isAcceptable());
@@ -129,8 +131,10 @@ TEST_F(SdrConnectTest, OtherWidthsAreRejectedNeverFedAStaleRate) {
 }
 
 TEST_F(SdrConnectTest, PlainWaveHeaderKeepsOnlyTheNameValues) {
-    const QByteArray bytes = test::HeaderBlock(4000).text(0, "RIFF").text(8, "WAVEfmt ").u32(24, 8000).bytes();
-    const RecordingFileClass rec = open(folder.write(QStringLiteral("SDRconnect_IQ_20231114_221320_7100000Hz.wav"), bytes));
+    const QByteArray bytes =
+        test::HeaderBlock(4000).text(0, "RIFF").text(8, "WAVEfmt ").u32(24, 8000).bytes();
+    const RecordingFileClass rec =
+        open(folder.write(QStringLiteral("SDRconnect_IQ_20231114_221320_7100000Hz.wav"), bytes));
     EXPECT_EQ(rec.samples_per_sec, 0.0);
     EXPECT_EQ(rec.Bandwidth, 0);
     EXPECT_EQ(rec.data_len, 0u);
@@ -141,9 +145,9 @@ TEST_F(SdrConnectTest, PlainWaveHeaderKeepsOnlyTheNameValues) {
 }
 
 TEST_F(SdrConnectTest, NamesOfAnotherShapeSetNothing) {
-    const QByteArray bytes =
-        QByteArray::fromStdString(alerec::sdrConnectHeader(SampleFormat::Int16, 8000, 320000, SdrConnectLayout::Riff)) +
-        QByteArray(320000, '\0');
+    const QByteArray bytes = QByteArray::fromStdString(alerec::sdrConnectHeader(
+                                 SampleFormat::Int16, 8000, 320000, SdrConnectLayout::Riff)) +
+                             QByteArray(320000, '\0');
     for (const char *name : {"SDRconnect_IQ_20231114_221320_7100000Hz_2.wav", "SDRconnect_IQ_20231114.wav"}) {
         const RecordingFileClass rec = open(folder.write(QString::fromLatin1(name), bytes));
         EXPECT_EQ(rec.data_len, 0u) << name;
@@ -151,7 +155,8 @@ TEST_F(SdrConnectTest, NamesOfAnotherShapeSetNothing) {
         EXPECT_FALSE(rec.dt1.has_value()) << name;
     }
     appSettings().prefsFileType = 10; // a forced type never applies to these names
-    EXPECT_TRUE(open(folder.write(QStringLiteral("SDRconnect_IQ_20231114_221320_7100000Hz.wav"), bytes)).isAcceptable());
+    EXPECT_TRUE(open(folder.write(QStringLiteral("SDRconnect_IQ_20231114_221320_7100000Hz.wav"), bytes))
+                    .isAcceptable());
 }
 
 } // namespace
