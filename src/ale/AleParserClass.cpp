@@ -1,7 +1,7 @@
 #include "ale/AleParserClass.h"
 
 #include "ale/DecodeLine.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/NumberText.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ale/CallsignDescriber.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 namespace ale {
 namespace {

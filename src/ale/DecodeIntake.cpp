@@ -1,7 +1,7 @@
 #include "ale/DecodeIntake.h"
 
 #include "ale/DecodeLine.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/NumberText.h"
 

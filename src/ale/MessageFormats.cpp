@@ -1,6 +1,6 @@
 #include "ale/MessageFormats.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/NumberText.h"
 
 #include <QStringList>

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "config/Version.h"
 
 #include "app/KeepAwake.h"
 #include "app/PrefsFile.h"
@@ -75,7 +76,7 @@ bool App::Event_Open() {
     } catch (...) {
         const QString why = describeCurrentException();
         try {
-            dialogs().messageBox(QStringLiteral("Tessaly ALE Harrower could not start.\n") + why);
+            dialogs().messageBox(QStringLiteral(ALE_PRODUCT_TITLE " could not start.\n") + why);
         } catch (...) {
         }
         return false;
@@ -155,7 +156,7 @@ bool App::_EditAutoScrollMessagesWindows_Action() {
 
 bool App::_EditEditAboutTessalyALEHW_Action() {
     DialogSpec dialog;
-    dialog.message = QStringLiteral("Tessaly ALE Harrower ") + kShortVersion + kAboutNotice;
+    dialog.message = kLongVersion + kAboutNotice;
     dialog.icon = DialogIcon::Note;
     dialog.actionButton = QStringLiteral("OK");
     dialog.alternateButton = QStringLiteral("Visit Website");

@@ -3,7 +3,8 @@
 // long-lived objects, writes the preferences at quit, answers the
 // application-level menu commands and offers a few small services.
 
-#include "app/Settings.h"
+#include "config/Settings.h"
+#include "config/Version.h"
 #include "menus/ApplicationMenuHandlers.h"
 
 #include <QObject>
@@ -55,9 +56,9 @@ struct AppServices {
 class App : public QObject, public ApplicationMenuCommands {
     Q_OBJECT
 public:
-    static inline const QString kLongVersion = QStringLiteral("Tessaly ALE Harrower 1.1.1");
-    static inline const QString kShortVersion = QStringLiteral("1.1.1");
-    static constexpr int kMajor = 1, kMinor = 1, kBug = 1;
+    static inline const QString kLongVersion = QStringLiteral(ALE_PRODUCT_TITLE " " ALE_VERSION_TEXT);
+    static inline const QString kShortVersion = QStringLiteral(ALE_VERSION_TEXT);
+    static constexpr int kMajor = ALE_VERSION_MAJOR, kMinor = ALE_VERSION_MINOR, kBug = ALE_VERSION_PATCH;
 
     explicit App(AppServices services, QObject *parent = nullptr);
     ~App() override;

@@ -1,4 +1,5 @@
 #include "app/KeepAwake.h"
+#include "config/Version.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -21,8 +22,8 @@ KeepAwake::KeepAwake(const QString &reason) {
         return;
     login.setTimeout(2000);
     const QDBusReply<QDBusUnixFileDescriptor> reply =
-        login.call(QStringLiteral("Inhibit"), QStringLiteral("sleep:idle"),
-                   QStringLiteral("Tessaly ALE Harrower"), reason, QStringLiteral("block"));
+        login.call(QStringLiteral("Inhibit"), QStringLiteral("sleep:idle"), QStringLiteral(ALE_PRODUCT_TITLE),
+                   reason, QStringLiteral("block"));
     if (reply.isValid() && reply.value().isValid())
         fd_ = ::dup(reply.value().fileDescriptor());
 }

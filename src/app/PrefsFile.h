@@ -8,7 +8,7 @@
 // the read rules (clamps, colour rule, callsign folder default) still apply.
 // Writing goes through a save file, so a failed write leaves the old file.
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 #include <QByteArray>
 #include <QString>

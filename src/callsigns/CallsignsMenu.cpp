@@ -1,8 +1,8 @@
 #include "callsigns/CallsignsMenu.h"
 
-#include "app/Settings.h"
 #include "callsigns/CallsignFolder.h"
 #include "callsigns/CallsignsClass.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"

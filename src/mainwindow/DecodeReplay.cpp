@@ -1,7 +1,7 @@
 #include "mainwindow/DecodeReplay.h"
 
 #include "ale/DecodeIntake.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FwDate.h"
 #include "core/NumberText.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/Window1.h"
 
-#include "app/Settings.h"
 #include "app/WindowGeometry.h"
+#include "config/Settings.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Guarded.h"

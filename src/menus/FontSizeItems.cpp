@@ -1,6 +1,6 @@
 #include "menus/FontSizeItems.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 

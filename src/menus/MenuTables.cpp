@@ -1,4 +1,5 @@
 #include "menus/MenuTables.h"
+#include "config/Version.h"
 
 #include <QString>
 #include <array>
@@ -45,7 +46,7 @@ constexpr std::array kEditRows{
     MenuItemRow{"EditSetTextColor", "Set Text Color...", "", kPlain},
     MenuItemRow{"EditSetTextBackgroundColor", "Set Text Background Color...", "", kPlain},
     MenuItemRow{"EditAutoScrollMessagesWindows", "Auto Scroll Messages", "", kPlain},
-    MenuItemRow{"EditEditAboutTessalyALEHW", "About Tessaly ALE Harrower", "", ItemClass::AppleMenuItem},
+    MenuItemRow{"EditEditAboutTessalyALEHW", "About " ALE_PRODUCT_TITLE, "", ItemClass::AppleMenuItem},
 };
 
 constexpr std::array kCallsignsRows{

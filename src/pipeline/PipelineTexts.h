@@ -4,6 +4,7 @@
 // "Ending file " information lines. Each takes its values as arguments, so
 // the layouts can be checked without a window or a clock.
 
+#include "config/Version.h"
 #include "core/FwDate.h"
 #include "search/SearchParametersClass.h"
 
@@ -13,7 +14,7 @@
 
 namespace ale {
 
-inline const QString kProductTitle = QStringLiteral("Tessaly ALE Harrower");
+inline const QString kProductTitle = QStringLiteral(ALE_PRODUCT_TITLE);
 
 // "Normal  " .. "Range  ", "Smoothing 1  " .. "Smoothing 7  " and
 // "Extremely Low  " .. "Very High  " for the tone type, the smoothing type and
@@ -37,7 +38,7 @@ QString startingFileLine(const QString &fileName, const std::optional<FwDate> &s
 QString endingFileLine(const QString &fileName, int64_t seconds, const QString &timeNow,
                        double processingSeconds);
 
-// "Tessaly ALE Harrower - Processing <name> <percent>% <short date> hh:mm:ss UTC":
+// "<product title> - Processing <name> <percent>% <short date> hh:mm:ss UTC":
 // the percentage of the file's bytes fed so far, and the recording time
 // reached, the start plus the bytes fed over the bytes fed per second.
 QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t fileSize,

@@ -1,7 +1,7 @@
 #include "pipeline/ProcessingPipeline.h"
 
 #include "ale/DecodeIntake.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"

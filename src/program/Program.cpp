@@ -1,4 +1,5 @@
 #include "program/Program.h"
+#include "config/Version.h"
 
 #include "app/App.h"
 #include "core/Guarded.h"
@@ -13,9 +14,9 @@
 namespace ale {
 
 void setProgramIdentity() {
-    QApplication::setApplicationName(QStringLiteral("Tessaly ALE Harrower"));
+    QApplication::setApplicationName(QStringLiteral(ALE_PRODUCT_TITLE));
     QApplication::setApplicationVersion(App::kShortVersion);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly ALE Harrower"));
+    QApplication::setApplicationDisplayName(QStringLiteral(ALE_PRODUCT_TITLE));
 }
 
 Program::Program() : context_(std::make_unique<QObject>()) {

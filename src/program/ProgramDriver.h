@@ -6,7 +6,7 @@
 // Needs a QApplication; the program's main window is destroyed with the
 // driver.
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/FakeDialogs.h"
 #include "program/Program.h"
 

@@ -1,7 +1,7 @@
 #include "queue/WindowIqFilesToProcess.h"
 
-#include "app/Settings.h"
 #include "app/WindowGeometry.h"
+#include "config/Settings.h"
 #include "menus/MainMenuBar.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "recording/RecorderTypes.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 namespace ale {
 

@@ -1,6 +1,6 @@
 #include "recording/RecordingFileClass.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/ByteView.h"
 #include "core/DecodeArea.h"
 #include "core/Dialogs.h"

@@ -5,7 +5,7 @@
 #include "ale/AleParserClass.h"
 #include "ale/CallsignDescriber.h"
 #include "ale/DecodeLine.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "tests/support/SettingsGuard.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/PrefsFile.h"
+#include "config/Version.h"
 #include "core/FakeDialogs.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 #include "tests/support/SettingsGuard.h"
@@ -131,7 +132,7 @@ TEST_F(AppTest, AboutBoxShowsTheVersionAndTwoButtons) {
     EXPECT_TRUE(app._EditEditAboutTessalyALEHW_Action());
     ASSERT_EQ(dialogs_.dialogSpecs.size(), 1);
     const DialogSpec &about = dialogs_.dialogSpecs[0];
-    EXPECT_TRUE(about.message.startsWith(QStringLiteral("Tessaly ALE Harrower 1.1.1")));
+    EXPECT_TRUE(about.message.startsWith(QStringLiteral(ALE_PRODUCT_TITLE " " ALE_VERSION_TEXT)));
     EXPECT_EQ(about.actionButton, QStringLiteral("OK"));
     EXPECT_EQ(about.alternateButton, QStringLiteral("Visit Website"));
     EXPECT_TRUE(about.cancelButton.isEmpty());

@@ -1,7 +1,7 @@
 #include "CallsignTestFiles.h"
-#include "app/Settings.h"
 #include "callsigns/CallsignsClass.h"
 #include "callsigns/CallsignsMenu.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "menus/MainMenuBar.h"

@@ -1,6 +1,6 @@
 #include "CallsignTestFiles.h"
-#include "app/Settings.h"
 #include "callsigns/CallsignsClass.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "tests/support/SettingsGuard.h"

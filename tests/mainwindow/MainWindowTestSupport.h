@@ -5,7 +5,7 @@
 // lines, replay files and recordings.
 
 #include "app/PrefsFile.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/FakeDialogs.h"
 #include "core/NumberText.h"
 #include "mainwindow/Window1.h"

@@ -4,7 +4,7 @@
 
 #include "MenuTestSupport.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "menus/FontSizeItems.h"
 #include "menus/MainMenuBar.h"
 

@@ -2,6 +2,7 @@
 // same items shown in every window.
 
 #include "MenuTestSupport.h"
+#include "config/Version.h"
 
 #include "core/Errors.h"
 #include "menus/MainMenuBar.h"
@@ -61,7 +62,7 @@ const ExpectedItem kExpected[] = {
     {"EditMenu", "EditSetTextColor", "Set Text Color...", "", Kind::Plain},
     {"EditMenu", "EditSetTextBackgroundColor", "Set Text Background Color...", "", Kind::Plain},
     {"EditMenu", "EditAutoScrollMessagesWindows", "Auto Scroll Messages", "", Kind::Plain},
-    {"EditMenu", "EditEditAboutTessalyALEHW", "About Tessaly ALE Harrower", "", Kind::About},
+    {"EditMenu", "EditEditAboutTessalyALEHW", "About " ALE_PRODUCT_TITLE, "", Kind::About},
     {"CallsignsMenu", "CallsignsSetCallsignsDirectory", "Set Callsigns Directory...", "", Kind::Plain},
     {"CallsignsMenu", "CallsignsRescanFiles", "Rescan Files", "", Kind::Plain},
     {"CallsignsMenu", "CallsignsSelectAll", "Load All", "", Kind::Plain},

@@ -6,7 +6,7 @@
 // with the decode area, so their order can be checked.
 
 #include "ale/DecodeIntake.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "pipeline/PipelineHost.h"

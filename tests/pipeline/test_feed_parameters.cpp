@@ -2,6 +2,7 @@
 // statistics lines.
 
 #include "PipelineTestSupport.h"
+#include "config/Version.h"
 #include "pipeline/FeedParameters.h"
 #include "pipeline/PipelineTexts.h"
 
@@ -86,7 +87,7 @@ TEST(PipelineTexts, ProgressTitle) {
     // 960,000 bytes fed at 96,000 bytes a second: ten seconds after the start.
     const FwDate reached = FwDate::fromUnix(1700000010);
     EXPECT_EQ(progressTitle("rec.wav", 960'000, 1'920'044, 1700000000, 96'000),
-              "Tessaly ALE Harrower - Processing rec.wav 50.0% " + reached.shortDateText() + " 22:13:30 UTC");
+              ALE_PRODUCT_TITLE " - Processing rec.wav 50.0% " + reached.shortDateText() + " 22:13:30 UTC");
     EXPECT_TRUE(progressTitle("rec.wav", 0, 100, 1700000000, 96'000).contains(" 0.0% "));
     EXPECT_EQ(recordingTimeAt(1700000000, 48'000, 96'000), 1700000000.5 + kUnixTo1904);
 }

@@ -3,6 +3,7 @@
 // status tick, the statistics and the delete rule.
 
 #include "PipelineTestSupport.h"
+#include "config/Version.h"
 #include "core/NumberText.h"
 #include "pipeline/FeedParameters.h"
 
@@ -295,7 +296,7 @@ TEST_F(Pipeline, AbortEmptiesTheQueueAndDeletesNothing) {
 
     // The next status tick shows the plain title and opens nothing.
     pipeline.TimerStatus_Action();
-    EXPECT_EQ(window.title, "Tessaly ALE Harrower");
+    EXPECT_EQ(window.title, ALE_PRODUCT_TITLE);
     EXPECT_EQ(fake.count("my_fft_process_iq_file_init"), 1);
 }
 
@@ -339,16 +340,16 @@ TEST_F(Pipeline, StatusTickTitlesAndDispatchesOneRecordingPerTick) {
             opened.push_back(QFileInfo(*pipeline.theProcessingStats().file).fileName());
     };
     statusTick();
-    EXPECT_EQ(window.title, "Tessaly ALE Harrower");
+    EXPECT_EQ(window.title, ALE_PRODUCT_TITLE);
     statusTick(); // feeding: the progress of the new recording, no dispatch
-    EXPECT_TRUE(window.title.startsWith("Tessaly ALE Harrower - Processing r100.wav 0.0% "))
+    EXPECT_TRUE(window.title.startsWith(ALE_PRODUCT_TITLE " - Processing r100.wav 0.0% "))
         << window.title.toStdString();
     EXPECT_TRUE(window.title.endsWith(" 22:15:00 UTC")) << window.title.toStdString();
     runToEnd();
     statusTick(); // takes bad.wav, which is rejected
     EXPECT_EQ(window.runMode, kTimerOff);
     statusTick();
-    EXPECT_EQ(window.title, "Tessaly ALE Harrower");
+    EXPECT_EQ(window.title, ALE_PRODUCT_TITLE);
     runToEnd();
     statusTick();
     runToEnd();

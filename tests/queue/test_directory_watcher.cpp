@@ -1,6 +1,6 @@
 #include "queue/DirectoryWatcher.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/Errors.h"
 #include "core/FakeDialogs.h"

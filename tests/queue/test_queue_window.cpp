@@ -1,6 +1,6 @@
 #include "queue/WindowIqFilesToProcess.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "menus/MainMenuBar.h"
 #include "queue/MainWindowQueueLink.h"
 #include "queue/QueueEstimate.h"

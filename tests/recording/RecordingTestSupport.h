@@ -2,7 +2,7 @@
 // Helpers for the recording tests: header blocks built byte by byte, files
 // in a temporary folder, and a guard that restores the settings record.
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "tests/support/SettingsGuard.h"
 
 #include <QByteArray>

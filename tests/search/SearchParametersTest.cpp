@@ -1,6 +1,6 @@
 #include "search/SearchParametersClass.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 

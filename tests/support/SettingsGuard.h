@@ -1,7 +1,7 @@
 #pragma once
 // Restores the settings record when a test ends, whatever the test changed.
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 namespace ale::test {
 

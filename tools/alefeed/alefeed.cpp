@@ -11,7 +11,7 @@
 #include "ale/DecodeIntake.h"
 #include "ale/DecodeLine.h"
 #include "app/PrefsFile.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/NumberText.h"

@@ -24,7 +24,7 @@
 #include "Scene.h"
 
 #include "app/PrefsFile.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "mainwindow/Window1.h"
 #include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"

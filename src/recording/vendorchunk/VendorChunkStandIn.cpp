@@ -1,7 +1,6 @@
-// The readers of WAV recordings with vendor chunks (RF Space, Perseus, ELAD,
-// Studio1, Studio1 Format 2) until their own folder (recording/vendorchunk)
-// exists: they leave the recording unread, so such a recording is rejected.
-// The build drops this file as soon as that folder has a CMakeLists.txt.
+// Stand-in for the readers of WAV recordings with vendor chunks (RF Space,
+// Perseus, ELAD, Studio1, Studio1 Format 2) until they are written: they
+// leave the recording unread, so such a recording is rejected.
 #include "recording/RecordingFileClass.h"
 
 namespace ale {
