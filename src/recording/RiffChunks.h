@@ -1,0 +1,29 @@
+#pragma once
+// Finding chunks in the header block of a RIFF/WAVE or RF64/WAVE file.
+// Chunks follow each other from byte 12: a four-character id, a 32-bit
+// little-endian size, the data, and a pad byte after an odd size. The walk
+// never reads outside the block it is given.
+
+#include "core/ByteView.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace ale {
+
+struct RiffChunk {
+    int64_t headerOffset = 0; // position of the chunk id
+    int64_t dataOffset = 0;   // position of the chunk's first data byte
+    uint32_t size = 0;        // the size field as written
+};
+
+// True when the block starts with "RIFF" or "RF64" and has "WAVE" at byte 8.
+bool isRiffWave(const ByteView &header);
+
+// The first chunk with this id whose id and size lie inside the block; its
+// data may run past the block (a "data" chunk always does). Nothing when the
+// file is not RIFF/WAVE or the walk leaves the block first.
+std::optional<RiffChunk> findRiffChunk(const ByteView &header, std::string_view id);
+
+} // namespace ale

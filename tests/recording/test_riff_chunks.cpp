@@ -1,0 +1,80 @@
+// Walking the chunks of a RIFF/WAVE header block.
+#include "recording/RiffChunks.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ale {
+namespace {
+
+struct Chunk {
+    std::string id;
+    uint32_t size;     // size field written
+    int bytesWritten;  // data bytes actually placed (pad byte added after an odd count)
+};
+
+QByteArray le32(uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray riff(const std::string &container, const std::vector<Chunk> &chunks) {
+    QByteArray out = QByteArray::fromStdString(container) + le32(0) + "WAVE";
+    for (const Chunk &c : chunks) {
+        out += QByteArray::fromStdString(c.id) + le32(c.size) + QByteArray(c.bytesWritten, 'x');
+        if (c.bytesWritten % 2)
+            out += '\0';
+    }
+    return out;
+}
+
+struct Case {
+    const char *what;
+    QByteArray header;
+    const char *id;
+    std::optional<int64_t> dataOffset;
+};
+
+TEST(RiffChunks, FindsChunksInsideTheBlockOnly) {
+    const Case cases[] = {
+        {"data after fmt", riff("RIFF", {{"fmt ", 16, 16}, {"data", 100, 0}}), "data", 12 + 24 + 8},
+        {"data after a LIST chunk", riff("RIFF", {{"fmt ", 16, 16}, {"LIST", 26, 26}, {"data", 8, 0}}), "data",
+         12 + 24 + 34 + 8},
+        {"odd chunk padded", riff("RIFF", {{"fmt ", 18, 18}, {"JUNK", 3, 3}, {"data", 0, 0}}), "data",
+         12 + 26 + 12 + 8},
+        {"RF64 container", riff("RF64", {{"ds64", 28, 28}, {"fmt ", 16, 16}, {"data", 0xFFFFFFFF, 0}}), "data",
+         12 + 36 + 24 + 8},
+        {"first of two", riff("RIFF", {{"data", 2, 2}, {"data", 2, 2}}), "data", 20},
+        {"missing", riff("RIFF", {{"fmt ", 16, 16}}), "data", std::nullopt},
+        {"ids compared exactly", riff("RIFF", {{"DATA", 2, 2}}), "data", std::nullopt},
+        {"size runs past the block", riff("RIFF", {{"fmt ", 4000, 16}, {"data", 0, 0}}), "data", std::nullopt},
+        {"largest size field", riff("RIFF", {{"JUNK", 0xFFFFFFFF, 4}, {"data", 0, 0}}), "data", std::nullopt},
+        {"chunk header cut by the block end", riff("RIFF", {{"fmt ", 16, 16}}) + "dat", "data", std::nullopt},
+        {"not WAVE", QByteArray("RIFF\0\0\0\0AVI data\0\0\0\0", 20), "data", std::nullopt},
+        {"not RIFF", QByteArray("RIFX\0\0\0\0WAVEdata\0\0\0\0", 20), "data", std::nullopt},
+        {"shorter than a RIFF header", QByteArray("RIFF"), "data", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<RiffChunk> found = findRiffChunk(ByteView(c.header), c.id);
+        ASSERT_EQ(found.has_value(), c.dataOffset.has_value()) << c.what;
+        if (found) {
+            EXPECT_EQ(found->dataOffset, *c.dataOffset) << c.what;
+            EXPECT_EQ(found->headerOffset, *c.dataOffset - 8) << c.what;
+        }
+    }
+}
+
+TEST(RiffChunks, ReportsTheSizeFieldAsWritten) {
+    const QByteArray header = riff("RF64", {{"ds64", 28, 28}, {"data", 0xFFFFFFFF, 0}});
+    const std::optional<RiffChunk> data = findRiffChunk(ByteView(header), "data");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->size, 0xFFFFFFFFu);
+}
+
+} // namespace
+} // namespace ale
