@@ -12,8 +12,8 @@ namespace {
 
 struct Chunk {
     std::string id;
-    uint32_t size;     // size field written
-    int bytesWritten;  // data bytes actually placed (pad byte added after an odd count)
+    uint32_t size;    // size field written
+    int bytesWritten; // data bytes actually placed (pad byte added after an odd count)
 };
 
 QByteArray le32(uint32_t v) {
@@ -43,16 +43,17 @@ struct Case {
 TEST(RiffChunks, FindsChunksInsideTheBlockOnly) {
     const Case cases[] = {
         {"data after fmt", riff("RIFF", {{"fmt ", 16, 16}, {"data", 100, 0}}), "data", 12 + 24 + 8},
-        {"data after a LIST chunk", riff("RIFF", {{"fmt ", 16, 16}, {"LIST", 26, 26}, {"data", 8, 0}}), "data",
-         12 + 24 + 34 + 8},
+        {"data after a LIST chunk", riff("RIFF", {{"fmt ", 16, 16}, {"LIST", 26, 26}, {"data", 8, 0}}),
+         "data", 12 + 24 + 34 + 8},
         {"odd chunk padded", riff("RIFF", {{"fmt ", 18, 18}, {"JUNK", 3, 3}, {"data", 0, 0}}), "data",
          12 + 26 + 12 + 8},
-        {"RF64 container", riff("RF64", {{"ds64", 28, 28}, {"fmt ", 16, 16}, {"data", 0xFFFFFFFF, 0}}), "data",
-         12 + 36 + 24 + 8},
+        {"RF64 container", riff("RF64", {{"ds64", 28, 28}, {"fmt ", 16, 16}, {"data", 0xFFFFFFFF, 0}}),
+         "data", 12 + 36 + 24 + 8},
         {"first of two", riff("RIFF", {{"data", 2, 2}, {"data", 2, 2}}), "data", 20},
         {"missing", riff("RIFF", {{"fmt ", 16, 16}}), "data", std::nullopt},
         {"ids compared exactly", riff("RIFF", {{"DATA", 2, 2}}), "data", std::nullopt},
-        {"size runs past the block", riff("RIFF", {{"fmt ", 4000, 16}, {"data", 0, 0}}), "data", std::nullopt},
+        {"size runs past the block", riff("RIFF", {{"fmt ", 4000, 16}, {"data", 0, 0}}), "data",
+         std::nullopt},
         {"largest size field", riff("RIFF", {{"JUNK", 0xFFFFFFFF, 4}, {"data", 0, 0}}), "data", std::nullopt},
         {"chunk header cut by the block end", riff("RIFF", {{"fmt ", 16, 16}}) + "dat", "data", std::nullopt},
         {"not WAVE", QByteArray("RIFF\0\0\0\0AVI data\0\0\0\0", 20), "data", std::nullopt},

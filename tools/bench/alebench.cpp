@@ -1,5 +1,5 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
-// generated recordings (nothing is read from or written to disk).
+// generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
 //   alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] [--snr -8,-7] [--quick]
 //
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "AleFrames.h"
+#include "BenchReport.h"
 #include "SampleFormat.h"
 #include "Scene.h"
 #include "WordMatch.h"
@@ -51,7 +52,10 @@ struct Options {
     bool verbose = false;  // print the wrong words of the sensitivity runs
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
+    std::string json;      // write the figures to this file as JSON
 };
+
+benchreport::Report gReport("alebench");
 
 double cpuSeconds() {
     timespec ts{};
@@ -202,6 +206,9 @@ void runSpeed(const Options &opt) {
                         blocksToRun / busy, sc.target, cpu, 100.0 * (busy - inParallel) / busy, worstBlock,
                         startSeconds, demod.memoryBytes() / 1e6);
             std::fflush(stdout);
+            const std::string figure = std::string("speed/") + sc.name + "/" + std::to_string(threads) + "t/";
+            gReport.add(figure + "real_time_factor", blocksToRun / busy, "x", benchreport::Better::Higher);
+            gReport.add(figure + "cpu_per_second", cpu, "s", benchreport::Better::Lower);
         }
     }
     std::printf("peak resident memory of the benchmark process (generated data included): %.0f MB\n",
@@ -322,6 +329,12 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
                                                      uint64_t(1000 + snr * 10 + st + (lsb ? 100 : 0)), pf);
                     std::printf("  %5.1f%% (%3.0f)", 100.0 * t.found / std::max(1, t.sent),
                                 t.wrong * 3600.0 / std::max(1.0, t.seconds));
+                    const std::string cell = std::string("sensitivity/") +
+                                             (ch.fading ? "fading/" : "white/") + std::to_string(int(snr)) +
+                                             "dB/" + (lsb ? "LSB" : "USB") + "x." + std::to_string(st) + "/";
+                    gReport.add(cell + "words_decoded", 100.0 * t.found / std::max(1, t.sent), "%",
+                                benchreport::Better::Higher);
+                    gReport.add(cell + "false_words", t.wrong, "words", benchreport::Better::Lower);
                 }
             }
             std::printf("\n");
@@ -379,6 +392,8 @@ void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
         setup.seconds, channels.size(), words.size(), double(words.size()) * 3600.0 / setup.seconds);
     for (const auto &w : words)
         std::printf("  %s\n", alebench::describeWord(w, setup.sampleRate).c_str());
+    gReport.add("noise/false_words_per_hour", double(words.size()) * 3600.0 / setup.seconds, "words/h",
+                benchreport::Better::Lower);
 }
 
 std::vector<int> parseList(const char *text) {
@@ -426,13 +441,15 @@ int main(int argc, char **argv) {
             opt.onlyCase = std::atoi(argv[++i]);
         else if (a == "--snr" && i + 1 < argc)
             opt.snrs = parseSnrList(argv[++i]);
+        else if (a == "--json" && i + 1 < argc)
+            opt.json = argv[++i];
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(
                 stderr,
                 "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
-                "[--case 1..3] [--snr -8,-7] [--quick] [--verbose]\n");
+                "[--case 1..3] [--snr -8,-7] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }
@@ -449,5 +466,5 @@ int main(int argc, char **argv) {
         runSettings(opt, pf);
     if (opt.noise)
         runNoise(opt, pf);
-    return 0;
+    return opt.json.empty() || gReport.write(opt.json) ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 // empty and feeding is off. The program hands the decoder library at most
 // one one-second block per 50 ms feed tick, so 20x real time is its ceiling.
 //
-//   programbench [--seconds 60] [--rate 2400000] [--threads N] [--file PATH] [--fresh]
+//   programbench [--seconds 60] [--rate 2400000] [--threads N] [--file PATH] [--fresh] [--json FILE]
 //
 // Without --file it generates a 16-bit SDR# recording (default 60 s at
 // 2.4 MS/s, a few calls) in a temporary folder. The default channel list is
@@ -20,6 +20,7 @@
 // printed, so a recording's messages can be checked.
 
 #include "AleFrames.h"
+#include "BenchReport.h"
 #include "RecordingWriters.h"
 #include "Scene.h"
 
@@ -62,7 +63,10 @@ struct Options {
     int threads = 0; // 0: the program's default
     std::string file;
     bool fresh = false; // plan the FFTs from nothing, as a machine's first start does
+    std::string json;   // write the figures to this file as JSON
 };
+
+benchreport::Report gReport("programbench");
 
 struct UsageError {
     std::string message;
@@ -93,6 +97,8 @@ Options parse(int argc, char **argv) {
             o.threads = int(numberArg(value()));
         else if (arg == "--file")
             o.file = std::string(value());
+        else if (arg == "--json")
+            o.json = std::string(value());
         else if (arg == "--fresh")
             o.fresh = true;
         else
@@ -280,6 +286,8 @@ void decoderAlone(ale::DecoderLib &lib, const FileInitArgs &args, const QString 
               << double(times.size()) / total << "x real time;\n"
               << "  " << over << " of " << times.size()
               << " blocks took over 50 ms: in the program each of those waits for a second feed tick\n";
+    gReport.add("library_alone/ms_per_block", total / double(times.size()) * 1e3, "ms",
+                benchreport::Better::Lower);
 }
 
 void printCall(const char *name, const CallTime &t) {
@@ -292,7 +300,7 @@ void printCall(const char *name, const CallTime &t) {
 // queue is empty and feeding is off; prints the figures. False when the
 // recording was not processed.
 bool measure(ale::ProgramDriver &program, ale::DecoderLib &real, const QString &recording, const char *title,
-             FileInitArgs *args) {
+             const char *key, FileInitArgs *args) {
     TimedDecoderLib timed(real);
     ale::setDecoderLib(&timed);
     TickTimer ticks(program.window().TimerDataFeed());
@@ -337,6 +345,13 @@ bool measure(ale::ProgramDriver &program, ale::DecoderLib &real, const QString &
     printCall("IsReadDataThreadFinished", timed.ready);
     printCall("ReadAcarsDecodeText", timed.pull);
     printCall("ale_hrw_file_done", timed.done);
+    const std::string figure = std::string(key) + "/";
+    gReport.add(figure + "real_time_factor_from_open", recordingSeconds / elapsed, "x",
+                benchreport::Better::Higher);
+    gReport.add(figure + "real_time_factor_from_status_tick", recordingSeconds / fromStart, "x",
+                benchreport::Better::Higher);
+    gReport.add(figure + "main_thread_ms_per_feed_tick",
+                ticks.ticks ? ticks.total / double(ticks.ticks) * 1e3 : 0, "ms", benchreport::Better::Lower);
     return true;
 }
 
@@ -362,7 +377,7 @@ int run(const Options &o, QTemporaryDir &home) {
         return 1;
     }
     FileInitArgs args;
-    if (!measure(program, real, recording, "first recording after start", &args))
+    if (!measure(program, real, recording, "first recording after start", "first_recording", &args))
         return 1;
     std::cout << "channels " << program.window().numberOfFrequencyEntries() << ", decoder threads "
               << settings.prefsNumThreads << "\n";
@@ -371,13 +386,13 @@ int run(const Options &o, QTemporaryDir &home) {
     } else {
         // What every later recording of a run sees: the library's one-off
         // start-up work is done.
-        if (!measure(program, real, recording, "the same recording again", &args))
+        if (!measure(program, real, recording, "the same recording again", "later_recording", &args))
             return 1;
         std::cout << "\n";
         decoderAlone(real, args, recording, kSdrSharpDataStart);
     }
     ale::setDecoderLib(nullptr);
-    return 0;
+    return o.json.empty() || gReport.write(o.json) ? 0 : 1;
 }
 
 } // namespace
