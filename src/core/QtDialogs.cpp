@@ -30,12 +30,14 @@ void QtDialogs::messageBox(const QString &text) {
     reentrancy::BusyScope busy;
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     parentWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 DialogChoice QtDialogs::modalDialog(const DialogSpec &dialog) {
     reentrancy::BusyScope busy;
     QMessageBox box(qtIcon(dialog.icon), dialog.title, dialog.message, QMessageBox::NoButton, parentWindow());
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(dialog.explanation);
     QAbstractButton *action = box.addButton(dialog.actionButton, QMessageBox::AcceptRole);
     QAbstractButton *cancel =

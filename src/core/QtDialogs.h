@@ -1,6 +1,7 @@
 #pragma once
 // The Qt implementation of the dialogs interface. Every modal dialog raises
-// the re-entrancy guard while it is open.
+// the re-entrancy guard while it is open. Messages are shown as plain text:
+// they carry file names and texts from outside, never markup.
 
 #include "core/Dialogs.h"
 

@@ -7,6 +7,7 @@
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
 #include "queue/WindowIqFilesToProcess.h"
+#include "update/VersionCheck.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +24,7 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     AppServices services;
     services.Window1 = []() -> MainWindowAccess * { return &Window1::instance(); };
     services.showWindowIqFilesToProcess = showWindowIqFilesToProcess;
+    services.CheckForTheLatestVersion = [] { startVersionCheck(versionServerHost(), productPageUrl()); };
 
     MainMenuBar::instance();
     app_ = std::make_unique<App>(services);

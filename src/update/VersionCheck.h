@@ -1,0 +1,77 @@
+#pragma once
+// The version check: one HTTP request to the version server, in the
+// background, and the new-version dialog when the server names a version.
+// Start-up never waits for it: the request runs on Qt's network access, the
+// reply is handled on the main thread when the event loop delivers it, and a
+// server that does not answer is given up after a time-out.
+
+#include "update/VersionRequest.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace ale {
+
+// The version server's host (optionally "host:port") of this build; empty
+// when the build has none, and then no request is ever made.
+QString versionServerHost();
+
+class VersionCheck : public QObject {
+    Q_OBJECT
+public:
+    using OsVersionProvider = std::function<OsVersion()>;
+
+    // host: the version server, "name" or "name:port"; os: where the
+    // operating-system version comes from (the kernel's unless replaced).
+    explicit VersionCheck(QString host, OsVersionProvider os = kernelVersion, QObject *parent = nullptr);
+    ~VersionCheck() override;
+
+    // Builds the version request and sends it; returns at once. Does nothing
+    // when there is no host.
+    void CheckForLatestVersion(int64_t programNumber, const QString &downloadUrl);
+
+    // Handles a complete reply: a good status whose first word is a version
+    // shows the new-version dialog; "LATEST", an empty word or any other
+    // status shows nothing.
+    void Event_PageReceived(const QString &url, int64_t status, const QString &body);
+
+    // Gives up a server that has not answered after this many milliseconds.
+    void setTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+
+    const QString &programNumber() const { return fields_.programNumber; }
+    const QString &version() const { return fields_.version; }
+    const QString &OS() const { return fields_.OS; }
+    const QString &osVersion() const { return fields_.osVersion; }
+    const QString &downloadUrl() const { return downloadUrl_; }
+
+    // A reply larger than this is not a version answer and is dropped.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+
+signals:
+    // The check is over: its reply was handled, or the request failed, timed
+    // out or was not made.
+    void finished();
+
+private:
+    void replyFinished(QNetworkReply *reply);
+    void handleWhenIdle(const QString &url, int64_t status, const QString &body);
+
+    QString host_;
+    OsVersionProvider os_;
+    int timeoutMs_ = 20000;
+    QNetworkAccessManager *network_ = nullptr;
+    VersionRequestFields fields_;
+    QString downloadUrl_;
+};
+
+// App.CheckForTheLatestVersion: starts one check against the server with the
+// product page as the download address and returns it; the check deletes
+// itself once it has finished. Returns null, and sends nothing, when there
+// is no server.
+VersionCheck *startVersionCheck(const QString &host, const QString &productPage);
+
+} // namespace ale

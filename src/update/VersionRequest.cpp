@@ -1,0 +1,94 @@
+#include "update/VersionRequest.h"
+
+#include "core/NumberText.h"
+
+#include <QSysInfo>
+
+namespace ale {
+namespace {
+
+// The number of plain digits at the start of a text, 0 when there is none.
+int64_t leadingDigits(QStringView text) {
+    int64_t value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        if (value > (INT64_MAX - 9) / 10)
+            break;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+// A number in decimal with at least `width` digits (leading zeros added).
+QString zeroPadded(int64_t value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+OsVersion parseKernelVersion(QStringView text) {
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    OsVersion os;
+    os.major = leadingDigits(text);
+    if (dot >= 0)
+        os.minor = leadingDigits(text.mid(dot + 1));
+    return os;
+}
+
+OsVersion kernelVersion() { return parseKernelVersion(QSysInfo::kernelVersion()); }
+
+QString VersionRequestFields::joined() const { return programNumber + version + OS + osVersion; }
+
+QString versionDigits(int64_t major, int64_t minor, int64_t bug) {
+    return QString::number(major) + QString::number(minor) + QString::number(bug);
+}
+
+VersionRequestFields buildVersionRequest(int64_t programNumber, const QString &digits,
+                                         int64_t lastUpdateCheckVersion, OsVersion os) {
+    VersionRequestFields fields;
+    fields.OS = QString(QLatin1Char(kOsLetter));
+    fields.osVersion = zeroPadded(os.major, 2) + zeroPadded(os.minor, 2);
+    fields.version = digits;
+    if (static_cast<double>(lastUpdateCheckVersion) > readNumber(digits))
+        fields.version = decimalText(lastUpdateCheckVersion);
+    fields.programNumber = zeroPadded(programNumber, 4);
+
+    fields.programNumber.truncate(4);
+    fields.version.truncate(3);
+    fields.OS.truncate(1);
+    fields.osVersion.truncate(4);
+    return fields;
+}
+
+QString versionRequestPathAndQuery(const VersionRequestFields &fields) {
+    return QStringLiteral("/version/versionb.html?p=") + fields.joined();
+}
+
+QString versionReply(QStringView body) {
+    qsizetype end = 0;
+    while (end < body.size() && !body[end].isSpace())
+        ++end;
+    return body.left(end).toString();
+}
+
+bool isLatestReply(const QString &reply) { return reply == QLatin1String("LATEST"); }
+
+int64_t skipNumber(const QString &reply) {
+    QString digits = reply;
+    digits.remove(QLatin1Char('.'));
+    return toInt32(readNumber(digits));
+}
+
+DialogSpec newVersionDialog(const QString &reply) {
+    DialogSpec dialog;
+    dialog.message = QStringLiteral("A new version of this program, ") + reply +
+                     QStringLiteral(", is now available. Would you like your web browser to open the "
+                                    "download page so you can get a copy?");
+    dialog.actionButton = QStringLiteral("Yes");
+    dialog.cancelButton = QStringLiteral("Not Now");
+    dialog.alternateButton = QStringLiteral("Skip This Version");
+    return dialog;
+}
+
+} // namespace ale

@@ -1,0 +1,67 @@
+#pragma once
+// The version check's texts: the 12-character version request sent to the
+// version server, and the reading of the server's reply. Pure functions, no
+// network.
+
+#include "core/Dialogs.h"
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+namespace ale {
+
+// The program number the version server knows this program by.
+inline constexpr int64_t kProgramNumber = 1540;
+
+// The operating system's major and minor version numbers.
+struct OsVersion {
+    int64_t major = 0;
+    int64_t minor = 0;
+};
+
+// The operating-system letter of the version request: "L" for Linux.
+inline constexpr char kOsLetter = 'L';
+
+// Reads "6.1.0-18-amd64" as 6 and 1; a missing number reads as 0.
+OsVersion parseKernelVersion(QStringView text);
+// The running kernel's version.
+OsVersion kernelVersion();
+
+// The four fields of the version request, each cut to its width.
+struct VersionRequestFields {
+    QString programNumber; // 4 digits
+    QString version;       // 3 characters
+    QString OS;            // 1 letter
+    QString osVersion;     // 4 digits
+    // The fields joined: always 12 characters.
+    QString joined() const;
+};
+
+// The program's version digits: "111" for 1.1.1.
+QString versionDigits(int64_t major, int64_t minor, int64_t bug);
+
+// Builds the request. The skipped version replaces the version digits when
+// it is the larger number.
+VersionRequestFields buildVersionRequest(int64_t programNumber, const QString &versionDigits,
+                                         int64_t lastUpdateCheckVersion, OsVersion os);
+
+// The path and query of the request to the version server.
+QString versionRequestPathAndQuery(const VersionRequestFields &fields);
+
+// The version the server names: the reply's first word, up to the first
+// blank, tab or line end; empty when the body is empty or begins with one.
+QString versionReply(QStringView body);
+
+// The server's answer that this program is up to date.
+bool isLatestReply(const QString &reply);
+
+// The number stored when the user skips the named version: its text without
+// dots read as a number ("1.2.0" gives 120, "1.2b" gives 12), kept within
+// the 32 bits the preferences file stores.
+int64_t skipNumber(const QString &reply);
+
+// The new-version dialog for the named version.
+DialogSpec newVersionDialog(const QString &reply);
+
+} // namespace ale

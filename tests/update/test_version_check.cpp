@@ -1,0 +1,215 @@
+// The version check against a real HTTP server on 127.0.0.1.
+#include "update/VersionCheck.h"
+
+#include "config/Settings.h"
+#include "core/FakeDialogs.h"
+#include "core/Reentrancy.h"
+#include "tests/support/SettingsGuard.h"
+
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace ale;
+
+namespace {
+
+const QString kPage = QStringLiteral("http://example.invalid/download");
+constexpr int64_t kEarlierSkip = 900; // larger than the program's version digits
+const QByteArray kRequestLine = "GET /version/versionb.html?p=1540900L0601 HTTP/1.1";
+
+QByteArray httpResponse(int status, const QByteArray &body, const QByteArray &extraHeaders = {}) {
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/html\r\n" +
+           extraHeaders + "Content-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A one-page HTTP server: records the request line of each request and
+// answers with the scripted response, or never answers when there is none.
+class TestServer {
+public:
+    std::optional<QByteArray> response;
+    QList<QByteArray> requestLines;
+
+    TestServer() {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    void close() { server_.close(); }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+
+private:
+    void accept() {
+        while (QTcpSocket *socket = server_.nextPendingConnection()) {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                received->append(socket->readAll());
+                if (!received->contains("\r\n\r\n"))
+                    return;
+                requestLines.append(received->left(received->indexOf("\r\n")));
+                received->clear();
+                if (!response)
+                    return;
+                socket->write(*response);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QTcpServer server_;
+};
+
+class VersionCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.listen());
+        appSettings().lastUpdateCheckVersion = kEarlierSkip;
+    }
+
+    std::unique_ptr<VersionCheck> makeCheck(const QString &host) {
+        auto check = std::make_unique<VersionCheck>(host, [] { return OsVersion{6, 1}; });
+        check->setTimeout(10000);
+        return check;
+    }
+
+    // Starts the check and runs the event loop until it is over.
+    bool run(VersionCheck &check) {
+        bool finished = false;
+        QEventLoop loop;
+        QObject::connect(&check, &VersionCheck::finished, &loop, [&] {
+            finished = true;
+            loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit); // only against a hang
+        check.CheckForLatestVersion(kProgramNumber, kPage);
+        if (!finished)
+            loop.exec();
+        return finished;
+    }
+
+    test::SettingsGuard settings;
+    ScopedFakeDialogs dialogs;
+    TestServer server;
+};
+
+struct ReplyCase {
+    const char *name;
+    std::optional<QByteArray> response; // none: the server never answers
+    DialogChoice choice;
+    const char *shownVersion; // null: no dialog
+    bool pageOpened;
+    int64_t storedSkip;
+};
+
+} // namespace
+
+TEST_F(VersionCheckTest, AnswersTheServersReplyOnlyWhenItNamesAVersion) {
+    const QByteArray oversized = "1.4.0 " + QByteArray(2 * VersionCheck::kMaxReplyBytes, 'x');
+    const ReplyCase cases[] = {
+        {"latest", httpResponse(200, "LATEST"), DialogChoice::Action, nullptr, false, kEarlierSkip},
+        {"latest, more text", httpResponse(200, "LATEST build 7"), DialogChoice::Action, nullptr, false,
+         kEarlierSkip},
+        {"latest, line end", httpResponse(200, "LATEST\r\n"), DialogChoice::Action, nullptr, false,
+         kEarlierSkip},
+        {"newer, skipped", httpResponse(200, "1.2.0\n"), DialogChoice::Alternate, "1.2.0", false, 120},
+        {"newer, download", httpResponse(200, "1.3.0 notes"), DialogChoice::Action, "1.3.0", true,
+         kEarlierSkip},
+        {"newer, not now", httpResponse(200, "1.3.0"), DialogChoice::Cancel, "1.3.0", false, kEarlierSkip},
+        {"not found", httpResponse(404, "1.3.0"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"server error", httpResponse(500, "oops"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"redirect", httpResponse(302, "1.3.0", "Location: http://127.0.0.1:1/elsewhere\r\n"),
+         DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"empty body", httpResponse(200, ""), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"oversized", httpResponse(200, oversized), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"no answer", std::nullopt, DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+    };
+    for (const ReplyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        appSettings().lastUpdateCheckVersion = kEarlierSkip;
+        dialogs.dialogSpecs.clear();
+        dialogs.openedUrls.clear();
+        dialogs.choices = {c.choice};
+        server.requestLines.clear();
+        server.response = c.response;
+
+        auto check = makeCheck(server.host());
+        if (!c.response)
+            check->setTimeout(300); // gives up the silent server soon
+        ASSERT_TRUE(run(*check));
+        EXPECT_EQ(server.requestLines, QList<QByteArray>{kRequestLine});
+        if (c.shownVersion) {
+            ASSERT_EQ(dialogs.dialogSpecs.size(), 1);
+            EXPECT_EQ(dialogs.dialogSpecs[0].message,
+                      newVersionDialog(QString::fromLatin1(c.shownVersion)).message);
+        } else {
+            EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
+        }
+        EXPECT_EQ(dialogs.openedUrls, c.pageOpened ? QStringList{kPage} : QStringList{});
+        EXPECT_EQ(appSettings().lastUpdateCheckVersion, c.storedSkip);
+    }
+}
+
+TEST_F(VersionCheckTest, AnUnreachableServerOrNoServerShowsNothing) {
+    dialogs.choices = {DialogChoice::Alternate};
+    const QString closedHost = server.host();
+    server.close();
+    auto refused = makeCheck(closedHost);
+    ASSERT_TRUE(run(*refused));
+
+    auto none = makeCheck(QString());
+    ASSERT_TRUE(run(*none));
+    EXPECT_EQ(none->version(), QStringLiteral("900"));
+    EXPECT_EQ(none->downloadUrl(), kPage);
+
+    EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
+    EXPECT_EQ(appSettings().lastUpdateCheckVersion, kEarlierSkip);
+}
+
+TEST_F(VersionCheckTest, AStartedCheckRunsOnByItselfAndGoesWhenDone) {
+    EXPECT_EQ(startVersionCheck(QString(), kPage), nullptr);
+
+    server.response = httpResponse(200, "1.2.0");
+    dialogs.choices = {DialogChoice::Action};
+    QPointer<VersionCheck> check = startVersionCheck(server.host(), kPage);
+    ASSERT_FALSE(check.isNull());
+    QEventLoop loop;
+    QObject::connect(check, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // only against a hang
+    loop.exec();
+    EXPECT_TRUE(check.isNull());
+    EXPECT_EQ(server.requestLines.size(), 1);
+    EXPECT_EQ(dialogs.openedUrls, QStringList{kPage});
+}
+
+TEST_F(VersionCheckTest, AReplyDuringAnotherDialogWaitsUntilItCloses) {
+    server.response = httpResponse(200, "1.2.0");
+    dialogs.choices = {DialogChoice::Alternate};
+    auto check = makeCheck(server.host());
+    bool finished = false;
+    QObject::connect(check.get(), &VersionCheck::finished, [&] { finished = true; });
+    {
+        reentrancy::BusyScope otherDialog;
+        check->CheckForLatestVersion(kProgramNumber, kPage);
+        auto *reply = check->findChild<QNetworkReply *>();
+        ASSERT_NE(reply, nullptr);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit); // only against a hang
+        loop.exec();
+        EXPECT_FALSE(finished);
+        EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
+    }
+    QEventLoop loop;
+    QObject::connect(check.get(), &VersionCheck::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!finished)
+        loop.exec();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(dialogs.dialogSpecs.size(), 1);
+    EXPECT_EQ(appSettings().lastUpdateCheckVersion, 120);
+}
