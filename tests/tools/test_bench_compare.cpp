@@ -15,7 +15,8 @@ benchcompare::Run run(std::initializer_list<benchreport::Figure> figures) {
     benchreport::Report report("bench \"x\"");
     for (const auto &f : figures)
         report.add(f.name, f.value, f.unit, f.better);
-    const std::optional<benchcompare::Run> parsed = benchcompare::parseRun(QByteArray::fromStdString(report.json()));
+    const std::optional<benchcompare::Run> parsed =
+        benchcompare::parseRun(QByteArray::fromStdString(report.json()));
     EXPECT_TRUE(parsed.has_value());
     return parsed.value_or(benchcompare::Run{});
 }
@@ -36,9 +37,9 @@ TEST(BenchCompare, NamesWhatGotWorseInEachFiguresDirection) {
         const char *name;
         Verdict verdict;
     };
-    const Expected expected[] = {{"frame", Verdict::Worse},       {"speed", Verdict::Worse},
-                                 {"golay", Verdict::Same},        {"recall", Verdict::Same},
-                                 {"gone", Verdict::OnlyBefore},   {"new", Verdict::OnlyAfter}};
+    const Expected expected[] = {{"frame", Verdict::Worse},     {"speed", Verdict::Worse},
+                                 {"golay", Verdict::Same},      {"recall", Verdict::Same},
+                                 {"gone", Verdict::OnlyBefore}, {"new", Verdict::OnlyAfter}};
     ASSERT_EQ(result.size(), std::size(expected));
     for (std::size_t i = 0; i < result.size(); ++i) {
         EXPECT_EQ(result[i].name, expected[i].name);

@@ -33,7 +33,8 @@ Comparison compare(const Run::Figure &before, const Run::Figure &after, double m
 std::optional<Run> parseRun(const QByteArray &json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value("figures").isArray())
+    if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+        !doc.object().value("figures").isArray())
         return std::nullopt;
     Run run;
     run.tool = doc.object().value("tool").toString();

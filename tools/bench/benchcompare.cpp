@@ -50,8 +50,8 @@ int main(int argc, char **argv) {
         return 2;
     bool worse = false;
     for (const benchcompare::Comparison &c : benchcompare::compareRuns(*before, *after, margin)) {
-        std::printf("%-60s %12.4g %12.4g %+7.1f%%  %s\n", qPrintable(c.name), c.before, c.after, c.changePercent,
-                    verdictText(c.verdict));
+        std::printf("%-60s %12.4g %12.4g %+7.1f%%  %s\n", qPrintable(c.name), c.before, c.after,
+                    c.changePercent, verdictText(c.verdict));
         worse = worse || c.verdict == benchcompare::Verdict::Worse;
     }
     if (worse)

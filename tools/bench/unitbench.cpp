@@ -95,15 +95,17 @@ void benchSpectrum(const Bench &b, int repeats, benchreport::Report &report) {
                benchreport::Better::Lower);
 
     const std::vector<std::complex<float>> bins = noise(std::size_t(b.plan.width), 2);
-    report.add("pack_energies",
-               nanosecondsPerOp(
-                   [&] { packEnergies(reinterpret_cast<const float *>(bins.data()), bins.size(), row.data()); },
-                   1, repeats),
-               "ns", benchreport::Better::Lower);
-    report.add("hard_decisions",
-               nanosecondsPerOp([&] { hardDecisions(row.data(), row.size(), b.geometry.toneStep, hard.data()); },
-                                1, repeats),
-               "ns", benchreport::Better::Lower);
+    report.add(
+        "pack_energies",
+        nanosecondsPerOp(
+            [&] { packEnergies(reinterpret_cast<const float *>(bins.data()), bins.size(), row.data()); }, 1,
+            repeats),
+        "ns", benchreport::Better::Lower);
+    report.add(
+        "hard_decisions",
+        nanosecondsPerOp([&] { hardDecisions(row.data(), row.size(), b.geometry.toneStep, hard.data()); }, 1,
+                         repeats),
+        "ns", benchreport::Better::Lower);
 }
 
 void benchScan(const Bench &b, int repeats, benchreport::Report &report) {
@@ -142,12 +144,13 @@ void benchGolay(int repeats, benchreport::Report &report) {
     for (auto &w : words)
         w = rng() & 0xFFFFFFu;
     uint32_t sink = 0;
-    report.add("golay_decode", nanosecondsPerOp(
-                                   [&] {
-                                       for (uint32_t w : words)
-                                           sink += aledec::codec::golayDecode(w).data;
-                                   },
-                                   double(words.size()), repeats),
+    report.add("golay_decode",
+               nanosecondsPerOp(
+                   [&] {
+                       for (uint32_t w : words)
+                           sink += aledec::codec::golayDecode(w).data;
+                   },
+                   double(words.size()), repeats),
                "ns", benchreport::Better::Lower);
     if (sink == 1)
         std::printf(" ");
@@ -174,8 +177,8 @@ int main(int argc, char **argv) {
     benchSpectrum(bench, repeats, report);
     benchScan(bench, repeats, report);
     benchGolay(repeats, report);
-    std::printf("2.4 MS/s, %zu USB channels, %zu detectors, %d bins stored, best of %d\n", bench.channels.size(),
-                bench.plan.detectors.size(), bench.plan.width, repeats);
+    std::printf("2.4 MS/s, %zu USB channels, %zu detectors, %d bins stored, best of %d\n",
+                bench.channels.size(), bench.plan.detectors.size(), bench.plan.width, repeats);
     for (const benchreport::Figure &f : report.figures())
         std::printf("%-16s %10.1f %s\n", f.name.c_str(), f.value, f.unit.c_str());
     return jsonPath.empty() || report.write(jsonPath) ? 0 : 1;
