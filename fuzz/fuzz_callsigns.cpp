@@ -6,8 +6,8 @@
 
 namespace {
 
-const char *const kMessages[] = {"TO ABC | TIS XYZ", "TWAS K4Q", "TO ABC@@@ | TO DEF | TIS W1A@",
-                                 "TIS", "TO  | TWAS ", ""};
+const char *const kMessages[] = {"TO ABC | TIS XYZ", "TWAS K4Q", "TO ABC@@@ | TO DEF | TIS W1A@", "TIS",
+                                 "TO  | TWAS ",      ""};
 
 } // namespace
 

@@ -28,8 +28,8 @@ const char *const kNames[] = {
     "x",
 };
 
-const int64_t kOffsets[] = {0, 1, -1, -80, 7, 1 << 20, std::numeric_limits<int64_t>::min(),
-                            std::numeric_limits<int64_t>::max()};
+const int64_t kOffsets[] = {
+    0, 1, -1, -80, 7, 1 << 20, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
 
 // Keeps the decode area's lines from piling up over a run.
 class NullArea : public ale::DecodeArea {
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ale::setDecodeArea(&area);
     fuzz::Input in(data, size);
     const uint8_t nameChoice = in.byte();
-    const QString name = nameChoice < 240 ? QString::fromLatin1(kNames[nameChoice % std::size(kNames)])
-                                          : nameFrom(in);
+    const QString name =
+        nameChoice < 240 ? QString::fromLatin1(kNames[nameChoice % std::size(kNames)]) : nameFrom(in);
     ale::Settings &s = ale::appSettings();
     s.prefsFileType = in.pick(-1, 12);
     s.prefsUtcOffset = in.byte() < 200 ? in.pick(-24, 24) : in.oneOf(kOffsets);

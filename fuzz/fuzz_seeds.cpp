@@ -23,7 +23,8 @@
 
 namespace {
 
-using Writer = std::function<std::filesystem::path(const alerec::RecordingSpec &, const alerec::SampleSource &)>;
+using Writer =
+    std::function<std::filesystem::path(const alerec::RecordingSpec &, const alerec::SampleSource &)>;
 
 struct RecordingSeed {
     const char *seed;
@@ -53,8 +54,8 @@ QByteArray recordingChoices(int nameIndex) {
 
 void recordingSeeds(const QString &folder) {
     QTemporaryDir scratch;
-    const alerec::SampleSource noise = [rng = std::mt19937(1), left = 2400](
-                                           std::span<std::complex<float>> out) mutable {
+    const alerec::SampleSource noise = [rng = std::mt19937(1),
+                                        left = 2400](std::span<std::complex<float>> out) mutable {
         std::normal_distribution<float> n(0.0f, 0.1f);
         const size_t count = std::min<size_t>(out.size(), size_t(left));
         for (size_t i = 0; i < count; ++i)
@@ -68,14 +69,12 @@ void recordingSeeds(const QString &folder) {
         {"baseband", 2, alerec::writeSdrSharpBasebandWav, alerec::SampleFormat::Int16},
         {"gqrxraw", 4, alerec::writeGqrxRaw, alerec::SampleFormat::Float32},
         {"sdrpp", 8, alerec::writeSdrppWav, alerec::SampleFormat::Float32},
-        {"sdrconnect",
-         0,
+        {"sdrconnect", 0,
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConnectWav(s, src, alerec::SdrConnectLayout::Riff);
          },
          alerec::SampleFormat::Int32},
-        {"sdrconnect64",
-         0,
+        {"sdrconnect64", 0,
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConnectWav(s, src, alerec::SdrConnectLayout::Rf64);
          },
@@ -132,8 +131,8 @@ void fileSeeds(const QString &root) {
                          fuzz::encodePick(2, 0);
     for (int i = 0; i < 2; ++i)
         decoder += char(i * 2) + fuzz::encodePick(1000 * i, -30'000);
-    decoder += fuzz::encodePick(2048, -1) + fuzz::encodePick(0, -1) + char(0) + QByteArray(8, '\0') + char(0) +
-               fuzz::encodePick(1, 0);
+    decoder += fuzz::encodePick(2048, -1) + fuzz::encodePick(0, -1) + char(0) + QByteArray(8, '\0') +
+               char(0) + fuzz::encodePick(1, 0);
     for (int i = 0; i < 512; ++i)
         decoder += char((i * 37) & 0xFF);
     put(root + "/decoder", "noise", decoder);
