@@ -176,88 +176,23 @@ void Window1::Layout() {
 void Window1::CreateControls() { _CreateControls0(); }
 
 void Window1::_CreateControls0() {
-    std::vector<std::pair<int, QWidget *>> focusOrder;
     for (const ControlSpec &setup : mainWindowControls()) {
         if (setup.kind == ControlKind::Timer) {
-            makeTimer(setup);
+            QTimer *timer = makeTimer(setup, this);
+            if (auto action = actionFor(setup.name))
+                connect(timer, &QTimer::timeout, this, [this, action] { (this->*action)(); });
             continue;
         }
-        QWidget *widget = makeWidget(setup);
-        if (widget->focusPolicy() != Qt::NoFocus)
-            focusOrder.emplace_back(setup.tabIndex, widget);
-    }
-    std::sort(focusOrder.begin(), focusOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
-}
-
-QTimer *Window1::makeTimer(const ControlSpec &setup) {
-    auto *timer = new QTimer(this);
-    timer->setObjectName(QLatin1String(setup.name));
-    timer->setSingleShot(false);
-    timer->setInterval(setup.periodMs);
-    if (setup.repeating)
-        timer->start();
-    if (auto action = actionFor(setup.name))
-        connect(timer, &QTimer::timeout, this, [this, action] { (this->*action)(); });
-    return timer;
-}
-
-QWidget *Window1::makeWidget(const ControlSpec &setup) {
-    QWidget *widget = nullptr;
-    const QString text = QString::fromUtf8(setup.text);
-    switch (setup.kind) {
-    case ControlKind::Label: {
-        auto *label = new QLabel(text, content_);
-        label->setWordWrap(false);
-        label->setTextInteractionFlags(Qt::NoTextInteraction);
-        label->setFocusPolicy(Qt::NoFocus);
-        widget = label;
-        break;
-    }
-    case ControlKind::TextArea: {
-        auto *area = new QTextEdit(content_);
-        area->setReadOnly(true);
-        area->setUndoRedoEnabled(false); // appended text must not pile up an undo history
-        area->setTabChangesFocus(true);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        area->setLineWrapMode(QTextEdit::WidgetWidth);
-        area->setFocusPolicy(Qt::StrongFocus);
-        QPalette palette = area->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, Qt::black);
-        area->setPalette(palette);
-        widget = area;
-        break;
-    }
-    case ControlKind::CheckBox: {
-        auto *box = new QCheckBox(text, content_);
-        box->setChecked(false);
-        box->setFocusPolicy(Qt::StrongFocus);
-        if (auto action = actionFor(setup.name))
+        QWidget *widget = makeControl(setup, content_);
+        auto *box = qobject_cast<QCheckBox *>(widget);
+        auto action = actionFor(setup.name);
+        if (box && action)
             connect(box, &QCheckBox::toggled, this, [this, action] { guarded([&] { (this->*action)(); }); });
-        widget = box;
-        break;
     }
-    case ControlKind::Timer: break;
-    }
-    widget->setObjectName(QLatin1String(setup.name));
-    widget->setGeometry(setup.rect);
-    widget->setVisible(true);
-    return widget;
+    applyTabOrder(content_, mainWindowControls());
 }
 
-void Window1::placeControls() {
-    const QSize size = content_->size();
-    for (const ControlSpec &setup : mainWindowControls()) {
-        if (setup.kind == ControlKind::Timer)
-            continue;
-        if (auto *widget = content_->findChild<QWidget *>(QLatin1String(setup.name)))
-            widget->setGeometry(anchoredRect(setup.rect, setup.follows, size));
-    }
-}
+void Window1::placeControls() { ale::placeControls(content_, mainWindowControls(), kContentSize); }
 
 bool Window1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == content_ && event->type() == QEvent::Resize)

@@ -175,8 +175,6 @@ private:
     Window1();
     template <typename T>
     T *control(const char *name) const;
-    QTimer *makeTimer(const ControlSpec &setup);
-    QWidget *makeWidget(const ControlSpec &setup);
     void placeControls();
     void bindCheckBox(QCheckBox *box, void (Window1::*action)());
     // Runs a timer's work unless another handler or a modal dialog is busy.

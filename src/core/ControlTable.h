@@ -1,0 +1,82 @@
+#pragma once
+// Windows whose controls are described as data: one plain row per control
+// (kind, name, place, the window edges it follows, tab order, page, first
+// text or rows) and one builder that makes the Qt widget for a row. The rows
+// are checked without a display; the builder and the placement serve every
+// window built from a table.
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <span>
+#include <vector>
+
+class QObject;
+class QTimer;
+class QWidget;
+
+namespace ale {
+
+enum class ControlKind { Timer, Label, TextArea, CheckBox, TextField, PopupMenu, PushButton, TabPanel };
+
+// The window edges a control keeps its distance to when the window is resized.
+enum Edge : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+inline constexpr unsigned kLeftTop = kLeft | kTop;
+
+// Popup rows and tab captions in one text are separated by a carriage return.
+inline constexpr char kRowSeparator = '\r';
+// The index of a control that is not a member of a control array.
+inline constexpr int kNoIndex = -1;
+// The page number of a control placed on the content area itself.
+inline constexpr int kOnContent = 0;
+
+struct ControlSpec {
+    const char *name;
+    ControlKind kind;
+    QRect rect;             // in the content area as built, also on a tab page; empty for timers
+    unsigned follows;       // Edge flags
+    int tabIndex;           // -1 for timers; orders the focusable controls of one page
+    const char *text;       // first text or caption; popup rows or tab captions, separated by kRowSeparator
+    int periodMs = 0;       // timers only
+    bool repeating = false; // timers only: running (repeating) when made, else off
+    int page = kOnContent;  // 1, 2, ...: the page of the content area's tab panel
+    int index = kNoIndex;   // member index of a control array sharing one name
+};
+
+// The rows or tab captions of a spec's text; none for an empty text.
+QStringList controlRows(const ControlSpec &spec);
+
+// Where a control built at `rect` in a content area of `builtSize` lies in a
+// content area of `size`: an edge it follows keeps its distance to that
+// window edge; following both of a pair it stretches. Sizes never go below 0.
+QRect anchoredRect(const QRect &rect, unsigned follows, const QSize &builtSize, const QSize &size);
+
+// Makes the timer of a Timer row, owned by `owner`: named, with its period,
+// running when the row says repeating.
+QTimer *makeTimer(const ControlSpec &spec, QObject *owner);
+
+// Makes the widget of any other row as a child of `parent` (the content area
+// or the page the row names): named (an array member also carries its
+// index), with its first text, rows or tabs, its focus policy, shown.
+// Placing it is placeControls' work.
+QWidget *makeControl(const ControlSpec &spec, QWidget *parent);
+
+// The widget a row's page lies on: the content area itself, or page n of the
+// content area's tab panel. nullptr when there is no such page.
+QWidget *pageOf(QWidget *content, int page);
+
+// The built control of a name (and array index); nullptr when there is none.
+QWidget *findControl(const QWidget *content, const char *name, int index = kNoIndex);
+
+// Places every built control of `specs` for the content area's present size:
+// anchored to the edges its row follows, given at least the height its
+// widget needs to show its text (the one place that rule is applied), and
+// relative to the page that holds it.
+void placeControls(QWidget *content, std::span<const ControlSpec> specs, const QSize &builtSize);
+
+// Chains keyboard focus through the focusable controls of each page in the
+// order of their rows' tab indexes.
+void applyTabOrder(const QWidget *content, std::span<const ControlSpec> specs);
+
+} // namespace ale
