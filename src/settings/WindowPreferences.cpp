@@ -1,0 +1,368 @@
+#include "settings/WindowPreferences.h"
+
+#include "app/App.h"
+#include "config/Settings.h"
+#include "core/ControlTable.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Guarded.h"
+#include "settings/PreferencesLayout.h"
+#include "settings/SettingsBinding.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <memory>
+
+namespace ale {
+namespace {
+
+QPointer<WindowPreferences> g_window;
+PreferencesActions g_actions;
+
+// The numeric popups' rows.
+constexpr int kThreadRows = 20;
+constexpr int kMinRxWordsRows = 100;
+constexpr int kSecondsRows = 10;
+// The message format whose lines carry the listener's location.
+constexpr int kUdxfRow = 3;
+
+void run(const std::function<void()> &action, const char *name) {
+    if (!action)
+        throw NilObject(QLatin1String(name));
+    action();
+}
+
+QStringList rowsOf(const QComboBox &popup) {
+    QStringList rows;
+    for (int row = 0; row < popup.count(); ++row)
+        rows.append(popup.itemText(row));
+    return rows;
+}
+
+void setRows(QComboBox &popup, const QStringList &rows) {
+    popup.clear();
+    popup.addItems(rows);
+}
+
+ControlState stateOf(const QWidget &widget) {
+    ControlState state;
+    if (const auto *box = qobject_cast<const QCheckBox *>(&widget)) {
+        state.checked = box->isChecked();
+    } else if (const auto *popup = qobject_cast<const QComboBox *>(&widget)) {
+        state.rows = rowsOf(*popup);
+        state.selectedRow = popup->currentIndex();
+    } else if (const auto *field = qobject_cast<const QLineEdit *>(&widget)) {
+        state.text = field->text();
+    }
+    return state;
+}
+
+void showState(QWidget &widget, const ControlState &state) {
+    if (auto *box = qobject_cast<QCheckBox *>(&widget))
+        box->setChecked(state.checked);
+    else if (auto *popup = qobject_cast<QComboBox *>(&widget))
+        popup->setCurrentIndex(state.selectedRow);
+    else if (auto *field = qobject_cast<QLineEdit *>(&widget))
+        field->setText(state.text);
+}
+
+} // namespace
+
+void setPreferencesActions(PreferencesActions actions) { g_actions = std::move(actions); }
+
+// ---- the accessor ----
+
+WindowPreferences *WindowPreferences::instance() {
+    if (g_window)
+        return g_window;
+    std::unique_ptr<WindowPreferences> made(new WindowPreferences());
+    made->openControls();
+    made->Event_Open();
+    g_window = made.release();
+    return g_window;
+}
+
+WindowPreferences *WindowPreferences::openWindow() { return g_window; }
+
+WindowPreferences::WindowPreferences() {
+    setObjectName(QStringLiteral("WindowPreferences"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+}
+
+WindowPreferences::~WindowPreferences() = default;
+
+void showWindowPreferences() {
+    WindowPreferences *window = WindowPreferences::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void closeWindowPreferences() {
+    if (WindowPreferences *window = WindowPreferences::openWindow())
+        window->close();
+}
+
+// ---- building ----
+
+void WindowPreferences::Layout() {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QLatin1String(kPreferencesTitle));
+    setMinimumSize(kPreferencesMinimumSize);
+    setMaximumSize(kPreferencesMaximumSize);
+    resize(kPreferencesContentSize);
+}
+
+void WindowPreferences::CreateControls() {
+    _CreateControls0();
+    _CreateControls1();
+    _CreateControls2();
+    applyTabOrder(this, preferencesControls());
+    // Controls on a page lie where the page lies; they are placed again
+    // whenever the tab panel moves or resizes its pages.
+    TabPanel1()->widget(kGeneralPage - 1)->installEventFilter(this);
+    TabPanel1()->widget(kDataOffsetsPage - 1)->installEventFilter(this);
+    placeControls();
+}
+
+void WindowPreferences::_CreateControls0() { buildBatch(0); }
+void WindowPreferences::_CreateControls1() { buildBatch(1); }
+void WindowPreferences::_CreateControls2() { buildBatch(2); }
+
+void WindowPreferences::buildBatch(int batch) {
+    for (const ControlSpec &spec : preferencesBatch(batch)) {
+        QWidget *page = pageOf(this, spec.page);
+        if (!page)
+            throw NilObject(QStringLiteral("WindowPreferences.TabPanel1"));
+        makeControl(spec, page);
+    }
+    if (batch == 1)
+        bindHandlers();
+}
+
+// The handlers bound to control events. Each popup already has its first
+// row selected, so building runs no Change handler.
+void WindowPreferences::bindHandlers() {
+    QPushButton *button = PushButtonSetAutoLogFile();
+    connect(button, &QPushButton::clicked, this,
+            [this, button] { guarded([&] { PushButtonSetAutoLogFile_Action(button); }); });
+    QComboBox *format = PopupMenuMsgFormat();
+    connect(format, &QComboBox::currentIndexChanged, this,
+            [this, format] { guarded([&] { PopupMenuMsgFormat_Change(format); }); });
+    QComboBox *smoothing = PopupMenuFftWindowType();
+    connect(smoothing, &QComboBox::currentIndexChanged, this,
+            [this, smoothing] { guarded([&] { PopupMenuFftWindowType_Change(smoothing); }); });
+}
+
+// The controls' own open events, after every control is built and before
+// the window's.
+void WindowPreferences::openControls() {
+    PopupMenuNumThreads_Open(PopupMenuNumThreads());
+    PopupMenuMinRxWords_Open(PopupMenuMinRxWords());
+}
+
+void WindowPreferences::placeControls() {
+    ale::placeControls(this, preferencesControls(), kPreferencesContentSize);
+}
+
+void WindowPreferences::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+bool WindowPreferences::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        placeControls();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- control accessors ----
+
+template <typename T>
+T *WindowPreferences::control(const char *name, int index) const {
+    T *found = qobject_cast<T *>(findControl(this, name, index));
+    if (!found)
+        throw NilObject(QStringLiteral("WindowPreferences.") + QLatin1String(name));
+    return found;
+}
+
+QWidget *WindowPreferences::boundControl(const char *name, int index) const {
+    return control<QWidget>(name, index);
+}
+
+QTabWidget *WindowPreferences::TabPanel1() const { return control<QTabWidget>("TabPanel1"); }
+QLabel *WindowPreferences::Label1() const { return control<QLabel>("Label1"); }
+QLineEdit *WindowPreferences::TextField1(int index) const {
+    return control<QLineEdit>(kDataOffsetFieldName, index);
+}
+QLabel *WindowPreferences::Label2() const { return control<QLabel>("Label2"); }
+QLabel *WindowPreferences::Label3() const { return control<QLabel>("Label3"); }
+QLabel *WindowPreferences::Label4() const { return control<QLabel>("Label4"); }
+QLabel *WindowPreferences::Label5() const { return control<QLabel>("Label5"); }
+QLabel *WindowPreferences::Label6() const { return control<QLabel>("Label6"); }
+QLabel *WindowPreferences::Label7() const { return control<QLabel>("Label7"); }
+QLabel *WindowPreferences::Label8() const { return control<QLabel>("Label8"); }
+QLabel *WindowPreferences::Label9() const { return control<QLabel>("Label9"); }
+QLabel *WindowPreferences::Label10() const { return control<QLabel>("Label10"); }
+QLabel *WindowPreferences::Label11() const { return control<QLabel>("Label11"); }
+QComboBox *WindowPreferences::PopupMenuNumThreads() const {
+    return control<QComboBox>("PopupMenuNumThreads");
+}
+QLabel *WindowPreferences::Label12() const { return control<QLabel>("Label12"); }
+QLabel *WindowPreferences::Label13() const { return control<QLabel>("Label13"); }
+QComboBox *WindowPreferences::PopupMenuFreqResolution() const {
+    return control<QComboBox>("PopupMenuFreqResolution");
+}
+QLabel *WindowPreferences::Label14() const { return control<QLabel>("Label14"); }
+QLabel *WindowPreferences::Label16() const { return control<QLabel>("Label16"); }
+QLabel *WindowPreferences::Label17() const { return control<QLabel>("Label17"); }
+QLineEdit *WindowPreferences::TextFieldDataFeedDelay() const {
+    return control<QLineEdit>("TextFieldDataFeedDelay");
+}
+QCheckBox *WindowPreferences::CheckBoxAutoLog() const { return control<QCheckBox>("CheckBoxAutoLog"); }
+QPushButton *WindowPreferences::PushButtonSetAutoLogFile() const {
+    return control<QPushButton>("PushButtonSetAutoLogFile");
+}
+QLabel *WindowPreferences::LabelAutoLogFile() const { return control<QLabel>("LabelAutoLogFile"); }
+QComboBox *WindowPreferences::PopupMenuFileType() const { return control<QComboBox>("PopupMenuFileType"); }
+QLabel *WindowPreferences::Label18() const { return control<QLabel>("Label18"); }
+QLabel *WindowPreferences::Label19() const { return control<QLabel>("Label19"); }
+QLabel *WindowPreferences::LabelQTH() const { return control<QLabel>("LabelQTH"); }
+QComboBox *WindowPreferences::PopupMenuMsgFormat() const { return control<QComboBox>("PopupMenuMsgFormat"); }
+QLineEdit *WindowPreferences::TextFieldQTH() const { return control<QLineEdit>("TextFieldQTH"); }
+QLabel *WindowPreferences::Label20() const { return control<QLabel>("Label20"); }
+QLabel *WindowPreferences::Label21() const { return control<QLabel>("Label21"); }
+QLabel *WindowPreferences::Label22() const { return control<QLabel>("Label22"); }
+QComboBox *WindowPreferences::PopupMenuEndOfTxDeadTime() const {
+    return control<QComboBox>("PopupMenuEndOfTxDeadTime");
+}
+QComboBox *WindowPreferences::PopupMenuMinRxWords() const {
+    return control<QComboBox>("PopupMenuMinRxWords");
+}
+QCheckBox *WindowPreferences::CheckBoxParseAleWordsOnly() const {
+    return control<QCheckBox>("CheckBoxParseAleWordsOnly");
+}
+QCheckBox *WindowPreferences::CheckBoxPrintDupes() const { return control<QCheckBox>("CheckBoxPrintDupes"); }
+QCheckBox *WindowPreferences::CheckBoxNeatFormatting() const {
+    return control<QCheckBox>("CheckBoxNeatFormatting");
+}
+QComboBox *WindowPreferences::PopupMenuLookupCallsigns() const {
+    return control<QComboBox>("PopupMenuLookupCallsigns");
+}
+QComboBox *WindowPreferences::PopupMenuFftToneType() const {
+    return control<QComboBox>("PopupMenuFftToneType");
+}
+QLabel *WindowPreferences::Label23() const { return control<QLabel>("Label23"); }
+QComboBox *WindowPreferences::PopupMenuFileWaitTime() const {
+    return control<QComboBox>("PopupMenuFileWaitTime");
+}
+QLabel *WindowPreferences::Label24() const { return control<QLabel>("Label24"); }
+QCheckBox *WindowPreferences::CheckBoxDeleteAfterProcessing() const {
+    return control<QCheckBox>("CheckBoxDeleteAfterProcessing");
+}
+QComboBox *WindowPreferences::PopupMenuFftWindowType() const {
+    return control<QComboBox>("PopupMenuFftWindowType");
+}
+QLabel *WindowPreferences::Label25() const { return control<QLabel>("Label25"); }
+QLabel *WindowPreferences::Label15() const { return control<QLabel>("Label15"); }
+QLabel *WindowPreferences::Label26() const { return control<QLabel>("Label26"); }
+QLabel *WindowPreferences::Label27() const { return control<QLabel>("Label27"); }
+QLabel *WindowPreferences::Label28() const { return control<QLabel>("Label28"); }
+QLineEdit *WindowPreferences::TextFieldBandwidthPercent() const {
+    return control<QLineEdit>("TextFieldBandwidthPercent");
+}
+QCheckBox *WindowPreferences::CheckBoxRejectIncompleteMessages() const {
+    return control<QCheckBox>("CheckBoxRejectIncompleteMessages");
+}
+QLabel *WindowPreferences::Label29() const { return control<QLabel>("Label29"); }
+QLineEdit *WindowPreferences::TextFieldUtcOffset() const { return control<QLineEdit>("TextFieldUtcOffset"); }
+QCheckBox *WindowPreferences::CheckBoxDisplayDecodingInfo() const {
+    return control<QCheckBox>("CheckBoxDisplayDecodingInfo");
+}
+
+// ---- control events ----
+
+void WindowPreferences::PopupMenuNumThreads_Open(QComboBox *popup) {
+    popup->addItems(numberRows(kThreadRows));
+}
+
+void WindowPreferences::PopupMenuMinRxWords_Open(QComboBox *popup) {
+    setRows(*popup, numberRows(kMinRxWordsRows));
+}
+
+void WindowPreferences::PopupMenuMsgFormat_Change(QComboBox *popup) {
+    const bool udxf = popup->currentIndex() == kUdxfRow;
+    LabelQTH()->setVisible(udxf);
+    TextFieldQTH()->setVisible(udxf);
+}
+
+void WindowPreferences::PopupMenuFftWindowType_Change(QComboBox *) {}
+
+void WindowPreferences::PushButtonSetAutoLogFile_Action(QPushButton *) {
+    const FileType textType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"),
+                            QStringLiteral("txt")};
+    const QString chosen = dialogs().saveFile(QStringLiteral("Select auto save decodes file"),
+                                              textType.dialogFilter(), QStringLiteral("Untitled.txt"));
+    if (chosen.isEmpty())
+        return;
+    Settings &s = appSettings();
+    s.prefsAutoLoggingFilePath = QDir::toNativeSeparators(chosen);
+    LabelAutoLogFile()->setText(s.prefsAutoLoggingFilePath);
+}
+
+void WindowPreferences::SetPopupToNearestValue(QComboBox *popup, int64_t value) {
+    popup->setCurrentIndex(nearestRow(rowsOf(*popup), value));
+}
+
+// ---- loading and storing ----
+
+void WindowPreferences::Event_Open() {
+    const Settings &s = appSettings();
+    LabelAutoLogFile()->setText(s.prefsAutoLoggingFilePath.isEmpty() ? QStringLiteral("Not set")
+                                                                     : s.prefsAutoLoggingFilePath);
+    const QStringList seconds = numberRows(kSecondsRows);
+    setRows(*PopupMenuEndOfTxDeadTime(), seconds);
+    setRows(*PopupMenuFileWaitTime(), seconds);
+    for (const SettingBinding &binding : settingBindings()) {
+        QWidget *widget = boundControl(binding.control, binding.index);
+        showState(*widget, loadedState(binding, s, stateOf(*widget).rows));
+    }
+    // Setting the row already selected raises no change, so the QTH
+    // controls are matched to the loaded format here.
+    PopupMenuMsgFormat_Change(PopupMenuMsgFormat());
+}
+
+bool WindowPreferences::Event_CancelClose() {
+    Settings &s = appSettings();
+    for (const SettingBinding &binding : settingBindings())
+        storeState(binding, stateOf(*boundControl(binding.control, binding.index)), s);
+    run(g_actions.Ale_Settings, "App.Ale_Settings");
+    run(g_actions.OpenAutoLoggingFile, "Window1.OpenAutoLoggingFile");
+    return false;
+}
+
+// Closing stores and applies the settings; the window then ends, and the
+// next request builds a new one.
+void WindowPreferences::closeEvent(QCloseEvent *event) {
+    bool keepOpen = false;
+    guarded([&] { keepOpen = Event_CancelClose(); });
+    if (keepOpen) {
+        event->ignore();
+        return;
+    }
+    if (g_window == this)
+        g_window = nullptr;
+    event->accept();
+}
+
+} // namespace ale
