@@ -7,6 +7,7 @@
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
 #include "queue/WindowIqFilesToProcess.h"
+#include "settings/WindowPreferences.h"
 #include "update/VersionCheck.h"
 
 #include <QApplication>
@@ -24,6 +25,9 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     AppServices services;
     services.Window1 = []() -> MainWindowAccess * { return &Window1::instance(); };
     services.showWindowIqFilesToProcess = showWindowIqFilesToProcess;
+    services.showWindowPreferences = showWindowPreferences;
+    setPreferencesActions(
+        {[this] { app_->Ale_Settings(); }, [] { Window1::instance().OpenAutoLoggingFile(); }});
     services.CheckForTheLatestVersion = [] { startVersionCheck(versionServerHost(), productPageUrl()); };
 
     MainMenuBar::instance();
@@ -35,6 +39,8 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, context_.get(), [this] {
         if (!quitHandled_) {
             quitHandled_ = true;
+            // An open settings window stores its values before they are written.
+            guarded(closeWindowPreferences);
             guarded([this] { app_->Event_CancelClose(); });
         }
     });
@@ -42,6 +48,7 @@ Program::Program() : context_(std::make_unique<QObject>()) {
 
 Program::~Program() {
     context_.reset();
+    delete WindowPreferences::openWindow();
     Window1::destroyInstance();
 }
 
