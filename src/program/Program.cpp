@@ -2,10 +2,12 @@
 #include "config/Version.h"
 
 #include "app/App.h"
+#include "callsigns/CallsignsClass.h"
 #include "core/Guarded.h"
 #include "mainwindow/Window1.h"
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
+#include "pipeline/CallsignLookup.h"
 #include "queue/WindowIqFilesToProcess.h"
 #include "settings/WindowPreferences.h"
 #include "update/VersionCheck.h"
@@ -55,8 +57,12 @@ Program::~Program() {
 void Program::start() {
     QTimer::singleShot(0, context_.get(), [this] {
         opened_ = app_->Event_Open();
-        if (!opened_)
+        if (!opened_) {
             QCoreApplication::exit(1);
+            return;
+        }
+        if (CallsignsClass *store = app_->callsigns())
+            callsignLookup_ = std::make_unique<ScopedCallsignLookup>(*store);
     });
 }
 

@@ -14,6 +14,7 @@
 namespace ale {
 
 class App;
+class ScopedCallsignLookup;
 
 // The application's name, display name and version as the program shows them.
 void setProgramIdentity();
@@ -36,6 +37,8 @@ public:
 
 private:
     std::unique_ptr<App> app_;
+    // Annotates messages from the application's callsign store once it exists.
+    std::unique_ptr<ScopedCallsignLookup> callsignLookup_;
     std::unique_ptr<QObject> context_; // receiver of the event-loop hooks
     bool quitHandled_ = false;
     bool opened_ = false;
