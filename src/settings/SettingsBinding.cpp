@@ -184,8 +184,11 @@ std::optional<double> readPercent(const QString &text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0.0;
+    // The form the field shows first, then the user's own decimal separator.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    double value = QLocale::c().toDouble(trimmed, &ok);
+    double value = plain.toDouble(trimmed, &ok);
     if (!ok)
         value = QLocale::system().toDouble(trimmed, &ok);
     if (!ok)

@@ -353,6 +353,18 @@ TEST_F(PreferencesTest, ExtremeStoredValuesSurviveOpeningAndClosingUnchanged) {
     for (int round = 0; round < 2; ++round)
         close(open());
     EXPECT_EQ(appSettings(), before);
+
+    // Values the preferences file cannot hold come back within its range.
+    s.prefsUtcOffset = std::numeric_limits<int64_t>::max();
+    s.prefsDataOffsets[5] = std::numeric_limits<int64_t>::min();
+    s.prefsDataFeedDelay = -1;
+    close(open());
+    EXPECT_EQ(s.prefsUtcOffset, kInt32Max);
+    EXPECT_EQ(s.prefsDataOffsets[5], kInt32Min);
+    EXPECT_EQ(s.prefsDataFeedDelay, 0);
+    s.prefsDataFeedDelay = 5'000'000'000;
+    close(open());
+    EXPECT_EQ(s.prefsDataFeedDelay, kInt32Max);
 }
 
 TEST_F(PreferencesTest, OneWindowAtATimeKeepsItsEditsUntilClosed) {
