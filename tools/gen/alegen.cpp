@@ -12,6 +12,7 @@
 #include "AleFrames.h"
 #include "RecordingWriters.h"
 #include "Scene.h"
+#include "VendorChunkWriters.h"
 #include "codec/AleWord.h"
 
 namespace {
@@ -24,6 +25,9 @@ Recording:
   --out DIR          folder to write into (default: .)
   --writer NAME      sdrsharp (WAV, default) | gqrx-raw (float32, no header) | gqrx-wav
   --format F         s16 (default) | s24 | f32 | s32; gqrx-raw needs f32
+  --writer NAME      with vendor chunks (integer formats only): rfspace | rfspace-data
+                     | perseus (--rate 125000, 250000, 500000, 1000000 or 2000000)
+                     | elad | studio1 | studio1-format2 (s16 or s24)
   --rate HZ          sample rate, complex samples per second (default 48000)
   --centre HZ        centre frequency in Hz (default 7000000)
   --start UNIX       Unix seconds of the first sample, a whole number (default 1767225600)
@@ -210,7 +214,9 @@ int run(int argc, char **argv) {
         return generator.fill(out);
     };
     std::filesystem::path path;
-    if (writer == "sdrsharp")
+    if (const auto layout = alerec::vendorChunkLayoutNamed(writer))
+        path = alerec::writeVendorChunkWav(rec, source, *layout);
+    else if (writer == "sdrsharp")
         path = alerec::writeSdrSharpWav(rec, source);
     else if (writer == "gqrx-raw")
         path = alerec::writeGqrxRaw(rec, source);

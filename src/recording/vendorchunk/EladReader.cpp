@@ -1,0 +1,34 @@
+// ELAD recordings: RIFF/WAVE with a 16-byte format chunk followed by an
+// "auxi" chunk (start and stop SYSTEMTIME records at 44 and 60, centre
+// frequency at 76, bandwidth at 88), an "elad" chunk and the "data" chunk,
+// one right after the other with no pad bytes. The sample data runs from
+// behind the "data" chunk's head to the end of the file; the first sample
+// moves by the "Elad:" data offset.
+#include "core/ByteView.h"
+#include "recording/RecorderTypes.h"
+#include "recording/RecordingFileClass.h"
+#include "recording/vendorchunk/VendorChunk.h"
+
+namespace ale {
+
+void RecordingFileClass::OpenEladFile(const QByteArray &header, int64_t auxiSize, int64_t eladSize) {
+    const ByteView h(header);
+    // The caller caps both sizes at 1,500, so these sums cannot overflow.
+    const int64_t dataChunk = 52 + auxiSize + eladSize;
+    const int64_t firstSample = dataChunk + 8;
+    if (!hasDataChunkId(h, dataChunk))
+        return;
+    filelength = h.u32(4);
+    samples_per_sec = h.u32(24);
+    bits_per_sample = h.u16(34);
+    data_len = bytesBeyond(streamLength(), static_cast<uint64_t>(firstSample));
+    CenterFreq = h.u32(76);
+    Bandwidth = h.u32(88);
+    setTimesFromSystemTimes(*this, h, 44);
+    avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
+    if (!moveToFirstSample(firstSample, kOffsetElad))
+        return;
+    dataStartPositon = static_cast<uint64_t>(ReadStream->pos());
+}
+
+} // namespace ale

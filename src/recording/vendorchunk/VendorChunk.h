@@ -1,0 +1,51 @@
+#pragma once
+// What the readers of WAV recordings with vendor chunks (RF Space, Perseus,
+// ELAD, Studio1, Studio1 Format 2) share: the SYSTEMTIME start and stop
+// records, the "data" chunk id check, the byte-rate factor and lengths
+// behind a header.
+
+#include "core/ByteView.h"
+#include "core/FwDate.h"
+
+#include <cstdint>
+
+namespace ale {
+
+class RecordingFileClass;
+
+// The parts of a Windows SYSTEMTIME record (16 bytes, eight little-endian
+// 16-bit fields: year, month, day of week, day, hour, minute, second,
+// milliseconds) that a recording's times use.
+struct SystemTimeRecord {
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+};
+
+SystemTimeRecord readSystemTime(const ByteView &header, int64_t offset);
+
+// The record's calendar parts as a date, read as UTC; parts out of range
+// roll over into the next field.
+FwDate dateOf(const SystemTimeRecord &record);
+
+// Sets dt1, dt2, startTimestamp and endTimestamp from the start record at
+// startOffset and the stop record right behind it, both moved by
+// prefsUtcOffset hours, and numberSeconds to the stop minus the start in
+// whole seconds (0 or negative when the stop is not later).
+void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
+
+// True when the four bytes at offset lie inside the header and read "data";
+// otherwise shows "Bad data chunk ID" and returns false.
+bool hasDataChunkId(const ByteView &header, int64_t offset);
+
+// Bytes of one complex sample as these recorders' byte rates count them: 4
+// for 16 bits, 8 for 32 bits and 6 for any other width.
+double vendorBytesPerComplexSample(int64_t bitsPerSample);
+
+// total − before, or 0 when before is not smaller.
+uint64_t bytesBeyond(uint64_t total, uint64_t before);
+
+} // namespace ale
