@@ -1,14 +1,17 @@
-// The command-line harness on a generated recording: every word sent comes
-// out as a decode line on its own channel frequency, and nothing else.
+// The command-line harness on generated recordings of several recorders:
+// every word sent comes out as a decode line on its own channel frequency,
+// and nothing else.
 #include "AleFrames.h"
 #include "RecordingWriters.h"
 #include "Scene.h"
+#include "VendorChunkWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,15 +40,17 @@ std::string runCommand(const std::string &command) {
     return output;
 }
 
-} // namespace
+using WriteRecording =
+    std::function<std::filesystem::path(const alerec::RecordingSpec &, const alerec::SampleSource &)>;
 
-TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
+// Writes a call and a sounding with `write` and runs alefeed on the file.
+void expectEveryWordSent(const WriteRecording &write, double sampleRate, alerec::SampleFormat format) {
     const auto folder = std::filesystem::temp_directory_path() / "alefeed_test";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
     alegen::SceneSpec scene;
-    scene.sampleRate = 96000;
+    scene.sampleRate = sampleRate;
     scene.centreHz = 7000000;
     scene.startUnix = 1767225600;
     scene.seconds = 8;
@@ -53,9 +58,8 @@ TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
         {0, 7010000, 1.0, alegen::callWords({"ABC", "XYZ", 3, {}, true}), 10, 0, false});
     scene.transmissions.push_back({1, -6975000, 1.5, alegen::soundingWords("NAVY1", 2, false), 10, 0, false});
     alegen::SceneGenerator generator(scene);
-    const auto path =
-        alerec::writeSdrSharpWav({folder, 1767225600, 7000000, 96000, alerec::SampleFormat::Int16},
-                                 [&](std::span<std::complex<float>> out) { return generator.fill(out); });
+    const auto path = write({folder, 1767225600, 7000000, sampleRate, format},
+                            [&](std::span<std::complex<float>> out) { return generator.fill(out); });
 
     // Each word with the times it was sent at, in order.
     std::map<Word, std::vector<double>> expected;
@@ -81,4 +85,33 @@ TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
             EXPECT_NEAR(it->second[k], times[k], 0.1) << std::get<2>(word);
     }
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
+    expectEveryWordSent(alerec::writeSdrSharpWav, 96000, alerec::SampleFormat::Int16);
+}
+
+TEST(Alefeed, ReadsEveryRecordingWithVendorChunks) {
+    using alerec::SampleFormat;
+    using alerec::VendorChunkLayout;
+    struct Case {
+        VendorChunkLayout layout;
+        double rate;
+        SampleFormat format;
+    };
+    for (const Case c : {Case{VendorChunkLayout::RfSpace, 96000, SampleFormat::Int16},
+                         Case{VendorChunkLayout::RfSpaceData, 96000, SampleFormat::Int24},
+                         Case{VendorChunkLayout::Perseus, 125000, SampleFormat::Int32},
+                         Case{VendorChunkLayout::Elad, 96000, SampleFormat::Int32},
+                         Case{VendorChunkLayout::Studio1, 96000, SampleFormat::Int16},
+                         Case{VendorChunkLayout::Studio1Format2, 96000, SampleFormat::Int24}}) {
+        SCOPED_TRACE(static_cast<int>(c.layout));
+        expectEveryWordSent(
+            [&](const alerec::RecordingSpec &setup, const alerec::SampleSource &source) {
+                return alerec::writeVendorChunkWav(setup, source, c.layout);
+            },
+            c.rate, c.format);
+    }
 }
