@@ -3,6 +3,7 @@
 #include "AleFrames.h"
 #include "NamedRecordingWriters.h"
 #include "Scene.h"
+#include "VendorChunkWriters.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,6 +65,17 @@ std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSp
     case Writer::SdrConnectRf64:
         return alerec::writeSdrConnectWav(setup, source, alerec::SdrConnectLayout::Rf64);
     case Writer::WinRadio: return alerec::writeWinRadioDdc(setup, source);
+    case Writer::RfSpace:
+        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::RfSpace);
+    case Writer::RfSpaceData:
+        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::RfSpaceData);
+    case Writer::Perseus:
+        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Perseus);
+    case Writer::Elad: return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Elad);
+    case Writer::Studio1:
+        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Studio1);
+    case Writer::Studio1Format2:
+        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Studio1Format2);
     }
     throw std::logic_error("unknown writer");
 }

@@ -15,7 +15,20 @@
 
 namespace ale::e2e {
 
-enum class Writer { SdrSharp, GqrxRaw, Sdrpp, SdrConnectRiff, SdrConnectRf64, WinRadio };
+enum class Writer {
+    SdrSharp,
+    GqrxRaw,
+    Sdrpp,
+    SdrConnectRiff,
+    SdrConnectRf64,
+    WinRadio,
+    RfSpace,
+    RfSpaceData,
+    Perseus,
+    Elad,
+    Studio1,
+    Studio1Format2
+};
 
 struct CallPlan {
     double dialHz = 0;       // signed: > 0 USB, < 0 LSB

@@ -6,106 +6,11 @@
 // automatic log must be exactly those the generator sent, and delete after
 // processing must delete exactly the recordings fed to their end.
 
-#include "GeneratedRecordings.h"
-
-#include "app/PrefsFile.h"
-#include "mainwindow/Window1.h"
-#include "pipeline/decoderlib/DecoderLib.h"
-#include "pipeline/decoderlib/RealDecoderLib.h"
-#include "program/ProgramDriver.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <ostream>
+#include "ProgramEndToEnd.h"
 
 namespace ale {
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace e2e {
-
-inline void PrintTo(const Message &m, std::ostream *os) {
-    *os << '[' << m.frequency.toStdString() << ' ' << m.time.toStdString() << "] " << m.text.toStdString();
-}
-
 namespace {
-
-using alerec::SampleFormat;
-
-constexpr int kDeadTime = 4;
-// Generous: a hang fails the test, speed is never asserted.
-constexpr int kRunTimeoutMs = 900'000;
-constexpr int64_t kT0 = 1'700'000'000; // 2023-11-14 22:13:20 UTC
-
-// Four calls around a centre: USB and LSB, on x.0 and x.5 kHz channels,
-// two scanning calls and two soundings, overlapping in time.
-std::vector<CallPlan> callsAround(double centreHz, const std::string &tag) {
-    return {
-        {centreHz + 10'000, 1.0, "A" + tag, "B" + tag},
-        {-(centreHz - 14'500), 1.6, "C" + tag, "D" + tag},
-        {centreHz + 23'500, 2.3, "", "E" + tag},
-        {-(centreHz - 30'000), 3.1, "", "F" + tag},
-    };
-}
-
-RecordingPlan plan(Writer writer, SampleFormat format, double centreHz, int64_t start,
-                   const std::string &tag) {
-    RecordingPlan p;
-    p.writer = writer;
-    p.format = format;
-    p.centreHz = centreHz;
-    p.startUnix = start;
-    p.calls = callsAround(centreHz, tag);
-    return p;
-}
-
-QString readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-class ProgramEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv(kDecoderLibraryEnvironment, QByteArray(ALEDECODER_SO));
-        setDecoderLib(nullptr);
-        settings = firstRunSettings(callsignFolderDefault());
-        settings.prefsDoLsb = true;
-        settings.prefsNumThreads = 2;
-        settings.prefsEndOfTxDeadTime = kDeadTime;
-        settings.prefsAutoLog = true;
-        settings.prefsAutoLoggingFilePath = dir.filePath(QStringLiteral("automatic log.txt"));
-        settings.prefsDeleteAfterProcessing = true;
-        settings.noUpdateCheck = true;
-    }
-
-    WrittenRecording write(const RecordingPlan &p, const QString &folder) {
-        return writeRecording(p, folder, kDeadTime);
-    }
-
-    // Every line of the decode area is an expected message, every expected
-    // message is there, and the automatic log holds the same lines.
-    void expectMessages(ProgramDriver &program, const std::vector<Message> &expected) {
-        QStringList others;
-        const std::vector<Message> shown = messagesIn(program.decodeText(), &others);
-        EXPECT_EQ(sorted(shown), sorted(expected)) << program.decodeText().toStdString();
-        EXPECT_TRUE(others.isEmpty()) << others.join(QLatin1Char('\n')).toStdString();
-
-        program.choose(QStringLiteral("FileStopLogging"));
-        QStringList logOthers;
-        EXPECT_EQ(messagesIn(readAll(settings.prefsAutoLoggingFilePath), &logOthers), shown);
-        EXPECT_TRUE(logOthers.isEmpty()) << logOthers.join(QLatin1Char('\n')).toStdString();
-    }
-
-    QTemporaryDir dir;
-    Settings settings;
-};
 
 TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
     const QString folder = dir.path();
