@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "NamedRecordingWriters.h"
 #include "RecordingWriters.h"
+#include "VendorChunkWriters.h"
 
 #include "app/PrefsFile.h"
 #include "search/SearchParametersFile.h"
@@ -63,6 +64,16 @@ void recordingSeeds(const QString &folder) {
         left -= int(count);
         return count;
     };
+    // A writer of recordings with vendor chunks, at its own rate when given.
+    const auto vendor = [](alerec::VendorChunkLayout layout, double rate = 0) -> Writer {
+        return [layout, rate](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
+            alerec::RecordingSpec spec = s;
+            if (rate > 0)
+                spec.sampleRate = rate;
+            return alerec::writeVendorChunkWav(spec, src, layout);
+        };
+    };
+    using alerec::VendorChunkLayout;
     const RecordingSeed seeds[] = {
         {"sdrsharp16", 6, alerec::writeSdrSharpWav, alerec::SampleFormat::Int16},
         {"sdrsharp24", 6, alerec::writeSdrSharpWav, alerec::SampleFormat::Int24},
@@ -80,6 +91,12 @@ void recordingSeeds(const QString &folder) {
          },
          alerec::SampleFormat::Float32},
         {"winradio", 9, alerec::writeWinRadioDdc, alerec::SampleFormat::Int16},
+        {"rfspace", 10, vendor(VendorChunkLayout::RfSpace), alerec::SampleFormat::Int24},
+        {"rfspacedata", 10, vendor(VendorChunkLayout::RfSpaceData), alerec::SampleFormat::Int16},
+        {"perseus", 10, vendor(VendorChunkLayout::Perseus, 125000), alerec::SampleFormat::Int32},
+        {"elad", 10, vendor(VendorChunkLayout::Elad), alerec::SampleFormat::Int16},
+        {"studio1", 10, vendor(VendorChunkLayout::Studio1), alerec::SampleFormat::Int16},
+        {"studio1format2", 10, vendor(VendorChunkLayout::Studio1Format2), alerec::SampleFormat::Int24},
     };
     for (const RecordingSeed &seed : seeds) {
         alerec::RecordingSpec spec;
