@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +46,9 @@ using WriteRecording =
 
 // Writes a call and a sounding with `write` and runs alefeed on the file.
 void expectEveryWordSent(const WriteRecording &write, double sampleRate, alerec::SampleFormat format) {
-    const auto folder = std::filesystem::temp_directory_path() / "alefeed_test";
+    // One folder per process: test runs of other build trees may run at the same time.
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("alefeed_test." + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
