@@ -15,15 +15,12 @@
 #include <QTextEdit>
 #include <QToolTip>
 #include <QWidget>
+#include <cstdio>
 
 namespace ale {
 namespace {
 
 App *g_app = nullptr;
-
-const QString kAboutNotice =
-    QStringLiteral(" - scans wide-band I/Q recordings for ALE (MIL-STD-188-141) transmissions and lists the "
-                   "messages found.");
 
 } // namespace
 
@@ -74,9 +71,13 @@ bool App::Event_Open() {
         w_->widget()->show();
         return true;
     } catch (...) {
-        const QString why = describeCurrentException();
+        const QString message =
+            QStringLiteral(ALE_PRODUCT_TITLE " could not start.\n") + describeCurrentException();
+        // Also on standard error: a start from a terminal or a launcher's log shows why.
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
         try {
-            dialogs().messageBox(QStringLiteral(ALE_PRODUCT_TITLE " could not start.\n") + why);
+            dialogs().messageBox(message);
         } catch (...) {
         }
         return false;

@@ -58,6 +58,10 @@ class App : public QObject, public ApplicationMenuCommands {
 public:
     static inline const QString kLongVersion = QStringLiteral(ALE_PRODUCT_TITLE " " ALE_VERSION_TEXT);
     static inline const QString kShortVersion = QStringLiteral(ALE_VERSION_TEXT);
+    // What the program does, after kLongVersion in the About box and the command-line help.
+    static inline const QString kAboutNotice =
+        QStringLiteral(" - scans wide-band I/Q recordings for ALE (MIL-STD-188-141) transmissions and lists "
+                       "the messages found.");
     static constexpr int kMajor = ALE_VERSION_MAJOR, kMinor = ALE_VERSION_MINOR, kBug = ALE_VERSION_PATCH;
 
     explicit App(AppServices services, QObject *parent = nullptr);

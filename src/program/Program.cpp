@@ -13,6 +13,7 @@
 #include "update/VersionCheck.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 namespace ale {
@@ -21,6 +22,9 @@ void setProgramIdentity() {
     QApplication::setApplicationName(QStringLiteral(ALE_PRODUCT_TITLE));
     QApplication::setApplicationVersion(App::kShortVersion);
     QApplication::setApplicationDisplayName(QStringLiteral(ALE_PRODUCT_TITLE));
+    // The desktop entry's name ties the windows to the launcher's entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral(ALE_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ale-harrower.svg")));
 }
 
 Program::Program() : context_(std::make_unique<QObject>()) {

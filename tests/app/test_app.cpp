@@ -93,11 +93,16 @@ TEST_F(AppTest, FirstStartWritesDefaultsAndSkipsTheVersionCheckWhenAsked) {
 TEST_F(AppTest, MissingDecoderLibraryStopsStartUpWithOneMessage) {
     lib_.missing = true;
     App app(services_);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(app.Event_Open());
+    const std::string standardError = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(QFile::exists(prefsFilePath())); // the library is asked before the preferences
     EXPECT_EQ(windowRequests_, 0);
     ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].startsWith(QStringLiteral(ALE_PRODUCT_TITLE " could not start.\n")));
     EXPECT_TRUE(dialogs_.messages[0].contains(QStringLiteral("set_debug_build")));
+    // The same reason on standard error, for a start from a terminal or a launcher.
+    EXPECT_EQ(standardError, dialogs_.messages[0].toStdString() + "\n");
 }
 
 TEST_F(AppTest, FailingVersionCheckDoesNotStopStartUp) {

@@ -26,14 +26,22 @@ QString lastDlError() {
 
 } // namespace
 
+QString decoderLibraryPrivateFolder(const QString &appDir) {
+    return QDir::cleanPath(QDir(appDir).filePath(QStringLiteral(ALE_DECODER_PRIVATE_DIR)));
+}
+
 QString chooseDecoderLibraryPath(const QString &envValue, const QString &appDir) {
     if (!envValue.isEmpty())
         return envValue;
     const QString fileName = QString::fromLatin1(kDecoderLibraryFileName);
-    const QString beside = QDir(appDir).filePath(fileName);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(QDir(appDir).filePath(QStringLiteral("../lib/") + fileName));
+    const QString privateFile = QDir(decoderLibraryPrivateFolder(appDir)).filePath(fileName);
+    const QString candidates[] = {
+        QDir(appDir).filePath(fileName), privateFile,
+        QDir::cleanPath(QDir(appDir).filePath(QStringLiteral("../lib/") + fileName))};
+    for (const QString &candidate : candidates)
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return privateFile;
 }
 
 RealDecoderLib::RealDecoderLib() = default;

@@ -1,10 +1,11 @@
 #pragma once
 // The decoder library loaded with dlopen. The file is the one named by the
 // environment variable ALE_DECODER_LIBRARY when set, else libaledecoder.so
-// next to the executable, else ../lib/libaledecoder.so from there. The file is
-// loaded at the first call and every call looks its entry point up by name; a
-// missing file or entry point raises FunctionNotFound (and the next call tries
-// again).
+// next to the executable (a build), else in the program's private folder under
+// the install prefix (an installed program), else in ../lib from the
+// executable. The file is loaded at the first call and every call looks its
+// entry point up by name; a missing file or entry point raises
+// FunctionNotFound (and the next call tries again).
 
 #include "pipeline/decoderlib/DecoderLib.h"
 
@@ -15,8 +16,13 @@ namespace ale {
 inline constexpr char kDecoderLibraryFileName[] = "libaledecoder.so";
 inline constexpr char kDecoderLibraryEnvironment[] = "ALE_DECODER_LIBRARY";
 
-// The file to load: envValue when not empty, else appDir/libaledecoder.so
-// when it exists, else appDir/../lib/libaledecoder.so.
+// The install's private folder of the library, seen from the executable's folder appDir.
+QString decoderLibraryPrivateFolder(const QString &appDir);
+
+// The file to load: envValue when not empty, else the first of
+// appDir/libaledecoder.so, the private folder's and appDir/../lib's that
+// exists; when none does, the private folder's, so a failure names the file
+// an installed program lacks.
 QString chooseDecoderLibraryPath(const QString &envValue, const QString &appDir);
 
 class RealDecoderLib final : public DecoderLib {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,19 +38,35 @@ const std::vector<std::pair<const char *, std::function<void(DecoderLib &)>>> &e
     return entries;
 }
 
-TEST(DecoderLibLoader, ChoosesTheEnvironmentFileThenBesideTheExecutableThenLib) {
+TEST(DecoderLibLoader, ChoosesTheEnvironmentFileThenBesideTheExecutableThenThePrivateFolderThenLib) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString bin = root.filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir().mkpath(bin));
+    const QString privateFolder = decoderLibraryPrivateFolder(bin);
+    EXPECT_TRUE(privateFolder.startsWith(root.path() + QLatin1Char('/'))) << privateFolder.toStdString();
+    EXPECT_TRUE(privateFolder.endsWith(QStringLiteral("/ale-harrower"))) << privateFolder.toStdString();
+    const QString inPrivate = privateFolder + QStringLiteral("/libaledecoder.so");
+    const QString inLib = root.filePath(QStringLiteral("lib/libaledecoder.so"));
+    const QString beside = bin + QStringLiteral("/libaledecoder.so");
+    const auto create = [](const QString &path) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+
     EXPECT_EQ(chooseDecoderLibraryPath(QStringLiteral("/opt/x/libother.so"), bin),
               QStringLiteral("/opt/x/libother.so"));
-    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin),
-              root.filePath(QStringLiteral("lib/libaledecoder.so")));
-    QFile beside(bin + QStringLiteral("/libaledecoder.so"));
-    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
-    beside.close();
-    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin), bin + QStringLiteral("/libaledecoder.so"));
+    // Found nowhere: the file an installed program lacks.
+    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin), inPrivate);
+    create(inLib);
+    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin), inLib);
+    create(inPrivate);
+    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin), inPrivate);
+    create(beside);
+    EXPECT_EQ(chooseDecoderLibraryPath(QString(), bin), beside);
+    EXPECT_EQ(chooseDecoderLibraryPath(QStringLiteral("/opt/x/libother.so"), bin),
+              QStringLiteral("/opt/x/libother.so"));
 }
 
 TEST(DecoderLibLoader, MissingFileRaisesFunctionNotFoundOnEveryCall) {

@@ -1,0 +1,88 @@
+// What happens before the program's window: the command line's answers and
+// the identity the program gives its application and windows.
+#include "app/App.h"
+#include "config/Version.h"
+#include "program/CommandLine.h"
+#include "program/Program.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <gtest/gtest.h>
+
+namespace ale {
+namespace {
+
+struct CommandLineCase {
+    QStringList args;
+    bool answered;
+    int exitStatus;
+    QString outStart; // what standard output starts with
+    QString errStart; // what standard error starts with
+};
+
+TEST(CommandLine, AnswersHelpVersionAndUnknownOptionsAndLeavesTheRestToTheStart) {
+    const QString help =
+        QStringLiteral("Usage: ale-harrower [options]\n") + App::kLongVersion + App::kAboutNotice;
+    const QString version = App::kLongVersion + QLatin1Char('\n');
+    const QString unknown =
+        QStringLiteral("ale-harrower: Unknown option 'bogus'.\nTry 'ale-harrower --help'.\n");
+    const CommandLineCase cases[] = {
+        {{QStringLiteral("ale-harrower")}, false, 0, {}, {}},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("recording.wav")}, false, 0, {}, {}},
+        {{QStringLiteral("/usr/bin/ale-harrower"), QStringLiteral("--version")}, true, 0, version, {}},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("-v")}, true, 0, version, {}},
+        {{QStringLiteral("/opt/x/bin/ale-harrower"), QStringLiteral("--help")}, true, 0, help, {}},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("-h"), QStringLiteral("--version")},
+         true,
+         0,
+         help,
+         {}},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("--bogus")}, true, 2, {}, unknown},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("--version"), QStringLiteral("--bogus")},
+         true,
+         2,
+         {},
+         unknown},
+    };
+    for (const CommandLineCase &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const std::optional<CommandLineAnswer> answer = answerCommandLine(c.args);
+        ASSERT_EQ(answer.has_value(), c.answered);
+        if (!answer)
+            continue;
+        EXPECT_EQ(answer->exitStatus, c.exitStatus);
+        EXPECT_TRUE(answer->out.startsWith(c.outStart)) << answer->out.toStdString();
+        EXPECT_EQ(answer->out.isEmpty(), c.outStart.isEmpty());
+        EXPECT_EQ(answer->err, c.errStart);
+    }
+    const QString helpText =
+        answerCommandLine({QStringLiteral("ale-harrower"), QStringLiteral("--help")})->out;
+    EXPECT_TRUE(helpText.contains(QStringLiteral("--version"))) << helpText.toStdString();
+    EXPECT_TRUE(helpText.endsWith(QLatin1Char('\n')));
+}
+
+TEST(CommandLine, BeforeQtTookItsOptionsOnlyHelpAndVersionAreAnswered) {
+    EXPECT_EQ(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("--version")})->out,
+              App::kLongVersion + QLatin1Char('\n'));
+    // Qt's own options are still there, so nothing is refused yet.
+    EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("-platform"),
+                                       QStringLiteral("offscreen"), QStringLiteral("--version")}));
+    EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("--bogus")}));
+    EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower")}));
+}
+
+TEST(ProgramIdentity, NamesTheProgramItsVersionDesktopEntryAndIcon) {
+    setProgramIdentity();
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral(ALE_PRODUCT_TITLE));
+    EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral(ALE_VERSION_TEXT));
+    EXPECT_EQ(QApplication::desktopFileName(), QStringLiteral(ALE_APP_ID));
+    // The icon is drawn from its SVG at any size.
+    for (const int size : {16, 48, 256}) {
+        const QPixmap pixmap = QApplication::windowIcon().pixmap(size);
+        ASSERT_FALSE(pixmap.isNull()) << size;
+        EXPECT_EQ(pixmap.width(), size);
+    }
+}
+
+} // namespace
+} // namespace ale
