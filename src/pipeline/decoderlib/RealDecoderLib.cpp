@@ -59,8 +59,11 @@ void *RealDecoderLib::entry(const char *name) {
             path_ =
                 chooseDecoderLibraryPath(qEnvironmentVariable(kDecoderLibraryEnvironment), executableDir());
         handle_ = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw FunctionNotFound(path_ + QStringLiteral(": ") + lastDlError());
+        if (!handle_) {
+            // The loader's reason usually names the file already.
+            const QString why = lastDlError();
+            throw FunctionNotFound(why.startsWith(path_) ? why : path_ + QStringLiteral(": ") + why);
+        }
     }
     dlerror();
     void *address = dlsym(handle_, name);

@@ -75,6 +75,15 @@ TEST(DecoderLibLoader, MissingFileRaisesFunctionNotFoundOnEveryCall) {
         SCOPED_TRACE(name);
         EXPECT_THROW(call(lib), FunctionNotFound);
     }
+    // The reason names the file once (it is shown when start-up fails).
+    try {
+        lib.set_debug_build(1);
+    } catch (const FunctionNotFound &error) {
+        const std::string what = error.what();
+        EXPECT_EQ(what.find("/nonexistent/libaledecoder.so"), what.rfind("/nonexistent/libaledecoder.so"))
+            << what;
+        EXPECT_NE(what.find("/nonexistent/libaledecoder.so"), std::string::npos) << what;
+    }
     // The environment variable names the file, and a missing one is not replaced by another.
     setenv("ALE_DECODER_LIBRARY", "/nonexistent/libnamed.so", 1);
     RealDecoderLib named;
