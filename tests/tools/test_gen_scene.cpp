@@ -125,9 +125,41 @@ TEST(GenScene, NoiseAndSignalLevelsFollowTheSnrIn3kHz) {
     EXPECT_NEAR(signalPower / expected, 1.0, 0.01);
 }
 
+// A carrier's power follows its level in 3 kHz; clicks come at their rate,
+// each as long and as strong as asked.
+TEST(GenScene, CarriersAndClicksHaveTheirLevels) {
+    const double sigma2 = double(SceneGenerator::kNoiseRms) * SceneGenerator::kNoiseRms;
+    SceneSpec carrierOnly = baseSpec(1.0);
+    carrierOnly.noise = false;
+    carrierOnly.carriers.push_back({7001234, 6});
+    const auto c = renderAll(SceneGenerator(carrierOnly));
+    const double expected = std::pow(10.0, 0.6) * sigma2 * 3000.0 / kRate;
+    for (size_t i : {size_t(0), c.size() / 3, c.size() - 1})
+        EXPECT_NEAR(std::norm(c[i]) / expected, 1.0, 0.01) << i;
+
+    SceneSpec clicksOnly = baseSpec(2.0);
+    clicksOnly.noise = false;
+    clicksOnly.clicks = {50, 1e-3, 30};
+    const auto k = renderAll(SceneGenerator(clicksOnly));
+    int clicks = 0;
+    size_t loud = 0;
+    double power = 0;
+    for (size_t i = 0; i < k.size(); ++i) {
+        if (k[i] != std::complex<float>() && (i == 0 || k[i - 1] == std::complex<float>()))
+            ++clicks;
+        loud += k[i] != std::complex<float>();
+        power += std::norm(k[i]);
+    }
+    EXPECT_EQ(clicks, 100);
+    EXPECT_EQ(loud, size_t(100 * 48));
+    EXPECT_NEAR(power / double(loud) / (1000.0 * sigma2), 1.0, 0.1);
+}
+
 TEST(GenScene, BlockSplitDoesNotChangeTheRecording) {
     SceneSpec setup = baseSpec(0.5);
     setup.transmissions.push_back({0, 7005000, 0.01, soundingWords("ABC", 1, false), 20, 30, true});
+    setup.carriers.push_back({7003210.5, 10});
+    setup.clicks = {50, 200e-6, 40};
     SceneGenerator g(setup);
     const auto whole = renderAll(g);
     std::vector<std::complex<float>> joined;

@@ -181,10 +181,13 @@ int main(int argc, char **argv) {
             return 1;
         }
         const int64_t seconds = pipeline.theRecordingFile().numberSeconds;
+        // Ticks only once the library is ready: the pipeline's watchdog counts
+        // busy ticks at the program's pace, and a harness ticking faster would
+        // take a slow block for a hung library and start the recording again.
         while (host.feedTimerRunMode() == kTimerMultiple) {
-            pipeline.TimerDataFeed_Action();
-            if (decoderLib().IsReadDataThreadFinished() != 1)
+            while (decoderLib().IsReadDataThreadFinished() != 1)
                 QThread::usleep(500);
+            pipeline.TimerDataFeed_Action();
         }
         const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         std::fflush(stdout);

@@ -1,7 +1,8 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
 // generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
-//   alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] [--snr -8,-7] [--quick]
+//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [--threads 2,8] [--seconds 20] [--snr -8,-7]
+//   [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
 //              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
@@ -12,8 +13,11 @@
 //              and x.2 kHz channels, carrier offsets up to ±60 Hz.
 // settings     words decoded with every tone type and window type at two
 //              marginal points.
+// crowded      words decoded and false or misplaced words with a +40 dB call
+//              beside 0 dB ones, on all ten sub-kHz steps with offsets, with
+//              clicks and with a steady carrier on one of a call's tones.
 // noise        false words per hour on noise alone over a full channel list.
-// Without a mode name all four run.
+// Without a mode name all but settings run.
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -46,6 +51,7 @@ struct Options {
     bool sensitivity = false;
     bool noise = false;
     bool settings = false;
+    bool crowded = false;
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
@@ -222,6 +228,15 @@ struct Tally {
     int found = 0;
     int wrong = 0;
     double seconds = 0;
+
+    Tally &operator+=(const Tally &t) {
+        sent += t.sent;
+        found += t.found;
+        wrong += t.wrong;
+        seconds += t.seconds;
+        return *this;
+    }
+    double percent() const { return 100.0 * found / std::max(1, sent); }
 };
 
 std::string randomAddress(std::mt19937_64 &rng) {
@@ -253,47 +268,64 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
 // Calls on channels of one sideband and one sub-kHz step of a 48 kS/s recording.
 bool gVerbose = false;
 
+// The 48 kS/s recording of the sensitivity and crowded-band scenes.
+alegen::SceneSpec sceneAt48k(uint64_t seed) {
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seed = seed;
+    return setup;
+}
+
+// A call between random addresses; the carrier offset is drawn afterwards.
+alegen::Transmission randomCall(std::mt19937_64 &rng, int64_t channel, double dial, double start,
+                                double snrDb, int scanWords) {
+    const alegen::CallSpec call{randomAddress(rng), randomAddress(rng), scanWords, {}, true};
+    return {channel, dial, start, alegen::callWords(call), snrDb, 0, false};
+}
+
+// Adds impairments to a scene once its calls are placed.
+using SceneExtra = std::function<void(alegen::SceneSpec &)>;
+
+Tally decodeAndMatch(const alegen::SceneSpec &setup, const std::vector<double> &channels,
+                     const aledec::ParallelFor &pf, const std::string &what, int64_t toneType = 0,
+                     int64_t windowType = 0) {
+    alegen::SceneGenerator gen(setup);
+    auto params = paramsFor(setup, channels);
+    params.windowType = windowType;
+    const auto words = decodeScene(gen, params, pf, toneType);
+    const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
+    if (gVerbose && m.wrong > 0)
+        std::fprintf(stderr, "-- %s:\n%s", what.c_str(), m.report.c_str());
+    return {int(gen.truth().size()), m.found, m.wrong, setup.seconds};
+}
+
 Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
-                       const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0) {
+                       const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0,
+                       const SceneExtra &extra = {}) {
     Tally tally;
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> offset(-60.0, 60.0);
     for (int sc = 0; sc < scenes; ++sc) {
-        alegen::SceneSpec setup;
-        setup.sampleRate = 48000;
-        setup.centreHz = 7100000;
-        setup.seed = rng();
+        alegen::SceneSpec setup = sceneAt48k(rng());
         const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, lsb, !lsb, {step});
         double end = 0;
         for (int i = 0; i < 4; ++i) {
-            alegen::Transmission tx;
-            tx.channel = int64_t(3 + 9 * i);
-            tx.dialHz = channels[size_t(tx.channel)];
-            tx.startSeconds = 0.4 + 0.9 * i;
-            alegen::CallSpec call;
-            call.to = randomAddress(rng);
-            call.from = randomAddress(rng);
-            call.scanWords = 2;
-            tx.words = alegen::callWords(call);
-            tx.snrDb = snrDb;
+            const int64_t channel = int64_t(3 + 9 * i);
+            alegen::Transmission tx =
+                randomCall(rng, channel, channels[size_t(channel)], 0.4 + 0.9 * i, snrDb, 2);
             tx.offsetHz = offset(rng);
             tx.fading = fading;
             end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
             setup.transmissions.push_back(tx);
         }
         setup.seconds = std::ceil(end + 0.6);
-        alegen::SceneGenerator gen(setup);
-        auto params = paramsFor(setup, channels);
-        params.windowType = windowType;
-        const auto words = decodeScene(gen, params, pf, toneType);
-        const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
-        tally.sent += int(gen.truth().size());
-        tally.found += m.found;
-        tally.wrong += m.wrong;
-        tally.seconds += setup.seconds;
-        if (gVerbose && m.wrong > 0)
-            std::fprintf(stderr, "-- %g dB %s %s x.%d scene %d:\n%s", snrDb, fading ? "fading" : "white",
-                         lsb ? "LSB" : "USB", step, sc, m.report.c_str());
+        if (extra)
+            extra(setup);
+        char what[96];
+        std::snprintf(what, sizeof what, "%g dB %s %s x.%d scene %d", snrDb, fading ? "fading" : "white",
+                      lsb ? "LSB" : "USB", step, sc);
+        tally += decodeAndMatch(setup, channels, pf, what, toneType, windowType);
     }
     return tally;
 }
@@ -354,14 +386,8 @@ void runSettings(const Options &opt, const aledec::ParallelFor &pf) {
         Tally white;
         Tally fading;
         for (bool lsb : {false, true}) {
-            const Tally w = sensitivityPoint(-8, false, lsb, lsb ? 5 : 0, scenes, 77 + lsb, pf, tone, window);
-            const Tally f = sensitivityPoint(0, true, lsb, lsb ? 5 : 0, scenes, 88 + lsb, pf, tone, window);
-            white.sent += w.sent;
-            white.found += w.found;
-            white.wrong += w.wrong;
-            fading.sent += f.sent;
-            fading.found += f.found;
-            fading.wrong += f.wrong;
+            white += sensitivityPoint(-8, false, lsb, lsb ? 5 : 0, scenes, 77 + lsb, pf, tone, window);
+            fading += sensitivityPoint(0, true, lsb, lsb ? 5 : 0, scenes, 88 + lsb, pf, tone, window);
         }
         std::printf("%-28s white %5.1f%% (%d wrong)   fading %5.1f%% (%d wrong)\n", what,
                     100.0 * white.found / std::max(1, white.sent), white.wrong,
@@ -394,6 +420,102 @@ void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
         std::printf("  %s\n", alebench::describeWord(w, setup.sampleRate).c_str());
     gReport.add("noise/false_words_per_hour", double(words.size()) * 3600.0 / setup.seconds, "words/h",
                 benchreport::Better::Lower);
+}
+
+// ---------------------------------------------------------------- crowded and dirty bands
+
+void reportRow(const std::string &name, const std::string &key, const Tally &t, double target) {
+    std::printf("%-58s %5.1f%% of %4d words (target %3.0f%%), %d false or misplaced\n", name.c_str(),
+                t.percent(), t.sent, target, t.wrong);
+    std::fflush(stdout);
+    gReport.add("crowded/" + key + "/words_decoded", t.percent(), "%", benchreport::Better::Higher);
+    gReport.add("crowded/" + key + "/false_words", t.wrong, "words", benchreport::Better::Lower);
+}
+
+// A +40 dB call on a USB x.0 channel that moves through the band from scene
+// to scene, 0 dB calls 3.5 kHz above it and 5 kHz below it (their tones 1.75
+// and 3.25 kHz clear of the strong call's), channels on both sidebands.
+Tally strongNeighbour(int scenes, const aledec::ParallelFor &pf) {
+    Tally tally;
+    std::mt19937_64 rng(4040);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    for (int sc = 0; sc < scenes; ++sc) {
+        alegen::SceneSpec setup = sceneAt48k(rng());
+        const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, true, true, {0, 5});
+        const double strongDial = setup.centreHz - 12000 + double(4000 * sc % 20000);
+        const double weakDials[2] = {strongDial + 3500, strongDial - 5000};
+        auto channelOf = [&](double dial) {
+            return int64_t(std::find(channels.begin(), channels.end(), dial) - channels.begin());
+        };
+        setup.transmissions.push_back(randomCall(rng, channelOf(strongDial), strongDial, 0.2, 40, 8));
+        for (int i = 0; i < 2; ++i)
+            setup.transmissions.push_back(
+                randomCall(rng, channelOf(weakDials[i]), weakDials[i], 0.5 + 0.3 * i, 0, 2));
+        for (alegen::Transmission &tx : setup.transmissions)
+            tx.offsetHz = offset(rng);
+        setup.seconds = 6;
+        tally += decodeAndMatch(setup, channels, pf, "strong neighbour scene " + std::to_string(sc));
+    }
+    return tally;
+}
+
+// USB and LSB channels on all ten sub-kHz steps; calls on random steps of
+// different kHz, carrier offsets uniform in +-45 Hz.
+Tally allSteps(int scenes, const aledec::ParallelFor &pf) {
+    Tally tally;
+    std::mt19937_64 rng(1010);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    std::uniform_int_distribution<int> stepOf(0, 9);
+    for (int sc = 0; sc < scenes; ++sc) {
+        alegen::SceneSpec setup = sceneAt48k(rng());
+        const bool lsb = sc % 2 == 1;
+        const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, lsb, !lsb,
+                                          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        double end = 0;
+        for (int i = 0; i < 6; ++i) {
+            const int64_t channel = int64_t((3 + 5 * i) * 10 + stepOf(rng));
+            alegen::Transmission tx =
+                randomCall(rng, channel, channels[size_t(channel)], 0.3 + 0.4 * i, 10, 2);
+            tx.offsetHz = offset(rng);
+            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+            setup.transmissions.push_back(tx);
+        }
+        setup.seconds = std::ceil(end + 0.6);
+        tally += decodeAndMatch(setup, channels, pf, "all steps scene " + std::to_string(sc));
+    }
+    return tally;
+}
+
+// Steady carriers, one on a tone of each call (tone chosen by its channel).
+void addCarriersOnTones(alegen::SceneSpec &setup, double aboveCallDb) {
+    for (const alegen::Transmission &tx : setup.transmissions) {
+        const double audio = 750.0 + 250.0 * double(tx.channel % 8) + tx.offsetHz;
+        const double hz = tx.dialHz > 0 ? tx.dialHz + audio : -tx.dialHz - audio;
+        setup.carriers.push_back({hz, tx.snrDb + aboveCallDb});
+    }
+}
+
+void runCrowded(const Options &opt, const aledec::ParallelFor &pf) {
+    const int scenes = opt.quick ? 3 : 8;
+    std::printf("\n== Crowded and dirty bands (48 kS/s, words decoded on their own channel; false or "
+                "misplaced words)\n");
+    reportRow("0 dB calls beside a +40 dB call (1.75 / 3.25 kHz clear)", "strong_neighbour",
+              strongNeighbour(scenes, pf), 95);
+    reportRow("all ten steps, offsets +-45 Hz, 10 dB", "all_steps", allSteps(scenes, pf), 98);
+    for (const double snr : {5.0, 10.0}) {
+        const auto clicks = [](alegen::SceneSpec &s) { s.clicks = {50, 200e-6, 40}; };
+        Tally t;
+        for (bool lsb : {false, true})
+            t += sensitivityPoint(snr, false, lsb, lsb ? 5 : 0, scenes / 2 + 1, 505 + uint64_t(snr) + lsb, pf,
+                                  0, 0, clicks);
+        reportRow("clicks 200 us, 50/s, +40 dB, " + std::to_string(int(snr)) + " dB",
+                  "clicks_" + std::to_string(int(snr)) + "dB", t, snr < 7 ? 80 : 95);
+    }
+    Tally carrier;
+    for (bool lsb : {false, true})
+        carrier += sensitivityPoint(10, false, lsb, lsb ? 5 : 0, scenes / 2 + 1, 606 + lsb, pf, 0, 0,
+                                    [](alegen::SceneSpec &s) { addCarriersOnTones(s, 10); });
+    reportRow("steady carrier +10 dB on a tone, 10 dB", "carrier", carrier, 90);
 }
 
 std::vector<int> parseList(const char *text) {
@@ -431,6 +553,8 @@ int main(int argc, char **argv) {
             opt.noise = true;
         else if (a == "settings")
             opt.settings = true;
+        else if (a == "crowded")
+            opt.crowded = true;
         else if (a == "--quick")
             opt.quick = true;
         else if (a == "--verbose")
@@ -446,16 +570,15 @@ int main(int argc, char **argv) {
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(
-                stderr,
-                "usage: alebench [speed] [sensitivity] [settings] [noise] [--threads 2,8] [--seconds 20] "
-                "[--case 1..3] [--snr -8,-7] [--quick] [--verbose] [--json FILE]\n");
+            std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] "
+                                 "[--threads 2,8] [--seconds 20] "
+                                 "[--case 1..3] [--snr -8,-7] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }
     gVerbose = opt.verbose;
-    if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings)
-        opt.speed = opt.sensitivity = opt.noise = true;
+    if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings && !opt.crowded)
+        opt.speed = opt.sensitivity = opt.noise = opt.crowded = true;
     if (opt.speed)
         runSpeed(opt);
     aledec::WorkerPool pool(8, 0);
@@ -464,6 +587,8 @@ int main(int argc, char **argv) {
         runSensitivity(opt, pf);
     if (opt.settings)
         runSettings(opt, pf);
+    if (opt.crowded)
+        runCrowded(opt, pf);
     if (opt.noise)
         runNoise(opt, pf);
     return opt.json.empty() || gReport.write(opt.json) ? 0 : 1;

@@ -216,6 +216,51 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
         addNoise(first, out);
     for (const auto &tx : txs_)
         addTransmission(*tx, first, out);
+    for (const Carrier &c : setup_.carriers)
+        addCarrier(c, first, out);
+    if (setup_.clicks.perSecond > 0)
+        addClicks(first, out);
+}
+
+// Runs of about 1 ms at fixed sample positions, each starting from its exact
+// phase, so the samples do not depend on the block split.
+void SceneGenerator::addCarrier(const Carrier &carrier, int64_t first,
+                                std::span<std::complex<float>> out) const {
+    const double rate = trueRate_;
+    const double noisePerHz = double(kNoiseRms) * kNoiseRms / setup_.sampleRate;
+    const double amplitude = std::sqrt(std::pow(10.0, carrier.snrDb / 10.0) * noisePerHz * 3000.0);
+    const double f = carrier.hz - setup_.centreHz;
+    const std::complex<double> step = std::polar(1.0, kTwoPi * f / rate);
+    const int64_t last = first + int64_t(out.size());
+    const int64_t run = std::max<int64_t>(1, int64_t(rate * 0.001));
+    for (int64_t n = first / run * run; n < last; n += run) {
+        const double cycles = std::fmod(f * double(n) / rate, 1.0);
+        addRotatingTone(std::polar(amplitude, kTwoPi * cycles), step, n, std::max(n, first),
+                        std::min(n + run, last), out.data(), first);
+    }
+}
+
+// Click k lies in [k, k + 1) / perSecond at a place drawn from the seed and k;
+// its samples, like the noise's, depend on the seed and their index only.
+void SceneGenerator::addClicks(int64_t first, std::span<std::complex<float>> out) const {
+    const Clicks &c = setup_.clicks;
+    const double rate = setup_.sampleRate;
+    const double period = 1.0 / c.perSecond;
+    const double length = std::max(1.0, std::round(c.seconds * rate));
+    const float amplitude = kNoiseRms * float(std::pow(10.0, c.aboveNoiseDb / 20.0));
+    const uint64_t seed = splitmix(setup_.seed ^ 0xC11C4ull);
+    const int64_t last = first + int64_t(out.size());
+    const int64_t kFirst = std::max<int64_t>(0, int64_t(std::floor(double(first) / rate / period)) - 1);
+    for (int64_t k = kFirst; double(k) * period * rate < double(last); ++k) {
+        const double u = double(splitmix(seed + uint64_t(k)) >> 11) * 0x1.0p-53;
+        const int64_t start =
+            int64_t((double(k) + u * std::max(0.0, 1.0 - length / rate / period)) * period * rate);
+        const int64_t from = std::max(first, start);
+        const int64_t to = std::min(last, start + int64_t(length));
+        for (int64_t i = from; i < to; ++i)
+            out[size_t(i - first)] +=
+                amplitude * gaussianPair(splitmix(seed ^ (uint64_t(i) * 0xD1B54A32D192ED03ull)));
+    }
 }
 
 // Noise of sample i depends on the seed and i only.

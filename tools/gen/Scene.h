@@ -30,6 +30,20 @@ struct Transmission {
     bool fading = false;         // two equal Rayleigh paths 2 ms apart, 1 Hz fading
 };
 
+// A steady unmodulated carrier at an RF frequency.
+struct Carrier {
+    double hz = 0;
+    double snrDb = 0; // its power over the noise power in 3 kHz
+};
+
+// Impulsive noise: bursts of white noise `seconds` long, one at a random
+// place in every 1/perSecond seconds, `aboveNoiseDb` above the noise power.
+struct Clicks {
+    double perSecond = 0; // 0: none
+    double seconds = 200e-6;
+    double aboveNoiseDb = 40;
+};
+
 struct SceneSpec {
     double sampleRate = 48000; // nominal complex samples per second
     double centreHz = 0;       // RF frequency of the recording's centre
@@ -39,6 +53,8 @@ struct SceneSpec {
     bool noise = true;
     uint64_t seed = 1;
     std::vector<Transmission> transmissions;
+    std::vector<Carrier> carriers;
+    Clicks clicks;
 };
 
 // One word sent, as a decoder working on the nominal sample rate reports it.
@@ -78,6 +94,8 @@ private:
     void renderRange(int64_t first, std::span<std::complex<float>> out) const;
     void addNoise(int64_t first, std::span<std::complex<float>> out) const;
     void addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const;
+    void addCarrier(const Carrier &carrier, int64_t first, std::span<std::complex<float>> out) const;
+    void addClicks(int64_t first, std::span<std::complex<float>> out) const;
 
     SceneSpec setup_;
     double trueRate_ = 0;
