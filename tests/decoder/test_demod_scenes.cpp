@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleCallCase{"UsbNearUpperEdge", 48000, 7100000, 7121000, 0, 0.1, true},
                       SingleCallCase{"LsbNearLowerEdge", 48000, 7100000, -7079000, 0, 0.1, true},
                       SingleCallCase{"UsbNearLowerEdge", 192000, 14000000, 13904500, 10, 0.7, false},
-                      SingleCallCase{"OddRate", 44100, 5000000, 5006000, 0, 0.3, true}),
+                      SingleCallCase{"OddRate", 44100, 5000000, 5006000, 0, 0.3, true},
+                      SingleCallCase{"UsbEveryStepPlus45", 48000, 7100000, 7101300, 45, 0.3, true},
+                      SingleCallCase{"UsbEveryStepMinus40", 48000, 7100000, 7096700, -40, 0.5, true},
+                      SingleCallCase{"LsbEveryStepPlus45", 48000, 7100000, -7102600, 45, 0.3, true},
+                      SingleCallCase{"LsbEveryStepMinus35", 48000, 7100000, -7097900, -35, 0.5, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels) {
@@ -113,6 +117,22 @@ TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels) {
         transmission(indexOf(channels, 7081000), 7081000, 0.2, shortCall("ALPHA", "BRAVO"), 6));
     setup.transmissions.push_back(
         transmission(indexOf(channels, -7112300), -7112300, 0.35, shortCall("XRAY", "ZULU"), 12, -25));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
+}
+
+// Clicks 40 dB above the noise, fifty a second, are blanked before the spectrum.
+TEST(DemodScenes, ClicksDoNotHideACall) {
+    alegen::SceneSpec setup;
+    setup.sampleRate = 48000;
+    setup.centreHz = 7100000;
+    setup.seconds = 4;
+    setup.clicks = {50, 200e-6, 40};
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7093500), 7093500, 0.3, shortCall("CLICK", "NOISE"), 5, 17));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, -7104000), -7104000, 0.6, shortCall("IMP", "ULSE"), 8, -33));
     alegen::SceneGenerator gen(setup);
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }

@@ -1,11 +1,14 @@
 // Unit tests of the demodulator's pieces: spectrum geometry and windows,
-// packed energies and hard decisions, channel plan, vote counting,
+// click blanker, packed energies and hard decisions, tone offsets, channel
+// plan, vote counting,
 // acceptance rules and the collision filter.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
+#include <tuple>
 
 #include "codec/AleWord.h"
 #include "demod/AnalysisWindow.h"
@@ -14,6 +17,7 @@
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
+#include "demod/ToneOffset.h"
 #include "demod/WordSearch.h"
 
 using namespace aledec;
@@ -167,6 +171,86 @@ TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex) {
     }
 }
 
+TEST(DemodChannelPlan, WordsGoToTheChannelNearestToTheirMeasuredTone) {
+    const auto g = makeGeometry(48000, 2048);
+    // 100 Hz apart on both sidebands, one entry listed twice.
+    const std::vector<double> channels = {7101000, 7101100, -7101100, 7101200, 7101100};
+    const auto plan = makeChannelPlan(channels, 7100000, g);
+    ASSERT_EQ(plan.channelTones.size(), 4u);
+    // USB 7101100 has tone 0 at 1850 Hz, LSB 7101100 at 350 Hz.
+    EXPECT_EQ(plan.channelNear(1, 1850.0 + 45.0, -1), 1);
+    EXPECT_EQ(plan.channelNear(1, 1850.0 - 45.0, -1), 1);
+    EXPECT_EQ(plan.channelNear(1, 1850.0 + 55.0, -1), 3);
+    EXPECT_EQ(plan.channelNear(1, 1850.0 - 50.0, -1), 0); // equally near: the lower index
+    EXPECT_EQ(plan.channelNear(1, 1e6, -1), 3);
+    EXPECT_EQ(plan.channelNear(-1, 350.0 + 40.0, -1), 2);
+    EXPECT_EQ(makeChannelPlan({}, 7100000, g).channelNear(1, 0.0, 7), 7);
+    for (const Detector &d : plan.detectors) {
+        EXPECT_GE(d.lowBin() - 1, plan.firstBin);
+        EXPECT_LE(d.highBin() + 1, plan.firstBin + plan.width - 1);
+    }
+}
+
+// A tone between two grid bins is placed to within a few Hz by the energies
+// of its bin and both neighbours, whatever the window.
+TEST(DemodToneOffset, MeasuresATonesOffsetFromItsBin) {
+    for (const auto &[rate, fft, window] : {std::tuple{48000.0, 2048, 0}, std::tuple{48000.0, 2048, 5},
+                                            std::tuple{2.4e6, 131072, 6}, std::tuple{48000.0, 256, 0}}) {
+        const auto g = makeGeometry(rate, fft);
+        ToneOffset offset;
+        offset.configure(g, window);
+        BandAnalyser analyser;
+        const int bin = 20;
+        analyser.configure(g, window, bin - 1, 3);
+        for (const double delta : {-0.45, -0.3, -0.1, 0.0, 0.2, 0.35, 0.48}) {
+            const double hz = (bin + delta) * g.binHz;
+            uint16_t row[3];
+            uint8_t hard[3];
+            analyser.frame(
+                [&](std::complex<float> *in) {
+                    for (int i = 0; i < g.windowLength; ++i)
+                        in[i] = std::polar(1.0f, float(2.0 * std::numbers::pi * hz * i / rate));
+                },
+                row, hard);
+            EXPECT_NEAR(offset.offsetHz(unpackEnergy(row[0]), unpackEnergy(row[1]), unpackEnergy(row[2])),
+                        delta * g.binHz, 0.03 * g.binHz)
+                << rate << " " << fft << " " << window << " " << delta;
+        }
+    }
+    EXPECT_EQ(ToneOffset().offsetHz(1, 0, 1), 0.0);
+}
+
+// A click is cut out of a frame of noise and a tone; a frame without one
+// stays as it was.
+TEST(DemodBlanker, ZeroesClicksOnly) {
+    std::mt19937 rng(5);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    for (const size_t length : {size_t(384), size_t(19200)}) {
+        std::vector<std::complex<float>> frame(length);
+        for (size_t i = 0; i < length; ++i)
+            frame[i] = std::complex<float>(n(rng), n(rng)) + std::polar(30.0f, 0.3f * float(i));
+        std::vector<std::complex<float>> clean = frame;
+        blankClicks(clean.data(), clean.size());
+        EXPECT_EQ(clean, frame);
+
+        const size_t clickStart = length / 3;
+        const size_t clickLength = length / 40;
+        for (size_t i = clickStart; i < clickStart + clickLength; ++i)
+            frame[i] += std::complex<float>(n(rng), n(rng)) * 3000.0f;
+        blankClicks(frame.data(), frame.size());
+        size_t zeroed = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const bool inClick = i >= clickStart && i < clickStart + clickLength;
+            if (!inClick) {
+                EXPECT_EQ(frame[i], clean[i]) << i;
+            }
+            zeroed += frame[i] == std::complex<float>();
+        }
+        EXPECT_GE(zeroed, clickLength * 99 / 100);
+        EXPECT_LE(zeroed, clickLength);
+    }
+}
+
 // The 147 hard bits of a word's 49 tribits, optionally mirrored (tone n → 7 − n).
 void pushWord(uint64_t (&bits)[3], uint32_t word, bool mirrored) {
     for (uint8_t t : codec::wordTribits(word))
@@ -224,6 +308,12 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
     EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 31, 9.0f)));
     EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 48, 50.0f))); // mirrored sideband
     EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 10, 2.0f)));
+    EXPECT_TRUE(acceptsRelaxed(candidate(codec::DATA, "a b", 0, 10, 9.0f))); // message text
+    for (int preamble : {codec::THRU, codec::TO, codec::TWAS, codec::FROM, codec::TIS}) {
+        EXPECT_TRUE(acceptsRelaxed(candidate(preamble, "K9@", 0, 10, 9.0f))) << preamble;
+        EXPECT_FALSE(acceptsRelaxed(candidate(preamble, "K9a", 0, 10, 9.0f))) << preamble;
+        EXPECT_FALSE(acceptsRelaxed(candidate(preamble, "K 9", 0, 10, 9.0f))) << preamble;
+    }
 
     EXPECT_TRUE(acceptsAlone(candidate(codec::TWAS, "ABC", 0, 2, 20.0f)));
     EXPECT_FALSE(acceptsAlone(candidate(codec::TWAS, "ABC", 1, 2, 20.0f)));

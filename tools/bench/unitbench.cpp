@@ -94,6 +94,10 @@ void benchSpectrum(const Bench &b, int repeats, benchreport::Report &report) {
                nanosecondsPerOp([&] { analyser.frame(fill, row.data(), hard.data()); }, 1, repeats), "ns",
                benchreport::Better::Lower);
 
+    std::vector<std::complex<float>> frame = b.samples;
+    report.add("blank_clicks", nanosecondsPerOp([&] { blankClicks(frame.data(), frame.size()); }, 1, repeats),
+               "ns", benchreport::Better::Lower);
+
     const std::vector<std::complex<float>> bins = noise(std::size_t(b.plan.width), 2);
     report.add(
         "pack_energies",
@@ -122,7 +126,9 @@ void benchScan(const Bench &b, int repeats, benchreport::Report &report) {
         hardDecisions(ring.row(r), std::size_t(ring.width()), b.geometry.toneStep, ring.hard(r));
     DetectorBank bank;
     bank.reset(b.plan.detectors, b.plan.firstBin);
-    const WordSearch search(ring, 0);
+    ToneOffset offset;
+    offset.configure(b.geometry, 0);
+    const WordSearch search(ring, 0, offset);
     std::vector<WordCandidate> words;
     int64_t tick = kSearchDepthTicks;
     const double ops = double(b.plan.detectors.size()) * kScanFrames;

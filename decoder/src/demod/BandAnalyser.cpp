@@ -163,6 +163,7 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) co
     Scratch &s = scratchFor(n, int(w));
     std::complex<float> *in = reinterpret_cast<std::complex<float> *>(s.in.get());
     fill(in);
+    blankClicks(in, w);
     if (!rectangular_) {
         for (size_t i = 0; i < w; ++i)
             in[i] *= window_[i];
@@ -178,6 +179,70 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) co
         j += run;
     }
     hardDecisions(row, width, geometry_.toneStep, hard);
+}
+
+namespace {
+
+// Sum and largest value of |x|² over count samples; with `sparse`, of the
+// pairs of samples that start every fourth sample only (a click lasts many
+// samples at the rates where that matters).
+void powerSumAndPeak(const std::complex<float> *samples, size_t count, bool sparse, float &sum, float &peak) {
+    size_t i = 0;
+    sum = 0.0f;
+    peak = 0.0f;
+#if defined(__SSE2__)
+    __m128 sums = _mm_setzero_ps();
+    __m128 peaks = _mm_setzero_ps();
+    const float *v = reinterpret_cast<const float *>(samples);
+    const size_t stride = sparse ? 4 : 2;
+    for (; i + stride <= count; i += stride) {
+        const __m128 x = _mm_loadu_ps(v + 2 * i); // re0 im0 re1 im1
+        const __m128 squares = _mm_mul_ps(x, x);
+        sums = _mm_add_ps(sums, squares);
+        peaks =
+            _mm_max_ps(peaks, _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, sums);
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    _mm_storeu_ps(lanes, peaks);
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < count; i += sparse ? 2 : 1) {
+        const float e = std::norm(samples[i]);
+        sum += e;
+        peak = std::max(peak, e);
+    }
+}
+
+} // namespace
+
+void blankClicks(std::complex<float> *samples, size_t count) {
+    constexpr size_t kParts = 8;
+    constexpr float kClickRatio = 20.0f;
+    if (count < 8 * kParts)
+        return;
+    constexpr size_t kSparseFrom = 4096; // samples per frame
+    const size_t part = count / kParts;
+    const bool sparse = count >= kSparseFrom;
+    float level[kParts];
+    float peak = 0.0f;
+    for (size_t p = 0; p < kParts; ++p) {
+        float partPeak = 0.0f;
+        // The last part takes the samples left over.
+        const size_t n = p + 1 < kParts ? part : count - p * part;
+        powerSumAndPeak(samples + p * part, n, sparse, level[p], partPeak);
+        level[p] /= float(sparse ? (n + 1) / 2 : n);
+        peak = std::max(peak, partPeak);
+    }
+    // The third highest part: a click of up to one part's length touches two.
+    std::nth_element(level, level + kParts - 3, level + kParts);
+    const float limit = kClickRatio * level[kParts - 3];
+    if (!(peak > limit))
+        return;
+    for (size_t i = 0; i < count; ++i)
+        if (std::norm(samples[i]) > limit)
+            samples[i] = 0.0f;
 }
 
 #if defined(ALEDEC_AVX2_KERNELS)

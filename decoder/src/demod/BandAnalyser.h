@@ -33,6 +33,12 @@ private:
     void *plan_ = nullptr;             // fftwf_plan, owned by the table
 };
 
+// Noise blanker for impulsive noise: clicks are short and wide-band, ALE
+// symbols long and narrow. The frame's level is the third highest mean power
+// of its eight parts (a click touches at most two); samples more than 13 dB
+// above it are set to zero. A frame without such samples is left untouched.
+void blankClicks(std::complex<float> *samples, std::size_t count);
+
 // Energies |x|² of count interleaved complex values, packed (EnergyRing).
 void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed);
 

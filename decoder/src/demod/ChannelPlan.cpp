@@ -32,6 +32,7 @@ ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, c
         const double f7 = f0 + direction * 1750.0;
         if (std::min(f0, f7) - kMaxOffsetHz < -edge || std::max(f0, f7) + kMaxOffsetHz > edge)
             continue;
+        plan.channelTones.push_back({direction, f0, int64_t(i)});
         const double p = f0 / g.binHz;
         for (int b = int(std::ceil(p - reachBins)); b <= int(std::floor(p + reachBins)); ++b) {
             const double distance = std::fabs(b * g.binHz - f0);
@@ -53,15 +54,49 @@ ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, c
     std::sort(plan.detectors.begin(), plan.detectors.end(), [](const Detector &a, const Detector &b) {
         return a.lowBin() != b.lowBin() ? a.lowBin() < b.lowBin() : a.direction < b.direction;
     });
+    // The bins either side of every tone are read too (ToneOffset).
     if (!plan.detectors.empty()) {
         int lo = plan.detectors.front().lowBin();
         int hi = lo;
         for (const Detector &d : plan.detectors)
             hi = std::max(hi, d.highBin());
-        plan.firstBin = lo;
-        plan.width = hi - lo + 1;
+        plan.firstBin = lo - 1;
+        plan.width = hi - lo + 3;
     }
+    auto order = [](const ChannelPlan::ChannelTone &a, const ChannelPlan::ChannelTone &b) {
+        if (a.direction != b.direction)
+            return a.direction < b.direction;
+        return a.hz != b.hz ? a.hz < b.hz : a.channel < b.channel;
+    };
+    std::sort(plan.channelTones.begin(), plan.channelTones.end(), order);
+    const auto same = [](const ChannelPlan::ChannelTone &a, const ChannelPlan::ChannelTone &b) {
+        return a.direction == b.direction && a.hz == b.hz;
+    };
+    plan.channelTones.erase(std::unique(plan.channelTones.begin(), plan.channelTones.end(), same),
+                            plan.channelTones.end());
+    plan.channelTones.shrink_to_fit();
     return plan;
+}
+
+int64_t ChannelPlan::channelNear(int direction, double toneZeroHz, int64_t fallback) const {
+    const auto first = std::lower_bound(channelTones.begin(), channelTones.end(), direction,
+                                        [](const ChannelTone &t, int d) { return t.direction < d; });
+    const auto last = std::upper_bound(first, channelTones.end(), direction,
+                                       [](int d, const ChannelTone &t) { return d < t.direction; });
+    if (first == last || !std::isfinite(toneZeroHz))
+        return fallback;
+    const auto above =
+        std::lower_bound(first, last, toneZeroHz, [](const ChannelTone &t, double hz) { return t.hz < hz; });
+    if (above == first)
+        return above->channel;
+    const auto below = above - 1;
+    if (above == last)
+        return below->channel;
+    const double dAbove = above->hz - toneZeroHz;
+    const double dBelow = toneZeroHz - below->hz;
+    if (dAbove != dBelow)
+        return dAbove < dBelow ? above->channel : below->channel;
+    return std::min(above->channel, below->channel);
 }
 
 } // namespace aledec::demod

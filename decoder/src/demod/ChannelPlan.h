@@ -7,9 +7,10 @@
 // channel gets the detectors whose tone 0 lies within the offset tolerance of
 // its nominal tone 0; channels closer together than a bin share detectors, so
 // the number of detectors is bounded by the number of bins, whatever the
-// length of the list. A detector's words belong to the nearest listed channel
-// (the lowest index among equals). Channels whose tones (with the tolerance)
-// do not fit inside the recorded band are skipped.
+// length of the list. A detector's words belong to the listed channel nearest
+// to the tone 0 measured from the word (the lowest index among equals), or
+// else nearest to the detector's own bin. Channels whose tones (with the
+// tolerance) do not fit inside the recorded band are skipped.
 
 #include <cstdint>
 #include <span>
@@ -36,8 +37,20 @@ struct Detector {
 
 struct ChannelPlan {
     std::vector<Detector> detectors; // sorted by lowBin
-    int firstBin = 0;                // lowest bin any detector reads
-    int width = 0;                   // bins from firstBin to the highest one read
+    int firstBin = 0;                // lowest bin any detector reads, less one
+    int width = 0;                   // bins from firstBin to the highest one read, plus one
+
+    // Baseband frequency of tone 0 of every channel served, by sideband and
+    // frequency; of equal ones only the lowest index.
+    struct ChannelTone {
+        int direction;
+        double hz;
+        int64_t channel;
+    };
+    std::vector<ChannelTone> channelTones;
+    // The channel whose tone 0 lies nearest to toneZeroHz on that sideband, or
+    // `fallback` when none is listed there.
+    int64_t channelNear(int direction, double toneZeroHz, int64_t fallback) const;
 };
 
 ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, const BandGeometry &geometry);

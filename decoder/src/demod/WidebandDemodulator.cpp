@@ -24,6 +24,7 @@ void WidebandDemodulator::start(const RecordingParams &params) {
     // Two chunks in flight: the one being scanned and the one being transformed.
     ring_.reset(kSearchDepthTicks + 2 * kChunkTicks + 2, 2 * kChunkTicks, plan_.firstBin, plan_.width);
     analyser_.configure(geometry_, params.windowType, plan_.firstBin, plan_.width);
+    toneOffset_.configure(geometry_, params.windowType);
     bank_.reset(plan_.detectors, plan_.firstBin);
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});
 }
@@ -34,8 +35,9 @@ std::size_t WidebandDemodulator::memoryBytes() const {
 }
 
 DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const {
+    const Detector &d = plan_.detectors[size_t(c.detector)];
     DecodedWord w;
-    w.channel = plan_.detectors[size_t(c.detector)].channel;
+    w.channel = plan_.channelNear(d.direction, d.baseBin * geometry_.binHz + c.toneOffsetHz, d.channel);
     w.sampleIndex = geometry_.frameStart(c.firstTick());
     w.preamble = c.decision.preamble;
     w.chars[0] = c.decision.chars[0];
@@ -127,7 +129,7 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     const int64_t scanFrames = nextTick_ - scanTick_;
     const size_t transforms = size_t(transformFrames);
     const size_t scans = scanFrames > 0 ? taskWords_.size() : 0;
-    const WordSearch search(ring_, settings.toneType);
+    const WordSearch search(ring_, settings.toneType, toneOffset_);
     parallelFor(transforms + scans, [&](size_t i) {
         if (i < scans)
             scanTask(search, i, scanFirst, cancel.cancelled() ? 0 : scanFrames);

@@ -13,6 +13,8 @@
 //     by testing every frame as a word end, soft decisions by the tone type
 //     setting (ToneDecision), Golay decoding, acceptance and lock.
 //  4. Collisions between detectors (CollisionFilter).
+//  5. The channel of each word: the listed one nearest to the tone 0 measured
+//     from the word (ToneOffset, ChannelPlan).
 //
 // What the recording parameters mean here: the FFT length picks the frequency
 // grid (BandGeometry), the window type the frame window (AnalysisWindow),
@@ -40,6 +42,7 @@
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
+#include "demod/ToneOffset.h"
 #include "demod/WordSearch.h"
 #include "engine/Demodulator.h"
 
@@ -88,6 +91,7 @@ private:
     BandAnalyser analyser_;
     EnergyRing ring_;
     CollisionFilter collisions_;
+    ToneOffset toneOffset_;
     DetectorBank bank_;
     std::vector<std::vector<WordCandidate>> taskWords_;
     void transformFrame(int64_t tick);

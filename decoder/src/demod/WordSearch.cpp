@@ -48,6 +48,19 @@ bool addressCharacters(const codec::WordDecision &d) {
     return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
 }
 
+// Words that carry an address (TO, TIS, TWAS, FROM, THRU) hold only address
+// characters; DATA, REP and CMD words may carry any.
+bool addressWordCharacters(const codec::WordDecision &d) {
+    switch (d.preamble) {
+    case codec::THRU:
+    case codec::TO:
+    case codec::TWAS:
+    case codec::FROM:
+    case codec::TIS: return codec::allInBasic38(d.chars);
+    default: return true;
+    }
+}
+
 } // namespace
 
 int splitVotes(const uint64_t (&bits)[3]) { return std::popcount(splitVoteMask(bits)); }
@@ -60,7 +73,8 @@ bool acceptsStrict(const WordCandidate &c) {
 
 bool acceptsRelaxed(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    return d.ok && d.nonUnanimous <= kRelaxedSplitVotes[d.maxCorrections()] && c.contrast >= kRelaxedContrast;
+    return d.ok && d.nonUnanimous <= kRelaxedSplitVotes[d.maxCorrections()] &&
+           c.contrast >= kRelaxedContrast && addressWordCharacters(d);
 }
 
 bool acceptsAlone(const WordCandidate &c) {
@@ -103,7 +117,26 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     const double meanOthers = others / (kWordSymbols * (kTones - 1));
     c.score = float(meanExpected - meanOthers);
     c.contrast = meanOthers > 0.0 ? float(meanExpected / meanOthers) : (meanExpected > 0.0 ? 1e9f : 0.0f);
+    c.toneOffsetHz = measureOffset(d, c, meanOthers);
     return true;
+}
+
+// The energies of the word's tones and of the bins either side of them
+// (lower and higher baseband frequency), summed over its symbols.
+float WordSearch::measureOffset(const Detector &d, const WordCandidate &c, double noise) const {
+    const auto tones = codec::wordTones(c.decision.word);
+    const int first = ring_.firstBin();
+    double below = 0.0;
+    double centre = 0.0;
+    double above = 0.0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const uint16_t *row = ring_.row(c.firstTick() + int64_t(s) * kTicksPerSymbol);
+        const int bin = d.bin(tones[size_t(s)]) - first;
+        below += unpackEnergy(row[bin - 1]);
+        centre += unpackEnergy(row[bin]);
+        above += unpackEnergy(row[bin + 1]);
+    }
+    return float(offset_.offsetHz(below, centre - kWordSymbols * noise, above));
 }
 
 bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick,

@@ -10,10 +10,15 @@
 // votes, a clear tone fit and address characters). A strict word is held
 // until the window one word (392 ms) later also decodes under the relaxed
 // rules; then the word before it (if it decodes relaxed), the held word and
-// the new one are reported and the detector locks onto that word grid. A held
+// the new one are reported and the detector locks onto that word grid.
+// Under either rule an address word (TO, TIS, TWAS, FROM, THRU) holds only
+// address characters. A held
 // word with no follower is reported only when it is nearly perfect. Locked,
 // the detector decodes only at the expected ends (±1 frame, which follows
 // clock drift) under the relaxed rules, and lets go after two misses.
+//
+// A decoded word's tones also give the transmitter's offset from the
+// detector's bins (ToneOffset), from the bins either side of each tone.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
 // symbol with that of the seven tones that should then be empty: noise that
@@ -26,6 +31,7 @@
 #include "demod/BandGeometry.h"
 #include "demod/ChannelPlan.h"
 #include "demod/EnergyRing.h"
+#include "demod/ToneOffset.h"
 
 namespace aledec::demod {
 
@@ -37,8 +43,9 @@ struct WordCandidate {
     int64_t endTick = 0;     // frame of the word's last symbol
     int64_t decidedTick = 0; // frame at which the detector reported it
     codec::WordDecision decision;
-    float score = 0;    // mean energy of the word's tones minus mean of the empty ones
-    float contrast = 0; // ratio of the two means
+    float score = 0;        // mean energy of the word's tones minus mean of the empty ones
+    float contrast = 0;     // ratio of the two means
+    float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
 };
@@ -100,7 +107,8 @@ int splitVotes(const uint64_t (&bits)[3]);
 
 class WordSearch {
 public:
-    WordSearch(const EnergyRing &ring, int64_t toneType) : ring_(ring), toneType_(toneType) {}
+    WordSearch(const EnergyRing &ring, int64_t toneType, const ToneOffset &offset)
+        : ring_(ring), toneType_(toneType), offset_(offset) {}
 
     // Advances detectors [begin, end) through frames [firstTick, firstTick + frames),
     // whose rows are in the ring; appends the words they report to out.
@@ -117,8 +125,11 @@ private:
                  std::vector<WordCandidate> &out) const;
     void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const;
 
+    float measureOffset(const Detector &d, const WordCandidate &c, double noise) const;
+
     const EnergyRing &ring_;
     int64_t toneType_;
+    const ToneOffset &offset_;
 };
 
 } // namespace aledec::demod
