@@ -4,12 +4,14 @@
 #include "app/KeepAwake.h"
 #include "app/PrefsFile.h"
 #include "callsigns/CallsignsClass.h"
+#include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Guarded.h"
 #include "pipeline/decoderlib/DecoderLib.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -22,6 +24,13 @@ namespace {
 
 App *g_app = nullptr;
 
+// Standard error, and the decode area while the main window still has one.
+void reportAtQuit(const QString &text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    appendToDecodeArea(text + lineEnd());
+}
+
 } // namespace
 
 QString FileType::dialogFilter() const {
@@ -32,6 +41,11 @@ QString FileType::dialogFilter() const {
 }
 
 App *app() { return g_app; }
+
+QString prefsNotWrittenText(const QString &why) {
+    return QStringLiteral("The preferences file ") + QDir::toNativeSeparators(prefsFilePath()) +
+           QStringLiteral(" could not be written; settings changed in this run are not kept. ") + why;
+}
 
 QString productPageUrl() { return QStringLiteral(ALE_PRODUCT_PAGE); }
 
@@ -58,8 +72,9 @@ bool App::Event_Open() {
             SleepDisableHandle_.reset();
         }
         ReadPrefs();
+        prefsRead_ = true;
         Ale_Settings();
-        WritePrefs();
+        writePrefsAtStart();
         callsigns_ = std::make_unique<CallsignsClass>();
         if (!prefs().noUpdateCheck && services_.CheckForTheLatestVersion)
             guarded(services_.CheckForTheLatestVersion);
@@ -84,8 +99,28 @@ bool App::Event_Open() {
     }
 }
 
+void App::writePrefsAtStart() {
+    // Settings not kept are no reason to refuse work: say so once and go on.
+    try {
+        WritePrefs();
+    } catch (const IoError &error) {
+        dialogs().messageBox(prefsNotWrittenText(error.displayText()));
+    }
+}
+
 bool App::Event_CancelClose() {
-    WritePrefs();
+    // A run that never read the preferences holds only creation values:
+    // writing them would wipe the user's file.
+    if (!prefsRead_)
+        return false;
+    // Nobody may be asked anything here: a quit by signal has no one to answer.
+    try {
+        WritePrefs();
+    } catch (const IoError &error) {
+        reportAtQuit(prefsNotWrittenText(error.displayText()));
+    } catch (...) {
+        reportAtQuit(prefsNotWrittenText(describeCurrentException()));
+    }
     return false;
 }
 

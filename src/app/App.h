@@ -68,9 +68,12 @@ public:
     ~App() override;
 
     // Start-up's opening event. Returns false when an essential step failed;
-    // the failure has then been shown in one message box.
+    // the failure has then been shown in one message box. Preferences that
+    // cannot be written are reported in one message box and start-up goes on.
     bool Event_Open();
-    // The quit request: writes the preferences; never refuses.
+    // The quit request: writes the preferences when this run read them;
+    // never refuses and never waits for anyone. A failed write is reported
+    // on standard error and in the decode area.
     bool Event_CancelClose();
 
     void ReadPrefs();
@@ -104,6 +107,7 @@ public:
 
 private:
     bool pickColour(Rgb &colour, const QString &prompt);
+    void writePrefsAtStart();
 
     AppServices services_;
     FileType textType_;
@@ -111,10 +115,14 @@ private:
     std::unique_ptr<KeepAwake> SleepDisableHandle_;
     std::unique_ptr<CallsignsClass> callsigns_;
     MainWindowAccess *w_ = nullptr;
+    bool prefsRead_ = false; // the settings came from the file (or its first-run values)
 };
 
 // The one application object (null before start-up created it).
 App *app();
+
+// The report of a preferences file that could not be written, ending in why.
+QString prefsNotWrittenText(const QString &why);
 
 // The address of the product web page; empty when none is configured.
 QString productPageUrl();

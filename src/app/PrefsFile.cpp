@@ -22,12 +22,87 @@ constexpr int kTextEntries = 9;
 constexpr qint64 kFixedBytes = 4593;
 constexpr qint64 kMaxRecordBytes = kFixedBytes + kTextEntries * kMaxTextBytes;
 
+// Stored texts are bytes. A byte that is not part of a valid UTF-8 sequence
+// (a Latin-1 path, say) is held as the lone low surrogate U+DC80..U+DCFF and
+// written back as that byte, so a text read and written again unchanged keeps
+// every byte and its length.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+// The length of the valid UTF-8 sequence at bytes[at], or 0 when there is none.
+int utf8SequenceLength(const QByteArray &bytes, qsizetype at) {
+    const auto byte = [&](qsizetype i) { return static_cast<uint8_t>(bytes[i]); };
+    const uint8_t lead = byte(at);
+    int length = 0;
+    char32_t lowest = 0; // smaller values are overlong encodings
+    char32_t code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + k) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return (code < lowest || code > 0x10FFFF || surrogate) ? 0 : length;
+}
+
+QString textFromStoredBytes(const QByteArray &bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size();) {
+        const int length = utf8SequenceLength(bytes, at);
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(kEscapedByteBase + static_cast<uint8_t>(bytes[at]))));
+            ++at;
+            continue;
+        }
+        text.append(QString::fromUtf8(bytes.constData() + at, length));
+        at += length;
+    }
+    return text;
+}
+
+bool isEscapedByte(QChar c) {
+    return c.unicode() >= kEscapedByteBase + 0x80 && c.unicode() <= kEscapedByteBase + 0xFF;
+}
+
+QByteArray storedBytesOf(const QString &text) {
+    QByteArray bytes;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isEscapedByte(text[i]))
+            continue;
+        bytes.append(QStringView(text).mid(runStart, i - runStart).toUtf8());
+        if (i < text.size())
+            bytes.append(static_cast<char>(text[i].unicode() - kEscapedByteBase));
+        runStart = i + 1;
+    }
+    return bytes;
+}
+
 // A path that does not fit is stored empty (a cut path names another file);
 // any other text is cut at a character boundary.
 enum class TextKind { Path, Plain };
 
 QByteArray storedText(const QString &text, TextKind kind) {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = storedBytesOf(text);
     if (bytes.size() <= kMaxTextBytes)
         return bytes;
     if (kind == TextKind::Path)
@@ -91,7 +166,7 @@ public:
     }
     void text(QString &value, TextKind) {
         if (const auto v = in_.shortString())
-            value = QString::fromUtf8(*v);
+            value = textFromStoredBytes(*v);
     }
     void colour(Rgb &value) {
         component(value.r);

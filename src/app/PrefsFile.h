@@ -7,6 +7,8 @@
 // file gives the first-run value for every entry that could not be read, and
 // the read rules (clamps, colour rule, callsign folder default) still apply.
 // Writing goes through a save file, so a failed write leaves the old file.
+// Texts are stored as bytes: one read and written again unchanged keeps every
+// byte, UTF-8 or not.
 
 #include "config/Settings.h"
 

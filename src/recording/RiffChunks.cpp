@@ -22,4 +22,9 @@ std::optional<RiffChunk> findRiffChunk(const ByteView &header, std::string_view 
     return std::nullopt;
 }
 
+int64_t riffDataStart(const ByteView &header, int64_t fixedPosition) {
+    const std::optional<RiffChunk> data = findRiffChunk(header, "data");
+    return data ? data->dataOffset : fixedPosition;
+}
+
 } // namespace ale

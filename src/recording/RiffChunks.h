@@ -26,4 +26,9 @@ bool isRiffWave(const ByteView &header);
 // file is not RIFF/WAVE or the walk leaves the block first.
 std::optional<RiffChunk> findRiffChunk(const ByteView &header, std::string_view id);
 
+// Where the samples begin: the data of the "data" chunk when the walk finds
+// it in the block, else fixedPosition (a header that is no RIFF/WAVE file,
+// or whose chunks run past the block).
+int64_t riffDataStart(const ByteView &header, int64_t fixedPosition);
+
 } // namespace ale

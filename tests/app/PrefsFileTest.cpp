@@ -387,6 +387,32 @@ TEST(PrefsLongTexts, PathsWrittenEmptyOtherTextsCutAtCharacterBoundary) {
     EXPECT_EQ(back.prefsFileWaitTime, s.prefsFileWaitTime);
 }
 
+// ---- texts of any bytes -------------------------------------------------
+
+TEST(PrefsTexts, StoredBytesThatAreNotUtf8ComeBackByteForByte) {
+    // Each text goes in through a marker of its own length, so every entry
+    // keeps its place; the record is then read and written again unchanged.
+    const QByteArray latin1Path("/home/j\xF6rg/r\xE9\x63ordings");
+    const QByteArray grows(250, '\xE9'); // 750 bytes if each were replaced by U+FFFD
+    const QByteArray mixed("ok \xC3\xA9 cut \xE2\x82 surrogate \xED\xA0\x80 overlong \xC0\xAF end \xF0\x9F");
+    const QByteArray font("Gr\xFCn \xF0\x9F\x98\x80"); // Latin-1 then a valid four-byte character
+    Settings s = firstRunSettings(kFolder);
+    s.prefsIqMonitorDirectory = QString(latin1Path.size(), QLatin1Char('A'));
+    s.prefsAutoLoggingFilePath = QString(grows.size(), QLatin1Char('B'));
+    s.prefsLoggingQTH = QString(mixed.size(), QLatin1Char('C'));
+    s.prefsTextFont = QString(font.size(), QLatin1Char('D'));
+    QByteArray bytes = encodePrefs(s);
+    bytes.replace(QByteArray(latin1Path.size(), 'A'), latin1Path);
+    bytes.replace(QByteArray(grows.size(), 'B'), grows);
+    bytes.replace(QByteArray(mixed.size(), 'C'), mixed);
+    bytes.replace(QByteArray(font.size(), 'D'), font);
+
+    const Settings back = decodePrefs(bytes, kFolder);
+    EXPECT_EQ(encodePrefs(back), bytes);
+    EXPECT_TRUE(back.prefsLoggingQTH.startsWith(QStringLiteral("ok \u00E9 cut ")));
+    EXPECT_TRUE(back.prefsTextFont.endsWith(QString::fromUtf8("\xF0\x9F\x98\x80")));
+}
+
 // ---- damaged records ----------------------------------------------------
 
 TEST(PrefsDamaged, CutRecordKeepsWhatWasReadAndFirstRunForTheRest) {

@@ -1,10 +1,12 @@
 #include "app/App.h"
 #include "app/PrefsFile.h"
 #include "config/Version.h"
+#include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 #include "tests/support/SettingsGuard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -103,6 +105,59 @@ TEST_F(AppTest, MissingDecoderLibraryStopsStartUpWithOneMessage) {
     EXPECT_TRUE(dialogs_.messages[0].contains(QStringLiteral("set_debug_build")));
     // The same reason on standard error, for a start from a terminal or a launcher.
     EXPECT_EQ(standardError, dialogs_.messages[0].toStdString() + "\n");
+}
+
+namespace {
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(AppTest, FailedStartUpLeavesTheUsersPreferencesAlone) {
+    Settings stored = firstRunSettings(callsignFolderDefault());
+    stored.prefsDoLsb = true;
+    stored.prefsNumThreads = 9;
+    stored.prefsUtcOffset = -5;
+    writePrefs(stored, prefsFilePath());
+    const QByteArray before = fileBytes(prefsFilePath());
+
+    lib_.missing = true; // start-up stops before the preferences are read
+    App app(services_);
+    EXPECT_FALSE(app.Event_Open());
+    EXPECT_FALSE(app.Event_CancelClose());
+    EXPECT_EQ(fileBytes(prefsFilePath()), before);
+}
+
+// The preferences folder's place is taken by a file, so nothing can be
+// written there (whoever runs the test, root included).
+TEST_F(AppTest, UnwritablePreferencesNeverStopTheProgramNorHoldItsQuit) {
+    const QString folder = prefsFolderPath();
+    QDir(folder).removeRecursively();
+    struct Blocker {
+        QFile file;
+        ~Blocker() { file.remove(); }
+    } blocker{QFile(folder)};
+    ASSERT_TRUE(blocker.file.open(QIODevice::WriteOnly));
+    blocker.file.close();
+    RecordingDecodeArea decodeText;
+    ScopedDecodeArea decodeScope(&decodeText);
+
+    App app(services_);
+    EXPECT_TRUE(app.Event_Open());
+    EXPECT_EQ(windowRequests_, 1);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].startsWith(prefsNotWrittenText(QString())));
+
+    // At quit nobody is asked anything: the failure goes to standard error
+    // and to the decode area.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.Event_CancelClose());
+    const QString errorOutput = QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str());
+    EXPECT_EQ(dialogs_.calls.size(), 1);
+    EXPECT_TRUE(errorOutput.startsWith(prefsNotWrittenText(QString()))) << errorOutput.toStdString();
+    EXPECT_TRUE(decodeText.text.startsWith(prefsNotWrittenText(QString())));
+    EXPECT_TRUE(decodeText.text.endsWith(lineEnd()));
 }
 
 TEST_F(AppTest, FailingVersionCheckDoesNotStopStartUp) {

@@ -2,11 +2,13 @@
 // WAV header. The name gives the time of day and the centre frequency; the
 // day comes from the file's creation date (its birth time where the file
 // system keeps one, else its modification time), taken as a UTC calendar day
-// like every other date of the program. The first sample is byte 44.
+// like every other date of the program. The first sample is byte 44, or the
+// start of the "data" chunk where the header's chunks lead to one.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
 #include "recording/RecordingFileClass.h"
+#include "recording/RiffChunks.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -46,7 +48,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &head
     numberSeconds = durationSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
     Bandwidth = toInt64(samples_per_sec);
     setStartAndEnd(start);
-    if (!moveToFirstSample(44))
+    if (!moveToFirstSample(riffDataStart(h, 44)))
         return;
     SetTitleInfo(QStringLiteral("SDRSharpBaseband"));
 }

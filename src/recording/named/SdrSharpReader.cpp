@@ -2,11 +2,14 @@
 // file whose "fmt " chunk has an 18-byte body, so the sizes sit at fixed
 // offsets and the first sample at byte 46. Date, time and centre frequency
 // come from fixed positions of the name; rate, byte rate, bits and sizes
-// from the header. The header's chunk ids are not checked.
+// from the header. Files of the common 44-byte layout, or with more chunks
+// before "data", take the data size and the first sample from the "data"
+// chunk that the walk finds; the fixed offsets serve every other file.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
 #include "recording/RecordingFileClass.h"
+#include "recording/RiffChunks.h"
 
 namespace ale {
 
@@ -16,7 +19,8 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &header, const QStrin
     samples_per_sec = h.u32(24);
     avg_bytes_per_sec = h.u32(28);
     bits_per_sample = h.u16(34);
-    data_len = h.u32(42);
+    const std::optional<RiffChunk> data = findRiffChunk(h, "data");
+    data_len = data ? data->size : h.u32(42);
 
     const FwDate start = FwDate::fromFields(wholeNumberAt(name, 10, 4), wholeNumberAt(name, 14, 2),
                                             wholeNumberAt(name, 16, 2), wholeNumberAt(name, 19, 2),
@@ -27,7 +31,7 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &header, const QStrin
     numberSeconds = durationSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
     Bandwidth = toInt64(samples_per_sec);
     setStartAndEnd(start);
-    if (!moveToFirstSample(46))
+    if (!moveToFirstSample(data ? data->dataOffset : 46))
         return;
     SetTitleInfo(QStringLiteral("SDRSharp"));
 }

@@ -1,12 +1,14 @@
 // SDR++ baseband recordings: "baseband_<centre>Hz_HH-MM-SS_DD-MM-YYYY.wav"
 // with a 44-byte WAV header. Time, date and centre frequency come from the
-// name, the sample rate from the header; samples run from byte 44 plus the
+// name, the sample rate from the header; samples run from byte 44 (or the
+// start of the "data" chunk where the header's chunks lead to one) plus the
 // "SDR++:" data offset.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
 #include "recording/RecorderTypes.h"
 #include "recording/RecordingFileClass.h"
+#include "recording/RiffChunks.h"
 
 namespace ale {
 namespace {
@@ -45,7 +47,7 @@ void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &
     numberSeconds = durationSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
     Bandwidth = toInt64(samples_per_sec);
     setStartAndEnd(start);
-    if (!moveToFirstSample(44, kOffsetSdrpp))
+    if (!moveToFirstSample(riffDataStart(view, 44), kOffsetSdrpp))
         return;
     SetTitleInfo(QStringLiteral("SDR++"));
 }

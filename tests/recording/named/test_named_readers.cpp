@@ -165,6 +165,70 @@ protected:
     ScopedFakeDialogs dialogs;
 };
 
+// Common WAV layouts under the three names whose readers take the first
+// sample from the header: the 44-byte header, the recorders' own 46-byte
+// one, an extra chunk before "data", and chunks that run past the header
+// block (no "data" chunk to be found: the fixed position stays).
+TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
+    constexpr int kSize = 4000;
+    const auto format = [](int fmtBody) {
+        return test::HeaderBlock(kSize)
+            .text(0, "RIFF")
+            .u32(4, kSize - 8)
+            .text(8, "WAVEfmt ")
+            .u32(16, static_cast<uint32_t>(fmtBody))
+            .u16(20, 1)
+            .u16(22, 2)
+            .u32(24, 800) // a second of samples fits in the file
+            .u32(28, 3200)
+            .u16(32, 4)
+            .u16(34, 16);
+    };
+    struct Layout {
+        const char *what;
+        QByteArray bytes;
+        int64_t dataStart; // 0: no "data" chunk within the block
+    };
+    const Layout layouts[] = {
+        {"44-byte", format(16).text(36, "data").u32(40, kSize - 44).bytes(), 44},
+        {"46-byte", format(18).text(38, "data").u32(42, kSize - 46).bytes(), 46},
+        {"LIST before data",
+         format(16)
+             .text(36, "LIST")
+             .u32(40, 25)
+             .text(44, "INFOISFT")
+             .text(70, "data")
+             .u32(74, kSize - 78)
+             .bytes(),
+         78},
+        {"chunk past the block", format(16).text(36, "JUNK").u32(40, 5000).bytes(), 0},
+    };
+    struct Reader {
+        const char *name;
+        int64_t fixedPosition;
+        int64_t offset; // the recorder's data offset, where it has one
+    };
+    const Reader readers[] = {{"SDRSharp_20211225_134512Z_7100000Hz_IQ.wav", 46, 0},
+                              {"13-45-12_7100000Hz.wav", 44, 0},
+                              {"baseband_7100000Hz_13-45-12_25-12-2021.wav", 44, 8}};
+    appSettings().prefsDataOffsets[kOffsetSdrpp] = 8;
+    for (const Layout &layout : layouts) {
+        for (const Reader &reader : readers) {
+            SCOPED_TRACE(testing::Message() << layout.what << ", " << reader.name);
+            const RecordingFileClass rec = open(write(QString::fromLatin1(reader.name), layout.bytes));
+            ASSERT_TRUE(rec.ReadStream);
+            // Without a "data" chunk SDR# takes its data size from bytes 42-45, zero here.
+            EXPECT_EQ(rec.isAcceptable(), layout.dataStart != 0 || reader.fixedPosition == 44);
+            const int64_t first = layout.dataStart ? layout.dataStart : reader.fixedPosition;
+            EXPECT_EQ(rec.ReadStream->pos(), first + reader.offset);
+        }
+        const RecordingFileClass sdrSharp = open(write(QString::fromLatin1(readers[0].name), layout.bytes));
+        if (layout.dataStart) {
+            EXPECT_EQ(sdrSharp.data_len, static_cast<uint64_t>(kSize - layout.dataStart)) << layout.what;
+        }
+    }
+}
+
 TEST_F(NamedReaderEdges, NamesWithTheWrongNumberOfFieldsSetNothing) {
     const QByteArray bytes = sdrSharpHeader(8000, 32000, 320038);
     for (const char *name :
