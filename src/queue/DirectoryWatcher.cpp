@@ -6,12 +6,14 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFiles.h"
+#include "queue/OpenForWriting.h"
 #include "queue/RecordingQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 
 namespace ale {
@@ -43,14 +45,25 @@ QString stillOpen(const QString &name) {
     return QStringLiteral("Checking if ") + name + QStringLiteral(" is open - still seems to be open");
 }
 QString readyToProcess(const QString &name) { return QStringLiteral("Ready to process new file: ") + name; }
+QString notYetARecording(const QString &name) {
+    return QStringLiteral("Waiting for ") + name + QStringLiteral(" to become a complete recording");
+}
+QString notYetARecordingLine(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" is not a complete recording yet; it will be checked again when it changes.");
+}
 } // namespace watchertext
 
 namespace {
 
-// Opens a file and closes it at once, reading nothing.
+// Opens a file and closes it at once, reading nothing. The text open is the
+// test of whether the file is still being written: opening alone cannot tell
+// that here, so a file that some process holds open for writing fails it too.
 void openAndClose(const QString &file, DirectoryWatcher::OpenKind kind) {
     if (kind == DirectoryWatcher::OpenKind::Text) {
         openTextForReading(file);
+        if (openForWriting(file) == WriterState::Writing)
+            throw IoError(EBUSY, QStringLiteral("The file is open for writing"));
         return;
     }
     QFile stream(file);
@@ -85,10 +98,14 @@ QFileInfoList folderEntries(const QString &folder) {
 
 QString monitorDirectory() { return appSettings().prefsIqMonitorDirectory; }
 
+DirectoryWatcher::FileSignature signatureOf(const QFileInfo &info) {
+    return {info.size(), info.lastModified()};
+}
+
 } // namespace
 
 DirectoryWatcher::DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue)
-    : host_(host), queue_(queue), probe_(openAndClose) {}
+    : host_(host), queue_(queue), probe_(openAndClose), recordingCheck_(isAcceptableRecording) {}
 
 void DirectoryWatcher::CheckForNewFIleTimer_Action() {
     if (!checkingForNewFiles_) {
@@ -156,9 +173,10 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
 void DirectoryWatcher::scan(const QString &folder) {
     for (const QFileInfo &entry : folderEntries(folder)) {
         const QString name = entry.fileName();
-        if (knownNames_.contains(name))
+        if (!knownNames_.contains(name))
+            rememberName(name);
+        else if (!takeBackIfChanged(entry))
             continue;
-        rememberName(name);
         if (!isWatchable(entry))
             continue; // a sub-folder or other non-file: known from now on, never watched
         setLabel(watchertext::foundNewFile(name));
@@ -167,6 +185,21 @@ void DirectoryWatcher::scan(const QString &folder) {
         newFileFinishedCounter_ = 0;
         return;
     }
+}
+
+bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
+    const auto waiting = notYetRecordings_.constFind(entry.absoluteFilePath());
+    if (waiting == notYetRecordings_.cend() || *waiting == signatureOf(entry))
+        return false;
+    notYetRecordings_.erase(waiting);
+    return true;
+}
+
+void DirectoryWatcher::waitForChange(const QString &file) {
+    const QFileInfo info = freshInfo(file);
+    notYetRecordings_.insert(info.absoluteFilePath(), signatureOf(info));
+    setLabel(watchertext::notYetARecording(entryName(file)));
+    appendToDecodeArea(watchertext::notYetARecordingLine(file) + lineEnd());
 }
 
 void DirectoryWatcher::rememberName(const QString &name) {
@@ -215,6 +248,7 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     }
     existingCheckFiles_.clear();
     knownNames_.clear();
+    notYetRecordings_.clear();
     for (const QFileInfo &entry : folderEntries(path))
         rememberName(entry.fileName());
     return true;
@@ -223,6 +257,12 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
 void DirectoryWatcher::AddFoundIqFile(const QString &file) {
     try {
         probe_(file, OpenKind::BinaryReadOnly);
+        // A recorder may write a placeholder header first and pause longer
+        // than the wait: such a file is taken again once it changes.
+        if (!recordingCheck_(file)) {
+            waitForChange(file);
+            return;
+        }
         queue_.AddIqFile(file);
     } catch (const IoError &error) {
         appendToDecodeArea(QDir::toNativeSeparators(file) +

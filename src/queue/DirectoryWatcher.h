@@ -18,17 +18,28 @@
 // state is forgotten before a finished file is handed over, so a failure
 // while queueing it is reported once, not at every later tick.
 //
+// Nothing is taken half-written: the test-open also fails while any process
+// holds the file open for writing (where the system can tell), and a finished
+// file that is not yet an acceptable recording (a placeholder header without
+// start time or data length, say) is not queued but set aside, with one line
+// in the decode area, and taken again as a new file once its length or
+// modification time changes; meanwhile the files behind it go on.
+//
 // The operations keep the main window's names; the main window owns the
 // object, calls CheckForNewFIleTimer_Action from its timer and the two
 // command handlers from its menu items (inside its re-entrancy guard and
 // exception barrier) and implements DirectoryWatcherHost.
 
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QFileInfo;
 
 namespace ale {
 
@@ -53,6 +64,15 @@ public:
     enum class OpenKind { Text, BinaryReadOnly };
     // Throws IoError when the file cannot be opened.
     using OpenProbe = std::function<void(const QString &file, OpenKind kind)>;
+    // Whether a finished file is a recording the pipeline would accept.
+    using RecordingCheck = std::function<bool(const QString &file)>;
+
+    // What tells a file set aside as not yet a recording has changed.
+    struct FileSignature {
+        qint64 length = 0;
+        QDateTime modified;
+        bool operator==(const FileSignature &other) const = default;
+    };
 
     DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue);
 
@@ -60,6 +80,8 @@ public:
     void setTimerPeriod(int64_t periodMs) { periodMs_ = periodMs; }
     // Replaces the real opens (for tests).
     void setOpenProbe(OpenProbe probe) { probe_ = std::move(probe); }
+    // Replaces the recognition of a finished file (for tests).
+    void setRecordingCheck(RecordingCheck check) { recordingCheck_ = std::move(check); }
 
     // Window1.CheckForNewFIleTimer_Action: one watch tick.
     void CheckForNewFIleTimer_Action();
@@ -84,12 +106,17 @@ private:
     // Lists the folder and takes the first entry whose name is new.
     void scan(const QString &folder);
     void rememberName(const QString &name);
+    // True (and forgets it) when entry was set aside and has changed since.
+    bool takeBackIfChanged(const QFileInfo &entry);
+    // Sets a finished file aside until it changes.
+    void waitForChange(const QString &file);
     void forgetWatchedFile();
     void setLabel(const QString &text) { host_.setCheckingForNewFilesLabel(text); }
 
     DirectoryWatcherHost &host_;
     RecordingQueue &queue_;
     OpenProbe probe_;
+    RecordingCheck recordingCheck_;
     int64_t periodMs_ = kCheckTimerPeriodMs;
 
     bool checkingForNewFiles_ = false;
@@ -100,6 +127,8 @@ private:
     // set for the look-up at every visited entry.
     QStringList existingCheckFiles_;
     QSet<QString> knownNames_;
+    // Finished files that were not yet recordings, by path, as they were then.
+    QHash<QString, FileSignature> notYetRecordings_;
 };
 
 // Texts of the status line and of the watcher's messages.
@@ -114,6 +143,8 @@ QString watchingNewFile(const QString &name, uint64_t length);
 QString verifying(const QString &name, int64_t seconds);
 QString stillOpen(const QString &name);
 QString readyToProcess(const QString &name);
+QString notYetARecording(const QString &name);
+QString notYetARecordingLine(const QString &path);
 inline const QString kChooseFolderTitle =
     QStringLiteral("Select directory to monitor for new I/Q recording files");
 } // namespace watchertext

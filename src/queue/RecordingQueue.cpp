@@ -13,6 +13,12 @@ uint64_t startTimeByRecognition(const QString &file) {
     return recording.startTimestamp;
 }
 
+bool isAcceptableRecording(const QString &file) {
+    RecordingFileClass recording;
+    recording.OpenFile(file);
+    return recording.isAcceptable();
+}
+
 RecordingQueue::RecordingQueue() : RecordingQueue(startTimeByRecognition) {}
 
 RecordingQueue::RecordingQueue(StartTimeReader reader) : reader_(std::move(reader)) {}

@@ -67,4 +67,8 @@ private:
 // is discarded, its stream with it.
 uint64_t startTimeByRecognition(const QString &file);
 
+// Whether the recording model finds a recording in the file that the
+// processing pipeline would accept (the same full recognition).
+bool isAcceptableRecording(const QString &file);
+
 } // namespace ale

@@ -4,8 +4,11 @@
 #include "core/DecodeArea.h"
 #include "core/Errors.h"
 #include "core/FakeDialogs.h"
+#include "queue/OpenForWriting.h"
 #include "queue/RecordingQueue.h"
+#include "tests/recording/RecordingTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +30,8 @@ public:
 };
 
 // A real temporary folder watched with the default wait of 3 seconds. The
-// queue learns no start times, so no recognition runs.
+// queue learns no start times and every finished file counts as a
+// recording, so no recognition runs unless a test asks for it.
 class DirectoryWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +40,7 @@ protected:
         folder = root.filePath(QStringLiteral("watched"));
         appSettings().prefsIqMonitorDirectory = folder;
         appSettings().prefsFileWaitTime = 3;
+        watcher.setRecordingCheck([](const QString &) { return true; });
     }
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
@@ -174,6 +179,99 @@ TEST_F(DirectoryWatcherTest, ShrinkingCountsAsNotGrownAndFailedTestOpenRestartsT
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("s.wav")));
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("s.wav")}));
+}
+
+TEST(OpenForWriting, RefusedLeaseMeansAWriterOnlyWhenTheFileIsOpenForWriting) {
+    const struct {
+        int error;
+        WriterState state;
+    } cases[] = {{EAGAIN, WriterState::Writing},    {EBUSY, WriterState::Writing},
+                 {EACCES, WriterState::CannotTell}, {EPERM, WriterState::CannotTell},
+                 {EINVAL, WriterState::CannotTell}, {ENOLCK, WriterState::CannotTell}};
+    for (const auto &c : cases)
+        EXPECT_EQ(refusedLeaseMeaning(c.error), c.state) << c.error;
+    EXPECT_EQ(openForWriting(QStringLiteral("/no/such/file")), WriterState::CannotTell);
+}
+
+// A recorder that pauses longer than the wait (a disk flush, say) with its
+// file still open for writing.
+TEST_F(DirectoryWatcherTest, FileItsWriterHoldsOpenIsNotTakenUntilClosed) {
+    switchOn();
+    ticks(1);
+    QFile writer(path(QStringLiteral("live.wav")));
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    ASSERT_EQ(writer.write(QByteArray(1000, 'x')), 1000);
+    ASSERT_TRUE(writer.flush());
+    const WriterState whileOpen = openForWriting(writer.fileName());
+    if (whileOpen == WriterState::CannotTell)
+        GTEST_SKIP() << "this file system takes no leases";
+    EXPECT_EQ(whileOpen, WriterState::Writing);
+
+    EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(QStringLiteral("live.wav")));
+    const QStringList paused = ticks(15);
+    EXPECT_TRUE(paused.contains(watchertext::stillOpen(QStringLiteral("live.wav"))));
+    EXPECT_TRUE(queue.isEmpty());
+
+    ASSERT_EQ(writer.write(QByteArray(500, 'y')), 500);
+    writer.close();
+    EXPECT_EQ(openForWriting(writer.fileName()), WriterState::NoWriter);
+    EXPECT_EQ(ticks(1).last(), watchertext::watchingNewFile(QStringLiteral("live.wav"), 1500));
+    EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("live.wav")));
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("live.wav")}));
+}
+
+// An SDR# recording of one second: 1,000 samples per second of 16-bit I/Q.
+QByteArray sdrSharpRecording(uint32_t riffSize, uint32_t dataSize) {
+    return test::HeaderBlock(8000)
+        .text(0, "RIFF")
+        .u32(4, riffSize)
+        .text(8, "WAVEfmt ")
+        .u32(16, 18)
+        .u16(20, 1)
+        .u16(22, 2)
+        .u32(24, 1000)
+        .u32(28, 4000)
+        .u16(32, 4)
+        .u16(34, 16)
+        .text(38, "data")
+        .u32(42, dataSize)
+        .bytes();
+}
+
+TEST_F(DirectoryWatcherTest, PlaceholderHeaderIsSetAsideUntilTheRecordingIsComplete) {
+    watcher.setRecordingCheck(isAcceptableRecording);
+    const QString placeholder = QStringLiteral("SDRSharp_20231114_221320Z_7100000Hz_IQ.wav");
+    const QString other = QStringLiteral("SDRSharp_20231114_231320Z_7200000Hz_IQ.wav");
+    const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    switchOn();
+    ticks(1);
+    writeFile(placeholder, sdrSharpRecording(0, 0)); // sizes filled in when the recorder finishes
+    ticks(1);
+    ticks(5);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(host.label(), watchertext::notYetARecording(placeholder));
+    EXPECT_EQ(decodeText.text, watchertext::notYetARecordingLine(path(placeholder)) + QLatin1Char('\n'));
+
+    // Set aside, it holds up no other file and is not taken while unchanged.
+    writeFile(other, sdrSharpRecording(7992, 7954));
+    ticks(20);
+    EXPECT_EQ(queuedNames(), QStringList({other}));
+
+    // The recorder writes the real sizes over the placeholders at the end.
+    writeFile(placeholder, sdrSharpRecording(7992, 7954));
+    QFile rewritten(path(placeholder));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rewritten.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                                      QFileDevice::FileModificationTime));
+    rewritten.close();
+    EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(placeholder));
+    EXPECT_EQ(ticks(5), waitTexts(placeholder));
+    EXPECT_EQ(queuedNames(), QStringList({other, placeholder}));
+    EXPECT_EQ(decodeText.text, watchertext::notYetARecordingLine(path(placeholder)) + QLatin1Char('\n'));
 }
 
 TEST_F(DirectoryWatcherTest, VanishedFileAndSubFolderDoNotBlockLaterFiles) {
