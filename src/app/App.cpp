@@ -72,7 +72,6 @@ bool App::Event_Open() {
             SleepDisableHandle_.reset();
         }
         ReadPrefs();
-        prefsRead_ = true;
         Ale_Settings();
         writePrefsAtStart();
         callsigns_ = std::make_unique<CallsignsClass>();
@@ -124,7 +123,10 @@ bool App::Event_CancelClose() {
     return false;
 }
 
-void App::ReadPrefs() { readPrefs(); }
+void App::ReadPrefs() {
+    readPrefs();
+    prefsRead_ = true;
+}
 
 void App::WritePrefs() { writePrefs(); }
 

@@ -254,6 +254,7 @@ TEST_F(PreferencesTest, QthControlsAreShownOnlyForUdxfFromTheStart) {
 }
 
 TEST_F(PreferencesTest, ClosingStoresEveryControlPushesTheDecoderSettingsAndReopensTheLog) {
+    app_->ReadPrefs(); // as start-up does: a quit writes the preferences only after a run read them
     Settings &s = appSettings();
     s.prefsDataOffsets[13] = 77;
     s.prefsDebugDecodes = true;
