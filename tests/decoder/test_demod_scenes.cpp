@@ -33,6 +33,14 @@ alegen::Transmission transmission(int64_t channel, double dial, double start, st
     return tx;
 }
 
+alegen::SceneSpec sceneSpec(double sampleRate, double centreHz, double seconds) {
+    alegen::SceneSpec setup;
+    setup.sampleRate = sampleRate;
+    setup.centreHz = centreHz;
+    setup.seconds = seconds;
+    return setup;
+}
+
 void expectExactly(const alegen::SceneGenerator &gen, const std::vector<aledec::DecodedWord> &words) {
     const auto m = alebench::matchWords(gen.truth(), words, gen.setup().sampleRate);
     EXPECT_EQ(m.missed, 0) << m.report;
@@ -108,10 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels) {
-    alegen::SceneSpec setup;
-    setup.sampleRate = 96000;
-    setup.centreHz = 7100000;
-    setup.seconds = 4;
+    alegen::SceneSpec setup = sceneSpec(96000, 7100000, 4);
     const auto channels = channelsAround(setup.centreHz, 40000, true);
     setup.transmissions.push_back(
         transmission(indexOf(channels, 7081000), 7081000, 0.2, shortCall("ALPHA", "BRAVO"), 6));
@@ -123,16 +128,28 @@ TEST(DemodScenes, TwoCallsAtOnceOnDifferentChannels) {
 
 // Clicks 40 dB above the noise, fifty a second, are blanked before the spectrum.
 TEST(DemodScenes, ClicksDoNotHideACall) {
-    alegen::SceneSpec setup;
-    setup.sampleRate = 48000;
-    setup.centreHz = 7100000;
-    setup.seconds = 4;
+    alegen::SceneSpec setup = sceneSpec(48000, 7100000, 4);
     setup.clicks = {50, 200e-6, 40};
     const auto channels = channelsAround(setup.centreHz, 24000, false);
     setup.transmissions.push_back(
         transmission(indexOf(channels, 7093500), 7093500, 0.3, shortCall("CLICK", "NOISE"), 5, 17));
     setup.transmissions.push_back(
         transmission(indexOf(channels, -7104000), -7104000, 0.6, shortCall("IMP", "ULSE"), 8, -33));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
+}
+
+// A steady carrier 10 dB above a call on one of its tones becomes that bin's
+// floor instead of a tone that wins every symbol.
+TEST(DemodScenes, CarrierOnAToneDoesNotHideTheCall) {
+    alegen::SceneSpec setup = sceneSpec(48000, 7100000, 4);
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7090000), 7090000, 0.5, shortCall("CARR", "IER"), 10, 12));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, -7106500), -7106500, 0.8, shortCall("TONE", "SIX"), 10, -20));
+    setup.carriers.push_back({7090000 + 750 + 3 * 250 + 12, 20});
+    setup.carriers.push_back({7106500 - 750 - 6 * 250 + 20, 20});
     alegen::SceneGenerator gen(setup);
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }

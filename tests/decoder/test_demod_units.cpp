@@ -1,5 +1,5 @@
 // Unit tests of the demodulator's pieces: spectrum geometry and windows,
-// click blanker, packed energies and hard decisions, tone offsets, channel
+// click blanker, packed energies and hard decisions, bin floors, tone offsets, channel
 // plan, vote counting,
 // acceptance rules and the collision filter.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "demod/AnalysisWindow.h"
 #include "demod/BandAnalyser.h"
 #include "demod/BandGeometry.h"
+#include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
@@ -249,6 +250,57 @@ TEST(DemodBlanker, ZeroesClicksOnly) {
         EXPECT_GE(zeroed, clickLength * 99 / 100);
         EXPECT_LE(zeroed, clickLength);
     }
+}
+
+// The floors as the demodulator runs them: each step's frames are divided by
+// the current scale while the floor is updated from the step before.
+class BinFloorTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 256;
+    static constexpr int kFrames = 48;
+    BinFloorTest() {
+        ring.reset(4 * kFrames, 1, 0, kWidth);
+        floor.reset(kWidth);
+    }
+    // Energy of bin j in frame t before scaling.
+    template <typename Energy>
+    void run(int steps, Energy energy) {
+        for (int step = 0; step < steps; ++step, tick += kFrames) {
+            for (int64_t t = tick; t < tick + kFrames; ++t)
+                for (int j = 0; j < kWidth; ++j)
+                    ring.row(t)[j] = packEnergy(energy(t, j) * floor.scale()[j]);
+            floor.update(ring, tick - kFrames, step == 0 && tick == 0 ? 0 : kFrames, 0, kWidth);
+            floor.advance();
+        }
+    }
+    EnergyRing ring;
+    BinFloor floor;
+    int64_t tick = 0;
+    std::mt19937 rng{11};
+    std::exponential_distribution<float> noise{1.0f};
+};
+
+TEST_F(BinFloorTest, ACarrierBecomesTheFloorOfItsBin) {
+    // Scaled, a constant carrier lies near 1 − 1/e² (the clipped mean of noise).
+    run(8, [&](int64_t, int j) { return 0.01f * noise(rng) + (j == 40 ? 30.0f : 0.0f); });
+    EXPECT_NEAR(30.0f * floor.scale()[40], 0.86f, 0.15f);
+    EXPECT_NEAR(0.01f * floor.scale()[41], 1.0f, 0.15f);
+    // A carrier that comes later is followed within a second of steps, and
+    // one that goes is forgotten at once.
+    run(20, [&](int64_t, int j) { return 0.01f * noise(rng) + (j == 90 ? 30.0f : 0.0f); });
+    EXPECT_NEAR(30.0f * floor.scale()[90], 0.86f, 0.3f);
+    EXPECT_NEAR(0.01f * floor.scale()[40], 1.0f, 0.15f);
+}
+
+TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheBlockLevel) {
+    // Bins 64..71 carry a strong tone in one symbol (four frames) of eight in turn.
+    run(20, [&](int64_t t, int j) {
+        const bool on = j >= 64 && j < 72 && (t / 4) % 8 == j - 64;
+        return noise(rng) + (on ? 100.0f : 0.0f);
+    });
+    for (int j = 64; j < 72; ++j)
+        EXPECT_EQ(floor.scale()[j], floor.scale()[80]) << j; // same block of bins
+    EXPECT_NEAR(floor.scale()[80], 1.0f, 0.15f);
 }
 
 // The 147 hard bits of a word's 49 tribits, optionally mirrored (tone n → 7 − n).

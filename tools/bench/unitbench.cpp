@@ -27,6 +27,7 @@
 #include "codec/Golay.h"
 #include "demod/BandAnalyser.h"
 #include "demod/BandGeometry.h"
+#include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/EnergyRing.h"
 #include "demod/WordSearch.h"
@@ -141,6 +142,20 @@ void benchScan(const Bench &b, int repeats, benchreport::Report &report) {
                        tick += kScanFrames;
                    },
                    ops, repeats),
+               "ns", benchreport::Better::Lower);
+
+    // The floor update of one step's frames, per frame (all stored bins).
+    BinFloor floor;
+    floor.reset(ring.width());
+    floor.update(ring, 0, kScanFrames, 0, size_t(ring.width())); // the first floor
+    floor.advance();
+    report.add("floor_update",
+               nanosecondsPerOp(
+                   [&] {
+                       floor.update(ring, 0, kScanFrames, 0, size_t(ring.width()));
+                       floor.advance();
+                   },
+                   kScanFrames, repeats),
                "ns", benchreport::Better::Lower);
 }
 

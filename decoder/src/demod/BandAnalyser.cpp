@@ -155,7 +155,7 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) const {
+void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale) const {
     if (!plan_)
         return;
     const int n = geometry_.fftLength;
@@ -175,7 +175,7 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) co
         // Runs of consecutive transform outputs (the stored bins wrap at most once).
         const size_t first = size_t(binIndex_[j]);
         const size_t run = std::min(width - j, size_t(n) - first);
-        packEnergies(&out[first][0], run, row + j);
+        packEnergies(&out[first][0], run, row + j, scale ? scale + j : nullptr);
         j += run;
     }
     hardDecisions(row, width, geometry_.toneStep, hard);
@@ -258,8 +258,9 @@ bool hasAvx2() {
     return has;
 }
 
+template <bool kScaled>
 __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved, size_t count,
-                                                        uint16_t *packed) {
+                                                        uint16_t *packed, const float *scale) {
     const __m256i round = _mm256_set1_epi32(0x7FFF);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i largest = _mm256_set1_epi32(0x7F7F);
@@ -270,7 +271,9 @@ __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved
         const __m256 b = _mm256_loadu_ps(interleaved + 2 * m + 8); // values 4..7
         // re² + im², lanes in the order 0 1 4 5 2 3 6 7, then put back in order.
         const __m256 mixed = _mm256_hadd_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b));
-        const __m256 e = _mm256_permutevar8x32_ps(mixed, order);
+        __m256 e = _mm256_permutevar8x32_ps(mixed, order);
+        if constexpr (kScaled)
+            e = _mm256_mul_ps(e, _mm256_loadu_ps(scale + m));
         const __m256i valid = _mm256_castps_si256(_mm256_cmp_ps(e, _mm256_setzero_ps(), _CMP_GT_OQ));
         const __m256i bits = _mm256_and_si256(_mm256_castps_si256(e), valid);
         const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(bits, 16), one);
@@ -306,11 +309,12 @@ __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, si
 } // namespace
 #endif
 
-void packEnergies(const float *interleaved, size_t count, uint16_t *packed) {
+void packEnergies(const float *interleaved, size_t count, uint16_t *packed, const float *scale) {
     size_t m = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
     if (hasAvx2())
-        m = packEnergiesAvx2(interleaved, count, packed);
+        m = scale ? packEnergiesAvx2<true>(interleaved, count, packed, scale)
+                  : packEnergiesAvx2<false>(interleaved, count, packed, nullptr);
 #endif
 #if defined(__SSE2__)
     const __m128i round = _mm_set1_epi32(0x7FFF);
@@ -321,8 +325,10 @@ void packEnergies(const float *interleaved, size_t count, uint16_t *packed) {
         const __m128 b = _mm_loadu_ps(interleaved + 2 * m + 4); // re2 im2 re3 im3
         const __m128 sa = _mm_mul_ps(a, a);
         const __m128 sb = _mm_mul_ps(b, b);
-        const __m128 e = _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)),
-                                    _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 e = _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)),
+                              _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1)));
+        if (scale)
+            e = _mm_mul_ps(e, _mm_loadu_ps(scale + m));
         const __m128i valid = _mm_castps_si128(_mm_cmpgt_ps(e, _mm_setzero_ps()));
         const __m128i bits = _mm_and_si128(_mm_castps_si128(e), valid);
         const __m128i odd = _mm_and_si128(_mm_srli_epi32(bits, 16), one);
@@ -335,7 +341,7 @@ void packEnergies(const float *interleaved, size_t count, uint16_t *packed) {
     for (; m < count; ++m) {
         const float re = interleaved[2 * m];
         const float im = interleaved[2 * m + 1];
-        packed[m] = packEnergy(re * re + im * im);
+        packed[m] = packEnergy(scale ? (re * re + im * im) * scale[m] : re * re + im * im);
     }
 }
 

@@ -19,9 +19,10 @@ public:
     void configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width);
     // Writes a frame's windowLength samples to the array it is given.
     using FrameFill = std::function<void(std::complex<float> *)>;
-    // The frame `fill` writes in; row: width packed energies; hard: width hard
-    // decisions (see EnergyRing::hard).
-    void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard) const;
+    // The frame `fill` writes in; row: width packed energies, each times its
+    // bin's scale when scale is given; hard: width hard decisions (see
+    // EnergyRing::hard).
+    void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale = nullptr) const;
 
 private:
     BandGeometry geometry_;
@@ -39,8 +40,10 @@ private:
 // above it are set to zero. A frame without such samples is left untouched.
 void blankClicks(std::complex<float> *samples, std::size_t count);
 
-// Energies |x|² of count interleaved complex values, packed (EnergyRing).
-void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed);
+// Energies |x|² of count interleaved complex values, each times its scale
+// when scale is given, packed (EnergyRing).
+void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
+                  const float *scale = nullptr);
 
 // Hard decisions of one frame for every detector position (EnergyRing::hard).
 void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard);

@@ -18,6 +18,8 @@ void WidebandDemodulator::start(const RecordingParams &params) {
     if (plan_.detectors.empty()) {
         ring_.reset(1, 1, 0, 0);
         bank_.reset({}, 0);
+        floor_.reset(0);
+        floorTasks_ = 0;
         taskWords_.clear();
         return;
     }
@@ -26,11 +28,13 @@ void WidebandDemodulator::start(const RecordingParams &params) {
     analyser_.configure(geometry_, params.windowType, plan_.firstBin, plan_.width);
     toneOffset_.configure(geometry_, params.windowType);
     bank_.reset(plan_.detectors, plan_.firstBin);
+    floor_.reset(plan_.width);
+    floorTasks_ = size_t((plan_.width + kFloorBinsPerTask - 1) / kFloorBinsPerTask);
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});
 }
 
 std::size_t WidebandDemodulator::memoryBytes() const {
-    return ring_.bytes() + bank_.bytes() + plan_.detectors.size() * sizeof(Detector) +
+    return ring_.bytes() + bank_.bytes() + floor_.bytes() + plan_.detectors.size() * sizeof(Detector) +
            tail_.capacity() * sizeof(std::complex<float>);
 }
 
@@ -113,14 +117,13 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
                 std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
             block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
         },
-        ring_.row(tick), ring_.hard(tick));
+        ring_.row(tick), ring_.hard(tick), floor_.scale());
 }
 
 // One parallel section: transforms frames [nextTick_, nextTick_ + transformFrames)
 // and advances every detector through the frames transformed by the step
-// before, [scanTick_, nextTick_). The detector groups come first in the
-// index order: they are the longer tasks, and the shorter transforms then
-// even out the threads' loads.
+// before, [scanTick_, nextTick_), from which the bins' floors are updated too. The detector groups come first
+// in the index order: they are the longer tasks, and the shorter transforms then even out the threads' loads.
 bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &settings,
                                   const ParallelFor &parallelFor, const CancelToken &cancel,
                                   std::vector<DecodedWord> &out) {
@@ -129,15 +132,24 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     const int64_t scanFrames = nextTick_ - scanTick_;
     const size_t transforms = size_t(transformFrames);
     const size_t scans = scanFrames > 0 ? taskWords_.size() : 0;
+    const size_t floors = floorTasks_;
     const WordSearch search(ring_, settings.toneType, toneOffset_);
-    parallelFor(transforms + scans, [&](size_t i) {
-        if (i < scans)
+    parallelFor(scans + floors + transforms, [&](size_t i) {
+        if (i < scans) {
             scanTask(search, i, scanFirst, cancel.cancelled() ? 0 : scanFrames);
-        else if (!cancel.cancelled())
-            transformFrame(transformFirst + int64_t(i - scans));
+        } else if (cancel.cancelled()) {
+            return;
+        } else if (i < scans + floors) {
+            const size_t begin = (i - scans) * size_t(kFloorBinsPerTask);
+            const size_t end = std::min(size_t(plan_.width), begin + size_t(kFloorBinsPerTask));
+            floor_.update(ring_, scanFirst, scanFrames, begin, end);
+        } else {
+            transformFrame(transformFirst + int64_t(i - scans - floors));
+        }
     });
     if (cancel.cancelled())
         return false;
+    floor_.advance();
     nextTick_ = transformFirst + transformFrames;
     if (scans > 0) {
         scanTick_ = scanFirst + scanFrames;

@@ -5,7 +5,9 @@
 //  1. One shared short-time spectrum (BandAnalyser): an 8 ms frame every
 //     2 ms, transformed on a 62.5 Hz grid (the FFT length setting), windowed by
 //     the window type setting; the energies of the bins that channels use go
-//     into a ring of the last ~0.9 s of frames (EnergyRing).
+//     into a ring of the last ~0.9 s of frames (EnergyRing), each divided by
+//     its bin's noise floor (BinFloor), after a noise blanker has cut clicks
+//     out of the frame.
 //  2. Tone detectors (ChannelPlan): per sideband and bin, eight bins 250 Hz
 //     apart; each channel is served by the detectors within ±60 Hz of its
 //     nominal tones.
@@ -27,9 +29,9 @@
 // Work goes in chunks of up to kChunkTicks frames, two stages overlapped: in
 // one parallel section the frames of a chunk are transformed while the
 // detectors, split into groups, advance through the chunk transformed before
-// it; the last chunk of a block is scanned alone, so every word found in a
-// block is reported with it. Samples, spectrum frames and detector states
-// carry over from block to block, so words may straddle blocks.
+// it and the bins' floors, split into ranges, are updated from that chunk; the last chunk of a block is
+// scanned alone, so every word found in a block is reported with it. Samples, spectrum frames and detector
+// states carry over from block to block, so words may straddle blocks.
 
 #include <complex>
 #include <cstdint>
@@ -39,6 +41,7 @@
 
 #include "demod/BandAnalyser.h"
 #include "demod/BandGeometry.h"
+#include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
@@ -50,6 +53,7 @@ namespace aledec::demod {
 
 inline constexpr int kChunkTicks = 48;
 inline constexpr int kDetectorsPerTask = 1024;
+inline constexpr int kFloorBinsPerTask = 8192;
 
 class WidebandDemodulator final : public Demodulator {
 public:
@@ -90,10 +94,12 @@ private:
     ChannelPlan plan_;
     BandAnalyser analyser_;
     EnergyRing ring_;
+    BinFloor floor_;
     CollisionFilter collisions_;
     ToneOffset toneOffset_;
     DetectorBank bank_;
     std::vector<std::vector<WordCandidate>> taskWords_;
+    std::size_t floorTasks_ = 0;
     void transformFrame(int64_t tick);
 
     std::vector<std::complex<float>> tail_; // samples from bufferStart_ up to the block
