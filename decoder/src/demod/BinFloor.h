@@ -2,16 +2,21 @@
 // Per-bin noise floor of the shared spectrum. A steady carrier, or the
 // sidelobes of a strong call beside a weak one, lifts a bin for seconds;
 // tones of a call occupy a bin for a symbol now and then. Every stored bin's
-// energy is divided by its floor before anything reads it, so a lifted bin
-// is measured against its own level, not taken for a tone.
+// energy is divided by a level before anything reads it, so a lifted bin is
+// measured against its own floor, not taken for a tone.
 //
-// The floor follows the mean of a bin's energies over the frames of each
-// work step, each clipped at twice the floor (a call's tones, on for a
-// fraction of the symbols, barely raise it), halfway per step; a bin's first
-// step sets it outright. Steps overlap: the frames transformed in one step
-// are divided by the floor of the steps before, while that floor is updated
-// from the frames of the previous step (three floors in rotation: the one
-// their rows were divided by, the current one, the next one).
+// A bin's floor starts at the median of its first step's energies, then
+// follows the mean of one frame in four of each work step, each clipped at
+// twice the floor (a call's tones, on for a fraction of the symbols, barely
+// raise it), a tenth of the way per step; it doubles per step while every
+// frame lies above the clip and drops at once when the bin goes quiet. The
+// level is the bin's own floor where that lies clearly above its block's (the
+// lower quartile of 32 neighbouring floors, renewed every fourth step), else
+// the block's: estimation noise and a call's uneven use of its tones then do
+// not tilt the tones against each other. Steps overlap: the frames
+// transformed in one step are divided by the levels of the steps before,
+// while they are updated from the frames of the previous step (three sets in
+// rotation: the one those rows were divided by, the current one, the next).
 
 #include <cstddef>
 #include <cstdint>
