@@ -35,6 +35,9 @@ Recording:
   --ppm P            recorder sample-rate error in ppm (default 0)
   --seed N           noise and fading seed (default 1)
   --no-noise         leave out the white noise
+  --carrier HZ:DB    a steady carrier at HZ, DB above the noise in 3 kHz (repeatable)
+  --clicks N:DB      impulsive noise: N clicks a second, each 200 us of white noise
+                     DB above the noise (default 40)
 
 Transmission (--tx, comma-separated key=value pairs):
   dial=HZ            dial frequency in Hz; negative means LSB (required)
@@ -158,6 +161,18 @@ alegen::Transmission parseTx(std::string_view setup, int64_t defaultChannel) {
     return tx;
 }
 
+// "A:B", or "A" when B has a default.
+std::pair<double, double> numberPair(std::string_view text, std::string_view what,
+                                     std::optional<double> second) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        if (!second)
+            throw UsageError{std::string(what) + " needs two numbers, A:B"};
+        return {number(text, what), *second};
+    }
+    return {number(text.substr(0, colon), what), number(text.substr(colon + 1), what)};
+}
+
 int run(int argc, char **argv) {
     alegen::SceneSpec scene;
     scene.centreHz = 7000000;
@@ -195,6 +210,15 @@ int run(int argc, char **argv) {
             scene.seed = uint64_t(integer(value(), "--seed"));
         } else if (arg == "--no-noise") {
             scene.noise = false;
+        } else if (arg == "--carrier") {
+            const auto [hz, db] = numberPair(value(), "--carrier", std::nullopt);
+            scene.carriers.push_back({hz, db});
+        } else if (arg == "--clicks") {
+            const auto [perSecond, db] = numberPair(value(), "--clicks", 40.0);
+            if (!(perSecond >= 0))
+                throw UsageError{"--clicks needs a rate of 0 or more"};
+            scene.clicks.perSecond = perSecond;
+            scene.clicks.aboveNoiseDb = db;
         } else if (arg == "--tx") {
             scene.transmissions.push_back(parseTx(value(), int64_t(scene.transmissions.size())));
         } else {
