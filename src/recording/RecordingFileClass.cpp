@@ -48,6 +48,15 @@ int64_t durationSeconds(double length, double bytesPerSecond) {
     return toInt64(quotient);
 }
 
+double bytesPerComplexSample(int64_t bitsPerSample) {
+    switch (bitsPerSample) {
+    case 16: return 4;
+    case 24: return 6;
+    case 32: return 8;
+    default: return 0;
+    }
+}
+
 uint64_t toUInt64Saturating(double value) {
     if (!(value > 0))
         return 0; // NaN and negative values

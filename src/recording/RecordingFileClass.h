@@ -128,6 +128,10 @@ private:
 // negative or non-finite divisor or quotient.
 int64_t durationSeconds(double length, double bytesPerSecond);
 
+// Bytes of one complex sample (I and Q) of the widths the pipeline handles:
+// 4, 6 and 8 for 16, 24 and 32 bits per value; 0 for any other width.
+double bytesPerComplexSample(int64_t bitsPerSample);
+
 // A double converted to an unsigned 64-bit field: truncated, NaN and negative
 // values give 0, values beyond the range saturate.
 uint64_t toUInt64Saturating(double value);

@@ -12,6 +12,7 @@
 #include "AleFrames.h"
 #include "RecordingWriters.h"
 #include "Scene.h"
+#include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
 #include "codec/AleWord.h"
 
@@ -24,6 +25,7 @@ Usage: alegen [options] --tx SPEC [--tx SPEC ...]
 Recording:
   --out DIR          folder to write into (default: .)
   --writer NAME      sdrsharp (WAV, default) | gqrx-raw (float32, no header) | gqrx-wav
+                     | sdrconsole (WAV) | sdrconsole-rf64
   --format F         s16 (default) | s24 | f32 | s32; gqrx-raw needs f32
   --writer NAME      with vendor chunks (integer formats only): rfspace | rfspace-data
                      | perseus (--rate 125000, 250000, 500000, 1000000 or 2000000)
@@ -246,6 +248,10 @@ int run(int argc, char **argv) {
         path = alerec::writeGqrxRaw(rec, source);
     else if (writer == "gqrx-wav")
         path = alerec::writeGqrxWav(rec, source);
+    else if (writer == "sdrconsole")
+        path = alerec::writeSdrConsoleWav(rec, source, alerec::SdrConsoleLayout::Wav);
+    else if (writer == "sdrconsole-rf64")
+        path = alerec::writeSdrConsoleWav(rec, source, alerec::SdrConsoleLayout::Rf64);
     else
         throw UsageError{"unknown writer: " + writer};
     std::filesystem::path truthPath = path;

@@ -36,17 +36,6 @@ SdrConnectFormat readFormat(const ByteView &h) {
     return format;
 }
 
-// Bytes per complex sample of the widths the pipeline handles; 0 otherwise,
-// so a recording of another width is rejected.
-double bytesPerSample(int64_t bits) {
-    switch (bits) {
-    case 16: return 4;
-    case 24: return 6;
-    case 32: return 8;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 void RecordingFileClass::OpenSDRconnectFile(const QByteArray &header, const QString &name, const QString &) {
@@ -68,7 +57,7 @@ void RecordingFileClass::OpenSDRconnectFile(const QByteArray &header, const QStr
     bits_per_sample = format.bitsPerSample;
     CenterFreq = centre;
     Bandwidth = toInt64(format.sampleRate);
-    avg_bytes_per_sec = toUInt64Saturating(format.sampleRate * bytesPerSample(format.bitsPerSample));
+    avg_bytes_per_sec = toUInt64Saturating(format.sampleRate * bytesPerComplexSample(format.bitsPerSample));
     numberSeconds = durationSeconds(static_cast<double>(data_len), static_cast<double>(avg_bytes_per_sec));
     setStartAndEnd(start);
     if (!moveToFirstSample(80, kOffsetSdrConnect))

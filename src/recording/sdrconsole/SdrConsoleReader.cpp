@@ -1,0 +1,71 @@
+// SDR Console recordings. Both kinds carry their metadata as name="value"
+// entries in the header text (see SdrConsoleText.h); the sample format, rate,
+// centre and start come from there, never from the format chunk.
+//
+// WAV: RIFF/WAVE whose "auxi" chunk (id at 38, body at 46) holds the text;
+// the "data" chunk follows it and gives the amount of sample data.
+// RF64: the text lies within the first 6,000 bytes; the sample data is taken
+// to be everything after the first 3,000 bytes.
+//
+// In both the first sample stands a fixed distance after the first zero unit
+// that ends the text, plus the "SDR Radio:" data offset.
+#include "core/ByteView.h"
+#include "core/Dialogs.h"
+#include "core/NumberText.h"
+#include "recording/RecorderTypes.h"
+#include "recording/RecordingFileClass.h"
+#include "recording/sdrconsole/SdrConsoleText.h"
+
+namespace ale {
+namespace {
+
+constexpr int64_t kWavFirstSampleAfterZero = 78;
+constexpr int64_t kRf64FirstSampleAfterZero = 34;
+constexpr uint64_t kRf64HeaderBytes = 3000;
+
+// Sets every field both kinds take from the header text; data_len must be set.
+void storeValues(RecordingFileClass &rec, const SdrConsoleValues &values) {
+    rec.bits_per_sample = values.bitsPerSample;
+    rec.avg_bytes_per_sec = values.bytesPerSecond;
+    rec.CenterFreq = values.centreHz;
+    rec.samples_per_sec = values.sampleRate;
+    rec.Bandwidth = toInt64(values.sampleRate * 0.8);
+    rec.numberSeconds = sdrConsoleDuration(rec.data_len, values.sampleRate, values.bitsPerSample);
+    rec.setStartAndEnd(FwDate::fromUnix(static_cast<double>(values.startUnix)));
+}
+
+} // namespace
+
+void RecordingFileClass::OpenSdrRadioFile(const QByteArray &header, int64_t auxiSize) {
+    const ByteView h(header);
+    // The "data" chunk id and size must lie inside the block: a size that
+    // points past it is as bad as a wrong id.
+    const int64_t dataChunk = auxiSize + 46;
+    if (!h.contains(dataChunk, 8) || h.fourCC(dataChunk) != "data") {
+        dialogs().messageBox(QStringLiteral("Bad data chunk ID"));
+        return;
+    }
+    data_len = h.u32(dataChunk + 4);
+    const QString text = sdrConsoleWavText(h, auxiSize);
+    const int64_t zeroOffset = sdrConsoleZeroOffset(h);
+    storeValues(*this, sdrConsoleValues(text));
+    if (!moveToFirstSample(zeroOffset + kWavFirstSampleAfterZero, kOffsetSdrRadio))
+        return;
+    dataStartPositon = static_cast<uint64_t>(ReadStream->pos());
+    SetTitleInfo(QStringLiteral("SDR Console"));
+}
+
+void RecordingFileClass::OpenSdrRadio64File(const QByteArray &header) {
+    const ByteView h(header);
+    const QString text = sdrConsoleRf64Text(h);
+    const int64_t zeroOffset = sdrConsoleZeroOffset(h);
+    const uint64_t length = streamLength();
+    data_len = length > kRf64HeaderBytes ? length - kRf64HeaderBytes : 0;
+    storeValues(*this, sdrConsoleValues(text));
+    if (!moveToFirstSample(zeroOffset + kRf64FirstSampleAfterZero, kOffsetSdrRadio))
+        return;
+    dataStartPositon = static_cast<uint64_t>(ReadStream->pos());
+    SetTitleInfo(QStringLiteral("SDR Console RF64"));
+}
+
+} // namespace ale
