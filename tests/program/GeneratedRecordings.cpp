@@ -3,6 +3,7 @@
 #include "AleFrames.h"
 #include "NamedRecordingWriters.h"
 #include "Scene.h"
+#include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
 
 #include <QDateTime>
@@ -76,6 +77,10 @@ std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSp
         return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Studio1);
     case Writer::Studio1Format2:
         return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Studio1Format2);
+    case Writer::SdrConsoleWav:
+        return alerec::writeSdrConsoleWav(setup, source, alerec::SdrConsoleLayout::Wav);
+    case Writer::SdrConsoleRf64:
+        return alerec::writeSdrConsoleWav(setup, source, alerec::SdrConsoleLayout::Rf64);
     }
     throw std::logic_error("unknown writer");
 }

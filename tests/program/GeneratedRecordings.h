@@ -27,7 +27,9 @@ enum class Writer {
     Perseus,
     Elad,
     Studio1,
-    Studio1Format2
+    Studio1Format2,
+    SdrConsoleWav,
+    SdrConsoleRf64
 };
 
 struct CallPlan {

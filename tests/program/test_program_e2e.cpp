@@ -22,6 +22,10 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
         write(plan(Writer::Sdrpp, SampleFormat::Int16, 14'000'000, kT0 + 7200, "PP"), folder);
     const WrittenRecording sdrConnect =
         write(plan(Writer::SdrConnectRiff, SampleFormat::Int32, 5'000'000, kT0 + 10'800, "SC"), folder);
+    const WrittenRecording sdrConsole =
+        write(plan(Writer::SdrConsoleWav, SampleFormat::Int16, 9'000'000, kT0 + 12'600, "CW"), folder);
+    const WrittenRecording sdrConsoleRf64 =
+        write(plan(Writer::SdrConsoleRf64, SampleFormat::Int24, 11'000'000, kT0 + 14'400, "CR"), folder);
     // WinRadio recordings are recognised but never read: rejected, kept, silent.
     const WrittenRecording winRadio =
         write(plan(Writer::WinRadio, SampleFormat::Int16, 7'000'000, kT0 + 1800, "WR"), folder);
@@ -29,11 +33,13 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
     ProgramDriver program(settings);
     ASSERT_TRUE(program.waitOpened(60'000));
     // Chosen out of time order: the queue processes them by start time.
-    ASSERT_TRUE(program.openIqFiles({sdrConnect.path, winRadio.path, sdrpp.path, gqrx.path, sdrSharp.path}));
+    ASSERT_TRUE(program.openIqFiles({sdrConsoleRf64.path, sdrConnect.path, winRadio.path, sdrpp.path,
+                                     gqrx.path, sdrConsole.path, sdrSharp.path}));
     ASSERT_TRUE(program.runUntil([&] { return program.idle(); }, kRunTimeoutMs)) << "processing did not end";
 
     std::vector<Message> expected;
-    for (const WrittenRecording *fed : {&sdrSharp, &gqrx, &sdrpp, &sdrConnect}) {
+    for (const WrittenRecording *fed :
+         {&sdrSharp, &gqrx, &sdrpp, &sdrConnect, &sdrConsole, &sdrConsoleRf64}) {
         expected.insert(expected.end(), fed->expected.begin(), fed->expected.end());
         EXPECT_FALSE(QFileInfo::exists(fed->path))
             << "fed to its end, so deleted: " << fed->path.toStdString();

@@ -4,6 +4,7 @@
 #include "AleFrames.h"
 #include "RecordingWriters.h"
 #include "Scene.h"
+#include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
 
 #include <gtest/gtest.h>
@@ -116,5 +117,18 @@ TEST(Alefeed, ReadsEveryRecordingWithVendorChunks) {
                 return alerec::writeVendorChunkWav(setup, source, c.layout);
             },
             c.rate, c.format);
+    }
+}
+
+TEST(Alefeed, ReadsSdrConsoleWavAndRf64Recordings) {
+    using alerec::SdrConsoleLayout;
+    for (const auto &[layout, format] : {std::pair{SdrConsoleLayout::Wav, alerec::SampleFormat::Int24},
+                                         std::pair{SdrConsoleLayout::Rf64, alerec::SampleFormat::Float32}}) {
+        SCOPED_TRACE(layout == SdrConsoleLayout::Rf64 ? "RF64" : "WAV");
+        expectEveryWordSent(
+            [layout](const alerec::RecordingSpec &setup, const alerec::SampleSource &source) {
+                return alerec::writeSdrConsoleWav(setup, source, layout);
+            },
+            96000, format);
     }
 }
