@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "NamedRecordingWriters.h"
 #include "RecordingWriters.h"
+#include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
 
 #include "app/PrefsFile.h"
@@ -97,6 +98,16 @@ void recordingSeeds(const QString &folder) {
         {"elad", 10, vendor(VendorChunkLayout::Elad), alerec::SampleFormat::Int16},
         {"studio1", 10, vendor(VendorChunkLayout::Studio1), alerec::SampleFormat::Int16},
         {"studio1format2", 10, vendor(VendorChunkLayout::Studio1Format2), alerec::SampleFormat::Int24},
+        {"sdrconsole", 10,
+         [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
+             return alerec::writeSdrConsoleWav(s, src, alerec::SdrConsoleLayout::Wav);
+         },
+         alerec::SampleFormat::Int16},
+        {"sdrconsole64", 10,
+         [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
+             return alerec::writeSdrConsoleWav(s, src, alerec::SdrConsoleLayout::Rf64);
+         },
+         alerec::SampleFormat::Int24},
     };
     for (const RecordingSeed &seed : seeds) {
         alerec::RecordingSpec spec;
