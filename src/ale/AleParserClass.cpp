@@ -209,6 +209,17 @@ QString AleParserClass::Heartbeat(int64_t kind, double time, int64_t &maxBerOut)
         return QString();
     if (time - lastTimeStamp_ < static_cast<double>(appSettings().prefsEndOfTxDeadTime))
         return QString();
+    return closePendingCall();
+}
+
+QString AleParserClass::CloseAtEndOfData(int64_t &maxBerOut) {
+    maxBerOut = maxBer_;
+    if (lastTimeStamp_ == 0.0)
+        return QString();
+    return closePendingCall();
+}
+
+QString AleParserClass::closePendingCall() {
     QString text = FormOurReturnMessage();
     if (appSettings().prefsRejectIncompleteMessages && text.contains(kMissingWordMark))
         text.clear();
@@ -226,7 +237,7 @@ QString AleParserClass::CheckForDuplicateMessage(const QString &message) {
         lastParseResult_ = message;
         return message;
     }
-    if (currentTimestamp_ - lastMsgPrintTimestamp_ > kDuplicateWindowSeconds)
+    if (std::fabs(currentTimestamp_ - lastMsgPrintTimestamp_) > kDuplicateWindowSeconds)
         lastParseResult_.clear();
     lastMsgPrintTimestamp_ = currentTimestamp_;
     if (!sameText(message, lastParseResult_)) {

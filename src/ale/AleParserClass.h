@@ -33,9 +33,13 @@ public:
     // after the latest word closes the pending call and returns its text.
     // maxBerOut always receives the largest BER as it stood before the call.
     QString Heartbeat(int64_t kind, double time, int64_t &maxBerOut);
+    // The end of the data: the pending call, if any, is closed as the
+    // time-out closes it, whatever the time since its latest word.
+    QString CloseAtEndOfData(int64_t &maxBerOut);
 
     // Drops a text equal to the channel's previous one unless more than 60 s
-    // of word time lie between the two checks.
+    // of word time lie between the two checks, in either direction (a
+    // recording older than the previous one is not a repeat of it).
     QString CheckForDuplicateMessage(const QString &message);
     // Drops a text built from fewer received words than the minimum.
     QString DidWeGetEnoughWords(const QString &message);
@@ -56,6 +60,8 @@ public:
 
 private:
     QString FormOurReturnMessage();
+    // Forms the pending call's text and leaves the assembler idle.
+    QString closePendingCall();
     void NewMessagePart(const QString &part);
     void Clear_variables();
 

@@ -63,13 +63,18 @@ QString DecodeIntake::ParseDecode(QStringView line, std::span<const double> freq
 
 void DecodeIntake::ParseHeartbeat(int64_t kind, double time) {
     parsers_.distributeHeartbeat(
-        kind, time,
-        [this](const QString &line) {
-            appendToDecodeArea(line);
-            if (line.size() > 2)
-                host_.writeDecodeLog(line);
-        },
-        &rawLog_);
+        kind, time, [this](const QString &line) { showTimeOutLine(line); }, &rawLog_);
+}
+
+void DecodeIntake::CloseOpenCalls(double time) {
+    parsers_.closeOpenCalls(
+        time, [this](const QString &line) { showTimeOutLine(line); }, &rawLog_);
+}
+
+void DecodeIntake::showTimeOutLine(const QString &line) {
+    appendToDecodeArea(line);
+    if (line.size() > 2)
+        host_.writeDecodeLog(line);
 }
 
 void DecodeIntake::SaveRawAleWord(QStringView line, const QString &parseResult,

@@ -63,11 +63,16 @@ public:
     // data) at `time`, seconds since 1904-01-01, to every assembler; each
     // time-out message is appended and logged (not scrolled).
     void ParseHeartbeat(int64_t kind, double time);
+    // The end of the data at `time`: every call still pending is closed,
+    // shown and logged as a time-out message stamped with `time`.
+    void CloseOpenCalls(double time);
     // Window1.SaveRawAleWord.
     void SaveRawAleWord(QStringView line, const QString &parseResult, std::span<const double> freqList);
 
 private:
     void trimDecodeArea();
+    // Appends a time-out message line and logs it.
+    void showTimeOutLine(const QString &line);
 
     IntakeHost &host_;
     ParserDictionary parsers_;

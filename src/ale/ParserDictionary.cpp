@@ -68,13 +68,27 @@ void ParserDictionary::distributeHeartbeat(int64_t kind, double time, const Mess
         return;
     if (rawLog)
         rawLog->writeHeartbeat(kind, time);
+    closeCalls(
+        time,
+        [kind, time](AleParserClass &parser, int64_t &ber) { return parser.Heartbeat(kind, time, ber); },
+        showLine, rawLog);
+}
+
+void ParserDictionary::closeOpenCalls(double time, const MessageLineSink &showLine, RawWordLog *rawLog) {
+    closeCalls(
+        time, [](AleParserClass &parser, int64_t &ber) { return parser.CloseAtEndOfData(ber); }, showLine,
+        rawLog);
+}
+
+void ParserDictionary::closeCalls(double time, const CallCloser &close, const MessageLineSink &showLine,
+                                  RawWordLog *rawLog) {
     const std::vector<double> keyList = order_;
     for (const double key : keyList) {
         AleParserClass *parser = find(key);
         if (!parser)
             continue;
         int64_t ber = 0;
-        QString text = parser->Heartbeat(kind, time, ber);
+        QString text = close(*parser, ber);
         text = filterFinishedMessage(*parser, text);
         if (text.size() <= 1)
             continue;

@@ -58,8 +58,17 @@ public:
     // time. `rawLog`, when given, receives the heartbeat and time-out lines.
     void distributeHeartbeat(int64_t kind, double time, const MessageLineSink &showLine,
                              RawWordLog *rawLog = nullptr);
+    // The end of the data at `time`: every assembler's pending call is closed
+    // as a time-out closes it, through the same filters, stamped with `time`.
+    void closeOpenCalls(double time, const MessageLineSink &showLine, RawWordLog *rawLog = nullptr);
 
 private:
+    // Asks every assembler in key order to close its call (`close`) and shows
+    // what passes the filters, stamped with `time`.
+    using CallCloser = std::function<QString(AleParserClass &parser, int64_t &ber)>;
+    void closeCalls(double time, const CallCloser &close, const MessageLineSink &showLine,
+                    RawWordLog *rawLog);
+
     struct KeyHash {
         std::size_t operator()(double key) const;
     };

@@ -127,6 +127,24 @@ TEST_F(AleParserTest, TimeOutComesExactlyAtTheDeadTime) {
     EXPECT_EQ(parser_.Heartbeat(8, 2000, ber), "") << "nothing pending after the time-out";
 }
 
+TEST_F(AleParserTest, EndOfDataClosesThePendingCallWhateverItsAge) {
+    int64_t ber = 0;
+    parser_.AddWord(1000.4, kPreambleTo, "ABC", 7, ber);
+    int64_t out = -1;
+    EXPECT_EQ(parser_.Heartbeat(8, 1001, out), "") << "within the dead time";
+    EXPECT_EQ(parser_.CloseAtEndOfData(out), "TO ABC");
+    EXPECT_EQ(out, 7);
+    EXPECT_EQ(parser_.lastTimeStamp(), 0.0);
+    EXPECT_EQ(parser_.CloseAtEndOfData(out), "") << "nothing pending any more";
+    EXPECT_EQ(out, 0);
+    // Incomplete texts are rejected as at the time-out, and the object is cleared.
+    appSettings().prefsRejectIncompleteMessages = true;
+    parser_.AddWord(3000, kPreambleTo, "ABC", 0, ber);
+    parser_.AddWord(3000.4, kPreambleRep, "GHI", 0, ber);
+    EXPECT_EQ(parser_.CloseAtEndOfData(out), "");
+    EXPECT_EQ(parser_.state(), 0);
+}
+
 TEST_F(AleParserTest, CompletedCallIsNotFormedAgainAtTheTimeOut) {
     appSettings().prefsPrintDupes = true;
     const auto outcome = runWords(parser_, words("TO ABC, DATA DEF, REP GHI, DATA JKL, REP MNO"));
@@ -189,6 +207,10 @@ TEST_F(AleParserTest, DuplicateWindowRunsOnWordTime) {
         {220, false}, // the dropped duplicate renewed the check time
         {281, true},  // 61 s
         {282, false},
+        // Word time going back (an older recording after a newer one) counts
+        // the same way: 60 s back is still within, 61 s back forgets.
+        {222, false},
+        {161, true},
     };
     int64_t ber = 0;
     for (const auto &c : checks) {

@@ -155,6 +155,24 @@ TEST_F(DecodeIntakeTest, TimeOutLinesAreShownAndLoggedNeverScrolled) {
     EXPECT_EQ(host_.scrolls, 0);
 }
 
+TEST_F(DecodeIntakeTest, EndOfDataClosesEveryPendingCallAsTheTimeOutWould) {
+    appSettings().prefsLookupCallsigns = 0;
+    const std::vector<double> list{7100000.0, -7200000.0, 7300000.0};
+    intake_.ParseDecode(QStringLiteral("1700000000.0     0241424307"), list);
+    intake_.ParseDecode(QStringLiteral("1700000001.0     1558595A00"), list);
+    intake_.ParseHeartbeat(8, 1700000002.0 + kUnixTo1904);
+    intake_.ParseHeartbeat(9, 1700000002.5 + kUnixTo1904);
+    ASSERT_EQ(host_.text, "") << "still within the dead time";
+    intake_.CloseOpenCalls(1700000002.5 + kUnixTo1904);
+    const QString expected = "[7100.0 USB 2023-11-14 22:13:22 07] TO ABC" + nl +
+                             "[7200.0 LSB 2023-11-14 22:13:22 00] TIS XYZ" + nl;
+    EXPECT_EQ(host_.text, expected) << "stamped with the end of the data";
+    EXPECT_EQ(host_.log.join(QString()), expected);
+    intake_.CloseOpenCalls(1700000100.0 + kUnixTo1904);
+    intake_.ParseHeartbeat(8, 1700000100.0 + kUnixTo1904);
+    EXPECT_EQ(host_.text, expected) << "closed once";
+}
+
 TEST_F(DecodeIntakeTest, LogFailurePassesOutAfterTheLineWasShown) {
     struct FailingLogHost : IntakeTestHost {
         void writeDecodeLog(const QString &) override { throw std::runtime_error("disk full"); }
