@@ -5,6 +5,7 @@
 // the decode area go through appendToDecodeArea (core/DecodeArea.h).
 
 #include <QString>
+#include <cstdint>
 
 namespace ale {
 
@@ -26,6 +27,9 @@ public:
     virtual void setFeedTimerRunMode(int mode) = 0;
     // Window1.SearchParamLabel.
     virtual void setSearchParamLabelText(const QString &text) = 0;
+    // Logging was asked for and has failed: a number that is new for every
+    // failure; 0 while the decode log works or none was asked for.
+    virtual uint64_t decodeLogFailure() const { return 0; }
 };
 
 } // namespace ale

@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "search/FrequencyList.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,25 @@ double recordingTimeAt(uint64_t startTimestamp, int64_t bytesFed, int64_t bytesP
     if (bytesPerSecond <= 0)
         return start;
     return start + static_cast<double>(bytesFed) / static_cast<double>(bytesPerSecond);
+}
+
+bool continuesData(double endOfData, uint64_t nextStart, int64_t deadTimeSeconds) {
+    if (nextStart == 0)
+        return false; // no start time known
+    const double start = static_cast<double>(nextStart) + kUnixTo1904;
+    return std::fabs(start - endOfData) <= static_cast<double>(deadTimeSeconds);
+}
+
+QString skippedFileLine(const QString &fileName, const QString &reason) {
+    return QStringLiteral("Skipped file ") + fileName + QStringLiteral(": ") + reason;
+}
+
+QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond) {
+    const int64_t perSecond = std::max<int64_t>(1, bytesPerSecond);
+    const uint64_t promised = dataLength / static_cast<uint64_t>(perSecond);
+    return QStringLiteral("Recording ") + fileName + QStringLiteral(" was cut short: ") +
+           decimalText(std::max<int64_t>(0, bytesFed) / perSecond) + QStringLiteral(" of the ") +
+           QString::number(promised) + QStringLiteral(" seconds its header promised were fed");
 }
 
 QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t fileSize,

@@ -48,4 +48,17 @@ QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t f
 // `bytesFed` bytes begin.
 double recordingTimeAt(uint64_t startTimestamp, int64_t bytesFed, int64_t bytesPerSecond);
 
+// Whether a recording starting at `nextStart` (Unix seconds) carries on the
+// data that ended at `endOfData` (seconds since 1904-01-01): it starts no
+// more than the dead time away from that end, as the next file of a
+// continuous recorder does.
+bool continuesData(double endOfData, uint64_t nextStart, int64_t deadTimeSeconds);
+
+// "Skipped file <name>: <reason>" (no line end).
+QString skippedFileLine(const QString &fileName, const QString &reason);
+
+// "Recording <name> was cut short: <fed> of the <promised> seconds its header
+// promised were fed" (no line end); whole seconds of `bytesPerSecond` bytes.
+QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond);
+
 } // namespace ale

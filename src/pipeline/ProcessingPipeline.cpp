@@ -43,24 +43,30 @@ ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue
 // ---- opening ----
 
 bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
-    if (!file || !QFileInfo::exists(*file))
+    if (!file)
         return false;
+    if (!QFileInfo::exists(*file)) {
+        skipRecording(*file, QStringLiteral("it no longer exists"));
+        return false;
+    }
     openRecording_(recording_, file);
 
     // A rejected recording is closed and skipped; it is never deleted, since
     // nothing of it was processed.
-    if (!recording_.isAcceptable()) {
-        recording_.CloseFile();
-        return false;
-    }
+    std::optional<QString> problem = recording_.unacceptableReason();
     // The library reads rate x 2 x bits / 8 bytes from every block: a format
     // it cannot take is refused here, before it is called.
-    if (const std::optional<QString> problem =
-            sampleFormatProblem(recording_.bits_per_sample, recording_.samples_per_sec)) {
+    if (!problem)
+        problem = sampleFormatProblem(recording_.bits_per_sample, recording_.samples_per_sec);
+    if (problem) {
         recording_.CloseFile();
-        appendLine(QStringLiteral("Skipped file ") + fileNameOf(*file) + QStringLiteral(": ") + *problem);
+        skipRecording(*file, *problem);
         return false;
     }
+    if (carriedEnd_ &&
+        continuesData(*carriedEnd_, recording_.startTimestamp, appSettings().prefsEndOfTxDeadTime))
+        carriedEnd_.reset(); // this recording's heartbeats close the waiting calls
+    closeCarriedCalls();
 
     PipelineState &s = state_;
     s.sampleRate = toInt64(recording_.samples_per_sec);
@@ -175,7 +181,38 @@ void ProcessingPipeline::endOfRecording(double time) {
     }
     intake_.ParseHeartbeat(9, time);
     host_.setFeedTimerRunMode(kTimerOff);
+    const std::vector<int64_t> &nextStarts = queue_.iqFilesToOpenTimestamps();
+    if (!nextStarts.empty() && nextStarts.front() > 0 &&
+        continuesData(time, static_cast<uint64_t>(nextStarts.front()), appSettings().prefsEndOfTxDeadTime))
+        carriedEnd_ = time;
+    else
+        intake_.CloseOpenCalls(time);
+    if (cutShort_ || endedEarly()) {
+        cutShort_ = true;
+        appendLine(cutShortLine(fileNameOf(recording_.theFile.value_or(QString())), state_.bytesReadSoFar,
+                                recording_.data_len, state_.bytesPerSecond));
+    }
     FinishedWithFile();
+}
+
+bool ProcessingPipeline::endedEarly() const {
+    const int64_t lastBlock = dataMB1_ ? dataMB1_->size() : 0;
+    const auto delivered = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesReadSoFar + lastBlock));
+    const auto block = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesPerSecond));
+    return recording_.data_len > delivered && recording_.data_len - delivered > block;
+}
+
+void ProcessingPipeline::skipRecording(const QString &file, const QString &reason) {
+    closeCarriedCalls(); // they belong to the recording before this one
+    appendLine(skippedFileLine(fileNameOf(file), reason));
+}
+
+void ProcessingPipeline::closeCarriedCalls() {
+    if (!carriedEnd_)
+        return;
+    const double end = *carriedEnd_;
+    carriedEnd_.reset();
+    intake_.CloseOpenCalls(end);
 }
 
 void ProcessingPipeline::busyTick() {
@@ -236,11 +273,15 @@ void ProcessingPipeline::TimerStatus_Action() {
                                            state_.fileSize, recording_.startTimestamp,
                                            state_.bytesPerSecond));
     }
-    if (host_.feedTimerRunMode() == kTimerOff && !queue_.isEmpty()) {
-        const std::optional<QString> file = queue_.takeFirst();
-        OpenFile(file);
-        queue_.UpdateWindowIqFilesToProcess();
+    if (host_.feedTimerRunMode() != kTimerOff)
+        return;
+    if (queue_.isEmpty()) {
+        closeCarriedCalls(); // no recording came to carry the data on
+        return;
     }
+    const std::optional<QString> file = queue_.takeFirst();
+    OpenFile(file);
+    queue_.UpdateWindowIqFilesToProcess();
 }
 
 // ---- statistics ----
@@ -287,8 +328,19 @@ void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) 
         return;
     if (!file || file->isEmpty() || !QFileInfo::exists(*file))
         return;
-    // Removing reports failure only by leaving the file in place.
     const QString nativePath = nativePathOf(*file);
+    // While a decode log that was asked for has failed, the recording holds
+    // the only lasting copy of its decodes.
+    if (const uint64_t failure = host_.decodeLogFailure()) {
+        if (failure != reportedLogFailure_) {
+            reportedLogFailure_ = failure;
+            appendLine(
+                QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ") +
+                nativePath);
+        }
+        return;
+    }
+    // Removing reports failure only by leaving the file in place.
     QFile::remove(*file);
     if (QFileInfo::exists(*file))
         appendLine(QStringLiteral("Could not delete file ") + nativePath);

@@ -16,8 +16,17 @@
 //
 // Deleting a recording after processing ("Delete I/Q file after
 // processing") happens only to a recording fed to its end: never to one
-// that was rejected, aborted, restarted without success or cut short by a
-// failed read.
+// that was rejected, aborted, restarted without success or cut short (by a
+// failed read, or by a stream that ended more than a block before the
+// header's data length), and never while a decode log that was asked for
+// has failed, since its decodes would then exist only on screen.
+//
+// At the end of a recording every call still pending is closed, stamped
+// with the end of the data, unless the next queued recording carries the
+// data on (it starts within the dead time of that end, as the next file of
+// a continuous recorder does): then the calls wait for that recording, and
+// are closed at the old end after all when it turns out not to carry on (it
+// starts elsewhen, is skipped, or the queue runs empty).
 
 #include "pipeline/ProcessingStats.h"
 #include "recording/RecordingFileClass.h"
@@ -135,6 +144,12 @@ private:
     void readyTick();
     void busyTick();
     void endOfRecording(double time);
+    // Whether fewer bytes than the header's data length, less one block, came.
+    bool endedEarly() const;
+    // The recording at `file` is not processed: one line with the reason.
+    void skipRecording(const QString &file, const QString &reason);
+    // Closes the calls left waiting at the end of the previous recording.
+    void closeCarriedCalls();
     void endAfterFailedRestart();
     void readAhead();
     // One pull; returns the byte count the library reported (0 when none).
@@ -156,8 +171,13 @@ private:
     std::optional<QByteArray> dataMB_;
     std::optional<QByteArray> dataMB1_;
     std::vector<char> textBuf_;
-    // The current recording lost data to a failed read.
+    // The current recording lost data to a failed read or an early end.
     bool cutShort_ = false;
+    // The end of the data of the last recording, while its pending calls
+    // wait for the next recording to carry the data on.
+    std::optional<double> carriedEnd_;
+    // The decode log failure already reported as holding deletions back.
+    uint64_t reportedLogFailure_ = 0;
 };
 
 } // namespace ale

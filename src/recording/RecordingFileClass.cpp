@@ -65,9 +65,22 @@ uint64_t toUInt64Saturating(double value) {
     return static_cast<uint64_t>(value);
 }
 
-bool RecordingFileClass::isAcceptable() const {
-    return data_len != 0 && Bandwidth != 0 && CenterFreq != 0.0 && bits_per_sample != 0 && dt1.has_value() &&
-           dt2.has_value() && numberSeconds != 0 && startTimestamp != 0 && endTimestamp != 0;
+std::optional<QString> RecordingFileClass::unacceptableReason() const {
+    const std::pair<bool, const char *> required[] = {
+        {data_len != 0, "not a recording this program reads"},
+        {Bandwidth != 0, "no bandwidth"},
+        {CenterFreq != 0.0, "no centre frequency"},
+        {bits_per_sample != 0, "no sample width"},
+        {dt1.has_value(), "no start date"},
+        {dt2.has_value(), "no end date"},
+        {numberSeconds != 0, "no duration"},
+        {startTimestamp != 0, "no start time"},
+        {endTimestamp != 0, "no end time"},
+    };
+    for (const auto &[present, reason] : required)
+        if (!present)
+            return QString::fromLatin1(reason);
+    return std::nullopt;
 }
 
 void RecordingFileClass::clearRecordingFields() {

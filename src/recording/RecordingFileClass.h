@@ -56,7 +56,12 @@ public:
     // The nine fields the processing pipeline requires before it feeds a
     // recording: data_len, Bandwidth, CenterFreq, bits_per_sample, dt1, dt2,
     // numberSeconds, startTimestamp and endTimestamp all set.
-    bool isAcceptable() const;
+    bool isAcceptable() const { return !unacceptableReason(); }
+    // Why the recording is not acceptable, in plain words: "not a recording
+    // this program reads" when no reader described it (data_len 0), else the
+    // first of the other eight fields that is missing, as "no start time";
+    // nothing for an acceptable recording.
+    std::optional<QString> unacceptableReason() const;
 
     // Readers, each called only by OpenFile with the header block (the file's
     // first 3,000 bytes; up to 6,000 for the SDR Console RF64 reader).

@@ -53,6 +53,7 @@ public:
     int feedTimerRunMode() const override { return runMode; }
     void setFeedTimerRunMode(int mode) override { runMode = mode; }
     void setSearchParamLabelText(const QString &t) override { searchLabel = t; }
+    uint64_t decodeLogFailure() const override { return logFailure; }
 
     void appendText(const QString &t) override {
         text += t;
@@ -69,6 +70,7 @@ public:
     QString feedStatus = QStringLiteral("-");
     QString searchLabel = QStringLiteral("-");
     int runMode = kTimerOff;
+    uint64_t logFailure = 0;
     QString text;
     QStringList log;
 

@@ -3,6 +3,7 @@
 // status tick, the statistics and the delete rule.
 
 #include "PipelineTestSupport.h"
+#include "ale/MessageFormats.h"
 #include "config/Version.h"
 #include "core/NumberText.h"
 #include "pipeline/FeedParameters.h"
@@ -83,17 +84,21 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
     const struct {
         const char *what;
         void (*spoil)(RecordingSpec &);
-        const char *line; // "" = no line
+        const char *line; // the one line that names the file and the reason
     } cases[] = {
-        {"data_len", [](RecordingSpec &r) { r.dataLen = 0; }, ""},
-        {"Bandwidth", [](RecordingSpec &r) { r.bandwidth = 0; }, ""},
-        {"CenterFreq", [](RecordingSpec &r) { r.centreOverride = 0.0; }, ""},
-        {"bits_per_sample", [](RecordingSpec &r) { r.bitsOverride = 0; }, ""},
-        {"dt1", [](RecordingSpec &r) { r.noStartDate = true; }, ""},
-        {"dt2", [](RecordingSpec &r) { r.noEndDate = true; }, ""},
-        {"numberSeconds", [](RecordingSpec &r) { r.numberSeconds = 0; }, ""},
-        {"startTimestamp", [](RecordingSpec &r) { r.startTimestamp = 0; }, ""},
-        {"endTimestamp", [](RecordingSpec &r) { r.endTimestamp = 0; }, ""},
+        {"data_len", [](RecordingSpec &r) { r.dataLen = 0; },
+         "Skipped file x.wav: not a recording this program reads"},
+        {"Bandwidth", [](RecordingSpec &r) { r.bandwidth = 0; }, "Skipped file x.wav: no bandwidth"},
+        {"CenterFreq", [](RecordingSpec &r) { r.centreOverride = 0.0; },
+         "Skipped file x.wav: no centre frequency"},
+        {"bits_per_sample", [](RecordingSpec &r) { r.bitsOverride = 0; },
+         "Skipped file x.wav: no sample width"},
+        {"dt1", [](RecordingSpec &r) { r.noStartDate = true; }, "Skipped file x.wav: no start date"},
+        {"dt2", [](RecordingSpec &r) { r.noEndDate = true; }, "Skipped file x.wav: no end date"},
+        {"numberSeconds", [](RecordingSpec &r) { r.numberSeconds = 0; }, "Skipped file x.wav: no duration"},
+        {"startTimestamp", [](RecordingSpec &r) { r.startTimestamp = 0; },
+         "Skipped file x.wav: no start time"},
+        {"endTimestamp", [](RecordingSpec &r) { r.endTimestamp = 0; }, "Skipped file x.wav: no end time"},
         {"8 bits", [](RecordingSpec &r) { r.bitsOverride = 8; },
          "Skipped file x.wav: 8 bits per sample cannot be processed"},
         {"rate below 1", [](RecordingSpec &r) { r.rate = 0.5, r.avgBytesPerSec = 32'000; },
@@ -107,7 +112,7 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
         const QString path = recordings.write("x.wav", setup);
         EXPECT_FALSE(pipeline.OpenFile(path)) << c.what;
         EXPECT_TRUE(QFileInfo::exists(path)) << c.what << ": a rejected recording is never deleted";
-        EXPECT_EQ(window.text.toStdString(), *c.line ? c.line + nl : "") << c.what;
+        EXPECT_EQ(window.text.toStdString(), c.line + nl) << c.what;
         EXPECT_FALSE(pipeline.theRecordingFile().ReadStream->isOpen()) << c.what;
     }
     EXPECT_TRUE(libCalls().empty());
@@ -115,9 +120,12 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
     EXPECT_EQ(pipeline.theProcessingStats().file, std::nullopt);
     EXPECT_TRUE(pipeline.frequencyList().isNil());
 
-    // No file, or one that is gone: nothing at all.
+    // No file: nothing at all; one that is gone: one line.
+    window.text.clear();
     EXPECT_FALSE(pipeline.OpenFile(std::nullopt));
+    EXPECT_EQ(window.text, "");
     EXPECT_FALSE(pipeline.OpenFile(recordings.path("missing.wav")));
+    EXPECT_EQ(window.text.toStdString(), "Skipped file missing.wav: it no longer exists" + nl);
 
     // A negative bandwidth passes and the usable bandwidth is 80 % of the rate.
     RecordingSpec negative;
@@ -183,14 +191,151 @@ TEST_F(Pipeline, EndOfRecordingReadsTheLastTextBeforeTheLibraryIsToldAndDeletes)
     EXPECT_EQ(fedSeconds(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(pipeline.dataMB1()->size(), 0) << "the short last block stays, never fed";
     const std::vector<std::string> lines = areaLines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "[6997.0 USB 2023-11-14 22:13:22 00] TO ABC" + nl) << "read against its own list";
-    EXPECT_EQ(lines[1].rfind("Ending file a.wav of length 3 seconds, at ", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2], "Deleted file " + nativePath(path).toStdString() + nl);
+    EXPECT_EQ(lines[1], "[6997.0 USB 2023-11-14 22:13:23 00] TO XYZ" + nl) << "closed at the end of the data";
+    EXPECT_EQ(lines[2].rfind("Ending file a.wav of length 3 seconds, at ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "Deleted file " + nativePath(path).toStdString() + nl);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(window.runMode, kTimerOff);
     EXPECT_EQ(pipeline.state().processedFileBytes, 44u + 3 * 32'000);
     EXPECT_GE(pipeline.theProcessingStats().endingTimestamp, pipeline.theProcessingStats().startingTimestamp);
+}
+
+// A call whose last word comes within the dead time of a recording's end is
+// closed with the end of the data, unless the next queued recording carries
+// the data on; then that recording's heartbeats close it.
+TEST_F(Pipeline, CallsOpenAtTheEndOfARecordingAreClosedUnlessTheNextCarriesOn) {
+    const struct {
+        const char *what;
+        int nextStart; // seconds after this recording's start; -1: nothing queued
+        bool nextVanishes;
+        int closedAt; // seconds after this recording's start
+        bool closedBeforeTheNext;
+    } cases[] = {
+        {"nothing queued", -1, false, 3, true},
+        {"the next an hour later", 3600, false, 3, true},
+        {"the next carries on", 3, false, 7, false},
+        {"the next carries on but is gone before its turn", 3, true, 3, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        events.clear();
+        window.text.clear();
+        window.log.clear();
+        const uint64_t base = kStart + 10'000 * i; // far apart: never duplicates
+        RecordingSpec first;
+        first.start = base;
+        const QString suffix = QString::number(i) + QStringLiteral(".wav");
+        const QString firstPath = recordings.write(QStringLiteral("a") + suffix, first);
+        QString nextPath;
+        if (c.nextStart >= 0) {
+            RecordingSpec next;
+            next.start = base + static_cast<uint64_t>(c.nextStart);
+            next.seconds = 6;
+            nextPath = recordings.write(QStringLiteral("b") + suffix, next);
+            queue.AddIqFile(nextPath);
+        }
+        fake.decodeTexts = {"", "", "", decodeLine(static_cast<double>(base) + 2.5, 0, 2, "ABC")};
+        ASSERT_TRUE(pipeline.OpenFile(firstPath)) << c.what;
+        runToEnd();
+        if (c.nextVanishes)
+            QFile::remove(nextPath);
+        pipeline.TimerStatus_Action();
+        runToEnd();
+        pipeline.TimerStatus_Action();
+
+        const std::string line =
+            "area: [6997.0 USB " +
+            OurFormatDate(FwDate::fromUnix(static_cast<double>(base + c.closedAt))).toStdString() +
+            " 00] TO ABC" + nl;
+        const auto shown = std::find(events.begin(), events.end(), line);
+        ASSERT_NE(shown, events.end()) << c.what << "\n" << window.text.toStdString();
+        EXPECT_EQ(window.text.count("TO ABC"), 1) << c.what;
+        EXPECT_EQ(window.log.filter("TO ABC").size(), 1) << c.what << ": logged as well";
+        const auto nextStarted =
+            std::find(std::next(events.begin()), events.end(), "my_fft_process_iq_file_init");
+        if (c.nextStart >= 0 && !c.nextVanishes) {
+            EXPECT_EQ(shown < nextStarted, c.closedBeforeTheNext) << c.what;
+        }
+        if (c.nextVanishes) {
+            EXPECT_EQ(*std::next(shown),
+                      "area: Skipped file b" + suffix.toStdString() + ": it no longer exists" + nl);
+        }
+    }
+}
+
+TEST_F(Pipeline, ARecordingThatEndsBeforeItsHeaderSaysIsCutShortAndKept) {
+    Settings &s = appSettings();
+    s.prefsDeleteAfterProcessing = true;
+    const int64_t block = 32'000;
+    const struct {
+        const char *what;
+        double seconds;   // in the file
+        int64_t dataLen;  // in the header
+        const char *line; // "" = a whole recording, deleted
+    } cases[] = {
+        {"a minute promised, three seconds there", 3, 60 * block, "3 of the 60"},
+        {"half a block short", 3.5, 4 * block, ""},
+        {"exactly one block short", 3.5, 9 * block / 2, ""},
+        {"a byte more than a block short", 3.5, 9 * block / 2 + 1, "3 of the 4"},
+    };
+    for (const auto &c : cases) {
+        window.text.clear();
+        RecordingSpec setup;
+        setup.seconds = c.seconds;
+        setup.dataLen = static_cast<uint64_t>(c.dataLen);
+        const QString path = recordings.write("c.wav", setup);
+        ASSERT_TRUE(pipeline.OpenFile(path)) << c.what;
+        runToEnd();
+        const std::string expected = *c.line ? "Recording c.wav was cut short: " + std::string(c.line) +
+                                                   " seconds its header promised were fed" + nl
+                                             : "";
+        EXPECT_EQ(window.text.toStdString(), expected) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path), *c.line != 0) << c.what;
+    }
+
+    // A file truncated while it is fed: the block read before stays good.
+    window.text.clear();
+    RecordingSpec six;
+    six.seconds = 6;
+    const QString path = recordings.write("t.wav", six);
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    ticks(1);
+    ASSERT_TRUE(QFile::resize(path, 44 + block + block / 2));
+    const std::size_t fedBefore = fedSeconds().size();
+    runToEnd();
+    EXPECT_EQ(fedSeconds().size(), fedBefore + 1) << "the whole second read ahead, then nothing";
+    EXPECT_EQ(window.text.toStdString(),
+              "Recording t.wav was cut short: 2 of the 6 seconds its header promised were fed" + nl);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(Pipeline, NothingIsDeletedWhileTheDecodeLogHasFailed) {
+    Settings &s = appSettings();
+    s.prefsDeleteAfterProcessing = true;
+    s.prefsDisplayInfoInDecodeArea = false;
+    auto feed = [&](const char *name) {
+        const QString path = recordings.write(QString::fromLatin1(name), RecordingSpec{});
+        EXPECT_TRUE(pipeline.OpenFile(path));
+        runToEnd();
+        return path;
+    };
+    const std::string held = "Recordings are not deleted while the decode log cannot be written: kept ";
+    window.logFailure = 1;
+    const QString a = feed("a.wav");
+    const QString b = feed("b.wav");
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_EQ(window.text.toStdString(), held + nativePath(a).toStdString() + nl) << "said once";
+
+    window.logFailure = 0; // logging works again
+    EXPECT_FALSE(QFileInfo::exists(feed("c.wav")));
+    window.logFailure = 2; // a new failure is reported anew
+    const QString d = feed("d.wav");
+    EXPECT_TRUE(QFileInfo::exists(d));
+    EXPECT_EQ(window.text.count(QString::fromStdString(held)), 2);
+    EXPECT_TRUE(window.text.endsWith(nativePath(d) + lineEnd()));
 }
 
 TEST_F(Pipeline, TotalsGrowWithEveryFinishedRecordingWhetherOrNotLinesAreShown) {

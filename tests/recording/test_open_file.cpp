@@ -168,23 +168,27 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
         return rec;
     };
     EXPECT_TRUE(complete().isAcceptable());
-    const std::vector<std::function<void(RecordingFileClass &)>> clearOne = {
-        [](RecordingFileClass &r) { r.data_len = 0; },
-        [](RecordingFileClass &r) { r.Bandwidth = 0; },
-        [](RecordingFileClass &r) { r.CenterFreq = 0; },
-        [](RecordingFileClass &r) { r.bits_per_sample = 0; },
-        [](RecordingFileClass &r) { r.dt1.reset(); },
-        [](RecordingFileClass &r) { r.dt2.reset(); },
-        [](RecordingFileClass &r) { r.numberSeconds = 0; },
-        [](RecordingFileClass &r) { r.startTimestamp = 0; },
-        [](RecordingFileClass &r) { r.endTimestamp = 0; },
+    EXPECT_EQ(complete().unacceptableReason(), std::nullopt);
+    const std::vector<std::pair<std::function<void(RecordingFileClass &)>, const char *>> clearOne = {
+        {[](RecordingFileClass &r) { r.data_len = 0; }, "not a recording this program reads"},
+        {[](RecordingFileClass &r) { r.Bandwidth = 0; }, "no bandwidth"},
+        {[](RecordingFileClass &r) { r.CenterFreq = 0; }, "no centre frequency"},
+        {[](RecordingFileClass &r) { r.bits_per_sample = 0; }, "no sample width"},
+        {[](RecordingFileClass &r) { r.dt1.reset(); }, "no start date"},
+        {[](RecordingFileClass &r) { r.dt2.reset(); }, "no end date"},
+        {[](RecordingFileClass &r) { r.numberSeconds = 0; }, "no duration"},
+        {[](RecordingFileClass &r) { r.startTimestamp = 0; }, "no start time"},
+        {[](RecordingFileClass &r) { r.endTimestamp = 0; }, "no end time"},
     };
     for (std::size_t i = 0; i < clearOne.size(); ++i) {
         RecordingFileClass rec = complete();
-        clearOne[i](rec);
+        clearOne[i].first(rec);
         EXPECT_FALSE(rec.isAcceptable()) << "field " << i;
+        EXPECT_EQ(rec.unacceptableReason(), QString::fromLatin1(clearOne[i].second)) << "field " << i;
     }
     EXPECT_FALSE(RecordingFileClass().isAcceptable());
+    EXPECT_EQ(RecordingFileClass().unacceptableReason(), QStringLiteral("not a recording this program reads"))
+        << "the first missing field names the reason";
 }
 
 } // namespace
