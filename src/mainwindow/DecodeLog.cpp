@@ -13,7 +13,23 @@ QString DecodeLog::path() const { return appender_ ? appender_->path() : QString
 
 void DecodeLog::open(const QString &path) {
     close();
-    appender_ = std::make_unique<TextAppender>(path);
+    try {
+        appender_ = std::make_unique<TextAppender>(path);
+    } catch (const IoError &) {
+        noteFailure(path);
+        throw;
+    }
+    forgetFailure();
+}
+
+void DecodeLog::forgetFailure() {
+    failure_ = 0;
+    failedPath_.clear();
+}
+
+void DecodeLog::noteFailure(const QString &path) {
+    failure_ = ++failuresSoFar_;
+    failedPath_ = path;
 }
 
 void DecodeLog::close() {
@@ -29,8 +45,10 @@ void DecodeLog::write(const QString &text) {
     try {
         appender_->write(text);
     } catch (const IoError &error) {
-        const QString name = QFileInfo(appender_->path()).fileName();
+        const QString path = appender_->path();
+        const QString name = QFileInfo(path).fileName();
         close();
+        noteFailure(path);
         appendToDecodeArea(logWriteFailedLines(name, error.displayText()));
     }
 }

@@ -101,6 +101,7 @@ bool DecodeReplay::run(const QString &path) {
         intake_.ParseDecode(line, list.entries());
     }
     intake_.ParseHeartbeat(9, clock + kUnixTo1904);
+    intake_.CloseOpenCalls(clock + kUnixTo1904);
     return true;
 }
 

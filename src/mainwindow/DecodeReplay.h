@@ -4,7 +4,8 @@
 // same intake as live decoding. Every line is shown as a raw word line and
 // handed to message assembly; between two lines the replay clock sends one
 // heartbeat per second of decode time that passes, and the end of the file
-// sends the end-of-data heartbeat.
+// sends the end-of-data heartbeat and closes every call still pending,
+// stamped with the replay clock.
 //
 // A gap in the times (a stray early time, say) would cost one heartbeat per
 // second of it. Only a heartbeat at which some channel's pending call has

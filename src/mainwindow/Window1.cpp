@@ -373,8 +373,14 @@ bool Window1::_FileStopLogging_Action() {
 
 void Window1::OpenAutoLoggingFile() {
     const Settings &s = appSettings();
-    if (s.prefsAutoLoggingFilePath.size() < 1 || !s.prefsAutoLog)
+    if (s.prefsAutoLoggingFilePath.size() < 1 || !s.prefsAutoLog) {
+        // The automatic log is no longer asked for, so its failure no longer
+        // holds deletions back.
+        if (log_.failure() && log_.failedPath() == autoLogPath_)
+            log_.forgetFailure();
         return;
+    }
+    autoLogPath_ = s.prefsAutoLoggingFilePath;
     openLog(s.prefsAutoLoggingFilePath, QStringLiteral("Could not open logging file "));
 }
 

@@ -160,6 +160,7 @@ public:
     int feedTimerRunMode() const override;
     void setFeedTimerRunMode(int mode) override;
     void setSearchParamLabelText(const QString &text) override;
+    uint64_t decodeLogFailure() const override { return log_.failure(); }
     // IntakeHost
     QString decodeText() const override;
     qsizetype decodeTextLength() const override;
@@ -190,6 +191,8 @@ private:
     std::unique_ptr<WindowFrameKeeper> frameKeeper_;
     RecordingQueue queue_;
     DecodeLog log_;
+    // The file the automatic log last tried to open.
+    QString autoLogPath_;
     std::unique_ptr<SearchParametersClass> theSearchParameters_;
     std::unique_ptr<DecodeIntake> intake_;
     std::unique_ptr<DbArrayState> dbArray_;

@@ -67,6 +67,7 @@ void plainReplay(DecodeIntake &intake, const QString &path) {
         intake.ParseDecode(l, list.entries());
     }
     intake.ParseHeartbeat(9, clock + kUnixTo1904);
+    intake.CloseOpenCalls(clock + kUnixTo1904);
 }
 
 class ReplayTest : public ::testing::Test {
@@ -122,6 +123,19 @@ TEST_F(ReplayTest, ReassemblesTheCallsOfTheFileAndInstallsItsChannelList) {
     EXPECT_EQ(log.join(QString()), text) << "every shown line is logged";
     // The same words fed live give the same text.
     EXPECT_EQ(replay(path, true).first, text);
+}
+
+TEST_F(ReplayTest, CallsStillPendingAtTheEndOfTheFileAreClosedWithTheReplayClock) {
+    const QStringList lines{decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 0.4, 2, 2, "KLM"),
+                            decodeLine(kStart + 1, 1, 5, "XYZ"), decodeLine(kStart + 2.5, 0, 3, "DEF")};
+    const QString path = writeFile(dir, QStringLiteral("replay.txt"), replayText(kChannels, lines).toUtf8());
+    const auto [text, log] = replay(path);
+    // The clock ends at the first whole second at or above the last line's time.
+    const QString expected = QStringLiteral("[7100.0 USB 2023-11-14 22:13:23 00] TO ABC | TIS XYZ\n"
+                                            "[14109.0 USB 2023-11-14 22:13:23 00] TO KLM\n"
+                                            "[7100.0 LSB 2023-11-14 22:13:23 00] TWAS DEF\n");
+    EXPECT_TRUE(text.endsWith(expected)) << text.toStdString();
+    EXPECT_EQ(log.join(QString()), text);
 }
 
 TEST_F(ReplayTest, AStrayEarlyTimeGivesThePlainLoopsOutput) {

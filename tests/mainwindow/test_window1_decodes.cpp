@@ -127,6 +127,49 @@ TEST_F(DecodesTest, LogFilesThatWillNotOpenAndTheAutomaticLog) {
     EXPECT_FALSE(w.outputLoggingStream().isOpen());
 }
 
+TEST_F(DecodesTest, RecordingsAreKeptWhileALogThatWasAskedForHasFailed) {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    Settings &s = appSettings();
+    s.prefsDeleteAfterProcessing = true;
+    s.prefsAutoLog = true;
+    s.prefsAutoLoggingFilePath = dir.filePath(QStringLiteral("no such folder/log.txt"));
+    Window1 &w = open();
+    EXPECT_NE(w.decodeLogFailure(), 0u) << area().toStdString();
+    // Processes one recording to its end; true when it was deleted.
+    auto processedAndDeleted = [&] {
+        const QString path = writeQuietRecording(dir, 2);
+        dialogs.openFileAnswers.push_back({path});
+        choose("FileOpenIQFiles");
+        w.TimerStatus_Action();
+        for (int i = 0; i < 100 && w.TimerDataFeed()->isActive(); ++i)
+            w.TimerDataFeed_Action();
+        EXPECT_FALSE(w.TimerDataFeed()->isActive());
+        return !QFileInfo::exists(path);
+    };
+    const QString held =
+        QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ");
+    EXPECT_FALSE(processedAndDeleted()) << "the automatic log would not open";
+    EXPECT_FALSE(processedAndDeleted());
+    EXPECT_EQ(area().count(held), 1) << area().toStdString();
+
+    // The automatic log switched off: logging is no longer asked for.
+    s.prefsAutoLog = false;
+    w.OpenAutoLoggingFile();
+    EXPECT_EQ(w.decodeLogFailure(), 0u);
+    EXPECT_TRUE(processedAndDeleted());
+
+    // A log whose write fails holds deletions back until a log opens again.
+    startLogging(QStringLiteral("/dev/full"));
+    feed(callLines(kStart));
+    EXPECT_FALSE(w.outputLoggingStream().isOpen());
+    EXPECT_FALSE(processedAndDeleted());
+    EXPECT_EQ(area().count(held), 2);
+    startLogging(dir.filePath(QStringLiteral("good.txt")));
+    EXPECT_EQ(w.decodeLogFailure(), 0u);
+    EXPECT_TRUE(processedAndDeleted());
+}
+
 TEST_F(DecodesTest, AReplayInstallsItsChannelListButLeavesAFedRecordingItsOwn) {
     Window1 &w = open();
     feed(callLines(kStart));
@@ -157,9 +200,14 @@ TEST_F(DecodesTest, ClearDecodesEmptiesTheAreaAndClearParsersDropsPendingCalls) 
     Window1 &w = open();
     const QString logPath = dir.filePath(QStringLiteral("log.txt"));
     startLogging(logPath);
-    // A call left pending at the end of the file.
-    feed({decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 1, 1, 5, "XYZ")});
+    // A call left pending (a replay would close it at its end).
+    const std::vector<double> list{-7100000.0, 7100000.0, 14109000.0};
+    for (const QString &line : {decodeLine(kStart, 1, 2, "ABC"), decodeLine(kStart + 1, 1, 5, "XYZ")}) {
+        w.intake()->ProcessDecode(line, list);
+        w.intake()->ParseDecode(line, list);
+    }
     ASSERT_EQ(w.intake()->parserDictionary().size(), 1u);
+    ASSERT_NE(w.intake()->parserDictionary().find(7100000.0)->lastTimeStamp(), 0.0);
     choose("EditClearDecodes");
     EXPECT_TRUE(area().isEmpty());
     EXPECT_FALSE(readFile(logPath).isEmpty()) << "the log keeps what was written";
