@@ -85,13 +85,15 @@ protected:
         return writeRecording(p, folder, kDeadTime);
     }
 
-    // Every line of the decode area is an expected message, every expected
-    // message is there, and the automatic log holds the same lines.
-    void expectMessages(ProgramDriver &program, const std::vector<Message> &expected) {
+    // Every line of the decode area is an expected message or one of the
+    // expected other lines, every expected message is there, and the
+    // automatic log holds the same messages.
+    void expectMessages(ProgramDriver &program, const std::vector<Message> &expected,
+                        const QStringList &expectedOthers = {}) {
         QStringList others;
         const std::vector<Message> shown = messagesIn(program.decodeText(), &others);
         EXPECT_EQ(sorted(shown), sorted(expected)) << program.decodeText().toStdString();
-        EXPECT_TRUE(others.isEmpty()) << others.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(others, expectedOthers) << others.join(QLatin1Char('\n')).toStdString();
 
         program.choose(QStringLiteral("FileStopLogging"));
         QStringList logOthers;

@@ -26,7 +26,7 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
         write(plan(Writer::SdrConsoleWav, SampleFormat::Int16, 9'000'000, kT0 + 12'600, "CW"), folder);
     const WrittenRecording sdrConsoleRf64 =
         write(plan(Writer::SdrConsoleRf64, SampleFormat::Int24, 11'000'000, kT0 + 14'400, "CR"), folder);
-    // WinRadio recordings are recognised but never read: rejected, kept, silent.
+    // WinRadio recordings are recognised but never read: rejected with one line, kept.
     const WrittenRecording winRadio =
         write(plan(Writer::WinRadio, SampleFormat::Int16, 7'000'000, kT0 + 1800, "WR"), folder);
 
@@ -45,7 +45,9 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
             << "fed to its end, so deleted: " << fed->path.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(winRadio.path)) << "a rejected recording is never deleted";
-    expectMessages(program, expected);
+    expectMessages(program, expected,
+                   {QStringLiteral("Skipped file ") + QFileInfo(winRadio.path).fileName() +
+                    QStringLiteral(": not a recording this program reads")});
 
     // Every message here is closed by the time-out, so the lines follow the
     // recordings' time order.

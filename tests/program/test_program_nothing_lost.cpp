@@ -1,0 +1,53 @@
+// The whole program with a recording that is cut short while it is fed, as
+// when a recorder's disk fills or a file is truncated by another program:
+// what was fed is decoded and logged in full, the recording is reported as
+// cut short and kept although delete after processing is on, and the
+// recording queued behind it is processed and deleted as usual.
+
+#include "ProgramEndToEnd.h"
+
+#include <QRegularExpression>
+
+namespace ale::e2e {
+namespace {
+
+TEST_F(ProgramEndToEnd, RecordingTruncatedWhileFedIsKeptAndEveryDecodeOfItShown) {
+    // Every call of the first recording is closed within its first ten seconds.
+    const WrittenRecording truncated =
+        write(plan(Writer::SdrSharp, SampleFormat::Int16, 7'000'000, kT0, "TR"), dir.path());
+    const WrittenRecording whole =
+        write(plan(Writer::SdrSharp, SampleFormat::Int16, 10'000'000, kT0 + 3600, "WH"), dir.path());
+    const qint64 fullSize = QFileInfo(truncated.path).size();
+
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(program.openIqFiles({whole.path, truncated.path}));
+
+    // Ten seconds in, the file loses its last four and a half seconds.
+    const auto fedSeconds = [&] {
+        const PipelineState &state = program.window().pipeline()->state();
+        return state.bytesPerSecond > 0 ? state.bytesReadSoFar / state.bytesPerSecond : 0;
+    };
+    ASSERT_TRUE(program.runUntil([&] { return fedSeconds() >= 10; }, kRunTimeoutMs));
+    const int64_t bytesPerSecond = program.window().pipeline()->state().bytesPerSecond;
+    ASSERT_TRUE(QFile::resize(truncated.path, fullSize - bytesPerSecond * 9 / 2));
+    ASSERT_TRUE(
+        program.runUntil([&] { return program.idle() && !QFileInfo::exists(whole.path); }, kRunTimeoutMs))
+        << program.decodeText().toStdString();
+
+    EXPECT_TRUE(QFileInfo::exists(truncated.path)) << "cut short, so never deleted";
+    QStringList others;
+    messagesIn(program.decodeText(), &others);
+    ASSERT_EQ(others.size(), 1) << others.join(QLatin1Char('\n')).toStdString();
+    const QRegularExpression cutShort(QStringLiteral("^Recording ") +
+                                      QRegularExpression::escape(QFileInfo(truncated.path).fileName()) +
+                                      QStringLiteral(" was cut short: 1[01] of the 16 seconds its header "
+                                                     "promised were fed$"));
+    EXPECT_TRUE(cutShort.match(others.front()).hasMatch()) << others.front().toStdString();
+    std::vector<Message> expected = truncated.expected;
+    expected.insert(expected.end(), whole.expected.begin(), whole.expected.end());
+    expectMessages(program, expected, others);
+}
+
+} // namespace
+} // namespace ale::e2e
