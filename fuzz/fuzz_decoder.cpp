@@ -30,6 +30,13 @@ public:
         std::memcpy(&v, bytes, sizeof v);
         return v;
     }
+    // Any 64-bit integer, from the next eight bytes.
+    int64_t integer() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | byte();
+        return int64_t(v);
+    }
     const uint8_t *rest(size_t &count) {
         count = size_ - pos_;
         const uint8_t *p = data_ + pos_;
@@ -81,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ale_harrow_settings(in.pick(0, 2), in.byte() & 1, in.pick(-2, 7));
 
     const int64_t rate = in.pick(0, 48'000);
-    const int64_t initRate = in.byte() < 240 ? rate : int64_t(in.real());
+    const int64_t initRate = in.byte() < 240 ? rate : in.integer();
     const int64_t centre = in.pick(0, 30'000) * 1000;
     std::vector<double> channels;
     for (int64_t n = in.pick(0, 64); n > 0; --n)
