@@ -1,5 +1,6 @@
 #include "search/SearchParametersFile.h"
 
+#include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFiles.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <optional>
 
 namespace ale {
 namespace {
@@ -38,23 +40,33 @@ void appendRows(QByteArray &text, const QStringList &rows) {
     }
 }
 
+// -2^63 is the lowest int64; 2^63 is already beyond the highest.
+constexpr double kInt64Limit = 9223372036854775808.0;
+
+// The whole kHz of a row value above 0; nothing for a value at or below 0,
+// not finite, or beyond the 64-bit range.
+std::optional<int64_t> positiveKhz(double value) {
+    if (!(value > 0 && value < kInt64Limit))
+        return std::nullopt;
+    return toInt64(value);
+}
+
 // Turns rows into single kHz (singles) or bands (lows and highs, in step).
 void addRows(const QStringList &rows, std::vector<int64_t> &singles, std::vector<int64_t> &lows,
              std::vector<int64_t> &highs) {
     for (const QString &row : rows) {
         const QStringList parts = row.split(QLatin1Char('-'));
         if (parts.size() == 2) {
-            const double low = readNumber(QStringView(parts[0]));
-            const double high = readNumber(QStringView(parts[1]));
-            if (low > 0 && high > 0) {
-                lows.push_back(toInt64(low));
-                highs.push_back(toInt64(high));
+            const auto low = positiveKhz(readNumber(QStringView(parts[0])));
+            const auto high = positiveKhz(readNumber(QStringView(parts[1])));
+            if (low && high) {
+                lows.push_back(*low);
+                highs.push_back(*high);
             }
             continue;
         }
-        const double single = readNumber(QStringView(row));
-        if (single > 0)
-            singles.push_back(toInt64(single));
+        if (const auto single = positiveKhz(readNumber(QStringView(row))))
+            singles.push_back(*single);
     }
 }
 
@@ -62,9 +74,7 @@ void addRows(const QStringList &rows, std::vector<int64_t> &singles, std::vector
 
 int64_t searchFileLineValue(const QString &line) {
     const double value = std::trunc(readNumber(QStringView(line)));
-    // -2^63 is the lowest int64; 2^63 is already beyond the highest.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!(value >= -kLimit && value < kLimit))
+    if (!(value >= -kInt64Limit && value < kInt64Limit))
         return 0;
     return toInt64(value);
 }
@@ -96,18 +106,29 @@ QByteArray searchParametersFileText(const SearchParametersDocument &document) {
     return text;
 }
 
-bool writeSearchParametersFile(const QString &path, const SearchParametersDocument &document) {
-    if (path.isEmpty())
-        return false;
-    const QByteArray text = searchParametersFileText(document);
+bool writeSearchParametersFile(const QString &path, const SearchParametersDocument &document,
+                               QString *failure) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto failed = [&] {
+        if (failure)
+            *failure = IoError(static_cast<int>(file.error()), file.errorString()).displayText();
         return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
+    };
+    if (path.isEmpty()) {
+        if (failure)
+            *failure = IoError(static_cast<int>(QFileDevice::OpenError), QStringLiteral("No file name"))
+                           .displayText();
         return false;
     }
-    return file.commit();
+    const QByteArray text = searchParametersFileText(document);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
+    if (file.write(text) != text.size()) {
+        const bool reported = failed();
+        file.cancelWriting();
+        return reported;
+    }
+    return file.commit() || failed();
 }
 
 void UpdateParameters(const SearchParametersDocument &document, SearchParametersClass &record) {

@@ -54,14 +54,19 @@ QByteArray searchParametersFileText(const SearchParametersDocument &document);
 
 // Replaces the file at path with the document (WindowSearchParameters.SaveAsFile).
 // The new content is written beside it and takes its place only when it is
-// complete, so a failed save leaves the old file as it was. False on failure.
-bool writeSearchParametersFile(const QString &path, const SearchParametersDocument &document);
+// complete, so a failed save leaves the old file as it was. False on failure;
+// then failure, when given, receives the system's error as "Error: " + number
+// + " " + message.
+bool writeSearchParametersFile(const QString &path, const SearchParametersDocument &document,
+                               QString *failure = nullptr);
 
 // WindowSearchParameters.UpdateParameters: rewrites the record from the
 // document. A row "low-high" whose two parts both read above 0 adds a band
 // (each edge truncated to whole kHz, lower not checked against upper); a row
 // of two parts that are not both above 0 adds nothing; any other row that
-// reads above 0 adds a single kHz. Element 10 of freqSteps is left alone.
+// reads above 0 adds a single kHz. A value that is not finite or does not fit
+// a 64-bit kHz count counts as not above 0. Element 10 of freqSteps is left
+// alone.
 void UpdateParameters(const SearchParametersDocument &document, SearchParametersClass &record);
 
 } // namespace ale

@@ -132,9 +132,13 @@ TEST_F(SearchParametersFileTest, SavingReplacesTheWholeOldFile) {
 }
 
 TEST_F(SearchParametersFileTest, AFailedSaveReportsItAndLeavesNoFile) {
-    EXPECT_FALSE(writeSearchParametersFile(path(QStringLiteral("no/such/folder.txt")), sample()));
+    QString failure;
+    EXPECT_FALSE(writeSearchParametersFile(path(QStringLiteral("no/such/folder.txt")), sample(), &failure));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("no/such/folder.txt"))));
-    EXPECT_FALSE(writeSearchParametersFile(QString(), sample()));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Error: "))) << failure.toStdString();
+    failure.clear();
+    EXPECT_FALSE(writeSearchParametersFile(QString(), sample(), &failure));
+    EXPECT_FALSE(failure.isEmpty());
 }
 
 TEST_F(SearchParametersFileTest, ALineBreakInARowIsWrittenAsABlank) {
@@ -187,6 +191,19 @@ TEST(UpdateParameters, TurnsBoxesAndRowsIntoTheRecord) {
     EXPECT_EQ(record.excludeFreq, (std::vector<int64_t>{7001}));
     EXPECT_EQ(record.excludesLowFreq, (std::vector<int64_t>{8000}));
     EXPECT_EQ(record.excludesHighFreq, (std::vector<int64_t>{9000}));
+}
+
+TEST(UpdateParameters, ARowValueBeyondTheIntegerRangeAddsNothing) {
+    const QString huge = QString(400, QLatin1Char('9'));
+    SearchParametersDocument doc;
+    doc.includeRows = {QStringLiteral("99999999999999999999"), huge,
+                       QStringLiteral("9000000000000000000"),  QStringLiteral("6000-99999999999999999999"),
+                       huge + QStringLiteral("-7000"),         QStringLiteral("&hFFFFFFFFFFFFFFFFFFFF")};
+    SearchParametersClass record;
+    UpdateParameters(doc, record);
+    EXPECT_EQ(record.includeFreq, (std::vector<int64_t>{9000000000000000000}));
+    EXPECT_TRUE(record.includesLowFreq.empty());
+    EXPECT_TRUE(record.includesHighFreq.empty());
 }
 
 } // namespace
