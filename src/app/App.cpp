@@ -49,6 +49,14 @@ QString prefsNotWrittenText(const QString &why) {
 
 QString productPageUrl() { return QStringLiteral(ALE_PRODUCT_PAGE); }
 
+QString textFileFilter() {
+    const App *application = app();
+    if (application && !application->textType().extension.isEmpty())
+        return application->textType().dialogFilter();
+    return FileType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")}
+        .dialogFilter();
+}
+
 App::App(AppServices services, QObject *parent) : QObject(parent), services_(std::move(services)) {
     g_app = this;
 }
@@ -158,7 +166,7 @@ bool App::_FileNewSearchParametersWindow_Action() {
 
 bool App::_FileOpenSearchParametersWindow_Action() {
     const QStringList chosen =
-        dialogs().openFiles(QStringLiteral("Select a Text file"), textType_.dialogFilter(), false);
+        dialogs().openFiles(QStringLiteral("Select a Text file"), textFileFilter(), false);
     if (chosen.isEmpty())
         return true;
     if (services_.openSearchParametersWindow)

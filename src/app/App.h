@@ -127,4 +127,8 @@ QString prefsNotWrittenText(const QString &why);
 // The address of the product web page; empty when none is configured.
 QString productPageUrl();
 
+// The file-dialog filter of App.textType; the text file type's filter also
+// before start-up has made it.
+QString textFileFilter();
+
 } // namespace ale

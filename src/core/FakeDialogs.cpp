@@ -29,8 +29,9 @@ QStringList FakeDialogs::openFiles(const QString &title, const QString &, bool) 
     return takeFront(openFileAnswers, QStringList());
 }
 
-QString FakeDialogs::saveFile(const QString &title, const QString &, const QString &) {
+QString FakeDialogs::saveFile(const QString &title, const QString &, const QString &suggestedName) {
     calls << QStringLiteral("saveFile: ") + title;
+    suggestedNames << suggestedName;
     return takeFront(saveFileAnswers, QString());
 }
 

@@ -30,6 +30,7 @@ public:
     QString chooseFolder(const QString &title, const QString &prompt,
                          const QString &initialFolder = QString()) override;
     QStringList initialFolders; // initialFolder of every chooseFolder call
+    QStringList suggestedNames; // suggestedName of every saveFile call
     std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) override;
     void openUrl(const QString &url) override;
 };

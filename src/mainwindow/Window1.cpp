@@ -96,15 +96,6 @@ double appliedPointSize(int64_t textSize) {
     return std::min(static_cast<double>(textSize), kLargestAppliedPointSize);
 }
 
-// The text-file filter of the file dialogs.
-QString textFileFilter() {
-    const App *application = app();
-    if (application && !application->textType().extension.isEmpty())
-        return application->textType().dialogFilter();
-    return FileType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")}
-        .dialogFilter();
-}
-
 void removeAllChildren(MenuItem &menu) {
     while (menu.Count() > 0)
         menu.Remove(menu.Count() - 1);

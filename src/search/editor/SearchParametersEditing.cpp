@@ -1,0 +1,114 @@
+#include "search/editor/SearchParametersEditing.h"
+
+#include "app/App.h"
+#include "config/Settings.h"
+#include "core/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ale {
+namespace {
+
+ActiveSearchParametersSource &source() {
+    static ActiveSearchParametersSource instance;
+    return instance;
+}
+
+const QString kUntitled = QStringLiteral("untitled.txt");
+
+DialogSpec saveChangesDialog() {
+    DialogSpec dialog;
+    dialog.icon = DialogIcon::Caution;
+    dialog.actionButton = QStringLiteral("Save");
+    dialog.cancelButton = QStringLiteral("Cancel");
+    dialog.alternateButton = QStringLiteral("Don't Save");
+    dialog.message = QStringLiteral("Do you want to save changes to this document before closing?");
+    dialog.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
+    return dialog;
+}
+
+QString nativePath(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+} // namespace
+
+void setActiveSearchParametersSource(ActiveSearchParametersSource instance) { source() = std::move(instance); }
+
+SearchParametersClass *activeSearchParameters() { return source() ? source()() : nullptr; }
+
+ContextMenuPlan planContextMenu(int64_t x, int64_t y, const std::function<int64_t()> &rowAtPoint,
+                                int64_t rowCount) {
+    if (x < 0 || y < 0)
+        return {false, false, -1};
+    const int64_t row = rowAtPoint();
+    return {true, isListRow(row, rowCount), row};
+}
+
+bool isListRow(int64_t row, int64_t rowCount) { return row >= 0 && row < rowCount; }
+
+void SearchParametersEditorDocument::UpdateParameters() {
+    if (SearchParametersClass *record = activeSearchParameters())
+        ale::UpdateParameters(controls_.contents(), *record);
+}
+
+SearchFileLoad SearchParametersEditorDocument::LoadFile(const QString &path) {
+    SearchParametersDocument document = controls_.contents();
+    const SearchFileLoad result = readSearchParametersFile(path, document);
+    if (result == SearchFileLoad::NoFile)
+        return result;
+    controls_.showContents(document);
+    if (result == SearchFileLoad::Loaded) {
+        ourFile_ = path;
+        dirty_ = false;
+        UpdateParameters();
+    }
+    return result;
+}
+
+bool SearchParametersEditorDocument::SaveAsFile(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    ourFile_ = path;
+    QString failure;
+    if (!writeSearchParametersFile(path, controls_.contents(), &failure)) {
+        dialogs().messageBox(QStringLiteral("Could not save search parameters file ") + nativePath(path) +
+                             QLatin1Char('\n') + failure);
+        return false;
+    }
+    dirty_ = false;
+    UpdateParameters();
+    return true;
+}
+
+bool SearchParametersEditorDocument::SaveFile() { return SaveAsFile(ourFile_); }
+
+bool SearchParametersEditorDocument::HandleClose() {
+    switch (dialogs().modalDialog(saveChangesDialog())) {
+    case DialogChoice::Action: {
+        if (!ourFile_.isEmpty())
+            return !SaveFile();
+        const QString chosen = dialogs().saveFile(QStringLiteral("Save As"), textFileFilter(), kUntitled);
+        if (chosen.isEmpty())
+            return true;
+        return !SaveAsFile(chosen);
+    }
+    case DialogChoice::Alternate: return false;
+    case DialogChoice::Cancel: break;
+    }
+    return true;
+}
+
+void SearchParametersEditorDocument::saveAsChosenFile() {
+    const QString chosen =
+        dialogs().saveFile(QStringLiteral("Save Bands As Text File"), textFileFilter(), kUntitled);
+    if (!chosen.isEmpty())
+        SaveAsFile(chosen);
+}
+
+void SearchParametersEditorDocument::setAsDefault() {
+    if (ourFile_.isEmpty() || !QFileInfo::exists(ourFile_))
+        return;
+    appSettings().prefsDefaultParametersFile = nativePath(ourFile_);
+}
+
+} // namespace ale
