@@ -9,6 +9,7 @@
 #include "menus/MainMenuBar.h"
 #include "pipeline/CallsignLookup.h"
 #include "queue/WindowIqFilesToProcess.h"
+#include "search/editor/WindowSearchParameters.h"
 #include "settings/WindowPreferences.h"
 #include "update/VersionCheck.h"
 
@@ -35,6 +36,14 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     setPreferencesActions(
         {[this] { app_->Ale_Settings(); }, [] { Window1::instance().OpenAutoLoggingFile(); }});
     services.CheckForTheLatestVersion = [] { startVersionCheck(versionServerHost(), productPageUrl()); };
+    services.openSearchParametersWindow = openSearchParametersWindow;
+    services.loadAndCloseSearchParameters = loadAndCloseSearchParameters;
+    // Editors write the main window's search parameters only while it
+    // exists: an edit never makes a main window.
+    setActiveSearchParametersSource([]() -> SearchParametersClass * {
+        Window1 *window = Window1::existing();
+        return window ? window->theSearchParameters() : nullptr;
+    });
 
     MainMenuBar::instance();
     app_ = std::make_unique<App>(services);

@@ -28,11 +28,15 @@ DialogSpec saveChangesDialog() {
     return dialog;
 }
 
-QString nativePath(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+QString nativePath(const QString &path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
 
 } // namespace
 
-void setActiveSearchParametersSource(ActiveSearchParametersSource instance) { source() = std::move(instance); }
+void setActiveSearchParametersSource(ActiveSearchParametersSource instance) {
+    source() = std::move(instance);
+}
 
 SearchParametersClass *activeSearchParameters() { return source() ? source()() : nullptr; }
 

@@ -212,20 +212,23 @@ TEST_F(EditorDocumentTest, SaveAsOffersUntitledAndCancelChangesNothing) {
     EXPECT_EQ(readText(path(QStringLiteral("second.txt"))), searchParametersFileText(sample()));
     EXPECT_EQ(dialogs_.calls, (QStringList{QStringLiteral("saveFile: Save Bands As Text File"),
                                            QStringLiteral("saveFile: Save Bands As Text File")}));
-    EXPECT_EQ(dialogs_.suggestedNames, (QStringList{QStringLiteral("untitled.txt"), QStringLiteral("untitled.txt")}));
+    EXPECT_EQ(dialogs_.suggestedNames,
+              (QStringList{QStringLiteral("untitled.txt"), QStringLiteral("untitled.txt")}));
 }
 
 TEST_F(EditorDocumentTest, SetAsDefaultStoresOnlyAnExistingFile) {
     ASSERT_TRUE(document_.SaveAsFile(path(QStringLiteral("a.txt"))));
     document_.markEdited();
     document_.setAsDefault();
-    EXPECT_EQ(appSettings().prefsDefaultParametersFile, QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
+    EXPECT_EQ(appSettings().prefsDefaultParametersFile,
+              QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
     EXPECT_TRUE(document_.dirty());
 
     ASSERT_TRUE(document_.SaveAsFile(path(QStringLiteral("b.txt"))));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("b.txt"))));
     document_.setAsDefault();
-    EXPECT_EQ(appSettings().prefsDefaultParametersFile, QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
+    EXPECT_EQ(appSettings().prefsDefaultParametersFile,
+              QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
 }
 
 TEST_F(EditorDocumentTest, WithoutActiveParametersApplyingChangesNothing) {
@@ -244,8 +247,9 @@ TEST(ContextMenuPlan, NegativePointsShowNoMenuAndOnlyRealRowsOfferDelete) {
         ContextMenuPlan plan;
     };
     const Case cases[] = {
-        {-1, -1, 2, 5, {false, false, -1}}, {10, -1, 2, 5, {false, false, -1}}, {-3, 4, 2, 5, {false, false, -1}},
-        {10, 40, 2, 5, {true, true, 2}},    {10, 90, -1, 5, {true, false, -1}}, {10, 90, 5, 5, {true, false, 5}},
+        {-1, -1, 2, 5, {false, false, -1}}, {10, -1, 2, 5, {false, false, -1}},
+        {-3, 4, 2, 5, {false, false, -1}},  {10, 40, 2, 5, {true, true, 2}},
+        {10, 90, -1, 5, {true, false, -1}}, {10, 90, 5, 5, {true, false, 5}},
         {0, 0, -1, 0, {true, false, -1}},
     };
     for (const Case &c : cases) {
