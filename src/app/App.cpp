@@ -4,10 +4,10 @@
 #include "app/KeepAwake.h"
 #include "app/PrefsFile.h"
 #include "callsigns/CallsignsClass.h"
-#include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Guarded.h"
+#include "core/UnattendedDialogs.h"
 #include "pipeline/decoderlib/DecoderLib.h"
 
 #include <QCursor>
@@ -23,13 +23,6 @@ namespace ale {
 namespace {
 
 App *g_app = nullptr;
-
-// Standard error, and the decode area while the main window still has one.
-void reportAtQuit(const QString &text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-    appendToDecodeArea(text + lineEnd());
-}
 
 } // namespace
 
@@ -124,9 +117,9 @@ bool App::Event_CancelClose() {
     try {
         WritePrefs();
     } catch (const IoError &error) {
-        reportAtQuit(prefsNotWrittenText(error.displayText()));
+        reportUnattended(prefsNotWrittenText(error.displayText()));
     } catch (...) {
-        reportAtQuit(prefsNotWrittenText(describeCurrentException()));
+        reportUnattended(prefsNotWrittenText(describeCurrentException()));
     }
     return false;
 }

@@ -14,4 +14,6 @@ Dialogs &dialogs() {
 
 void setDialogs(Dialogs *instance) { g_dialogs = instance; }
 
+Dialogs *installedDialogs() { return g_dialogs; }
+
 } // namespace ale

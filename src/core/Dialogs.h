@@ -48,5 +48,20 @@ public:
 // The program-wide instance; set once at start (the Qt dialogs) or by a test.
 Dialogs &dialogs();
 void setDialogs(Dialogs *instance);
+// The installed instance, or nullptr when none is.
+Dialogs *installedDialogs();
+
+// Dialogs of kind D installed for a scope; the previous ones come back at its end.
+template <class D>
+class ScopedDialogs : public D {
+public:
+    ScopedDialogs() : previous_(installedDialogs()) { setDialogs(this); }
+    ~ScopedDialogs() override { setDialogs(previous_); }
+    ScopedDialogs(const ScopedDialogs &) = delete;
+    ScopedDialogs &operator=(const ScopedDialogs &) = delete;
+
+private:
+    Dialogs *previous_ = nullptr;
+};
 
 } // namespace ale

@@ -51,15 +51,4 @@ void FakeDialogs::openUrl(const QString &url) {
     openedUrls << url;
 }
 
-ScopedFakeDialogs::ScopedFakeDialogs() {
-    try {
-        previous_ = &dialogs();
-    } catch (const NilObject &) {
-        previous_ = nullptr;
-    }
-    setDialogs(this);
-}
-
-ScopedFakeDialogs::~ScopedFakeDialogs() { setDialogs(previous_); }
-
 } // namespace ale

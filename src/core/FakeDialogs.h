@@ -36,15 +36,6 @@ public:
 };
 
 // Installs a fake for the lifetime of a test scope and restores the previous one.
-class ScopedFakeDialogs : public FakeDialogs {
-public:
-    ScopedFakeDialogs();
-    ~ScopedFakeDialogs() override;
-    ScopedFakeDialogs(const ScopedFakeDialogs &) = delete;
-    ScopedFakeDialogs &operator=(const ScopedFakeDialogs &) = delete;
-
-private:
-    Dialogs *previous_ = nullptr;
-};
+class ScopedFakeDialogs : public ScopedDialogs<FakeDialogs> {};
 
 } // namespace ale

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "callsigns/CallsignsClass.h"
 #include "core/Guarded.h"
+#include "core/UnattendedDialogs.h"
 #include "mainwindow/Window1.h"
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
@@ -54,6 +55,8 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, context_.get(), [this] {
         if (!quitHandled_) {
             quitHandled_ = true;
+            // Nobody is waited for here: a quit by signal has no one to click.
+            const ScopedUnattendedDialogs unattended;
             // An open settings window stores its values before they are written.
             guarded(closeWindowPreferences);
             guarded([this] { app_->Event_CancelClose(); });

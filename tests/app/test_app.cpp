@@ -4,9 +4,9 @@
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
+#include "tests/support/BlockedPrefsFolder.h"
 #include "tests/support/SettingsGuard.h"
 
-#include <QDir>
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -132,14 +132,8 @@ TEST_F(AppTest, FailedStartUpLeavesTheUsersPreferencesAlone) {
 // The preferences folder's place is taken by a file, so nothing can be
 // written there (whoever runs the test, root included).
 TEST_F(AppTest, UnwritablePreferencesNeverStopTheProgramNorHoldItsQuit) {
-    const QString folder = prefsFolderPath();
-    QDir(folder).removeRecursively();
-    struct Blocker {
-        QFile file;
-        ~Blocker() { file.remove(); }
-    } blocker{QFile(folder)};
-    ASSERT_TRUE(blocker.file.open(QIODevice::WriteOnly));
-    blocker.file.close();
+    const test::BlockedPrefsFolder blocked;
+    ASSERT_TRUE(blocked.blocked());
     RecordingDecodeArea decodeText;
     ScopedDecodeArea decodeScope(&decodeText);
 
