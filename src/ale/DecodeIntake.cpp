@@ -54,27 +54,25 @@ QString DecodeIntake::ParseDecode(QStringView line, std::span<const double> freq
     const QString printed = parsers_.parseWord(*fields, *freq);
     if (printed.isEmpty())
         return QString();
-    appendToDecodeArea(printed);
+    showMessageLine(printed);
+    return printed;
+}
+
+void DecodeIntake::showMessageLine(const QString &line) {
+    appendToDecodeArea(line);
     if (appSettings().prefsAutoScrollMessagesWindows)
         host_.scrollDecodeAreaToEnd();
-    host_.writeDecodeLog(printed);
-    return printed;
+    host_.writeDecodeLog(line);
 }
 
 void DecodeIntake::ParseHeartbeat(int64_t kind, double time) {
     parsers_.distributeHeartbeat(
-        kind, time, [this](const QString &line) { showTimeOutLine(line); }, &rawLog_);
+        kind, time, [this](const QString &line) { showMessageLine(line); }, &rawLog_);
 }
 
 void DecodeIntake::CloseOpenCalls(double time) {
     parsers_.closeOpenCalls(
-        time, [this](const QString &line) { showTimeOutLine(line); }, &rawLog_);
-}
-
-void DecodeIntake::showTimeOutLine(const QString &line) {
-    appendToDecodeArea(line);
-    if (line.size() > 2)
-        host_.writeDecodeLog(line);
+        time, [this](const QString &line) { showMessageLine(line); }, &rawLog_);
 }
 
 void DecodeIntake::SaveRawAleWord(QStringView line, const QString &parseResult,

@@ -61,7 +61,7 @@ public:
     QString ParseDecode(QStringView line, std::span<const double> freqList);
     // Window1.ParseHeartbeat: kind 8 (recording time advanced) or 9 (end of
     // data) at `time`, seconds since 1904-01-01, to every assembler; each
-    // time-out message is appended and logged (not scrolled).
+    // time-out message is shown as a word-completed one is.
     void ParseHeartbeat(int64_t kind, double time);
     // The end of the data at `time`: every call still pending is closed,
     // shown and logged as a time-out message stamped with `time`.
@@ -71,8 +71,9 @@ public:
 
 private:
     void trimDecodeArea();
-    // Appends a time-out message line and logs it.
-    void showTimeOutLine(const QString &line);
+    // Appends a message line, scrolls to it while auto-scroll is on and
+    // writes it to the decode log.
+    void showMessageLine(const QString &line);
 
     IntakeHost &host_;
     ParserDictionary parsers_;

@@ -193,14 +193,21 @@ bool App::_EditAutoScrollMessagesWindows_Action() {
     return true;
 }
 
-bool App::_EditEditAboutTessalyALEHW_Action() {
+DialogSpec aboutBox(const QString &productPage) {
     DialogSpec dialog;
-    dialog.message = kLongVersion + kAboutNotice;
+    dialog.message = App::kLongVersion + App::kAboutNotice;
     dialog.icon = DialogIcon::Note;
     dialog.actionButton = QStringLiteral("OK");
-    dialog.alternateButton = QStringLiteral("Visit Website");
-    if (dialogs().modalDialog(dialog) == DialogChoice::Alternate && !productPageUrl().isEmpty())
-        dialogs().openUrl(productPageUrl());
+    // Without a product page the button would do nothing: it is not shown.
+    if (!productPage.isEmpty())
+        dialog.alternateButton = QStringLiteral("Visit Website");
+    return dialog;
+}
+
+bool App::_EditEditAboutTessalyALEHW_Action() {
+    const QString page = productPageUrl();
+    if (dialogs().modalDialog(aboutBox(page)) == DialogChoice::Alternate && !page.isEmpty())
+        dialogs().openUrl(page);
     return true;
 }
 

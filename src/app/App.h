@@ -131,4 +131,8 @@ QString productPageUrl();
 // before start-up has made it.
 QString textFileFilter();
 
+// The About box: the long version and the notice, "OK", and "Visit Website"
+// only when there is a product page to visit.
+DialogSpec aboutBox(const QString &productPage);
+
 } // namespace ale

@@ -338,7 +338,7 @@ void readPrefs(Settings &settings, const QString &path) {
 void writePrefs(const Settings &settings, const QString &path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw IoError(static_cast<int>(QFileDevice::OpenError),
+        throw IoError(lastSystemIoError(QString()).code(),
                       QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder));
     const QByteArray bytes = encodePrefs(settings);
     QSaveFile file(path);

@@ -76,8 +76,11 @@ void WindowFrameKeeper::SetOurPositionFromSaved() {
     restored_ = true;
 }
 
+// The first show() delivers the window's pending move and resize before the
+// window counts as visible: those are not the user's, and storing them would
+// overwrite a saved frame the restore rejected (a screen not attached now).
 bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event) {
-    if (restored_ && watched == window_) {
+    if (restored_ && watched == window_ && window_->isVisible()) {
         if (event->type() == QEvent::Move) {
             *saved_.left = window_->x();
             *saved_.top = window_->y();

@@ -39,7 +39,8 @@ RestorePlan planRestore(const Frame &saved, const std::vector<Frame> &screens);
 
 // Applies the restore rule to a window and from then on copies its moves and
 // resizes into the saved frame. Moves and resizes before the restore (the
-// window being created) are never stored.
+// window being created) and while the window is hidden (those its first
+// show delivers included) are never stored.
 class WindowFrameKeeper : public QObject {
 public:
     WindowFrameKeeper(QWidget *window, SavedFrameRef saved);

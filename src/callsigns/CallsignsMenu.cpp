@@ -103,7 +103,8 @@ void CallsignsMenuController::ReadFromCallsignsFile(const QString &path) {
 
 void CallsignsMenuController::OpenCallsignsMenu() {
     BuildCallsignsMenu();
-    if (appSettings().prefsDefaultCallsignFile == kLoadAll) {
+    // Compared without case, as the file items are.
+    if (appSettings().prefsDefaultCallsignFile.compare(kLoadAll, Qt::CaseInsensitive) == 0) {
         LoadAllCallsigns();
         checkLoadAll();
     }

@@ -30,6 +30,10 @@ struct DialogSpec {
 
 enum class DialogChoice { Action, Cancel, Alternate };
 
+// What a save dialog does when an existing file is chosen: ask whether to
+// replace it, or take it without asking (a log is appended to, never replaced).
+enum class ExistingFile { AskToReplace, AppendTo };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -37,7 +41,14 @@ public:
     virtual DialogChoice modalDialog(const DialogSpec &dialog) = 0;
     // filter: a file-dialog name filter such as "WAV files (*.wav *.WAV)"; empty for all files.
     virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
+    // Asks before an existing file is chosen.
     virtual QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) = 0;
+    // A file to append to (a log): an existing file is taken without asking
+    // to replace it. Dialogs that never ask answer as saveFile does.
+    virtual QString saveFileToAppendTo(const QString &title, const QString &filter,
+                                       const QString &suggestedName) {
+        return saveFile(title, filter, suggestedName);
+    }
     // initialFolder: where the dialog opens; empty for the platform's choice.
     virtual QString chooseFolder(const QString &title, const QString &prompt,
                                  const QString &initialFolder = QString()) = 0;

@@ -1,5 +1,8 @@
 #include "core/Errors.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace ale {
 
 IoError::IoError(int code, const QString &message)
@@ -8,6 +11,13 @@ IoError::IoError(int code, const QString &message)
 
 QString IoError::displayText() const {
     return QStringLiteral("Error: ") + QString::number(code_) + QLatin1Char(' ') + message_;
+}
+
+IoError systemIoError(int number) { return IoError(number, QString::fromLocal8Bit(std::strerror(number))); }
+
+IoError lastSystemIoError(const QString &fallbackText) {
+    const int number = errno;
+    return number != 0 ? systemIoError(number) : IoError(EIO, fallbackText);
 }
 
 FunctionNotFound::FunctionNotFound(const QString &what)

@@ -20,6 +20,14 @@ private:
     QString message_;
 };
 
+// The error a number stands for in the system's own words ("Not a
+// directory" for ENOTDIR), shown as "Error: 20 Not a directory".
+IoError systemIoError(int number);
+
+// The error the last failed system call left in errno; when it left none,
+// EIO with fallbackText (what the failing layer said).
+IoError lastSystemIoError(const QString &fallbackText);
+
 // A library file or one of its entry points could not be found.
 class FunctionNotFound : public std::runtime_error {
 public:

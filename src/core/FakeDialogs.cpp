@@ -24,14 +24,27 @@ DialogChoice FakeDialogs::modalDialog(const DialogSpec &dialog) {
     return takeFront(choices, DialogChoice::Cancel);
 }
 
-QStringList FakeDialogs::openFiles(const QString &title, const QString &, bool) {
+QStringList FakeDialogs::openFiles(const QString &title, const QString &filter, bool) {
     calls << QStringLiteral("openFiles: ") + title;
+    filters << filter;
     return takeFront(openFileAnswers, QStringList());
 }
 
-QString FakeDialogs::saveFile(const QString &title, const QString &, const QString &suggestedName) {
+QString FakeDialogs::saveFile(const QString &title, const QString &filter, const QString &suggestedName) {
+    return answerSave(title, filter, suggestedName, ExistingFile::AskToReplace);
+}
+
+QString FakeDialogs::saveFileToAppendTo(const QString &title, const QString &filter,
+                                        const QString &suggestedName) {
+    return answerSave(title, filter, suggestedName, ExistingFile::AppendTo);
+}
+
+QString FakeDialogs::answerSave(const QString &title, const QString &filter, const QString &suggestedName,
+                                ExistingFile existing) {
     calls << QStringLiteral("saveFile: ") + title;
     suggestedNames << suggestedName;
+    filters << filter;
+    existingFileModes << existing;
     return takeFront(saveFileAnswers, QString());
 }
 

@@ -16,6 +16,8 @@ public:
     QStringList messages;          // texts of messageBox calls
     QList<DialogSpec> dialogSpecs; // specs of modalDialog calls
     QStringList openedUrls;
+    QStringList filters;                   // filter of every openFiles and saveFile call
+    QList<ExistingFile> existingFileModes; // of every saveFile call
 
     std::deque<DialogChoice> choices;
     std::deque<QStringList> openFileAnswers;
@@ -27,12 +29,18 @@ public:
     DialogChoice modalDialog(const DialogSpec &dialog) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override;
+    QString saveFileToAppendTo(const QString &title, const QString &filter,
+                               const QString &suggestedName) override;
     QString chooseFolder(const QString &title, const QString &prompt,
                          const QString &initialFolder = QString()) override;
     QStringList initialFolders; // initialFolder of every chooseFolder call
     QStringList suggestedNames; // suggestedName of every saveFile call
     std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) override;
     void openUrl(const QString &url) override;
+
+private:
+    QString answerSave(const QString &title, const QString &filter, const QString &suggestedName,
+                       ExistingFile existing);
 };
 
 // Installs a fake for the lifetime of a test scope and restores the previous one.

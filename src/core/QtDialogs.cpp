@@ -24,6 +24,12 @@ QMessageBox::Icon qtIcon(DialogIcon icon) {
     return QMessageBox::Information;
 }
 
+QString chooseSaveFile(const QString &title, const QString &filter, const QString &suggestedName,
+                       QFileDialog::Options options) {
+    reentrancy::BusyScope busy;
+    return QFileDialog::getSaveFileName(parentWindow(), title, suggestedName, filter, nullptr, options);
+}
+
 } // namespace
 
 void QtDialogs::messageBox(const QString &text) {
@@ -36,7 +42,9 @@ void QtDialogs::messageBox(const QString &text) {
 
 DialogChoice QtDialogs::modalDialog(const DialogSpec &dialog) {
     reentrancy::BusyScope busy;
-    QMessageBox box(qtIcon(dialog.icon), dialog.title, dialog.message, QMessageBox::NoButton, parentWindow());
+    // A dialog without a title of its own carries the program's name.
+    const QString title = dialog.title.isEmpty() ? QApplication::applicationDisplayName() : dialog.title;
+    QMessageBox box(qtIcon(dialog.icon), title, dialog.message, QMessageBox::NoButton, parentWindow());
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(dialog.explanation);
     QAbstractButton *action = box.addButton(dialog.actionButton, QMessageBox::AcceptRole);
@@ -65,8 +73,12 @@ QStringList QtDialogs::openFiles(const QString &title, const QString &filter, bo
 }
 
 QString QtDialogs::saveFile(const QString &title, const QString &filter, const QString &suggestedName) {
-    reentrancy::BusyScope busy;
-    return QFileDialog::getSaveFileName(parentWindow(), title, suggestedName, filter);
+    return chooseSaveFile(title, filter, suggestedName, QFileDialog::Options());
+}
+
+QString QtDialogs::saveFileToAppendTo(const QString &title, const QString &filter,
+                                      const QString &suggestedName) {
+    return chooseSaveFile(title, filter, suggestedName, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDialogs::chooseFolder(const QString &title, const QString &prompt, const QString &initialFolder) {

@@ -13,6 +13,8 @@ public:
     DialogChoice modalDialog(const DialogSpec &dialog) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override;
+    QString saveFileToAppendTo(const QString &title, const QString &filter,
+                               const QString &suggestedName) override;
     QString chooseFolder(const QString &title, const QString &prompt,
                          const QString &initialFolder = QString()) override;
     std::optional<Rgb> pickColour(const Rgb &initial, const QString &prompt) override;

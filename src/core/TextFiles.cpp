@@ -1,7 +1,9 @@
 #include "core/TextFiles.h"
 #include "core/Errors.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace ale {
@@ -70,6 +72,7 @@ std::optional<QString> TextLineReader::readLine() {
 
 std::unique_ptr<QFile> openTextForReading(const QString &path) {
     auto file = std::make_unique<QFile>(path);
+    errno = 0;
     if (!file->open(QIODevice::ReadOnly))
         throwFileError(*file);
     return file;
@@ -85,14 +88,16 @@ QStringList readAllLines(const QString &path) {
 }
 
 TextAppender::TextAppender(const QString &path) : file_(path) {
+    errno = 0;
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
         throwFileError(file_);
 }
 
 void TextAppender::write(const QString &text) {
     if (!file_.isOpen())
-        throw IoError(static_cast<int>(QFileDevice::WriteError), QStringLiteral("file is not open"));
+        throw systemIoError(EBADF);
     const QByteArray bytes = text.toUtf8();
+    errno = 0;
     if (file_.write(bytes) != bytes.size() || !file_.flush())
         throwFileError(file_);
 }
@@ -100,9 +105,10 @@ void TextAppender::write(const QString &text) {
 void TextAppender::close() { file_.close(); }
 
 void throwFileError(const QFileDevice &file) {
-    const int code = file.error() == QFileDevice::NoError ? static_cast<int>(QFileDevice::UnspecifiedError)
-                                                          : static_cast<int>(file.error());
-    throw IoError(code, file.errorString());
+    // A folder opened for reading fails after a successful system call.
+    if (!file.fileName().isEmpty() && QFileInfo(file.fileName()).isDir())
+        throw systemIoError(EISDIR);
+    throw lastSystemIoError(file.errorString());
 }
 
 } // namespace ale

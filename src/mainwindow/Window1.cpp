@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -282,8 +283,6 @@ void Window1::Event_Open() {
     dbArray_ = std::make_unique<DbArrayState>();
     dbArray_->dBArrayMB = QByteArray(DbArrayState::kBufferBytes, '\0');
     SetTheSearchParameters();
-    if (const std::optional<QString> summary = searchSummaryText(theSearchParameters_.get(), 0, 0, 0))
-        SearchParamLabel()->setText(*summary);
     frameKeeper_->SetOurPositionFromSaved();
 
     const Settings &s = appSettings();
@@ -323,6 +322,12 @@ void Window1::SetTheSearchParameters() {
     const SearchSwitches boxes{CheckBoxLSB()->isChecked(), CheckBoxUSB()->isChecked(),
                                CheckBox0kHz()->isChecked(), CheckBox5kHz()->isChecked()};
     ale::SetTheSearchParameters(*theSearchParameters_, boxes);
+    // The summary follows the boxes at once, not only at the next recording;
+    // until the pipeline exists no recording has given a band.
+    if (pipeline_)
+        pipeline_->SetSearchParamLabel();
+    else if (const std::optional<QString> summary = searchSwitchesText(theSearchParameters_.get()))
+        SearchParamLabel()->setText(*summary);
 }
 
 // ---- menu enabling ----
@@ -348,8 +353,8 @@ bool Window1::_FileOpenIQFiles_Action() { return requirePipeline()._FileOpenIQFi
 bool Window1::_FileAbortProcessing_Action() { return requirePipeline()._FileAbortProcessing_Action(); }
 
 bool Window1::_FileStartLogging_Action() {
-    const QString chosen = dialogs().saveFile(QStringLiteral("Select save decodes file"), textFileFilter(),
-                                              QStringLiteral("Untitled.txt"));
+    const QString chosen = dialogs().saveFileToAppendTo(QStringLiteral("Select save decodes file"),
+                                                        textFileFilter(), QStringLiteral("Untitled.txt"));
     if (chosen.isEmpty())
         return true;
     openLog(chosen, QStringLiteral("Could not open logging file ") + QFileInfo(chosen).fileName() +
@@ -372,7 +377,8 @@ void Window1::OpenAutoLoggingFile() {
         return;
     }
     autoLogPath_ = s.prefsAutoLoggingFilePath;
-    openLog(s.prefsAutoLoggingFilePath, QStringLiteral("Could not open logging file "));
+    openLog(s.prefsAutoLoggingFilePath, QStringLiteral("Could not open logging file ") +
+                                            QDir::toNativeSeparators(s.prefsAutoLoggingFilePath));
 }
 
 void Window1::openLog(const QString &path, const QString &failureLine) {

@@ -8,12 +8,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
-#include <QShortcut>
 #include <memory>
 
 namespace ale {
@@ -31,20 +31,43 @@ std::unique_ptr<MenuItem> makeItem(ItemClass itemClass) {
 }
 
 // Sets the properties every built item gets: name, automatic enabling,
-// caption, visibility and shortcut. A caption "-" makes a separator.
+// caption, visibility and shortcut. A caption "-" makes a separator, which
+// shows no text.
 void setUp(MenuItem &item, const char *name, const char *text, const char *shortcut) {
     item.setObjectName(QLatin1String(name));
     item.setAutoEnabled(true);
-    item.setText(QString::fromUtf8(text));
     item.setVisible(true);
-    if (item.text() == QLatin1String("-")) {
+    const QString caption = QString::fromUtf8(text);
+    if (caption == QLatin1String("-")) {
         item.setSeparator(true);
         return;
     }
+    item.setText(caption);
     item.setShortcut(keySequenceFor(QString::fromUtf8(shortcut)));
-    // The key is bound per window (see install); the item's own binding only
-    // shows it in the menu and acts while the menu itself has the focus.
-    item.setShortcutContext(Qt::WidgetShortcut);
+    // The item's own binding is the only one for its key: it acts in every
+    // window that shows the bar, with that window in front.
+    item.setShortcutContext(Qt::WindowShortcut);
+}
+
+// Whether an item of the menu, at any depth, has the key as its shortcut.
+bool hasShortcut(const MenuItem &menu, const QKeySequence &key) {
+    for (int i = 0; i < menu.Count(); ++i) {
+        const MenuItem *child = menu.Item(i);
+        if (!child)
+            continue;
+        if (!child->shortcut().isEmpty() && child->shortcut() == key)
+            return true;
+        if (child->menu() && hasShortcut(*child, key))
+            return true;
+    }
+    return false;
+}
+
+// The focus object, or a window: where a key is first offered.
+bool isKeyTarget(const QObject *watched) {
+    if (watched == QGuiApplication::focusObject())
+        return true;
+    return watched->isWidgetType() && static_cast<const QWidget *>(watched)->isWindow();
 }
 
 enum class Outcome { Handled, NotHandled, Failed };
@@ -79,6 +102,10 @@ MainMenuBar::MainMenuBar(MenuHandlers &applicationHandlers) : applicationHandler
     Untitled0();
     Untitled1();
     Untitled2();
+    // A key is offered to the focus widget before the shortcuts are looked
+    // up: that is where the enabling is recomputed.
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 MainMenuBar::~MainMenuBar() = default;
@@ -148,42 +175,24 @@ QMenuBar *MainMenuBar::install(QWidget *window, MenuHandlerHost *host) {
         if (window->layout())
             window->layout()->setMenuBar(bar);
     }
-    for (MenuItem *menu : menus_) {
+    for (MenuItem *menu : menus_)
         bar->addAction(menu);
-        bindShortcuts(window, *menu);
-    }
-    window->installEventFilter(this);
     hosts_.insert(window, host);
     connect(window, &QObject::destroyed, this, [this, window] { hosts_.remove(window); });
     return bar;
 }
 
-// Each shortcut is bound to the window, so that enabling is recomputed
-// before the command runs and a disabled item's shortcut does nothing.
-void MainMenuBar::bindShortcuts(QWidget *window, MenuItem &menu) {
-    for (int i = 0; i < menu.Count(); ++i) {
-        MenuItem *child = menu.Item(i);
-        if (!child)
-            continue;
-        if (!child->shortcut().isEmpty()) {
-            auto *shortcut = new QShortcut(child->shortcut(), window);
-            shortcut->setContext(Qt::WindowShortcut);
-            QPointer<MenuItem> target(child);
-            connect(shortcut, &QShortcut::activated, this,
-                    [this, window, target] { guarded([&] { shortcutPressed(window, target); }); });
+// A key that is some item's shortcut recomputes the enabling for the front
+// window before the shortcut is looked up, so the key acts exactly when the
+// item would be enabled in the menu now.
+void MainMenuBar::keyOffered(const QKeyEvent &event) {
+    const QKeySequence key(event.keyCombination());
+    for (const MenuItem *menu : menus_) {
+        if (hasShortcut(*menu, key)) {
+            updateEnabling(frontHost());
+            return;
         }
-        if (child->menu())
-            bindShortcuts(window, *child);
     }
-}
-
-void MainMenuBar::shortcutPressed(QWidget *window, MenuItem *item) {
-    if (!item)
-        return;
-    MenuHandlerHost *host = hosts_.value(window, nullptr);
-    updateEnabling(host);
-    if (item->isEnabled() && item->isVisible())
-        dispatch(item, host);
 }
 
 MenuHandlerHost *MainMenuBar::frontHost() const {
@@ -262,6 +271,14 @@ void MainMenuBar::dispatch(MenuItem *item, MenuHandlerHost *front) {
 }
 
 bool MainMenuBar::eventFilter(QObject *watched, QEvent *event) {
+    // The override event travels from the focus object up to its window:
+    // the enabling is recomputed where it starts (and where a key sent to
+    // the window itself arrives).
+    if (event->type() == QEvent::ShortcutOverride && isKeyTarget(watched) &&
+        hosts_.contains(QApplication::activeWindow())) {
+        guarded([&] { keyOffered(*static_cast<QKeyEvent *>(event)); });
+        return false;
+    }
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         const auto found = hosts_.constFind(static_cast<QWidget *>(watched));
         if (found != hosts_.constEnd()) {

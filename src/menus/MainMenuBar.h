@@ -21,6 +21,7 @@
 #include <QString>
 #include <vector>
 
+class QKeyEvent;
 class QMenuBar;
 class QWidget;
 
@@ -48,9 +49,9 @@ public:
     MenuItem *item(const QString &name) const;
 
     // Shows the bar in a window's own QMenuBar (a QMainWindow's menu bar, or
-    // a new one in the window's layout), binds the items' shortcuts to the
-    // window, and uses the host's handlers and enabling event while the
-    // window is in front. The host may be null for a window that registers no
+    // a new one in the window's layout), so the items' shortcuts act there,
+    // and uses the host's handlers and enabling event while the window is in
+    // front. The host may be null for a window that registers no
     // handler. Installing twice on one window only replaces the host.
     QMenuBar *install(QWidget *window, MenuHandlerHost *host);
 
@@ -77,8 +78,7 @@ private:
     void AddMenu(MenuItem *menu);
     bool canTake(const MenuItem &item, const MenuHandlerHost *front) const;
     void enableChildren(MenuItem &menu, const MenuHandlerHost *front);
-    void bindShortcuts(QWidget *window, MenuItem &menu);
-    void shortcutPressed(QWidget *window, MenuItem *item);
+    void keyOffered(const QKeyEvent &event);
 
     MenuHandlers &applicationHandlers_;
     std::vector<MenuItem *> menus_;

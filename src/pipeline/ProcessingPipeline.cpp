@@ -11,6 +11,7 @@
 #include "pipeline/PipelineTexts.h"
 #include "pipeline/decoderlib/DecoderLib.h"
 #include "queue/RecordingQueue.h"
+#include "recording/Recognition.h"
 #include "search/SearchParametersClass.h"
 
 #include <QDir>
@@ -77,6 +78,7 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
     const BandEdges edges = bandEdges(s.centerHz, s.usableBW);
     s.lowFreq = edges.lowFreq;
     s.highFreq = edges.highFreq;
+    s.bandGiven = true;
     s.tstamp = static_cast<double>(recording_.startTimestamp);
 
     if (!searchParameters_)
@@ -102,8 +104,11 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
 }
 
 void ProcessingPipeline::SetSearchParamLabel() {
-    if (const std::optional<QString> text = searchSummaryText(
-            searchParameters_, freqModeMB_.numberOfFrequencyEntries(), state_.lowFreq, state_.highFreq))
+    const std::optional<QString> text =
+        state_.bandGiven ? searchSummaryText(searchParameters_, freqModeMB_.numberOfFrequencyEntries(),
+                                             state_.lowFreq, state_.highFreq)
+                         : searchSwitchesText(searchParameters_);
+    if (text)
         host_.setSearchParamLabelText(*text);
 }
 
@@ -318,6 +323,8 @@ void ProcessingPipeline::FinishedWithFile() {
 void ProcessingPipeline::SendFileDoneToLib(bool fedToEnd) {
     decoderLib().ale_hrw_file_done(0);
     recording_.CloseFile();
+    // Nothing of a closed recording is left to process.
+    state_.bytesLeftToProcessInCurrentFile = 0;
     if (fedToEnd)
         DeleteFileIfNeeded(stats_.file);
 }
@@ -358,8 +365,8 @@ bool ProcessingPipeline::_FileOpenIQFiles_Action() {
         dialogs().messageBox(QStringLiteral("x.0 kHz, 0x5 kHz, or both must be selected"));
         return true;
     }
-    const QStringList files = dialogs().openFiles(QStringLiteral("Select I/Q file(s)"),
-                                                  QStringLiteral("WAV File (*.wav *.WAV)"), true);
+    const QStringList files =
+        dialogs().openFiles(QStringLiteral("Select I/Q file(s)"), recordingDialogFilter(), true);
     if (files.isEmpty())
         return true;
     for (const QString &file : files)

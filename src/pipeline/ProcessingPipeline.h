@@ -55,10 +55,11 @@ struct PipelineState {
     int64_t usableBW = 0;       // Hz
     double centerkHz = 0;
     double centerHz = 0;
-    int64_t lowFreq = 0;  // Hz
-    int64_t highFreq = 0; // Hz
-    double tstamp = 0;    // Unix seconds of the first sample
-    int64_t fileSize = 0; // bytes of the whole file
+    int64_t lowFreq = 0;    // Hz
+    int64_t highFreq = 0;   // Hz
+    bool bandGiven = false; // a recording has set lowFreq and highFreq
+    double tstamp = 0;      // Unix seconds of the first sample
+    int64_t fileSize = 0;   // bytes of the whole file
 
     // The feed.
     int64_t bytesReadSoFar = 0; // bytes handed to the library for this recording
@@ -110,6 +111,11 @@ public:
     // Window1.TimerUpdateDecoder_Action: does nothing.
     void TimerUpdateDecoder_Action() {}
 
+    // Window1.SetSearchParamLabel: the search summary for the check boxes
+    // now, with the frequency count and band of the last recording opened;
+    // before any recording only the sidebands and steps.
+    void SetSearchParamLabel();
+
     // Window1.StartingFile and Window1.FinishedWithFile: the statistics.
     void StartingFile(const QString &file, const RecordingFileClass &recording);
     void FinishedWithFile();
@@ -154,7 +160,6 @@ private:
     void readAhead();
     // One pull; returns the byte count the library reported (0 when none).
     int64_t pullDecodeText();
-    void SetSearchParamLabel();
 
     PipelineHost &host_;
     RecordingQueue &queue_;

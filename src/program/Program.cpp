@@ -23,7 +23,8 @@ namespace ale {
 void setProgramIdentity() {
     QApplication::setApplicationName(QStringLiteral(ALE_PRODUCT_TITLE));
     QApplication::setApplicationVersion(App::kShortVersion);
-    QApplication::setApplicationDisplayName(QStringLiteral(ALE_PRODUCT_TITLE));
+    // No display name is set: the platform would append it to every window
+    // title. The display name falls back to the application name.
     // The desktop entry's name ties the windows to the launcher's entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(ALE_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ale-harrower.svg")));

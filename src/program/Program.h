@@ -16,7 +16,8 @@ namespace ale {
 class App;
 class ScopedCallsignLookup;
 
-// The application's name, display name and version as the program shows them.
+// The application's name and version as the program shows them; window
+// titles stay exactly as the windows set them.
 void setProgramIdentity();
 
 class Program {

@@ -102,6 +102,10 @@ Recognition recogniseByHeader(const ByteView &header, int64_t type) {
 
 } // namespace
 
+QString recordingDialogFilter() {
+    return QStringLiteral("I/Q Recordings (*.wav *.WAV *.raw *.RAW *.sigmf-data *.ddc *.DDC);;All Files (*)");
+}
+
 Recognition recogniseRecording(QStringView name, const ByteView &header, int64_t fileType) {
     Recognition byName;
     if (recogniseByName(name, fileType, byName))

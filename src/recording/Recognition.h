@@ -44,6 +44,11 @@ struct Recognition {
 // a byte it lacks. fileType is prefsFileType.
 Recognition recogniseRecording(QStringView name, const ByteView &header, int64_t fileType);
 
+// The name filter of the dialog that opens recordings: one entry with the
+// file kinds recordings come in (WAV and RF64 ".wav", Gqrx ".raw" and
+// ".sigmf-data", WinRadio ".ddc"), then all files.
+QString recordingDialogFilter();
+
 // The size of a header block, and the size read again for the RF64 branch.
 inline constexpr int64_t kHeaderBlockSize = 3000;
 inline constexpr int64_t kRf64HeaderBlockSize = 6000;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -18,12 +19,12 @@
 namespace ale {
 namespace {
 
-IoError streamError(const QFile &file) { return IoError(static_cast<int>(file.error()), file.errorString()); }
+IoError streamError(const QFile &file) { return lastSystemIoError(file.errorString()); }
 
 void seekTo(QFile &file, int64_t position) {
+    errno = 0; // a position refused before any system call leaves none
     if (!file.seek(position))
-        throw IoError(static_cast<int>(QFileDevice::PositionError),
-                      QStringLiteral("Cannot move to byte %1").arg(position));
+        throw lastSystemIoError(QStringLiteral("Cannot move to byte %1").arg(position));
 }
 
 // Unix seconds of a date as a start time: 0 for a date before 1970.
@@ -139,9 +140,7 @@ bool RecordingFileClass::openReadStream(const QString &path) {
     auto opened = std::make_shared<QFile>(path);
     // A folder opens on some systems but never reads: refuse it here.
     if (info.isDir() || !opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        const IoError error =
-            info.isDir() ? IoError(static_cast<int>(QFileDevice::OpenError), QStringLiteral("Is a directory"))
-                         : streamError(*opened);
+        const IoError error = info.isDir() ? systemIoError(EISDIR) : streamError(*opened);
         appendToDecodeArea(QStringLiteral("Can't Open File, is it open by another application: ") +
                            nativePath + lineEnd());
         appendToDecodeArea(error.displayText() + lineEnd());
@@ -228,7 +227,7 @@ QFile &RecordingFileClass::stream(const char *operation) const {
 QByteArray RecordingFileClass::readBlock(int64_t count) {
     QFile &file = stream("read");
     if (!file.isOpen())
-        throw IoError(static_cast<int>(QFileDevice::ReadError), QStringLiteral("The file is not open"));
+        throw systemIoError(EBADF);
     // Never allocate more than the file still holds.
     const int64_t remaining = std::max<int64_t>(0, file.size() - file.pos());
     const int64_t wanted = std::clamp<int64_t>(count, 0, remaining);

@@ -193,22 +193,39 @@ FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low
     return out.finish();
 }
 
+namespace {
+
+// "LSB USB   x.0 kHz x.5 kHz   ": the sidebands and the steps, each part
+// followed by its separating blanks.
+QString switchesPart(const SearchParametersClass &params) {
+    QString text;
+    if (params.doLSB)
+        text += QStringLiteral("LSB ");
+    if (params.doUSB)
+        text += QStringLiteral("USB ");
+    text += QStringLiteral("  ");
+    for (int s = 0; s < kSubSteps; ++s) {
+        if (params.freqSteps[static_cast<std::size_t>(s)])
+            text += QStringLiteral("x.") + decimalText(s) + QStringLiteral(" kHz ");
+    }
+    text += QStringLiteral("  ");
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> searchSwitchesText(const SearchParametersClass *params) {
+    if (!params)
+        return std::nullopt;
+    return switchesPart(*params).trimmed();
+}
+
 std::optional<QString> searchSummaryText(const SearchParametersClass *params,
                                          int64_t numberOfFrequencyEntries, int64_t lowFreq,
                                          int64_t highFreq) {
     if (!params)
         return std::nullopt;
-    QString text;
-    if (params->doLSB)
-        text += QStringLiteral("LSB ");
-    if (params->doUSB)
-        text += QStringLiteral("USB ");
-    text += QStringLiteral("  ");
-    for (int s = 0; s < kSubSteps; ++s) {
-        if (params->freqSteps[static_cast<std::size_t>(s)])
-            text += QStringLiteral("x.") + decimalText(s) + QStringLiteral(" kHz ");
-    }
-    text += QStringLiteral("  ");
+    QString text = switchesPart(*params);
     text += decimalText(numberOfFrequencyEntries);
     text += QStringLiteral(" frequencies: ");
     text += formatNumber(static_cast<double>(lowFreq) * 0.001, "#####");

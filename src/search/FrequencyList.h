@@ -74,6 +74,11 @@ bool FreqInAllowedRange(const SearchParametersClass &params, int64_t f);
 // and one line saying so is appended to the decode area.
 FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high);
 
+// The sidebands and steps part of the search summary, for example
+// "LSB USB   x.0 kHz x.5 kHz", without blanks around it; nothing without
+// search parameters.
+std::optional<QString> searchSwitchesText(const SearchParametersClass *params);
+
 // The search summary that Window1.SetSearchParamLabel shows, for example
 // "LSB USB   x.0 kHz x.5 kHz   12 frequencies: 7000 to 7002 kHz". Nothing
 // when there are no search parameters (the label then keeps its text).

@@ -311,8 +311,9 @@ void WindowPreferences::PopupMenuFftWindowType_Change(QComboBox *) {}
 void WindowPreferences::PushButtonSetAutoLogFile_Action(QPushButton *) {
     const FileType textType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"),
                             QStringLiteral("txt")};
-    const QString chosen = dialogs().saveFile(QStringLiteral("Select auto save decodes file"),
-                                              textType.dialogFilter(), QStringLiteral("Untitled.txt"));
+    const QString chosen =
+        dialogs().saveFileToAppendTo(QStringLiteral("Select auto save decodes file"), textType.dialogFilter(),
+                                     QStringLiteral("Untitled.txt"));
     if (chosen.isEmpty())
         return;
     Settings &s = appSettings();

@@ -138,21 +138,31 @@ TEST_F(DecodeIntakeTest, MessagesPassTheCallsignStoreWhenLookupIsOn) {
     }
 }
 
-TEST_F(DecodeIntakeTest, TimeOutLinesAreShownAndLoggedNeverScrolled) {
-    appSettings().prefsAutoScrollMessagesWindows = true;
+// Most messages are closed by the time-out: their lines scroll the area
+// exactly as word-completed ones do, and only while auto-scroll is on.
+TEST_F(DecodeIntakeTest, TimeOutLinesAreShownLoggedAndScrolledLikeWordLines) {
     const std::vector<double> list{7100000.0, 7200000.0};
-    intake_.ParseDecode(QStringLiteral("1700000000.0     0241424300"), list);
-    intake_.ParseDecode(QStringLiteral("1700000000.0     1244454600"), list);
-    intake_.ParseHeartbeat(8, 1700000002.0 + kUnixTo1904);
-    EXPECT_EQ(host_.text, "");
-    intake_.ParseHeartbeat(9, 1700000010.0 + kUnixTo1904);
-    EXPECT_EQ(host_.text, "") << "kind 9 closes nothing";
-    intake_.ParseHeartbeat(8, 1700000010.0 + kUnixTo1904);
-    const QString expected =
-        "[7100.0 USB 2023-11-14 22:13:30 00] TO ABC" + nl + "[7200.0 USB 2023-11-14 22:13:30 00] TO DEF" + nl;
-    EXPECT_EQ(host_.text, expected);
-    EXPECT_EQ(host_.log.join(QString()), expected);
-    EXPECT_EQ(host_.scrolls, 0);
+    for (const bool autoScroll : {true, false}) {
+        SCOPED_TRACE(autoScroll);
+        appSettings().prefsAutoScrollMessagesWindows = autoScroll;
+        intake_.parserDictionary().clear();
+        host_.text.clear();
+        host_.log.clear();
+        host_.scrolls = 0;
+        intake_.ParseDecode(QStringLiteral("1700000000.0     0241424300"), list);
+        intake_.ParseDecode(QStringLiteral("1700000000.0     1244454600"), list);
+        intake_.ParseHeartbeat(8, 1700000002.0 + kUnixTo1904);
+        EXPECT_EQ(host_.text, "");
+        intake_.ParseHeartbeat(9, 1700000010.0 + kUnixTo1904);
+        EXPECT_EQ(host_.text, "") << "kind 9 closes nothing";
+        EXPECT_EQ(host_.scrolls, 0);
+        intake_.ParseHeartbeat(8, 1700000010.0 + kUnixTo1904);
+        const QString expected = "[7100.0 USB 2023-11-14 22:13:30 00] TO ABC" + nl +
+                                 "[7200.0 USB 2023-11-14 22:13:30 00] TO DEF" + nl;
+        EXPECT_EQ(host_.text, expected);
+        EXPECT_EQ(host_.log.join(QString()), expected);
+        EXPECT_EQ(host_.scrolls, autoScroll ? 2 : 0);
+    }
 }
 
 TEST_F(DecodeIntakeTest, EndOfDataClosesEveryPendingCallAsTheTimeOutWould) {

@@ -180,7 +180,7 @@ TEST_F(AppTest, ColourCommandsStoreTheChoiceAndApplyIt) {
     EXPECT_EQ(mainWindow_.toggles, 1);
 }
 
-TEST_F(AppTest, AboutBoxShowsTheVersionAndTwoButtons) {
+TEST_F(AppTest, AboutBoxShowsTheVersionAndTheWebsiteButtonOnlyWithAPage) {
     App app(services_);
     dialogs_.choices.push_back(DialogChoice::Action);
     EXPECT_TRUE(app._EditEditAboutTessalyALEHW_Action());
@@ -188,9 +188,13 @@ TEST_F(AppTest, AboutBoxShowsTheVersionAndTwoButtons) {
     const DialogSpec &about = dialogs_.dialogSpecs[0];
     EXPECT_TRUE(about.message.startsWith(QStringLiteral(ALE_PRODUCT_TITLE " " ALE_VERSION_TEXT)));
     EXPECT_EQ(about.actionButton, QStringLiteral("OK"));
-    EXPECT_EQ(about.alternateButton, QStringLiteral("Visit Website"));
+    EXPECT_EQ(about.alternateButton, aboutBox(productPageUrl()).alternateButton);
     EXPECT_TRUE(about.cancelButton.isEmpty());
     EXPECT_TRUE(dialogs_.openedUrls.isEmpty());
+
+    EXPECT_EQ(aboutBox(QString()).alternateButton, QString());
+    EXPECT_EQ(aboutBox(QStringLiteral("https://example.org/harrower")).alternateButton,
+              QStringLiteral("Visit Website"));
 }
 
 TEST_F(AppTest, SearchParameterDocumentsAndDefaultFile) {

@@ -72,3 +72,20 @@ TEST(WindowGeometry, KeeperStoresOnlyAfterTheRestore) {
     EXPECT_EQ(w, 500);
     EXPECT_EQ(h, 350);
 }
+
+// A frame saved on a screen that is not attached now is left alone by the
+// restore, and the first show does not overwrite it: the window returns
+// there once that screen is back.
+TEST(WindowGeometry, FirstShowKeepsARejectedSavedFrame) {
+    const Frame away{-40000, 20000, 640, 480};
+    int64_t x = away.left, y = away.top, w = away.width, h = away.height;
+    QWidget window;
+    window.resize(400, 300);
+    WindowFrameKeeper keeper(&window, SavedFrameRef{&x, &y, &w, &h});
+    keeper.SetOurPositionFromSaved();
+    window.show();
+    EXPECT_EQ((Frame{x, y, w, h}), away);
+    window.move(30, 40); // the user's move is kept
+    window.resize(500, 350);
+    EXPECT_EQ((Frame{x, y, w, h}), (Frame{30, 40, 500, 350}));
+}

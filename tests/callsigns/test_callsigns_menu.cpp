@@ -78,6 +78,21 @@ TEST_F(CallsignsMenuTest, OpeningListsFilesAndLoadsTheRememberedOne) {
     EXPECT_EQ(describe("AB1"), QStringLiteral("TO AB1"));
 }
 
+// "Load All" remembered in another letter case still loads every file at
+// the opening, as a file name in another case loads its file.
+TEST_F(CallsignsMenuTest, OpeningLoadsAllWhateverTheCaseOfTheRememberedChoice) {
+    for (const char *remembered : {"Load All", "load all", "LOAD ALL"}) {
+        SCOPED_TRACE(remembered);
+        clearFileItems();
+        store_.ClearCallsigns();
+        appSettings().prefsDefaultCallsignFile = QString::fromLatin1(remembered);
+        controller_.OpenCallsignsMenu();
+        EXPECT_EQ(checked(), QStringList{QStringLiteral("Load All")});
+        EXPECT_EQ(describe("AB1"), QStringLiteral("TO AB1 { Alpha } "));
+        EXPECT_EQ(describe("CD2"), QStringLiteral("TO CD2 { Bravo } "));
+    }
+}
+
 TEST_F(CallsignsMenuTest, LoadAllAndChoosingAFile) {
     controller_.OpenCallsignsMenu();
     EXPECT_FALSE(store_.hasTable()); // nothing remembered: nothing loaded

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace ale;
 
@@ -13,6 +16,7 @@ namespace {
 struct SeenBox {
     QString text;
     Qt::TextFormat format = Qt::AutoText;
+    QString title;
 };
 
 // Once the message box is open, notes how it shows its text and presses the
@@ -24,7 +28,7 @@ void pressWhenShown(const QString &caption, SeenBox &seen) {
             pressWhenShown(caption, seen);
             return;
         }
-        seen = {box->text(), box->textFormat()};
+        seen = {box->text(), box->textFormat(), box->windowTitle()};
         for (QAbstractButton *button : box->buttons())
             if (button->text() == caption)
                 button->click();
@@ -46,10 +50,49 @@ TEST(QtDialogs, ShowTextFromOutsideAsPlainText) {
     EXPECT_EQ(dialogs.modalDialog(spec), DialogChoice::Cancel);
     EXPECT_EQ(seen.text, markup);
     EXPECT_EQ(seen.format, Qt::PlainText);
+    // Without a title of its own the dialog carries the program's name.
+    EXPECT_EQ(seen.title, QApplication::applicationDisplayName());
+    EXPECT_FALSE(seen.title.isEmpty());
+
+    SeenBox titled;
+    pressWhenShown(QStringLiteral("OK"), titled);
+    spec.title = QStringLiteral("New Version");
+    spec.cancelButton.clear();
+    spec.actionButton = QStringLiteral("OK");
+    dialogs.modalDialog(spec);
+    EXPECT_EQ(titled.title, QStringLiteral("New Version"));
 
     SeenBox message;
     pressWhenShown(QStringLiteral("OK"), message);
     dialogs.messageBox(markup);
     EXPECT_EQ(message.text, markup);
     EXPECT_EQ(message.format, Qt::PlainText);
+}
+
+// A log file is appended to: its dialog never asks to replace an existing
+// file. Any other save dialog still asks.
+TEST(QtDialogs, OnlyTheAppendingSaveDialogSkipsTheReplaceQuestion) {
+    QtDialogs dialogs;
+    for (const ExistingFile existing : {ExistingFile::AppendTo, ExistingFile::AskToReplace}) {
+        std::optional<bool> asks;
+        std::function<void()> whenShown = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, whenShown);
+                return;
+            }
+            asks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        };
+        QTimer::singleShot(10, whenShown);
+        const QString chosen =
+            existing == ExistingFile::AppendTo
+                ? dialogs.saveFileToAppendTo(QStringLiteral("Log"), QStringLiteral("Text File (*.txt)"),
+                                             QStringLiteral("Untitled.txt"))
+                : dialogs.saveFile(QStringLiteral("Log"), QStringLiteral("Text File (*.txt)"),
+                                   QStringLiteral("Untitled.txt"));
+        EXPECT_EQ(chosen, QString());
+        ASSERT_TRUE(asks.has_value());
+        EXPECT_EQ(*asks, existing == ExistingFile::AskToReplace);
+    }
 }

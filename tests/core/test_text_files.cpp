@@ -2,7 +2,11 @@
 #include "core/TextFiles.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ale;
@@ -69,5 +73,41 @@ TEST(TextFiles, AppendReadAndErrors) {
     } catch (const IoError &e) {
         EXPECT_TRUE(e.displayText().startsWith(QStringLiteral("Error: ")));
         EXPECT_NE(e.code(), 0);
+    }
+}
+
+// A file that cannot be opened is reported with the system's error number
+// and words ("Error: 20 Not a directory"), as other programs report it.
+TEST(TextFiles, OpenFailuresCarryTheSystemErrorNumberAndText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString underPlain = plain + QStringLiteral("/log.txt");
+    const QString missingFolder = dir.filePath(QStringLiteral("no/log.txt"));
+    const struct {
+        const char *what;
+        std::function<void()> open;
+        int number;
+    } cases[] = {
+        {"read under a file", [&] { readAllLines(underPlain); }, ENOTDIR},
+        {"append under a file", [&] { TextAppender log(underPlain); }, ENOTDIR},
+        {"append in a missing folder", [&] { TextAppender log(missingFolder); }, ENOENT},
+        {"read a folder", [&] { readAllLines(dir.path()); }, EISDIR},
+        {"append to a folder", [&] { TextAppender log(dir.path()); }, EISDIR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.open();
+            ADD_FAILURE() << "opened";
+        } catch (const IoError &e) {
+            EXPECT_EQ(e.code(), c.number);
+            EXPECT_EQ(e.displayText(), QStringLiteral("Error: %1 %2")
+                                           .arg(c.number)
+                                           .arg(QString::fromLocal8Bit(std::strerror(c.number))));
+        }
     }
 }

@@ -58,7 +58,9 @@ TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
     EXPECT_EQ(w.Label1()->text(), QStringLiteral("0"));
     EXPECT_EQ(w.CheckingForNewFilesLabel()->text(), QStringLiteral("-"));
     EXPECT_FALSE(w.LabelDebugInfo()->isVisible());
-    EXPECT_EQ(w.SearchParamLabel()->text(), *searchSummaryText(w.theSearchParameters(), 0, 0, 0));
+    // No recording has given a band yet: sidebands and steps, no count.
+    EXPECT_EQ(w.SearchParamLabel()->text(), *searchSwitchesText(w.theSearchParameters()));
+    EXPECT_FALSE(w.SearchParamLabel()->text().contains(QStringLiteral("frequencies")));
     EXPECT_NE(w.SearchParamLabel()->text(), QStringLiteral("-"));
     EXPECT_EQ(w.CheckBoxLSB()->text(), QStringLiteral("LSB"));
     EXPECT_EQ(w.CheckBox5kHz()->text(), QStringLiteral("x.5 kHz"));
@@ -165,14 +167,17 @@ TEST_F(MainWindowTest, OpeningStopsAtTheLibraryInitialisationWhenTheLibraryIsMis
 
 TEST_F(MainWindowTest, ACheckBoxCopiesAllFourBoxesIntoTheSettingsAndSearchParameters) {
     Window1 &w = open();
-    const QString summary = w.SearchParamLabel()->text();
     w.CheckBoxLSB()->click();
     EXPECT_TRUE(appSettings().prefsDoLsb);
     EXPECT_TRUE(w.theSearchParameters()->doLSB);
     w.CheckBox0kHz()->click();
     EXPECT_FALSE(appSettings().prefsDo0kHz);
     EXPECT_FALSE(w.theSearchParameters()->freqSteps[0]);
-    EXPECT_EQ(w.SearchParamLabel()->text(), summary) << "the summary waits for the next recording";
+    // The summary follows the boxes at once.
+    EXPECT_EQ(w.SearchParamLabel()->text(), QStringLiteral("LSB USB   x.5 kHz"));
+    w.CheckBoxLSB()->click();
+    w.CheckBoxUSB()->click();
+    EXPECT_EQ(w.SearchParamLabel()->text(), QStringLiteral("x.5 kHz"));
 }
 
 TEST_F(MainWindowTest, ATickOfTheStatusTimerSetsTheTitleAndTheWatcherTickEmptiesItsLabel) {
@@ -312,6 +317,15 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
         EXPECT_EQ(text.count(QLatin1String(message)), 1) << message << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[7010.0 USB 2023-11-14 22:13:26 ")));
     EXPECT_FALSE(text.contains(QStringLiteral("Invalid channel number")));
+
+    // The recording gave the band: a box changed afterwards keeps its count.
+    const QString summary = w.SearchParamLabel()->text();
+    const qsizetype count = summary.indexOf(QStringLiteral(" frequencies: "));
+    ASSERT_GT(count, 0) << summary.toStdString();
+    const QString band = summary.mid(summary.lastIndexOf(QLatin1Char(' '), count - 1));
+    w.CheckBoxUSB()->click();
+    EXPECT_FALSE(w.SearchParamLabel()->text().contains(QStringLiteral("USB")));
+    EXPECT_TRUE(w.SearchParamLabel()->text().endsWith(band)) << w.SearchParamLabel()->text().toStdString();
     setDecoderLib(&fake);
 }
 

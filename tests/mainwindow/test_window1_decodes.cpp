@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
 
 namespace ale::test {
 namespace {
@@ -89,7 +91,10 @@ TEST_F(DecodesTest, LogFilesThatWillNotOpenAndTheAutomaticLog) {
     s.prefsAutoLoggingFilePath = dir.path(); // a folder: will not open
     Window1 &w = open();
     EXPECT_FALSE(w.outputLoggingStream().isOpen());
-    EXPECT_TRUE(area().startsWith(QStringLiteral("Could not open logging file \nError: ")))
+    // The line names the file; the error is the system's.
+    EXPECT_TRUE(area().startsWith(QStringLiteral("Could not open logging file ") +
+                                  QDir::toNativeSeparators(dir.path()) + QStringLiteral("\nError: ") +
+                                  QString::number(EISDIR) + QLatin1Char(' ')))
         << area().toStdString();
 
     // A manual log on A, then the automatic log on B: later lines go to B only.

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -170,6 +171,38 @@ TEST_F(MenuDispatch, ShortcutFollowsEnablingRecomputedAtThePress) {
     ASSERT_TRUE(item("FileOpenIQFiles").isEnabled());
     QTest::keyClick(&front, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(calls, 1);
+}
+
+namespace {
+QStringList g_warnings;
+void recordWarning(QtMsgType, const QMessageLogContext &, const QString &text) { g_warnings << text; }
+} // namespace
+
+// A menu opened and closed with Escape leaves the menu bar with the focus;
+// the keys still run their commands, each from its one binding.
+TEST_F(MenuDispatch, ShortcutsActAfterAMenuWasClosedWithEscape) {
+    int opens = 0, clears = 0;
+    front.AddMenuHandler(QStringLiteral("FileOpenIQFiles"), counting(opens, true));
+    front.AddMenuHandler(QStringLiteral("EditClearDecodes"), counting(clears, true));
+    ASSERT_TRUE(test::activate(front));
+    QMenuBar *menuBar = front.menuBar();
+    QTest::keyClick(&front, Qt::Key_F, Qt::AltModifier);
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), menuBar);
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    QTest::keyClick(menuBar, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(menuBar, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(menuBar, Qt::Key_O, Qt::ControlModifier);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(clears, 1);
+    EXPECT_TRUE(g_warnings.filter(QStringLiteral("Ambiguous")).isEmpty())
+        << g_warnings.join('\n').toStdString();
 }
 
 TEST_F(MenuDispatch, ShortcutWithoutAnyHandlerDoesNothing) {

@@ -27,7 +27,7 @@ struct ExpectedItem {
     Kind kind;
 };
 
-// Every item of the three menus, in menu order.
+// Every item of the three menus, in menu order. Separators show no text.
 const ExpectedItem kExpected[] = {
     {"FileMenu", "FileOpenIQFiles", "Open I/Q Files...", "Ctrl+O", Kind::Plain},
     {"FileMenu", "FileShowIQFilesAwaitingProcessing", "Show I/Q Files Awaiting Processing", "", Kind::Plain},
@@ -36,26 +36,26 @@ const ExpectedItem kExpected[] = {
      "", Kind::Plain},
     {"FileMenu", "FileMonitorIQFileDirectory", "Monitor I/Q File Directory", "", Kind::Plain},
     {"FileMenu", "FileAbortProcessing", "Abort Processing", "Ctrl+.", Kind::Plain},
-    {"FileMenu", "UntitledSeparator0", "-", "", Kind::Separator},
+    {"FileMenu", "UntitledSeparator0", "", "", Kind::Separator},
     {"FileMenu", "FileClose", "Close", "Ctrl+W", Kind::Plain},
-    {"FileMenu", "UntitledSeparator1", "-", "", Kind::Separator},
+    {"FileMenu", "UntitledSeparator1", "", "", Kind::Separator},
     {"FileMenu", "FileSave", "Save", "Ctrl+S", Kind::Plain},
     {"FileMenu", "FileSaveAs", "Save As...", "", Kind::Plain},
-    {"FileMenu", "UntitledSeparator2", "-", "", Kind::Separator},
+    {"FileMenu", "UntitledSeparator2", "", "", Kind::Separator},
     {"FileMenu", "FileStartLogging", "Start Logging...", "", Kind::Plain},
     {"FileMenu", "FileStopLogging", "Stop Logging", "", Kind::Plain},
-    {"FileMenu", "UntitledSeparator3", "-", "", Kind::Separator},
+    {"FileMenu", "UntitledSeparator3", "", "", Kind::Separator},
     {"FileMenu", "FileQuit", "&Quit", "Ctrl+Q", Kind::Quit},
     {"EditMenu", "EditSettings", "Settings...", "", Kind::Plain},
     {"EditMenu", "EditUndo", "&Undo", "Ctrl+Z", Kind::Plain},
-    {"EditMenu", "EditSeparator1", "-", "", Kind::Separator},
+    {"EditMenu", "EditSeparator1", "", "", Kind::Separator},
     {"EditMenu", "EditCut", "Cu&t", "Ctrl+X", Kind::Plain},
     {"EditMenu", "EditCopy", "&Copy", "Ctrl+C", Kind::Plain},
     {"EditMenu", "EditPaste", "&Paste", "Ctrl+V", Kind::Plain},
     {"EditMenu", "EditClear", "&Delete", "", Kind::Plain},
     {"EditMenu", "EditClearDecodes", "Clear Decodes", "Ctrl+L", Kind::Plain},
     {"EditMenu", "EditClearParsers", "Clear Parsers", "", Kind::Plain},
-    {"EditMenu", "EditSeparator2", "-", "", Kind::Separator},
+    {"EditMenu", "EditSeparator2", "", "", Kind::Separator},
     {"EditMenu", "EditSelectAll", "Select &All", "Ctrl+A", Kind::Plain},
     {"EditMenu", "EditSetTextFont", "Set Text Font", "", Kind::Plain},
     {"EditMenu", "EditSetTextSize", "Set Text Size", "", Kind::Plain},

@@ -7,6 +7,9 @@
 #include "app/PrefsFile.h"
 #include "callsigns/CallsignFolder.h"
 #include "callsigns/CallsignsMenu.h"
+#include "mainwindow/Window1.h"
+#include "menus/MainMenuBar.h"
+#include "menus/MenuItem.h"
 #include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "program/ProgramDriver.h"
@@ -29,6 +32,15 @@ namespace {
 constexpr int kDeadTime = 4;
 // Generous: a hang fails the test, speed is never asserted.
 constexpr int kRunTimeoutMs = 600'000;
+// Five words: the fifth completes the sounding without waiting for the time-out.
+constexpr const char *kLongAddress = "ABCDEFGHIJKLMNO";
+
+QString readAll(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
 
 class ProgramSettings : public ::testing::Test {
 protected:
@@ -40,7 +52,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(callsigns));
         QFile file(QDir(callsigns).filePath(QStringLiteral("stations.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((kCallsignMarker + QStringLiteral("\nXYZ\tRiver Net\tNear the ford\n")).toUtf8());
+        file.write((kCallsignMarker + QStringLiteral("\nXYZ\tRiver Net\tNear the ford\n") +
+                    QString::fromLatin1(kLongAddress) + QStringLiteral("\tHill Post\tAbove the falls\n"))
+                       .toUtf8());
         file.close();
         settings = firstRunSettings(callsignFolderDefault());
         settings.prefsNumThreads = 2;
@@ -74,6 +88,21 @@ protected:
         return *window;
     }
 
+    // Chooses a callsign file's item in the Callsigns menu, found by its caption.
+    static bool chooseCallsignFile(const QString &fileName) {
+        MainMenuBar &bar = MainMenuBar::instance();
+        MenuItem *menu = bar.item(QStringLiteral("CallsignsMenu"));
+        if (!menu)
+            return false;
+        for (int i = 0; i < menu->Count(); ++i) {
+            if (MenuItem *item = menu->Item(i); item && item->text() == fileName) {
+                bar.dispatch(item, Window1::existing());
+                return true;
+            }
+        }
+        return false;
+    }
+
     QTemporaryDir dir;
     Settings settings;
 };
@@ -104,6 +133,35 @@ TEST_F(ProgramSettings, SettingsChangedInTheWindowTakeEffectOnTheNextRecording) 
     EXPECT_TRUE(text.contains(QStringLiteral("Deleted file ") + QDir::toNativeSeparators(second)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("XYZ { River Net Near the ford }"))) << text.toStdString();
+}
+
+// A callsign file chosen in the Callsigns menu and "Print Details Also" set
+// in the settings window annotate both a message closed by the time-out and
+// one completed by its last word, in the decode area and in the log.
+TEST_F(ProgramSettings, CallsignDetailsAnnotateMessagesInTheDecodeAreaAndTheLog) {
+    settings.prefsDefaultCallsignFile.clear();
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(chooseCallsignFile(QStringLiteral("stations.txt")));
+    WindowPreferences &window = settingsWindow(program);
+    window.PopupMenuLookupCallsigns()->setCurrentIndex(2);
+    window.close();
+    const QString log = dir.filePath(QStringLiteral("decodes.txt"));
+    program.dialogs().saveFileAnswers.push_back(log);
+    ASSERT_TRUE(program.choose(QStringLiteral("FileStartLogging")));
+
+    RecordingPlan plan;
+    plan.calls = {{7'010'000, 1.0, "ABC", "XYZ"}, {7'020'000, 1.0, "", kLongAddress}};
+    process(program, writeRecording(plan, dir.path(), kDeadTime).path);
+    ASSERT_TRUE(program.choose(QStringLiteral("FileStopLogging")));
+
+    const QString closedByTimeOut = QStringLiteral("TIS XYZ { River Net Near the ford }");
+    const QString completedByWord = QStringLiteral("TWAS ") + QLatin1String(kLongAddress) +
+                                    QStringLiteral(" { Hill Post Above the falls }");
+    for (const QString &text : {program.decodeText(), readAll(log)}) {
+        EXPECT_TRUE(text.contains(closedByTimeOut)) << text.toStdString();
+        EXPECT_TRUE(text.contains(completedByWord)) << text.toStdString();
+    }
 }
 
 TEST_F(ProgramSettings, QuittingWithTheWindowOpenKeepsItsEdits) {

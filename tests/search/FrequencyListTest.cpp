@@ -327,6 +327,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SearchSummary, WithoutParametersTheLabelKeepsItsText) {
     EXPECT_FALSE(searchSummaryText(nullptr, 12, 7000000, 7002000));
+    EXPECT_FALSE(searchSwitchesText(nullptr));
+}
+
+// Before a recording has given a band only the boxes are described.
+TEST(SearchSummary, SwitchesAloneShowNoCount) {
+    const struct {
+        ale::Setup setup;
+        const char *expected;
+    } cases[] = {
+        {kBoth05, "LSB USB   x.0 kHz x.5 kHz"},
+        {{.usb = true, .steps = {5}}, "USB   x.5 kHz"},
+        {{.steps = {0}}, "x.0 kHz"},
+        {{}, ""},
+    };
+    for (const auto &c : cases) {
+        const SearchParametersClass p = makeParams(c.setup);
+        EXPECT_EQ(searchSwitchesText(&p), QString::fromLatin1(c.expected));
+    }
 }
 
 } // namespace
