@@ -68,10 +68,10 @@ void recordingSeeds(const QString &folder) {
     // A writer of recordings with vendor chunks, at its own rate when given.
     const auto vendor = [](alerec::VendorChunkLayout layout, double rate = 0) -> Writer {
         return [layout, rate](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
-            alerec::RecordingSpec spec = s;
+            alerec::RecordingSpec setup = s;
             if (rate > 0)
-                spec.sampleRate = rate;
-            return alerec::writeVendorChunkWav(spec, src, layout);
+                setup.sampleRate = rate;
+            return alerec::writeVendorChunkWav(setup, src, layout);
         };
     };
     using alerec::VendorChunkLayout;
@@ -110,14 +110,14 @@ void recordingSeeds(const QString &folder) {
          alerec::SampleFormat::Int24},
     };
     for (const RecordingSeed &seed : seeds) {
-        alerec::RecordingSpec spec;
-        spec.folder = scratch.path().toStdString();
-        spec.startUnix = 1767225600;
-        spec.centreHz = 7100000;
-        spec.sampleRate = 48000;
-        spec.format = seed.format;
+        alerec::RecordingSpec setup;
+        setup.folder = scratch.path().toStdString();
+        setup.startUnix = 1767225600;
+        setup.centreHz = 7100000;
+        setup.sampleRate = 48000;
+        setup.format = seed.format;
         put(folder, QString::fromLatin1(seed.seed),
-            recordingChoices(seed.nameIndex) + readAll(seed.write(spec, noise)));
+            recordingChoices(seed.nameIndex) + readAll(seed.write(setup, noise)));
     }
 }
 

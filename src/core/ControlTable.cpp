@@ -86,12 +86,12 @@ QPushButton *makePushButton(const QString &caption, QWidget *parent) {
     return button;
 }
 
-QTabWidget *makeTabPanel(const ControlSpec &spec, QWidget *parent) {
+QTabWidget *makeTabPanel(const ControlSpec &row, QWidget *parent) {
     auto *tabs = new QTabWidget(parent);
     int page = 1;
-    for (const QString &caption : controlRows(spec)) {
+    for (const QString &caption : controlRows(row)) {
         auto *holder = new QWidget();
-        holder->setObjectName(QLatin1String(spec.name) + QStringLiteral("Page") + QString::number(page++));
+        holder->setObjectName(QLatin1String(row.name) + QStringLiteral("Page") + QString::number(page++));
         tabs->addTab(holder, caption);
     }
     tabs->setCurrentIndex(0);
@@ -99,16 +99,16 @@ QTabWidget *makeTabPanel(const ControlSpec &spec, QWidget *parent) {
     return tabs;
 }
 
-QWidget *makeWidget(const ControlSpec &spec, QWidget *parent) {
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.kind) {
+QWidget *makeWidget(const ControlSpec &row, QWidget *parent) {
+    const QString text = QString::fromUtf8(row.text);
+    switch (row.kind) {
     case ControlKind::Label: return makeLabel(text, parent);
     case ControlKind::TextArea: return makeTextArea(parent);
     case ControlKind::CheckBox: return makeCheckBox(text, parent);
     case ControlKind::TextField: return makeTextField(text, parent);
-    case ControlKind::PopupMenu: return makePopupMenu(controlRows(spec), parent);
+    case ControlKind::PopupMenu: return makePopupMenu(controlRows(row), parent);
     case ControlKind::PushButton: return makePushButton(text, parent);
-    case ControlKind::TabPanel: return makeTabPanel(spec, parent);
+    case ControlKind::TabPanel: return makeTabPanel(row, parent);
     case ControlKind::Timer: break;
     }
     return nullptr;
@@ -128,8 +128,8 @@ int indexOf(const QObject *object) {
 
 } // namespace
 
-QStringList controlRows(const ControlSpec &spec) {
-    const QString text = QString::fromUtf8(spec.text);
+QStringList controlRows(const ControlSpec &row) {
+    const QString text = QString::fromUtf8(row.text);
     if (text.isEmpty())
         return {};
     return text.split(QLatin1Char(kRowSeparator));
@@ -143,24 +143,24 @@ QRect anchoredRect(const QRect &rect, unsigned follows, const QSize &builtSize, 
     return QRect(x.start, y.start, x.length, y.length);
 }
 
-QTimer *makeTimer(const ControlSpec &spec, QObject *owner) {
+QTimer *makeTimer(const ControlSpec &row, QObject *owner) {
     auto *timer = new QTimer(owner);
-    timer->setObjectName(QLatin1String(spec.name));
+    timer->setObjectName(QLatin1String(row.name));
     timer->setSingleShot(false);
-    timer->setInterval(spec.periodMs);
-    if (spec.repeating)
+    timer->setInterval(row.periodMs);
+    if (row.repeating)
         timer->start();
     return timer;
 }
 
-QWidget *makeControl(const ControlSpec &spec, QWidget *parent) {
-    QWidget *widget = makeWidget(spec, parent);
+QWidget *makeControl(const ControlSpec &row, QWidget *parent) {
+    QWidget *widget = makeWidget(row, parent);
     if (!widget)
         return nullptr;
-    widget->setObjectName(QLatin1String(spec.name));
-    if (spec.index != kNoIndex)
-        widget->setProperty(kIndexProperty, spec.index);
-    widget->setGeometry(spec.rect);
+    widget->setObjectName(QLatin1String(row.name));
+    if (row.index != kNoIndex)
+        widget->setProperty(kIndexProperty, row.index);
+    widget->setGeometry(row.rect);
     widget->setVisible(true);
     return widget;
 }
@@ -182,14 +182,14 @@ QWidget *findControl(const QWidget *content, const char *name, int index) {
 
 void placeControls(QWidget *content, std::span<const ControlSpec> specs, const QSize &builtSize) {
     const QSize size = content->size();
-    for (const ControlSpec &spec : specs) {
-        if (spec.kind == ControlKind::Timer)
+    for (const ControlSpec &row : specs) {
+        if (row.kind == ControlKind::Timer)
             continue;
-        QWidget *widget = findControl(content, spec.name, spec.index);
+        QWidget *widget = findControl(content, row.name, row.index);
         if (!widget)
             continue;
-        QRect rect = anchoredRect(spec.rect, spec.follows, builtSize, size);
-        if (keepsMinimumHeight(spec.kind))
+        QRect rect = anchoredRect(row.rect, row.follows, builtSize, size);
+        if (keepsMinimumHeight(row.kind))
             rect.setHeight(std::max(rect.height(), widget->minimumSizeHint().height()));
         const QWidget *holder = widget->parentWidget();
         const QPoint origin = holder == content ? QPoint() : holder->mapTo(content, QPoint());
@@ -199,12 +199,12 @@ void placeControls(QWidget *content, std::span<const ControlSpec> specs, const Q
 
 void applyTabOrder(const QWidget *content, std::span<const ControlSpec> specs) {
     std::map<int, std::vector<std::pair<int, QWidget *>>> pages;
-    for (const ControlSpec &spec : specs) {
-        if (spec.kind == ControlKind::Timer)
+    for (const ControlSpec &row : specs) {
+        if (row.kind == ControlKind::Timer)
             continue;
-        QWidget *widget = findControl(content, spec.name, spec.index);
+        QWidget *widget = findControl(content, row.name, row.index);
         if (widget && widget->focusPolicy() != Qt::NoFocus)
-            pages[spec.page].emplace_back(spec.tabIndex, widget);
+            pages[row.page].emplace_back(row.tabIndex, widget);
     }
     for (auto &[page, order] : pages) {
         std::stable_sort(order.begin(), order.end(),

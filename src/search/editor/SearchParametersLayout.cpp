@@ -1,5 +1,7 @@
 #include "search/editor/SearchParametersLayout.h"
 
+#include "core/ControlTable.h"
+
 #include <algorithm>
 #include <array>
 
@@ -42,31 +44,12 @@ constexpr std::array kControls{
     box("CheckBoxStep0", 2, 6, "x.0 kHz"),
 };
 
-// One axis: where a control starts and how long it is for a content length.
-struct Span {
-    int start;
-    int length;
-};
-
-Span anchorAxis(int start, int length, bool nearEdge, bool farEdge, int builtTotal, int total) {
-    const int growth = total - builtTotal;
-    if (nearEdge && farEdge)
-        return {start, std::max(0, length + growth)};
-    if (farEdge)
-        return {start + growth, length};
-    return {start, length};
-}
-
 } // namespace
 
 std::span<const EditorControlSpec> searchParametersControls() { return kControls; }
 
 QRect editorAnchoredRect(const QRect &rect, unsigned follows, const QSize &size) {
-    const Span x = anchorAxis(rect.x(), rect.width(), follows & kEditorLeft, follows & kEditorRight,
-                              kEditorContentSize.width(), size.width());
-    const Span y = anchorAxis(rect.y(), rect.height(), follows & kEditorTop, follows & kEditorBottom,
-                              kEditorContentSize.height(), size.height());
-    return QRect(x.start, y.start, x.length, y.length);
+    return anchoredRect(rect, follows, kEditorContentSize, size);
 }
 
 } // namespace ale
