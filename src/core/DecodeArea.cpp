@@ -13,4 +13,16 @@ void appendToDecodeArea(const QString &text) {
         g_area->appendText(text);
 }
 
+namespace {
+class InstalledDecodeArea final : public DecodeArea {
+public:
+    void appendText(const QString &text) override { appendToDecodeArea(text); }
+};
+} // namespace
+
+DecodeArea &programDecodeArea() {
+    static InstalledDecodeArea relay;
+    return relay;
+}
+
 } // namespace ale

@@ -18,6 +18,8 @@ public:
 DecodeArea *decodeArea();
 void setDecodeArea(DecodeArea *area);
 void appendToDecodeArea(const QString &text);
+// Appends to the area installed at that moment, or drops the text when none is.
+DecodeArea &programDecodeArea();
 
 // Keeps everything appended, for tests.
 class RecordingDecodeArea : public DecodeArea {

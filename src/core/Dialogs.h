@@ -61,6 +61,10 @@ Dialogs &dialogs();
 void setDialogs(Dialogs *instance);
 // The installed instance, or nullptr when none is.
 Dialogs *installedDialogs();
+// Shows every dialog through the instance installed at that moment, so an
+// object handed it follows a later change (a test's fake, the unattended
+// dialogs of the quit path).
+Dialogs &programDialogs();
 
 // Dialogs of kind D installed for a scope; the previous ones come back at its end.
 template <class D>

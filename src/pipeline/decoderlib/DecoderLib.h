@@ -29,5 +29,7 @@ public:
 DecoderLib &decoderLib();
 // Makes lib the process-wide decoder library (not owned); nullptr restores the real one.
 void setDecoderLib(DecoderLib *lib);
+// Calls whichever library is process-wide at the moment of each call.
+DecoderLib &programDecoderLib();
 
 } // namespace ale
