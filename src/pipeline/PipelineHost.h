@@ -2,7 +2,7 @@
 // What the processing pipeline needs of the main window: its title, the tick
 // counter and feed-status labels, the feed timer's run mode and the search
 // summary label. The main window implements it; tests use a fake. Lines for
-// the decode area go through appendToDecodeArea (core/DecodeArea.h).
+// the decode area go to the DecodeArea the pipeline is handed.
 
 #include <QString>
 #include <cstdint>

@@ -28,14 +28,15 @@ QString nativePathOf(const QString &path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-void appendLine(const QString &text) { appendToDecodeArea(text + lineEnd()); }
-
 const QString kOutOfMemoryLine = QStringLiteral("Could not read data - out of memory");
 
 } // namespace
 
-ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake)
-    : host_(host), queue_(queue), intake_(intake),
+ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake,
+                                       const Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+                                       DecodeArea &decodeArea)
+    : host_(host), queue_(queue), intake_(intake), settings_(settings), dialogs_(dialogs),
+      decoderLib_(decoderLib), decodeArea_(decodeArea),
       openRecording_([](RecordingFileClass &recording, const std::optional<QString> &file) {
           recording.OpenFile(file);
       }),
@@ -64,8 +65,7 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
         skipRecording(*file, *problem);
         return false;
     }
-    if (carriedEnd_ &&
-        continuesData(*carriedEnd_, recording_.startTimestamp, appSettings().prefsEndOfTxDeadTime))
+    if (carriedEnd_ && continuesData(*carriedEnd_, recording_.startTimestamp, settings_.prefsEndOfTxDeadTime))
         carriedEnd_.reset(); // this recording's heartbeats close the waiting calls
     closeCarriedCalls();
 
@@ -88,11 +88,10 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
     freqModeMB_ = MakeFrequencyList(*searchParameters_, s.lowFreq, s.highFreq);
     SetSearchParamLabel();
 
-    const Settings &settings = appSettings();
-    decoderLib().my_fft_process_iq_file_init(s.sampleRate, toInt64(s.centerHz), freqModeMB_.data(),
-                                             fftLengthFor(s.sampleRate, settings.prefsFreqResolution),
-                                             settings.prefsFftWindowType, static_cast<double>(s.usableBW),
-                                             s.tstamp);
+    decoderLib_.my_fft_process_iq_file_init(s.sampleRate, toInt64(s.centerHz), freqModeMB_.data(),
+                                            fftLengthFor(s.sampleRate, settings_.prefsFreqResolution),
+                                            settings_.prefsFftWindowType, static_cast<double>(s.usableBW),
+                                            s.tstamp);
 
     s.fileSize = QFileInfo(*file).size();
     s.bytesReadSoFar = 0;
@@ -141,12 +140,12 @@ void ProcessingPipeline::TimerDataFeed_Action() {
     host_.setLabel1Text(decimalText(ticks < std::numeric_limits<int64_t>::max() ? ticks + 1 : ticks));
 
     state_.dataFeedCounter += 1;
-    if (state_.dataFeedCounter < appSettings().prefsDataFeedDelay)
+    if (state_.dataFeedCounter < settings_.prefsDataFeedDelay)
         return;
     state_.dataFeedCounter = 0;
     if (!recording_.ReadStream)
         return;
-    if (decoderLib().IsReadDataThreadFinished() == 1)
+    if (decoderLib_.IsReadDataThreadFinished() == 1)
         readyTick();
     else
         busyTick();
@@ -165,8 +164,8 @@ void ProcessingPipeline::readyTick() {
     }
     intake_.ParseHeartbeat(8, t);
     UpdateDecoder();
-    decoderLib().add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(dataMB1_->constData()),
-                                         recording_.bits_per_sample, s.sampleRate);
+    decoderLib_.add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(dataMB1_->constData()),
+                                        recording_.bits_per_sample, s.sampleRate);
     s.bytesReadSoFar += dataMB1_->size();
     readAhead();
 
@@ -188,7 +187,7 @@ void ProcessingPipeline::endOfRecording(double time) {
     host_.setFeedTimerRunMode(kTimerOff);
     const std::vector<int64_t> &nextStarts = queue_.iqFilesToOpenTimestamps();
     if (!nextStarts.empty() && nextStarts.front() > 0 &&
-        continuesData(time, static_cast<uint64_t>(nextStarts.front()), appSettings().prefsEndOfTxDeadTime))
+        continuesData(time, static_cast<uint64_t>(nextStarts.front()), settings_.prefsEndOfTxDeadTime))
         carriedEnd_ = time;
     else
         intake_.CloseOpenCalls(time);
@@ -227,8 +226,8 @@ void ProcessingPipeline::busyTick() {
     if (s.feedDataWatchdogCounter < kWatchdogLimit)
         return;
     s.feedDataWatchdogCounter = 0;
-    appendToDecodeArea(lineEnd() + QStringLiteral("******** feedDataWatchdogCounter reset at ") +
-                       longTimeTextNow() + lineEnd() + lineEnd());
+    decodeArea_.appendText(lineEnd() + QStringLiteral("******** feedDataWatchdogCounter reset at ") +
+                           longTimeTextNow() + lineEnd() + lineEnd());
     if (!OpenFile(recording_.theFile))
         endAfterFailedRestart();
 }
@@ -237,7 +236,7 @@ void ProcessingPipeline::busyTick() {
 // and without deletion, instead of being fed from a closed stream.
 void ProcessingPipeline::endAfterFailedRestart() {
     host_.setFeedTimerRunMode(kTimerOff);
-    decoderLib().ale_hrw_file_done(0);
+    decoderLib_.ale_hrw_file_done(0);
     recording_.CloseFile();
 }
 
@@ -246,7 +245,7 @@ void ProcessingPipeline::UpdateDecoder() { pullDecodeText(); }
 int64_t ProcessingPipeline::pullDecodeText() {
     if (textBuf_.empty())
         textBuf_.resize(static_cast<std::size_t>(kTextBufferBytes));
-    int64_t n = decoderLib().ReadAcarsDecodeText(textBuf_.data(), kPullCapacity, 0);
+    int64_t n = decoderLib_.ReadAcarsDecodeText(textBuf_.data(), kPullCapacity, 0);
     if (n < 1)
         return 0;
     n = std::min(n, kPullCapacity); // never trust a count beyond what was offered
@@ -260,13 +259,15 @@ int64_t ProcessingPipeline::pullDecodeText() {
     for (const QString &piece : pieces) {
         if (observeLine_)
             observeLine_(piece, list);
-        if (!appSettings().prefsParseAleWordsOnly)
+        if (!settings_.prefsParseAleWordsOnly)
             intake_.ProcessDecode(piece, list.entries());
         const QString result = intake_.ParseDecode(piece, list.entries());
         intake_.SaveRawAleWord(piece, result, list.entries());
     }
     return n;
 }
+
+void ProcessingPipeline::appendLine(const QString &text) { decodeArea_.appendText(text + lineEnd()); }
 
 // ---- dispatch and title ----
 
@@ -293,10 +294,9 @@ void ProcessingPipeline::TimerStatus_Action() {
 
 void ProcessingPipeline::StartingFile(const QString &file, const RecordingFileClass &recording) {
     stats_.startingTimestamp = clock_();
-    const Settings &settings = appSettings();
-    if (settings.prefsDisplayInfoInDecodeArea) {
+    if (settings_.prefsDisplayInfoInDecodeArea) {
         const QString summary = startingFileSummary(
-            settings.prefsFftToneType, settings.prefsFftWindowType, settings.prefsFreqResolution,
+            settings_.prefsFftToneType, settings_.prefsFftWindowType, settings_.prefsFreqResolution,
             searchParameters_, freqModeMB_.numberOfFrequencyEntries(), state_.lowFreq, state_.highFreq);
         appendLine(
             startingFileLine(fileNameOf(file), recording.dt1, recording.dt2, longTimeTextNow(), summary));
@@ -309,7 +309,7 @@ void ProcessingPipeline::FinishedWithFile() {
     stats_.endingTimestamp = clock_();
     const double d = stats_.endingTimestamp - stats_.startingTimestamp;
     const QString file = stats_.file.value_or(QString());
-    if (appSettings().prefsDisplayInfoInDecodeArea)
+    if (settings_.prefsDisplayInfoInDecodeArea)
         appendLine(endingFileLine(fileNameOf(file), stats_.seconds, longTimeTextNow(), d));
     const QFileInfo info(file);
     if (!file.isEmpty() && info.exists())
@@ -321,7 +321,7 @@ void ProcessingPipeline::FinishedWithFile() {
 // ---- finishing, aborting, deleting ----
 
 void ProcessingPipeline::SendFileDoneToLib(bool fedToEnd) {
-    decoderLib().ale_hrw_file_done(0);
+    decoderLib_.ale_hrw_file_done(0);
     recording_.CloseFile();
     // Nothing of a closed recording is left to process.
     state_.bytesLeftToProcessInCurrentFile = 0;
@@ -330,8 +330,7 @@ void ProcessingPipeline::SendFileDoneToLib(bool fedToEnd) {
 }
 
 void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) {
-    const Settings &settings = appSettings();
-    if (!settings.prefsDeleteAfterProcessing)
+    if (!settings_.prefsDeleteAfterProcessing)
         return;
     if (!file || file->isEmpty() || !QFileInfo::exists(*file))
         return;
@@ -351,22 +350,22 @@ void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) 
     QFile::remove(*file);
     if (QFileInfo::exists(*file))
         appendLine(QStringLiteral("Could not delete file ") + nativePath);
-    else if (settings.prefsDisplayInfoInDecodeArea)
+    else if (settings_.prefsDisplayInfoInDecodeArea)
         appendLine(QStringLiteral("Deleted file ") + nativePath);
 }
 
 bool ProcessingPipeline::_FileOpenIQFiles_Action() {
     const SearchParametersClass *params = searchParameters_;
     if (!params || (!params->doLSB && !params->doUSB)) {
-        dialogs().messageBox(QStringLiteral("LSB, USB, or both must be selected"));
+        dialogs_.messageBox(QStringLiteral("LSB, USB, or both must be selected"));
         return true;
     }
     if (!params->freqSteps[0] && !params->freqSteps[5]) {
-        dialogs().messageBox(QStringLiteral("x.0 kHz, 0x5 kHz, or both must be selected"));
+        dialogs_.messageBox(QStringLiteral("x.0 kHz, 0x5 kHz, or both must be selected"));
         return true;
     }
     const QStringList files =
-        dialogs().openFiles(QStringLiteral("Select I/Q file(s)"), recordingDialogFilter(), true);
+        dialogs_.openFiles(QStringLiteral("Select I/Q file(s)"), recordingDialogFilter(), true);
     if (files.isEmpty())
         return true;
     for (const QString &file : files)

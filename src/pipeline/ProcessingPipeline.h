@@ -13,6 +13,8 @@
 // its processing state; the main window owns the object, calls the timer
 // actions and menu handlers from its own timers and menus (inside its
 // re-entrancy guard and exception barrier) and implements PipelineHost.
+// The settings are read at every use, so a change applies from the next
+// tick on; lines for the user go to the decode area handed in.
 //
 // Deleting a recording after processing ("Delete I/Q file after
 // processing") happens only to a recording fed to its end: never to one
@@ -42,10 +44,14 @@
 
 namespace ale {
 
+class DecodeArea;
 class DecodeIntake;
+class DecoderLib;
+class Dialogs;
 class PipelineHost;
 class RecordingQueue;
 struct SearchParametersClass;
+struct Settings;
 
 // The processing state of the main window that the pipeline keeps.
 struct PipelineState {
@@ -87,7 +93,9 @@ public:
     // The clock of the statistics, seconds since 1904-01-01.
     using Clock = std::function<double()>;
 
-    ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake);
+    ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake,
+                       const Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+                       DecodeArea &decodeArea);
 
     // Window1.theSearchParameters, read at every opening (not owned).
     void setSearchParameters(const SearchParametersClass *params) { searchParameters_ = params; }
@@ -160,10 +168,16 @@ private:
     void readAhead();
     // One pull; returns the byte count the library reported (0 when none).
     int64_t pullDecodeText();
+    // Appends the text and a line end to the decode area.
+    void appendLine(const QString &text);
 
     PipelineHost &host_;
     RecordingQueue &queue_;
     DecodeIntake &intake_;
+    const Settings &settings_;
+    Dialogs &dialogs_;
+    DecoderLib &decoderLib_;
+    DecodeArea &decodeArea_;
     const SearchParametersClass *searchParameters_ = nullptr;
     RecordingOpener openRecording_;
     Clock clock_;

@@ -217,15 +217,6 @@ private:
     std::map<QString, RecordingSpec> specs_;
 };
 
-// Installs a decoder library for the test's duration.
-class ScopedDecoderLib {
-public:
-    explicit ScopedDecoderLib(DecoderLib &lib) { setDecoderLib(&lib); }
-    ~ScopedDecoderLib() { setDecoderLib(nullptr); }
-    ScopedDecoderLib(const ScopedDecoderLib &) = delete;
-    ScopedDecoderLib &operator=(const ScopedDecoderLib &) = delete;
-};
-
 // A decode line of the library: time, channel, preamble, three characters,
 // BER, then a carriage return.
 std::string decodeLine(double unixTime, int channel, int preamble, const char *chars, int ber = 0);
@@ -238,8 +229,7 @@ public:
     Events events;
     FakeDecoderLib fake;
     EventLib lib{fake, events};
-    ScopedDecoderLib scopedLib{lib};
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
     SettingsGuard settingsGuard;
     FakeWindow window{events};
     RecordingFactory recordings;
@@ -247,7 +237,7 @@ public:
     RecordingQueue queue;
     DecodeIntake intake{window};
     SearchParametersClass params;
-    ProcessingPipeline pipeline{window, queue, intake};
+    ProcessingPipeline pipeline{window, queue, intake, appSettings(), dialogs, lib, window};
 
     // Feed ticks until the feed timer is off (at most `limit`); returns how many ran.
     int runToEnd(int limit = 1000);

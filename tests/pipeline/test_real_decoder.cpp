@@ -22,8 +22,7 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
     static RealDecoderLib *const loaded = new RealDecoderLib(QStringLiteral(ALEDECODER_SO));
     RealDecoderLib &real = *loaded;
     test::Events events;
-    test::ScopedDecoderLib scopedLib(real);
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
     test::SettingsGuard settingsGuard;
     Settings &s = appSettings();
     s = Settings{};
@@ -56,7 +55,7 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
     SearchParametersClass params;
     params.doUSB = true;
     params.freqSteps[0] = params.freqSteps[5] = true;
-    ProcessingPipeline pipeline(window, queue, intake);
+    ProcessingPipeline pipeline(window, queue, intake, s, dialogs, real, window);
     pipeline.setSearchParameters(&params);
     real.ale_harrow_init(2, 0, 0);
 

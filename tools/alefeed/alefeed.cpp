@@ -168,7 +168,8 @@ int main(int argc, char **argv) {
         ConsoleHost host;
         RecordingQueue queue;
         DecodeIntake intake(host);
-        ProcessingPipeline pipeline(host, queue, intake);
+        ProcessingPipeline pipeline(host, queue, intake, appSettings(), programDialogs(), programDecoderLib(),
+                                    programDecodeArea());
         const SearchParametersClass params = searchParameters(*options);
         pipeline.setSearchParameters(&params);
         pipeline.setDecodeLineObserver(printDecodeLine);
