@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -99,6 +102,51 @@ QTabWidget *makeTabPanel(const ControlSpec &row, QWidget *parent) {
     return tabs;
 }
 
+// Commits a cell's text at every change while it is typed, so each change
+// reaches the list's itemChanged, not only the end of the edit.
+class LiveEditDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            auto *self = const_cast<LiveEditDelegate *>(this);
+            connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
+        }
+        return editor;
+    }
+};
+
+// One column per heading; an empty text is a single column without one.
+QTableWidget *makeListBox(const QString &text, QWidget *parent) {
+    const QStringList headings = text.split(QLatin1Char(kRowSeparator));
+    auto *list = new QTableWidget(0, static_cast<int>(headings.size()), parent);
+    list->setFrameShape(QFrame::StyledPanel);
+    QHeaderView *header = list->horizontalHeader();
+    header->setVisible(true);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    list->verticalHeader()->setVisible(false);
+    for (int column = 0; column < headings.size(); ++column)
+        list->setHorizontalHeaderItem(column, new QTableWidgetItem(headings[column]));
+    list->setSortingEnabled(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setDragEnabled(false);
+    list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setShowGrid(false);
+    list->setWordWrap(false);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new LiveEditDelegate(list));
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    return list;
+}
+
 QWidget *makeWidget(const ControlSpec &row, QWidget *parent) {
     const QString text = QString::fromUtf8(row.text);
     switch (row.kind) {
@@ -109,6 +157,7 @@ QWidget *makeWidget(const ControlSpec &row, QWidget *parent) {
     case ControlKind::PopupMenu: return makePopupMenu(controlRows(row), parent);
     case ControlKind::PushButton: return makePushButton(text, parent);
     case ControlKind::TabPanel: return makeTabPanel(row, parent);
+    case ControlKind::ListBox: return makeListBox(text, parent);
     case ControlKind::Timer: break;
     }
     return nullptr;

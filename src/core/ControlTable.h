@@ -1,9 +1,9 @@
 #pragma once
 // Windows whose controls are described as data: one plain row per control
 // (kind, name, place, the window edges it follows, tab order, page, first
-// text or rows) and one builder that makes the Qt widget for a row. The rows
-// are checked without a display; the builder and the placement serve every
-// window built from a table.
+// text, rows or column headings) and one builder that makes the Qt widget
+// for a row. The rows are checked without a display; the builder and the
+// placement serve every window built from a table.
 
 #include <QRect>
 #include <QSize>
@@ -18,13 +18,24 @@ class QWidget;
 
 namespace ale {
 
-enum class ControlKind { Timer, Label, TextArea, CheckBox, TextField, PopupMenu, PushButton, TabPanel };
+enum class ControlKind {
+    Timer,
+    Label,
+    TextArea,
+    CheckBox,
+    TextField,
+    PopupMenu,
+    PushButton,
+    TabPanel,
+    ListBox
+};
 
 // The window edges a control keeps its distance to when the window is resized.
 enum Edge : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
 inline constexpr unsigned kLeftTop = kLeft | kTop;
 
-// Popup rows and tab captions in one text are separated by a carriage return.
+// Popup rows, tab captions and list-box column headings in one text are
+// separated by a carriage return.
 inline constexpr char kRowSeparator = '\r';
 // The index of a control that is not a member of a control array.
 inline constexpr int kNoIndex = -1;
@@ -37,7 +48,8 @@ struct ControlSpec {
     QRect rect;             // in the content area as built, also on a tab page; empty for timers
     unsigned follows;       // Edge flags
     int tabIndex;           // -1 for timers; orders the focusable controls of one page
-    const char *text;       // first text or caption; popup rows or tab captions, separated by kRowSeparator
+    const char *text;       // first text or caption; popup rows, tab captions or list-box column
+                            // headings, separated by kRowSeparator
     int periodMs = 0;       // timers only
     bool repeating = false; // timers only: running (repeating) when made, else off
     int page = kOnContent;  // 1, 2, ...: the page of the content area's tab panel
@@ -58,8 +70,16 @@ QTimer *makeTimer(const ControlSpec &spec, QObject *owner);
 
 // Makes the widget of any other row as a child of `parent` (the content area
 // or the page the row names): named (an array member also carries its
-// index), with its first text, rows or tabs, its focus policy, shown.
-// Placing it is placeControls' work.
+// index), with its first text, rows, tabs or columns, its focus policy,
+// shown. Placing it is placeControls' work.
+//
+// A list box is a QTableWidget with one column per heading of its text (an
+// empty text is one column without a heading), a header row and a border,
+// no rows, single-row selection, no sorting, no dragging, and its context
+// menu left to its window (customContextMenuRequested). Its cells are not
+// editable until the window sets edit triggers; an edited cell reports
+// every change of its text while it is typed (itemChanged), not only at
+// the end of the edit.
 QWidget *makeControl(const ControlSpec &spec, QWidget *parent);
 
 // The widget a row's page lies on: the content area itself, or page n of the

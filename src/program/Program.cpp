@@ -38,8 +38,12 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     setPreferencesActions(
         {[this] { app_->Ale_Settings(); }, [] { Window1::instance().OpenAutoLoggingFile(); }});
     services.CheckForTheLatestVersion = [] { startVersionCheck(versionServerHost(), productPageUrl()); };
-    services.openSearchParametersWindow = openSearchParametersWindow;
-    services.loadAndCloseSearchParameters = loadAndCloseSearchParameters;
+    services.openSearchParametersWindow = [](const QString &path) {
+        openSearchParametersWindow(path, programDialogs(), appSettings());
+    };
+    services.loadAndCloseSearchParameters = [](const QString &path) {
+        loadAndCloseSearchParameters(path, programDialogs(), appSettings());
+    };
     // Editors write the main window's search parameters only while it
     // exists: an edit never makes a main window.
     setActiveSearchParametersSource([]() -> SearchParametersClass * {

@@ -1,17 +1,21 @@
 // The control-table builder: each kind's widget with its texts and rows,
 // array members told apart by index, controls on tab pages placed in
 // content-area coordinates, anchoring on resize, the minimum-height rule
-// and tab order per page.
+// and tab order per page; list boxes with their columns and cells that
+// report every change while typed.
 
 #include "core/ControlTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -34,16 +38,19 @@ constexpr std::array kRows{
     ControlSpec{"Corner", ControlKind::Label, QRect(250, 180, 40, 20), kRight | kBottom, 9, "x"},
 };
 
+// Builds a table's controls in a content area of kBuilt, as a window does.
+void buildTable(QWidget &content, std::span<const ControlSpec> rows) {
+    content.resize(kBuilt);
+    for (const ControlSpec &row : rows)
+        ASSERT_NE(makeControl(row, pageOf(&content, row.page)), nullptr) << row.name;
+    applyTabOrder(&content, rows);
+    content.show();
+    placeControls(&content, rows, kBuilt);
+}
+
 class ControlTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        content.resize(kBuilt);
-        for (const ControlSpec &row : kRows)
-            ASSERT_NE(makeControl(row, pageOf(&content, row.page)), nullptr) << row.name;
-        applyTabOrder(&content, kRows);
-        content.show();
-        placeControls(&content, kRows, kBuilt);
-    }
+    void SetUp() override { buildTable(content, kRows); }
     QRect inContent(const char *name, int index = kNoIndex) {
         QWidget *widget = findControl(&content, name, index);
         return QRect(widget->mapTo(&content, QPoint()), widget->size());
@@ -109,6 +116,85 @@ TEST_F(ControlTableTest, ChainsFocusPerPageByTabIndex) {
     QWidget *box = findControl(&content, "Box");
     EXPECT_EQ(findControl(&content, "Field", 1)->nextInFocusChain(), box);
     EXPECT_EQ(box->nextInFocusChain(), findControl(&content, "Button"));
+}
+
+// List boxes: two headed columns following the bottom edge, an empty text
+// giving one column without a heading, and one headed column; tab order
+// differs from the order of creation.
+constexpr std::array kLists{
+    ControlSpec{"Bands", ControlKind::ListBox, QRect(10, 10, 120, 100), kLeftTop | kBottom, 1, "Low\rHigh"},
+    ControlSpec{"Notes", ControlKind::ListBox, QRect(140, 10, 100, 100), kLeftTop | kRight, 0, ""},
+    ControlSpec{"Codes", ControlKind::ListBox, QRect(250, 10, 40, 100), kTop | kRight, 2, "Code"},
+};
+
+class ListBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override { buildTable(content, kLists); }
+    QTableWidget *list(const char *name) { return qobject_cast<QTableWidget *>(findControl(&content, name)); }
+    QWidget content;
+};
+
+TEST_F(ListBoxTest, MakesOneColumnPerHeadingAndNoRows) {
+    struct Case {
+        const char *name;
+        QStringList headings;
+    };
+    const Case cases[] = {{"Bands", {QStringLiteral("Low"), QStringLiteral("High")}},
+                          {"Notes", {QString()}},
+                          {"Codes", {QStringLiteral("Code")}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTableWidget *table = list(c.name);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->columnCount(), c.headings.size());
+        for (int column = 0; column < c.headings.size(); ++column) {
+            ASSERT_NE(table->horizontalHeaderItem(column), nullptr);
+            EXPECT_EQ(table->horizontalHeaderItem(column)->text(), c.headings[column]);
+        }
+        EXPECT_EQ(table->rowCount(), 0);
+        EXPECT_TRUE(table->horizontalHeader()->isVisible());
+        EXPECT_FALSE(table->verticalHeader()->isVisible());
+        EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(table->dragDropMode(), QAbstractItemView::NoDragDrop);
+        EXPECT_FALSE(table->isSortingEnabled());
+        EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(table->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+}
+
+TEST_F(ListBoxTest, FollowsItsEdgesAndTakesFocusByTabIndex) {
+    EXPECT_EQ(list("Bands")->geometry(), QRect(10, 10, 120, 100));
+    content.resize(kBuilt + QSize(20, 30));
+    placeControls(&content, kLists, kBuilt);
+    EXPECT_EQ(list("Bands")->geometry(), QRect(10, 10, 120, 130));
+    EXPECT_EQ(list("Notes")->geometry(), QRect(140, 10, 120, 100));
+    EXPECT_EQ(list("Codes")->geometry(), QRect(270, 10, 40, 100));
+    // The lists' own parts (viewport, headers, scroll bars) take no focus.
+    const auto nextFocusable = [](QWidget *widget) {
+        QWidget *next = widget->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
+        return next;
+    };
+    EXPECT_EQ(nextFocusable(list("Notes")), list("Bands"));
+    EXPECT_EQ(nextFocusable(list("Bands")), list("Codes"));
+}
+
+TEST_F(ListBoxTest, AnEditedCellReportsEveryKeyTyped) {
+    QTableWidget *table = list("Bands");
+    table->insertRow(0);
+    table->setItem(0, 1, new QTableWidgetItem(QString()));
+    table->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    QStringList seen;
+    QObject::connect(table, &QTableWidget::itemChanged,
+                     [&](QTableWidgetItem *item) { seen << item->text(); });
+    table->setCurrentCell(0, 1);
+    table->editItem(table->item(0, 1));
+    auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, 1)));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("7100"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("7"), QStringLiteral("71"), QStringLiteral("710"),
+                                 QStringLiteral("7100")}));
 }
 
 } // namespace

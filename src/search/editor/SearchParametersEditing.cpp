@@ -75,8 +75,8 @@ bool SearchParametersEditorDocument::SaveAsFile(const QString &path) {
     ourFile_ = path;
     QString failure;
     if (!writeSearchParametersFile(path, controls_.contents(), &failure)) {
-        dialogs().messageBox(QStringLiteral("Could not save search parameters file ") + nativePath(path) +
-                             QLatin1Char('\n') + failure);
+        dialogs_.messageBox(QStringLiteral("Could not save search parameters file ") + nativePath(path) +
+                            QLatin1Char('\n') + failure);
         return false;
     }
     dirty_ = false;
@@ -87,11 +87,11 @@ bool SearchParametersEditorDocument::SaveAsFile(const QString &path) {
 bool SearchParametersEditorDocument::SaveFile() { return SaveAsFile(ourFile_); }
 
 bool SearchParametersEditorDocument::HandleClose() {
-    switch (dialogs().modalDialog(saveChangesDialog())) {
+    switch (dialogs_.modalDialog(saveChangesDialog())) {
     case DialogChoice::Action: {
         if (!ourFile_.isEmpty())
             return !SaveFile();
-        const QString chosen = dialogs().saveFile(QStringLiteral("Save As"), textFileFilter(), kUntitled);
+        const QString chosen = dialogs_.saveFile(QStringLiteral("Save As"), textFileFilter(), kUntitled);
         if (chosen.isEmpty())
             return true;
         return !SaveAsFile(chosen);
@@ -104,7 +104,7 @@ bool SearchParametersEditorDocument::HandleClose() {
 
 void SearchParametersEditorDocument::saveAsChosenFile() {
     const QString chosen =
-        dialogs().saveFile(QStringLiteral("Save Bands As Text File"), textFileFilter(), kUntitled);
+        dialogs_.saveFile(QStringLiteral("Save Bands As Text File"), textFileFilter(), kUntitled);
     if (!chosen.isEmpty())
         SaveAsFile(chosen);
 }
@@ -112,7 +112,7 @@ void SearchParametersEditorDocument::saveAsChosenFile() {
 void SearchParametersEditorDocument::setAsDefault() {
     if (ourFile_.isEmpty() || !QFileInfo::exists(ourFile_))
         return;
-    appSettings().prefsDefaultParametersFile = nativePath(ourFile_);
+    settings_.prefsDefaultParametersFile = nativePath(ourFile_);
 }
 
 } // namespace ale

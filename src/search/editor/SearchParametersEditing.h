@@ -14,6 +14,9 @@
 
 namespace ale {
 
+class Dialogs;
+struct Settings;
+
 // The heading of both lists and the text of a row that "Add row" appends.
 inline const QString kEditorListHeading = QStringLiteral("Lower (kHz) - Upper (kHz)");
 inline const QString kNewRowText = QStringLiteral("6000-7000");
@@ -55,10 +58,12 @@ ContextMenuPlan planContextMenu(int64_t x, int64_t y, const std::function<int64_
 // True when row is a row of a list of rowCount rows.
 bool isListRow(int64_t row, int64_t rowCount);
 
-// One editor's document.
+// One editor's document. Its questions and messages go to `dialogs`; set
+// as default writes to `settings`. Both must outlive the document.
 class SearchParametersEditorDocument {
 public:
-    explicit SearchParametersEditorDocument(SearchParametersControls &controls) : controls_(controls) {}
+    SearchParametersEditorDocument(SearchParametersControls &controls, Dialogs &dialogs, Settings &settings)
+        : controls_(controls), dialogs_(dialogs), settings_(settings) {}
 
     // The file last loaded or saved; empty while the document has none.
     const QString &ourFile() const { return ourFile_; }
@@ -98,6 +103,8 @@ public:
 
 private:
     SearchParametersControls &controls_;
+    Dialogs &dialogs_;
+    Settings &settings_;
     QString ourFile_;
     bool dirty_ = false;
 };

@@ -1,27 +1,22 @@
 #include "search/editor/SearchParametersLayout.h"
 
-#include "core/ControlTable.h"
-
-#include <algorithm>
 #include <array>
 
 namespace ale {
 namespace {
 
-constexpr unsigned kLT = kEditorLeft | kEditorTop;
-constexpr unsigned kLTB = kEditorLeft | kEditorTop | kEditorBottom;
-
-constexpr EditorControlSpec list(const char *name, int left, int tabIndex) {
-    return {name, EditorControlKind::ListBox, QRect(left, 20, 250, 370), kLTB, tabIndex, ""};
+// The lists have one column; its heading is set when the list opens.
+constexpr ControlSpec list(const char *name, int left, int tabIndex) {
+    return {name, ControlKind::ListBox, QRect(left, 20, 250, 370), kLeftTop | kBottom, tabIndex, ""};
 }
 
-constexpr EditorControlSpec label(const char *name, int left, int width, int tabIndex, const char *text) {
-    return {name, EditorControlKind::Label, QRect(left, 0, width, 20), kLT, tabIndex, text};
+constexpr ControlSpec label(const char *name, int left, int width, int tabIndex, const char *text) {
+    return {name, ControlKind::Label, QRect(left, 0, width, 20), kLeftTop, tabIndex, text};
 }
 
 // The check boxes stand in one column, one row every 32 pixels from top 20.
-constexpr EditorControlSpec box(const char *name, int row, int tabIndex, const char *text) {
-    return {name, EditorControlKind::CheckBox, QRect(11, 20 + 32 * row, 100, 20), kLT, tabIndex, text};
+constexpr ControlSpec box(const char *name, int row, int tabIndex, const char *text) {
+    return {name, ControlKind::CheckBox, QRect(11, 20 + 32 * row, 100, 20), kLeftTop, tabIndex, text};
 }
 
 constexpr std::array kControls{
@@ -46,10 +41,6 @@ constexpr std::array kControls{
 
 } // namespace
 
-std::span<const EditorControlSpec> searchParametersControls() { return kControls; }
-
-QRect editorAnchoredRect(const QRect &rect, unsigned follows, const QSize &size) {
-    return anchoredRect(rect, follows, kEditorContentSize, size);
-}
+std::span<const ControlSpec> searchParametersControls() { return kControls; }
 
 } // namespace ale

@@ -9,15 +9,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
-#include <vector>
 
 namespace ale {
 namespace {
@@ -58,22 +54,6 @@ constexpr const char *kBoxNames[SearchParametersDocument::kBoxCount] = {
     "CheckBoxStep4", "CheckBoxStep5", "CheckBoxStep6", "CheckBoxStep7", "CheckBoxStep8", "CheckBoxStep9",
 };
 
-// Commits a cell's text at every change while it is typed, so each change
-// reaches the list's cell-text event, not only the end of the edit.
-class LiveEditDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            auto *self = const_cast<LiveEditDelegate *>(this);
-            connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
-        }
-        return editor;
-    }
-};
-
 QTableWidgetItem *rowItem(const QString &text) {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
@@ -105,24 +85,25 @@ void replaceRows(QTableWidget &list, const QStringList &rows) {
 
 // ---- creation ----
 
-WindowSearchParameters *WindowSearchParameters::create() {
-    auto *window = new WindowSearchParameters;
+WindowSearchParameters *WindowSearchParameters::create(Dialogs &dialogs, Settings &settings) {
+    auto *window = new WindowSearchParameters(dialogs, settings);
     window->Event_Open();
     window->show();
     return window;
 }
 
-void openSearchParametersWindow(const QString &path) {
-    WindowSearchParameters *window = WindowSearchParameters::create();
+void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings) {
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs, settings);
     if (!path.isEmpty())
         window->LoadFile(path);
 }
 
-void loadAndCloseSearchParameters(const QString &path) {
-    WindowSearchParameters::create()->LoadAndClose(path);
+void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings) {
+    WindowSearchParameters::create(dialogs, settings)->LoadAndClose(path);
 }
 
-WindowSearchParameters::WindowSearchParameters() {
+WindowSearchParameters::WindowSearchParameters(Dialogs &dialogs, Settings &settings)
+    : document_(*this, dialogs, settings) {
     setObjectName(QStringLiteral("WindowSearchParameters"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -130,10 +111,9 @@ WindowSearchParameters::WindowSearchParameters() {
     AddMenuHandlers();
     ListboxInclude_Open(ListboxInclude());
     ListboxExclude_Open(ListboxExclude());
-    Settings &s = appSettings();
     frameKeeper_ = std::make_unique<WindowFrameKeeper>(
-        this, SavedFrameRef{&s.searchParamSavedXPos, &s.searchParamSavedYPos, &s.searchParamSavedWidth,
-                            &s.searchParamSavedHeight});
+        this, SavedFrameRef{&settings.searchParamSavedXPos, &settings.searchParamSavedYPos,
+                            &settings.searchParamSavedWidth, &settings.searchParamSavedHeight});
 }
 
 WindowSearchParameters::~WindowSearchParameters() = default;
@@ -159,73 +139,16 @@ void WindowSearchParameters::Layout() {
 void WindowSearchParameters::CreateControls() { _CreateControls0(); }
 
 void WindowSearchParameters::_CreateControls0() {
-    std::vector<std::pair<int, QWidget *>> focusOrder;
-    for (const EditorControlSpec &setup : searchParametersControls()) {
-        QWidget *widget = makeControl(setup);
-        if (widget->focusPolicy() != Qt::NoFocus)
-            focusOrder.emplace_back(setup.tabIndex, widget);
+    for (const ControlSpec &setup : searchParametersControls()) {
+        QWidget *widget = makeControl(setup, content_);
+        if (auto *list = qobject_cast<QTableWidget *>(widget)) {
+            bindList(list);
+        } else if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            // clicked, not toggled: only the user's click is an edit.
+            connect(box, &QCheckBox::clicked, this, [this, box] { guarded([&] { CheckBox_Action(box); }); });
+        }
     }
-    std::stable_sort(focusOrder.begin(), focusOrder.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
-}
-
-QWidget *WindowSearchParameters::makeControl(const EditorControlSpec &setup) {
-    QWidget *widget = nullptr;
-    const QString text = QString::fromUtf8(setup.text);
-    switch (setup.kind) {
-    case EditorControlKind::ListBox: widget = makeList(setup); break;
-    case EditorControlKind::Label: {
-        auto *label = new QLabel(text, content_);
-        label->setWordWrap(false);
-        label->setTextInteractionFlags(Qt::NoTextInteraction);
-        label->setFocusPolicy(Qt::NoFocus);
-        widget = label;
-        break;
-    }
-    case EditorControlKind::CheckBox: {
-        auto *box = new QCheckBox(text, content_);
-        box->setChecked(false);
-        box->setFocusPolicy(Qt::StrongFocus);
-        // clicked, not toggled: only the user's click is an edit.
-        connect(box, &QCheckBox::clicked, this, [this, box] { guarded([&] { CheckBox_Action(box); }); });
-        widget = box;
-        break;
-    }
-    }
-    widget->setObjectName(QLatin1String(setup.name));
-    widget->setGeometry(setup.rect);
-    widget->setVisible(true);
-    return widget;
-}
-
-QTableWidget *WindowSearchParameters::makeList(const EditorControlSpec &setup) {
-    auto *list = new QTableWidget(0, 1, content_);
-    list->setObjectName(QLatin1String(setup.name));
-    list->setFrameShape(QFrame::StyledPanel);
-    list->horizontalHeader()->setVisible(true);
-    list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    list->horizontalHeader()->setSectionsClickable(false);
-    list->horizontalHeader()->setHighlightSections(false);
-    list->verticalHeader()->setVisible(false);
-    list->setHorizontalHeaderItem(0, new QTableWidgetItem(QString()));
-    list->setSortingEnabled(false);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setDragEnabled(false);
-    list->setDragDropMode(QAbstractItemView::NoDragDrop);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setShowGrid(false);
-    list->setWordWrap(false);
-    // Cells become editable when the list opens.
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setItemDelegate(new LiveEditDelegate(list));
-    list->setFocusPolicy(Qt::StrongFocus);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    bindList(list);
-    return list;
+    applyTabOrder(content_, searchParametersControls());
 }
 
 void WindowSearchParameters::bindList(QTableWidget *list) {
@@ -243,17 +166,9 @@ void WindowSearchParameters::bindList(QTableWidget *list) {
             [this, list](const QPoint &pos) { requestContextMenu(list, pos); });
 }
 
-void WindowSearchParameters::placeControls() {
-    const QSize size = content_->size();
-    for (const EditorControlSpec &setup : searchParametersControls()) {
-        if (auto *widget = content_->findChild<QWidget *>(QLatin1String(setup.name)))
-            widget->setGeometry(editorAnchoredRect(setup.rect, setup.follows, size));
-    }
-}
-
 bool WindowSearchParameters::eventFilter(QObject *watched, QEvent *event) {
     if (watched == content_ && event->type() == QEvent::Resize)
-        placeControls();
+        placeControls(content_, searchParametersControls(), kEditorContentSize);
     return QMainWindow::eventFilter(watched, event);
 }
 

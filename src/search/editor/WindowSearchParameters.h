@@ -30,8 +30,10 @@ class WindowFrameKeeper;
 class WindowSearchParameters : public QMainWindow, public MenuHandlerHost, private SearchParametersControls {
     Q_OBJECT
 public:
-    // A new editor, built, opened at the saved editor frame and shown.
-    static WindowSearchParameters *create();
+    // A new editor, built, opened at the saved editor frame and shown. Its
+    // dialogs and settings (the saved frame, the default file) are the ones
+    // handed in, which must outlive it.
+    static WindowSearchParameters *create(Dialogs &dialogs, Settings &settings);
 
     ~WindowSearchParameters() override;
 
@@ -113,12 +115,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    WindowSearchParameters();
+    WindowSearchParameters(Dialogs &dialogs, Settings &settings);
     template <typename T>
     T *control(const char *name) const;
-    QWidget *makeControl(const EditorControlSpec &setup);
-    QTableWidget *makeList(const EditorControlSpec &setup);
-    void placeControls();
     void bindList(QTableWidget *list);
 
     // One design serves both lists; the remembered row is the list's own.
@@ -134,7 +133,7 @@ private:
 
     QWidget *content_ = nullptr;
     std::unique_ptr<WindowFrameKeeper> frameKeeper_;
-    SearchParametersEditorDocument document_{*this};
+    SearchParametersEditorDocument document_;
     int64_t contextualRowInclude_ = 0;
     int64_t contextualRowExclude_ = 0;
 };
@@ -142,7 +141,7 @@ private:
 // The application object's two ways of making editors: a new one, showing
 // the file at path when one is given; and one that loads the file, applies
 // it and closes again.
-void openSearchParametersWindow(const QString &path);
-void loadAndCloseSearchParameters(const QString &path);
+void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings);
+void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings);
 
 } // namespace ale

@@ -3,8 +3,8 @@
 // context-menu decisions.
 #include "search/editor/SearchParametersEditing.h"
 
+#include "config/Settings.h"
 #include "core/FakeDialogs.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,11 +59,11 @@ protected:
         EXPECT_EQ(a.excludeFreq, b.excludeFreq);
     }
 
-    test::SettingsGuard settings_;
-    ScopedFakeDialogs dialogs_;
+    Settings settings_;
+    FakeDialogs dialogs_;
     SearchParametersClass active_;
     FakeControls controls_;
-    SearchParametersEditorDocument document_{controls_};
+    SearchParametersEditorDocument document_{controls_, dialogs_, settings_};
     QTemporaryDir dir_;
 };
 
@@ -75,7 +75,7 @@ TEST_F(EditorDocumentTest, ANewDocumentHasNoFileAndSavesNothing) {
     EXPECT_TRUE(document_.dirty());
     EXPECT_TRUE(QDir(dir_.path()).isEmpty());
     document_.setAsDefault();
-    EXPECT_TRUE(appSettings().prefsDefaultParametersFile.isEmpty());
+    EXPECT_TRUE(settings_.prefsDefaultParametersFile.isEmpty());
     EXPECT_TRUE(dialogs_.calls.isEmpty());
 }
 
@@ -90,7 +90,7 @@ TEST_F(EditorDocumentTest, SaveThenLoadIntoAnotherDocumentGivesTheSameControls) 
     active_ = SearchParametersClass{};
     FakeControls otherControls;
     otherControls.shown.includeRows = {QStringLiteral("1")};
-    SearchParametersEditorDocument other(otherControls);
+    SearchParametersEditorDocument other(otherControls, dialogs_, settings_);
     other.markEdited();
     EXPECT_EQ(other.LoadFile(path()), SearchFileLoad::Loaded);
     EXPECT_EQ(otherControls.shown, sample());
@@ -160,7 +160,7 @@ TEST_F(EditorDocumentTest, SaveChangesPromptAnswers) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeControls controls;
-        SearchParametersEditorDocument document(controls);
+        SearchParametersEditorDocument document(controls, dialogs_, settings_);
         const QString own = path(QStringLiteral("own.txt"));
         if (c.hasFile) {
             ASSERT_TRUE(document.SaveAsFile(own));
@@ -220,15 +220,13 @@ TEST_F(EditorDocumentTest, SetAsDefaultStoresOnlyAnExistingFile) {
     ASSERT_TRUE(document_.SaveAsFile(path(QStringLiteral("a.txt"))));
     document_.markEdited();
     document_.setAsDefault();
-    EXPECT_EQ(appSettings().prefsDefaultParametersFile,
-              QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
+    EXPECT_EQ(settings_.prefsDefaultParametersFile, QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
     EXPECT_TRUE(document_.dirty());
 
     ASSERT_TRUE(document_.SaveAsFile(path(QStringLiteral("b.txt"))));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("b.txt"))));
     document_.setAsDefault();
-    EXPECT_EQ(appSettings().prefsDefaultParametersFile,
-              QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
+    EXPECT_EQ(settings_.prefsDefaultParametersFile, QDir::toNativeSeparators(path(QStringLiteral("a.txt"))));
 }
 
 TEST_F(EditorDocumentTest, WithoutActiveParametersApplyingChangesNothing) {

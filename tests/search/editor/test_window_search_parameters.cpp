@@ -4,11 +4,11 @@
 // search parameters, the channel list they give and the saved file.
 #include "search/editor/WindowSearchParameters.h"
 
+#include "config/Settings.h"
 #include "core/FakeDialogs.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuItem.h"
 #include "search/FrequencyList.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,17 +132,17 @@ protected:
         return {list.entries().begin(), list.entries().end()};
     }
 
-    test::SettingsGuard settings_;
-    ScopedFakeDialogs dialogs_;
+    Settings settings_;
+    FakeDialogs dialogs_;
     SearchParametersClass active_;
     QTemporaryDir dir_;
 };
 
 TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
-    WindowSearchParameters *window = WindowSearchParameters::create();
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Search Parameters"));
     EXPECT_EQ(window->centralWidget()->size(), QSize(716, 410));
-    const std::span<const EditorControlSpec> specs = searchParametersControls();
+    const std::span<const ControlSpec> specs = searchParametersControls();
     ASSERT_EQ(specs.size(), 17u);
     const QObjectList children = window->centralWidget()->children();
     QStringList created;
@@ -151,7 +151,7 @@ TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
             created << child->objectName();
     }
     QStringList expected;
-    for (const EditorControlSpec &spec : specs) {
+    for (const ControlSpec &spec : specs) {
         expected << QLatin1String(spec.name);
         auto *widget = window->centralWidget()->findChild<QWidget *>(QLatin1String(spec.name));
         ASSERT_NE(widget, nullptr) << spec.name;
@@ -197,9 +197,33 @@ TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
     EXPECT_EQ(window->centralWidget()->height(), 380);
 }
 
+TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsGiven) {
+    const Settings global = appSettings();
+    WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_);
+    // Nothing saved yet: the window's own frame is remembered.
+    EXPECT_EQ(settings_.searchParamSavedWidth, first->width());
+    EXPECT_EQ(settings_.searchParamSavedHeight, first->height());
+
+    Settings saved;
+    saved.searchParamSavedXPos = 30;
+    saved.searchParamSavedYPos = 50;
+    saved.searchParamSavedWidth = 716;
+    saved.searchParamSavedHeight = first->height() + 40;
+    WindowSearchParameters *second = WindowSearchParameters::create(dialogs_, saved);
+    EXPECT_EQ(second->height(), first->height() + 40);
+    dialogs_.saveFileAnswers.push_back(path());
+    ASSERT_TRUE(choose(*second, QStringLiteral("FileSaveAs")));
+    ASSERT_TRUE((*second->menuHandlers().find(QStringLiteral("FileSetAsDefaultParameters")))());
+    EXPECT_EQ(saved.prefsDefaultParametersFile, QDir::toNativeSeparators(path()));
+    EXPECT_TRUE(settings_.prefsDefaultParametersFile.isEmpty());
+    EXPECT_EQ(appSettings().prefsDefaultParametersFile, global.prefsDefaultParametersFile);
+    EXPECT_EQ(appSettings().searchParamSavedWidth, global.searchParamSavedWidth);
+    delete second; // before the settings it was given
+}
+
 TEST_F(WindowSearchParametersTest, BoxesAndTypedCellsApplyAtOnce) {
     active_.freqSteps[10] = true;
-    WindowSearchParameters *window = WindowSearchParameters::create();
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
     window->CheckBoxUSB()->click();
     window->CheckBoxStep0()->click();
     EXPECT_TRUE(window->dirty());
@@ -240,7 +264,7 @@ TEST_F(WindowSearchParametersTest, BoxesAndTypedCellsApplyAtOnce) {
 }
 
 TEST_F(WindowSearchParametersTest, ContextMenuDeletesTheRowUnderThePointer) {
-    WindowSearchParameters *window = WindowSearchParameters::create();
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
     QTableWidget *include = window->ListboxInclude();
     for (int i = 0; i < 5; ++i)
         chooseFromMenu(contextMenuAt(include, belowRows(include)), QStringLiteral("Add row"));
@@ -274,7 +298,7 @@ TEST_F(WindowSearchParametersTest, ContextMenuDeletesTheRowUnderThePointer) {
 }
 
 TEST_F(WindowSearchParametersTest, SaveAsThenSaveWriteTheFileAndEnableSave) {
-    WindowSearchParameters *window = WindowSearchParameters::create();
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
     EXPECT_FALSE(choose(*window, QStringLiteral("FileSave")));
     window->CheckBoxLSB()->click();
     QTableWidget *include = window->ListboxInclude();
@@ -299,12 +323,12 @@ TEST_F(WindowSearchParametersTest, SaveAsThenSaveWriteTheFileAndEnableSave) {
     const MenuHandler *setDefault = window->menuHandlers().find(QStringLiteral("FileSetAsDefaultParameters"));
     ASSERT_NE(setDefault, nullptr);
     EXPECT_TRUE((*setDefault)());
-    EXPECT_EQ(appSettings().prefsDefaultParametersFile, QDir::toNativeSeparators(path()));
+    EXPECT_EQ(settings_.prefsDefaultParametersFile, QDir::toNativeSeparators(path()));
     EXPECT_EQ(MainMenuBar::instance().item(QStringLiteral("FileSetAsDefaultParameters")), nullptr);
 }
 
 TEST_F(WindowSearchParametersTest, ClosingAChangedEditorAsksAndFollowsTheAnswer) {
-    QPointer<WindowSearchParameters> window = WindowSearchParameters::create();
+    QPointer<WindowSearchParameters> window = WindowSearchParameters::create(dialogs_, settings_);
     dialogs_.saveFileAnswers.push_back(path());
     ASSERT_TRUE(choose(*window, QStringLiteral("FileSaveAs")));
     const QByteArray saved = readText(path());
@@ -323,7 +347,7 @@ TEST_F(WindowSearchParametersTest, ClosingAChangedEditorAsksAndFollowsTheAnswer)
     EXPECT_TRUE(active_.doUSB); // the edits already applied stay
 
     // "Save" to the document's own file, then the window closes.
-    window = WindowSearchParameters::create();
+    window = WindowSearchParameters::create(dialogs_, settings_);
     window->LoadFile(path());
     window->CheckBoxLSB()->click();
     dialogs_.choices.push_back(DialogChoice::Action);
@@ -333,14 +357,14 @@ TEST_F(WindowSearchParametersTest, ClosingAChangedEditorAsksAndFollowsTheAnswer)
     EXPECT_EQ(dialogs_.dialogSpecs.size(), 3);
 
     // An unchanged editor closes without a question.
-    window = WindowSearchParameters::create();
+    window = WindowSearchParameters::create(dialogs_, settings_);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(dialogs_.dialogSpecs.size(), 3);
 }
 
 TEST_F(WindowSearchParametersTest, ASaveThatFailsKeepsTheEditorOpenWithItsChanges) {
     writeText(path(QStringLiteral("plain")), "not a folder");
-    WindowSearchParameters *window = WindowSearchParameters::create();
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
     window->CheckBoxUSB()->click();
     dialogs_.choices.push_back(DialogChoice::Action);
     dialogs_.saveFileAnswers.push_back(path(QStringLiteral("plain/params.txt")));
@@ -354,7 +378,7 @@ TEST_F(WindowSearchParametersTest, ASaveThatFailsKeepsTheEditorOpenWithItsChange
 
 TEST_F(WindowSearchParametersTest, CreatedByTheApplicationsWays) {
     writeText(path(), "0\n1\n0\n0\n0\n0\n0\n1\n0\n0\n0\n0\n1\n7000-7200\n99999999999999999999999\n");
-    openSearchParametersWindow(path());
+    openSearchParametersWindow(path(), dialogs_, settings_);
     ASSERT_EQ(editors().size(), 1u);
     WindowSearchParameters *window = editors().front();
     EXPECT_TRUE(window->isVisible());
@@ -369,21 +393,21 @@ TEST_F(WindowSearchParametersTest, CreatedByTheApplicationsWays) {
 
     // The default file is loaded, applied and its editor closed again.
     active_ = SearchParametersClass{};
-    loadAndCloseSearchParameters(path());
+    loadAndCloseSearchParameters(path(), dialogs_, settings_);
     EXPECT_TRUE(editors().empty());
     EXPECT_EQ(active_.includesLowFreq, std::vector<int64_t>{7000});
 
     // One that cannot be read leaves the active search parameters alone.
     ASSERT_TRUE(QDir(path(QStringLiteral("folder.txt"))).mkpath(QStringLiteral(".")));
-    loadAndCloseSearchParameters(path(QStringLiteral("folder.txt")));
+    loadAndCloseSearchParameters(path(QStringLiteral("folder.txt")), dialogs_, settings_);
     EXPECT_TRUE(editors().empty());
     EXPECT_EQ(active_.includesLowFreq, std::vector<int64_t>{7000});
     EXPECT_TRUE(dialogs_.calls.isEmpty());
 }
 
 TEST_F(WindowSearchParametersTest, TwoEditorsKeepTheirOwnDocuments) {
-    WindowSearchParameters *first = WindowSearchParameters::create();
-    WindowSearchParameters *second = WindowSearchParameters::create();
+    WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *second = WindowSearchParameters::create(dialogs_, settings_);
     QTableWidget *firstInclude = first->ListboxInclude();
     chooseFromMenu(contextMenuAt(firstInclude, belowRows(firstInclude)), QStringLiteral("Add row"));
     first->CheckBoxLSB()->click();
