@@ -29,8 +29,8 @@ QString cutAtFill(const QString &address) {
 
 } // namespace
 
-AleParserClass::AleParserClass(int64_t channelNum, double freq)
-    : channelNum_(channelNum), freq_(freq), freqKhz_(std::fabs(freq) / 1000.0),
+AleParserClass::AleParserClass(const Settings &settings, int64_t channelNum, double freq)
+    : settings_(settings), channelNum_(channelNum), freq_(freq), freqKhz_(std::fabs(freq) / 1000.0),
       mode_(freq < 0 ? QStringLiteral("LSB") : QStringLiteral("USB")) {}
 
 QString AleParserClass::AddWord(double time, int64_t preamble, const QString &word, int64_t ber,
@@ -52,7 +52,7 @@ QString AleParserClass::AddWord(double time, int64_t preamble, const QString &wo
     QString result = applyTransition(preamble, word);
     if (result.size() >= 2)
         previousMessagePart_.clear();
-    if (appSettings().prefsRejectIncompleteMessages && result.contains(kMissingWordMark))
+    if (settings_.prefsRejectIncompleteMessages && result.contains(kMissingWordMark))
         result.clear();
     return result;
 }
@@ -207,7 +207,7 @@ QString AleParserClass::Heartbeat(int64_t kind, double time, int64_t &maxBerOut)
     maxBerOut = maxBer_;
     if (kind != 8 || lastTimeStamp_ == 0.0)
         return QString();
-    if (time - lastTimeStamp_ < static_cast<double>(appSettings().prefsEndOfTxDeadTime))
+    if (time - lastTimeStamp_ < static_cast<double>(settings_.prefsEndOfTxDeadTime))
         return QString();
     return closePendingCall();
 }
@@ -221,7 +221,7 @@ QString AleParserClass::CloseAtEndOfData(int64_t &maxBerOut) {
 
 QString AleParserClass::closePendingCall() {
     QString text = FormOurReturnMessage();
-    if (appSettings().prefsRejectIncompleteMessages && text.contains(kMissingWordMark))
+    if (settings_.prefsRejectIncompleteMessages && text.contains(kMissingWordMark))
         text.clear();
     Clear_variables();
     lastPreamble_ = -1;
@@ -233,7 +233,7 @@ QString AleParserClass::closePendingCall() {
 QString AleParserClass::CheckForDuplicateMessage(const QString &message) {
     if (message.isEmpty())
         return QString();
-    if (appSettings().prefsPrintDupes) {
+    if (settings_.prefsPrintDupes) {
         lastParseResult_ = message;
         return message;
     }
@@ -250,7 +250,7 @@ QString AleParserClass::CheckForDuplicateMessage(const QString &message) {
 QString AleParserClass::DidWeGetEnoughWords(const QString &message) {
     const int64_t count = numbersOfWordsRx_;
     numbersOfWordsRx_ = 0;
-    if (count < appSettings().prefsReqMinNumberOfWords) {
+    if (count < settings_.prefsReqMinNumberOfWords) {
         lastParseResult_.clear();
         return QString();
     }

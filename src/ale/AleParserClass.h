@@ -10,11 +10,16 @@
 // parts of one transmission joined by " | "; a missing address word shown as
 // "___"; a decoded command as the second part; each address cut at its first
 // "@" fill character.
+//
+// The dead time and the filters are read from the settings at every use, so a
+// change applies from the next word on.
 
 #include <QString>
 #include <cstdint>
 
 namespace ale {
+
+struct Settings;
 
 inline const QString kMissingWordMark = QStringLiteral("___");
 inline const QString kPartSeparator = QStringLiteral(" | ");
@@ -23,7 +28,7 @@ class AleParserClass {
 public:
     // Made by the decode intake on the first word of a signed channel
     // frequency in Hz (negative for lower sideband).
-    AleParserClass(int64_t channelNum, double freq);
+    AleParserClass(const Settings &settings, int64_t channelNum, double freq);
 
     // Takes one word; returns the finished call text or the empty text.
     // maxBerOut receives the largest BER so far, except for a repeated word.
@@ -70,6 +75,8 @@ private:
     static void mark(QString &field);
     QString applyTransition(int64_t preamble, const QString &word);
     QString completeCall();
+
+    const Settings &settings_;
 
     // Creation values.
     int64_t channelNum_ = 0;

@@ -11,9 +11,9 @@ CallsignDescriber *callsignDescriber() { return g_describer; }
 
 void setCallsignDescriber(CallsignDescriber *describer) { g_describer = describer; }
 
-QString describeWhenLookupIsOn(const QString &message) {
+QString describeWhenLookupIsOn(const QString &message, const Settings &settings) {
     CallsignDescriber *describer = callsignDescriber();
-    if (describer && appSettings().prefsLookupCallsigns > 0)
+    if (describer && settings.prefsLookupCallsigns > 0)
         return describer->DescribeCallsigns(message);
     return message;
 }

@@ -7,6 +7,8 @@
 
 namespace ale {
 
+struct Settings;
+
 class CallsignDescriber {
 public:
     virtual ~CallsignDescriber() = default;
@@ -19,8 +21,8 @@ public:
 CallsignDescriber *callsignDescriber();
 void setCallsignDescriber(CallsignDescriber *describer);
 
-// The message annotated when a store exists and callsign lookup is on;
-// otherwise unchanged.
-QString describeWhenLookupIsOn(const QString &message);
+// The message annotated when a store exists and callsign lookup is on in the
+// settings; otherwise unchanged.
+QString describeWhenLookupIsOn(const QString &message, const Settings &settings);
 
 } // namespace ale

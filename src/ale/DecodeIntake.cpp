@@ -26,12 +26,12 @@ void DecodeIntake::ProcessDecode(QStringView line, std::span<const double> freqL
         return;
     const std::optional<double> freq = channelFrequency(*fields, freqList);
     if (!freq) {
-        appendToDecodeArea(QStringLiteral("Invalid channel number: ") + decimalText(fields->channel) +
-                           lineEnd());
+        decodeArea_.appendText(QStringLiteral("Invalid channel number: ") + decimalText(fields->channel) +
+                               lineEnd());
         return;
     }
     const QString text = rawWordLine(*fields, *freq);
-    appendToDecodeArea(text);
+    decodeArea_.appendText(text);
     host_.scrollDecodeAreaToEnd();
     host_.writeDecodeLog(text);
     trimDecodeArea();
@@ -59,8 +59,8 @@ QString DecodeIntake::ParseDecode(QStringView line, std::span<const double> freq
 }
 
 void DecodeIntake::showMessageLine(const QString &line) {
-    appendToDecodeArea(line);
-    if (appSettings().prefsAutoScrollMessagesWindows)
+    decodeArea_.appendText(line);
+    if (settings_.prefsAutoScrollMessagesWindows)
         host_.scrollDecodeAreaToEnd();
     host_.writeDecodeLog(line);
 }

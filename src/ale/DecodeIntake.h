@@ -7,9 +7,9 @@
 // recording time to every assembler and shows the messages a time-out
 // closed; SaveRawAleWord passes a line and its result to the raw-word log.
 //
-// Lines are appended to the decode area through appendToDecodeArea; what
-// else the intake needs of the main window (the area's text, scrolling, the
-// decode log) it asks of its IntakeHost. The channel list a line's channel
+// Lines are appended to the decode area the intake is handed; what else it
+// needs of the main window (the area's text, scrolling, the decode log) it
+// asks of its IntakeHost. The settings are read at every line. The channel list a line's channel
 // number indexes is handed in with every call: it is the list in force when
 // the line is read.
 
@@ -22,6 +22,9 @@
 #include <span>
 
 namespace ale {
+
+class DecodeArea;
+struct Settings;
 
 // What the intake needs of the main window besides appending to its decode area.
 class IntakeHost {
@@ -45,7 +48,8 @@ public:
     static constexpr qsizetype kTrimAbove = 200'000;
     static constexpr qsizetype kKeepAfterTrim = 150'000;
 
-    explicit DecodeIntake(IntakeHost &host) : host_(host) {}
+    DecodeIntake(IntakeHost &host, const Settings &settings, DecodeArea &decodeArea)
+        : host_(host), settings_(settings), decodeArea_(decodeArea), parsers_(settings) {}
 
     // Window1.parserDictionary: one assembler per signed channel frequency.
     ParserDictionary &parserDictionary() { return parsers_; }
@@ -76,6 +80,8 @@ private:
     void showMessageLine(const QString &line);
 
     IntakeHost &host_;
+    const Settings &settings_;
+    DecodeArea &decodeArea_;
     ParserDictionary parsers_;
     RawWordLog rawLog_;
 };

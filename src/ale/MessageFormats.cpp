@@ -54,7 +54,7 @@ QString neatFrequencyText(const QStringList &words, int64_t layout) {
 }
 
 QString udxfLine(double freqKhz, const QString &mode, const std::optional<FwDate> &date,
-                 const QString &message) {
+                 const QString &message, const QString &qth) {
     QString dayMonthYear;
     QString hourMinute;
     if (date) {
@@ -65,7 +65,7 @@ QString udxfLine(double freqKhz, const QString &mode, const std::optional<FwDate
     }
     return formatNumber(freqKhz, "00000.0") + QLatin1Char(' ') + UDXFFix(message) + QStringLiteral(" ALE/") +
            mode + QStringLiteral(" (") + dayMonthYear + QLatin1Char(' ') + hourMinute +
-           QStringLiteral(") (") + appSettings().prefsLoggingQTH + QLatin1Char(')');
+           QStringLiteral(") (") + qth + QLatin1Char(')');
 }
 
 } // namespace
@@ -93,9 +93,8 @@ QString frequencyText(double freqKhz, const QString &mode) {
     return formatNumber(freqKhz, "#####.0") + QLatin1Char(' ') + mode;
 }
 
-QString OurFormatMessageString(const QString &freqText, const std::optional<FwDate> &date, int64_t ber,
-                               const QString &message) {
-    const Settings &settings = appSettings();
+QString OurFormatMessageString(const Settings &settings, const QString &freqText,
+                               const std::optional<FwDate> &date, int64_t ber, const QString &message) {
     const int64_t layout = settings.prefsMsgDisplayFormat;
 
     const QStringList words = freqText.split(QLatin1Char(' '));
@@ -118,7 +117,7 @@ QString OurFormatMessageString(const QString &freqText, const std::optional<FwDa
                formatNumber(static_cast<double>(ber), "00") + QStringLiteral("] ") + message;
     case kLayoutTab1: return tabLine(message);
     case kLayoutTab2: return tabLine(rewriteTab2(message));
-    case kLayoutUdxf: return udxfLine(freqKhz, mode, date, message);
+    case kLayoutUdxf: return udxfLine(freqKhz, mode, date, message, settings.prefsLoggingQTH);
     case kLayoutTab3: return tabLine(rewriteTab3(message));
     default:
         return QLatin1Char('[') + freq + OurFormatDate(date) + QLatin1Char(' ') +

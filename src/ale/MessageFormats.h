@@ -1,8 +1,8 @@
 #pragma once
 // Message lines: the five layouts of a finished ALE message (space-delimited,
 // three tab-delimited, UDXF), the frequency alignment and the date texts.
-// Settings are read from the settings record at every call, so a change
-// applies from the next line on. Dates are printed from their own count of
+// The layout settings are handed in with every line, so a change applies
+// from the next line on. Dates are printed from their own count of
 // seconds, with no time-zone or daylight-saving shift.
 
 #include "core/FwDate.h"
@@ -13,6 +13,8 @@
 #include <optional>
 
 namespace ale {
+
+struct Settings;
 
 // Values of the "Message Format:" setting.
 enum MessageLayout : int64_t {
@@ -33,10 +35,11 @@ QString OurFormatTimeOnly(const std::optional<FwDate> &date);
 // The frequency text of a channel: kHz by "#####.0", a blank and the sideband.
 QString frequencyText(double freqKhz, const QString &mode);
 
-// The message line, without line end, in the layout the settings choose.
-// `freqText` is a frequency text as built by frequencyText.
-QString OurFormatMessageString(const QString &freqText, const std::optional<FwDate> &date, int64_t ber,
-                               const QString &message);
+// The message line, without line end, in the layout the settings choose
+// (layout, neat formatting, the QTH of the UDXF line). `freqText` is a
+// frequency text as built by frequencyText.
+QString OurFormatMessageString(const Settings &settings, const QString &freqText,
+                               const std::optional<FwDate> &date, int64_t ber, const QString &message);
 
 // The message rewritten for the UDXF line: the identified station first,
 // then a colon, the rest of the message and the call word.

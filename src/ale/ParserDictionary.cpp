@@ -33,7 +33,7 @@ bool ParserDictionary::contains(double freq) const { return parsers_.contains(fr
 AleParserClass &ParserDictionary::findOrCreate(double freq, int64_t channelNum) {
     if (AleParserClass *parser = find(freq))
         return *parser;
-    auto parser = std::make_unique<AleParserClass>(channelNum, freq);
+    auto parser = std::make_unique<AleParserClass>(settings_, channelNum, freq);
     AleParserClass &ref = *parser;
     parsers_.emplace(freq, std::move(parser));
     order_.push_back(freq);
@@ -56,10 +56,10 @@ QString ParserDictionary::parseWord(const DecodeLineFields &fields, double freqH
     AleParserClass &parser = findOrCreate(freqHz, fields.channel);
     int64_t ber = 0;
     QString text = parser.AddWord(fields.time, fields.preamble, fields.word, fields.ber, ber);
-    text = filterFinishedMessage(parser, text);
+    text = filterFinishedMessage(parser, text, settings_);
     if (text.isEmpty())
         return QString();
-    return messageLine(parser, fields.date(), ber, text);
+    return messageLine(parser, fields.date(), ber, text, settings_);
 }
 
 void ParserDictionary::distributeHeartbeat(int64_t kind, double time, const MessageLineSink &showLine,
@@ -89,28 +89,29 @@ void ParserDictionary::closeCalls(double time, const CallCloser &close, const Me
             continue;
         int64_t ber = 0;
         QString text = close(*parser, ber);
-        text = filterFinishedMessage(*parser, text);
+        text = filterFinishedMessage(*parser, text, settings_);
         if (text.size() <= 1)
             continue;
-        const QString line = messageLine(*parser, FwDate(time), ber, text);
+        const QString line = messageLine(*parser, FwDate(time), ber, text, settings_);
         if (rawLog)
             rawLog->writeMessageLine(line);
         showLine(line);
     }
 }
 
-QString filterFinishedMessage(AleParserClass &parser, const QString &text) {
+QString filterFinishedMessage(AleParserClass &parser, const QString &text, const Settings &settings) {
     QString result = text;
     if (!result.isEmpty())
         result = parser.CheckForDuplicateMessage(result);
-    result = describeWhenLookupIsOn(result);
+    result = describeWhenLookupIsOn(result, settings);
     if (!result.isEmpty())
         result = parser.DidWeGetEnoughWords(result);
     return result;
 }
 
-QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text) {
-    return OurFormatMessageString(frequencyText(parser.freqKhz(), parser.mode()), date, ber, text) +
+QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text,
+                    const Settings &settings) {
+    return OurFormatMessageString(settings, frequencyText(parser.freqKhz(), parser.mode()), date, ber, text) +
            lineEnd();
 }
 

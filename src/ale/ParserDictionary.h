@@ -9,7 +9,8 @@
 // to every assembler (the end-of-transmission time-out). A finished text
 // passes the duplicate filter, the callsign annotation (when a callsign store
 // exists and lookup is on) and the minimum-word filter, in that order, and
-// becomes a message line in the chosen layout.
+// becomes a message line in the chosen layout. The assemblers, the filters
+// and the layout read the settings the table is handed.
 
 #include "ale/AleParserClass.h"
 #include "ale/DecodeLine.h"
@@ -26,6 +27,7 @@
 namespace ale {
 
 class RawWordLog;
+struct Settings;
 
 // Receives one message line, ending in the line end: it goes to the decode
 // text area and to the decode log when one is open.
@@ -33,6 +35,8 @@ using MessageLineSink = std::function<void(const QString &line)>;
 
 class ParserDictionary {
 public:
+    explicit ParserDictionary(const Settings &settings) : settings_(settings) {}
+
     AleParserClass *find(double freq);
     bool contains(double freq) const;
     // The assembler of a frequency, made with the channel number of the word
@@ -76,15 +80,17 @@ private:
         bool operator()(double a, double b) const;
     };
 
+    const Settings &settings_;
     std::vector<double> order_;
     std::unordered_map<double, std::unique_ptr<AleParserClass>, KeyHash, KeyEqual> parsers_;
 };
 
 // The filter chain of a finished text: duplicate test, callsign annotation,
 // minimum-word test. The empty text means nothing to show.
-QString filterFinishedMessage(AleParserClass &parser, const QString &text);
+QString filterFinishedMessage(AleParserClass &parser, const QString &text, const Settings &settings);
 
 // The message line of a channel's message, ending in the line end.
-QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text);
+QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text,
+                    const Settings &settings);
 
 } // namespace ale

@@ -1,12 +1,11 @@
 #pragma once
-// Helpers shared by the message-assembly tests: a settings guard, words
+// Helpers shared by the message-assembly tests: plain message settings, words
 // written as "TO ABC", and a fake callsign store.
 
 #include "ale/AleParserClass.h"
 #include "ale/CallsignDescriber.h"
 #include "ale/DecodeLine.h"
 #include "config/Settings.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +21,7 @@ namespace ale::test {
 // Settings under which a finished message comes out as it was formed: a dead
 // time of 4 s, no duplicate, minimum-word or incomplete filter, no callsign
 // lookup, the space-delimited layout without neat formatting, no scrolling.
-inline void usePlainMessageSettings() {
-    Settings &s = appSettings();
+inline void usePlainMessageSettings(Settings &s) {
     s.prefsEndOfTxDeadTime = 4;
     s.prefsRejectIncompleteMessages = false;
     s.prefsPrintDupes = false;
@@ -56,9 +54,9 @@ struct Outcome {
 
 // Gives the words ("TO ABC", "DATA D@@"; a CMD word may be given as a
 // ready-made text) one second apart, then the first heartbeat late enough to
-// close the call.
-inline Outcome runWords(AleParserClass &parser, const std::vector<std::pair<QString, QString>> &words,
-                        double start = 1000.0) {
+// close the call under the dead time of `settings`, the parser's settings.
+inline Outcome runWords(AleParserClass &parser, const Settings &settings,
+                        const std::vector<std::pair<QString, QString>> &words, double start = 1000.0) {
     Outcome outcome;
     double t = start;
     for (std::size_t i = 0; i < words.size(); ++i, t += 1.0) {
@@ -69,7 +67,7 @@ inline Outcome runWords(AleParserClass &parser, const std::vector<std::pair<QStr
     }
     int64_t ber = 0;
     outcome.atTimeout =
-        parser.Heartbeat(8, t - 1.0 + static_cast<double>(appSettings().prefsEndOfTxDeadTime), ber);
+        parser.Heartbeat(8, t - 1.0 + static_cast<double>(settings.prefsEndOfTxDeadTime), ber);
     return outcome;
 }
 

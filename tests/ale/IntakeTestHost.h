@@ -1,6 +1,6 @@
 #pragma once
-// A main window stand-in for the decode intake: the decode area's text, the
-// scroll requests and the decode log, recorded.
+// A main window stand-in for the decode intake: the decode area (handed to the
+// intake as its area too), the scroll requests and the decode log, recorded.
 
 #include "ale/DecodeIntake.h"
 #include "core/DecodeArea.h"
@@ -12,11 +12,6 @@ namespace ale::test {
 
 class IntakeTestHost : public IntakeHost, public DecodeArea {
 public:
-    IntakeTestHost() : previous_(decodeArea()) { setDecodeArea(this); }
-    ~IntakeTestHost() override { setDecodeArea(previous_); }
-    IntakeTestHost(const IntakeTestHost &) = delete;
-    IntakeTestHost &operator=(const IntakeTestHost &) = delete;
-
     void appendText(const QString &t) override { text += t; }
     QString decodeText() const override { return text; }
     qsizetype decodeTextLength() const override { return text.size(); }
@@ -27,9 +22,6 @@ public:
     QString text;
     int scrolls = 0;
     QStringList log;
-
-private:
-    DecodeArea *previous_;
 };
 
 } // namespace ale::test

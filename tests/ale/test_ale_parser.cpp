@@ -11,14 +11,13 @@ namespace {
 
 using test::lqaWord;
 using test::runWords;
-using test::SettingsGuard;
 using test::words;
 
 class AleParserTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::usePlainMessageSettings(); }
-    SettingsGuard guard_;
-    AleParserClass parser_{0, 7100000.0};
+    void SetUp() override { test::usePlainMessageSettings(settings_); }
+    Settings settings_;
+    AleParserClass parser_{settings_, 0, 7100000.0};
 };
 
 struct FormedCase {
@@ -68,12 +67,12 @@ const FormedCase kFormedCases[] = {
 TEST_F(AleParserTest, FormsTheTextOfEachWordSequence) {
     for (const FormedCase &c : kFormedCases) {
         SCOPED_TRACE(c.words);
-        AleParserClass parser(0, 7100000.0);
+        AleParserClass parser(settings_, 0, 7100000.0);
         auto ws = words(QString::fromLatin1(c.words));
         for (auto &w : ws)
             if (w.second == QStringLiteral("LQA"))
                 w.second = lqaWord(29, 5);
-        const test::Outcome outcome = runWords(parser, ws);
+        const test::Outcome outcome = runWords(parser, settings_, ws);
         if (c.returnedAtWord < 0) {
             EXPECT_TRUE(outcome.byWord.empty());
         } else {
@@ -138,7 +137,7 @@ TEST_F(AleParserTest, EndOfDataClosesThePendingCallWhateverItsAge) {
     EXPECT_EQ(parser_.CloseAtEndOfData(out), "") << "nothing pending any more";
     EXPECT_EQ(out, 0);
     // Incomplete texts are rejected as at the time-out, and the object is cleared.
-    appSettings().prefsRejectIncompleteMessages = true;
+    settings_.prefsRejectIncompleteMessages = true;
     parser_.AddWord(3000, kPreambleTo, "ABC", 0, ber);
     parser_.AddWord(3000.4, kPreambleRep, "GHI", 0, ber);
     EXPECT_EQ(parser_.CloseAtEndOfData(out), "");
@@ -146,8 +145,8 @@ TEST_F(AleParserTest, EndOfDataClosesThePendingCallWhateverItsAge) {
 }
 
 TEST_F(AleParserTest, CompletedCallIsNotFormedAgainAtTheTimeOut) {
-    appSettings().prefsPrintDupes = true;
-    const auto outcome = runWords(parser_, words("TO ABC, DATA DEF, REP GHI, DATA JKL, REP MNO"));
+    settings_.prefsPrintDupes = true;
+    const auto outcome = runWords(parser_, settings_, words("TO ABC, DATA DEF, REP GHI, DATA JKL, REP MNO"));
     ASSERT_EQ(outcome.byWord.size(), 1u);
     EXPECT_EQ(outcome.atTimeout, "");
 }
@@ -161,18 +160,18 @@ TEST_F(AleParserTest, TimeOutResetsTheRepeatMemory) {
 }
 
 TEST_F(AleParserTest, RejectIncompleteDropsMarkedTexts) {
-    appSettings().prefsRejectIncompleteMessages = true;
+    settings_.prefsRejectIncompleteMessages = true;
     // Completed by a word: the text is dropped, and its earlier part with it.
-    auto outcome = runWords(parser_, words("TO ABC, TIS XYZ, REP GHI, REP JKL, TO QRS"));
+    auto outcome = runWords(parser_, settings_, words("TO ABC, TIS XYZ, REP GHI, REP JKL, TO QRS"));
     EXPECT_TRUE(outcome.byWord.empty());
     EXPECT_EQ(outcome.atTimeout, "TO QRS");
     // Closed by the time-out: dropped, and the object is cleared all the same.
-    outcome = runWords(parser_, words("TO ABC, REP GHI"), 5000);
+    outcome = runWords(parser_, settings_, words("TO ABC, REP GHI"), 5000);
     EXPECT_EQ(outcome.atTimeout, "");
     EXPECT_EQ(parser_.state(), 0);
     EXPECT_EQ(parser_.lastTimeStamp(), 0.0);
     // Complete texts pass.
-    outcome = runWords(parser_, words("TO ABC, DATA DEF"), 9000);
+    outcome = runWords(parser_, settings_, words("TO ABC, DATA DEF"), 9000);
     EXPECT_EQ(outcome.atTimeout, "TO ABCDEF");
 }
 
@@ -225,24 +224,24 @@ TEST_F(AleParserTest, PrintDupesLetsEveryTextThroughWithoutRecordingTheCheck) {
     int64_t ber = 0;
     parser_.AddWord(100, kPreambleThru, "A", 0, ber);
     EXPECT_EQ(parser_.CheckForDuplicateMessage("TO ABC"), "TO ABC");
-    appSettings().prefsPrintDupes = true;
+    settings_.prefsPrintDupes = true;
     parser_.AddWord(150, kPreambleThru, "B", 0, ber);
     EXPECT_EQ(parser_.CheckForDuplicateMessage("TO ABC"), "TO ABC");
     EXPECT_EQ(parser_.CheckForDuplicateMessage("TO ABC"), "TO ABC");
     // The window still runs from the check at 100: 61 s later the text passes.
-    appSettings().prefsPrintDupes = false;
+    settings_.prefsPrintDupes = false;
     parser_.AddWord(161, kPreambleThru, "C", 0, ber);
     EXPECT_EQ(parser_.CheckForDuplicateMessage("TO ABC"), "TO ABC");
 }
 
 TEST_F(AleParserTest, MinimumWordsCountsSinceTheLastTest) {
-    appSettings().prefsReqMinNumberOfWords = 2;
-    auto outcome = runWords(parser_, words("TO ABC"));
+    settings_.prefsReqMinNumberOfWords = 2;
+    auto outcome = runWords(parser_, settings_, words("TO ABC"));
     EXPECT_EQ(parser_.CheckForDuplicateMessage(outcome.atTimeout), "TO ABC");
     EXPECT_EQ(parser_.DidWeGetEnoughWords("TO ABC"), "") << "one word";
     EXPECT_EQ(parser_.numbersOfWordsRx(), 0);
     // The dropped text was forgotten by the duplicate filter.
-    outcome = runWords(parser_, words("TO ABC, TO ABC"), 1010);
+    outcome = runWords(parser_, settings_, words("TO ABC, TO ABC"), 1010);
     EXPECT_EQ(parser_.CheckForDuplicateMessage(outcome.atTimeout), "TO ABC");
     EXPECT_EQ(parser_.DidWeGetEnoughWords("TO ABC"), "TO ABC") << "a repeat counts";
 }

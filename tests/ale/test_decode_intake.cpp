@@ -13,17 +13,16 @@ namespace ale {
 namespace {
 
 using test::IntakeTestHost;
-using test::SettingsGuard;
 
 const QString nl = lineEnd();
 
 class DecodeIntakeTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::usePlainMessageSettings(); }
+    void SetUp() override { test::usePlainMessageSettings(settings_); }
 
-    SettingsGuard guard_;
+    Settings settings_;
     IntakeTestHost host_;
-    DecodeIntake intake_{host_};
+    DecodeIntake intake_{host_, settings_, host_};
 };
 
 // Every reading rule of a decode line, seen through the raw word display.
@@ -119,7 +118,7 @@ TEST_F(DecodeIntakeTest, ParseDecodeShowsLogsAndReturnsTheMessageLine) {
         EXPECT_EQ(intake_.ParseDecode(QString::fromLatin1(bad), list), "") << bad;
     EXPECT_EQ(intake_.parserDictionary().size(), 2u);
 
-    appSettings().prefsAutoScrollMessagesWindows = true;
+    settings_.prefsAutoScrollMessagesWindows = true;
     intake_.ParseDecode(QStringLiteral("1700000004.0     1244454600"), list);
     EXPECT_EQ(host_.scrolls, 1);
 }
@@ -129,7 +128,7 @@ TEST_F(DecodeIntakeTest, MessagesPassTheCallsignStoreWhenLookupIsOn) {
     test::ScopedDescriber scoped(&describer);
     const std::vector<double> list{7100000.0};
     for (const int64_t lookup : {0, 2}) {
-        appSettings().prefsLookupCallsigns = lookup;
+        settings_.prefsLookupCallsigns = lookup;
         intake_.parserDictionary().clear();
         intake_.ParseDecode(QStringLiteral("1700000000.0     0241424300"), list);
         const QString printed = intake_.ParseDecode(QStringLiteral("1700000001.0     0258595A00"), list);
@@ -144,7 +143,7 @@ TEST_F(DecodeIntakeTest, TimeOutLinesAreShownLoggedAndScrolledLikeWordLines) {
     const std::vector<double> list{7100000.0, 7200000.0};
     for (const bool autoScroll : {true, false}) {
         SCOPED_TRACE(autoScroll);
-        appSettings().prefsAutoScrollMessagesWindows = autoScroll;
+        settings_.prefsAutoScrollMessagesWindows = autoScroll;
         intake_.parserDictionary().clear();
         host_.text.clear();
         host_.log.clear();
@@ -166,7 +165,7 @@ TEST_F(DecodeIntakeTest, TimeOutLinesAreShownLoggedAndScrolledLikeWordLines) {
 }
 
 TEST_F(DecodeIntakeTest, EndOfDataClosesEveryPendingCallAsTheTimeOutWould) {
-    appSettings().prefsLookupCallsigns = 0;
+    settings_.prefsLookupCallsigns = 0;
     const std::vector<double> list{7100000.0, -7200000.0, 7300000.0};
     intake_.ParseDecode(QStringLiteral("1700000000.0     0241424307"), list);
     intake_.ParseDecode(QStringLiteral("1700000001.0     1558595A00"), list);
@@ -187,7 +186,7 @@ TEST_F(DecodeIntakeTest, LogFailurePassesOutAfterTheLineWasShown) {
     struct FailingLogHost : IntakeTestHost {
         void writeDecodeLog(const QString &) override { throw std::runtime_error("disk full"); }
     } failing;
-    DecodeIntake intake(failing);
+    DecodeIntake intake(failing, settings_, failing);
     const std::vector<double> list{7100000.0};
     EXPECT_THROW(intake.ProcessDecode(QStringLiteral("1700000000.0     0241424300"), list),
                  std::runtime_error);

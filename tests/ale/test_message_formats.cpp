@@ -8,8 +8,6 @@
 namespace ale {
 namespace {
 
-using test::SettingsGuard;
-
 // 2026-03-14 09:05:07 UTC
 const FwDate kDate = FwDate::fromUnix(1773479107.0);
 const QString kFreq = QStringLiteral("7100.0 USB");
@@ -18,16 +16,16 @@ const QString kMessage = QStringLiteral("TO ABC | TIS XYZ");
 class MessageFormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        appSettings().prefsNeatFormatting = false;
-        appSettings().prefsLoggingQTH = QStringLiteral("Lakeside");
+        settings_.prefsNeatFormatting = false;
+        settings_.prefsLoggingQTH = QStringLiteral("Lakeside");
     }
     QString format(int64_t layout, bool neat, const QString &message, int64_t ber = 3,
                    const QString &freq = kFreq) {
-        appSettings().prefsMsgDisplayFormat = layout;
-        appSettings().prefsNeatFormatting = neat;
-        return OurFormatMessageString(freq, kDate, ber, message);
+        settings_.prefsMsgDisplayFormat = layout;
+        settings_.prefsNeatFormatting = neat;
+        return OurFormatMessageString(settings_, freq, kDate, ber, message);
     }
-    SettingsGuard guard_;
+    Settings settings_;
 };
 
 // "⇥" in the expected texts stands for a TAB.
@@ -91,21 +89,22 @@ TEST_F(MessageFormatTest, NeatFormattingAlignsTheFrequency) {
 }
 
 TEST_F(MessageFormatTest, UdxfLineFields) {
-    appSettings().prefsMsgDisplayFormat = kLayoutUdxf;
-    const auto udxf = [](const char *freq, const FwDate &date) {
-        return OurFormatMessageString(QString::fromLatin1(freq), date, 9, QStringLiteral("TIS XYZ"));
+    settings_.prefsMsgDisplayFormat = kLayoutUdxf;
+    const auto udxf = [this](const char *freq, const FwDate &date) {
+        return OurFormatMessageString(settings_, QString::fromLatin1(freq), date, 9,
+                                      QStringLiteral("TIS XYZ"));
     };
     EXPECT_EQ(udxf("7100.0 USB", kDate), "07100.0 XYZ: TIS ALE/USB (14MAR26 0905) (Lakeside)");
     EXPECT_EQ(udxf("123456.5 LSB", FwDate::fromFields(2009, 12, 1, 23, 59, 59)),
               "123456.5 XYZ: TIS ALE/LSB (01DEC09 2359) (Lakeside)");
-    appSettings().prefsLoggingQTH.clear();
+    settings_.prefsLoggingQTH.clear();
     EXPECT_EQ(udxf("7100.0 USB", kDate), "07100.0 XYZ: TIS ALE/USB (14MAR26 0905) ()");
     EXPECT_EQ(udxf("7100.0", kDate), "00000.0 XYZ: TIS ALE/ (14MAR26 0905) ()");
     // Without a date the date fields are empty.
-    EXPECT_EQ(OurFormatMessageString(kFreq, std::nullopt, 9, QStringLiteral("TIS XYZ")),
+    EXPECT_EQ(OurFormatMessageString(settings_, kFreq, std::nullopt, 9, QStringLiteral("TIS XYZ")),
               "07100.0 XYZ: TIS ALE/USB ( ) ()");
-    appSettings().prefsMsgDisplayFormat = kLayoutTab1;
-    EXPECT_EQ(OurFormatMessageString(kFreq, std::nullopt, 9, QStringLiteral("TIS XYZ")),
+    settings_.prefsMsgDisplayFormat = kLayoutTab1;
+    EXPECT_EQ(OurFormatMessageString(settings_, kFreq, std::nullopt, 9, QStringLiteral("TIS XYZ")),
               "7100.0 USB\t\t\t9\tTIS XYZ");
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 using test::FakeDescriber;
 using test::ScopedDescriber;
-using test::SettingsGuard;
 
 // Unix 1700000000 = 2023-11-14 22:13:20 UTC.
 constexpr double kT0 = 1700000000.0 + kUnixTo1904;
@@ -34,7 +33,7 @@ DecodeLineFields word(double time, int64_t channel, int64_t preamble, const char
 
 class ParserDictionaryTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::usePlainMessageSettings(); }
+    void SetUp() override { test::usePlainMessageSettings(settings_); }
 
     // Feeds "TO <addr>" words on a frequency and returns the lines shown.
     QString feed(double freqHz, double time, int64_t preamble, const char *chars, int64_t ber = 0) {
@@ -47,8 +46,8 @@ protected:
         return lines;
     }
 
-    SettingsGuard guard_;
-    ParserDictionary dict_;
+    Settings settings_;
+    ParserDictionary dict_{settings_};
 };
 
 TEST_F(ParserDictionaryTest, KeysKeepInsertionOrderAndCreationValues) {
@@ -117,7 +116,7 @@ TEST_F(ParserDictionaryTest, DecodeLineIntakeChecksLengthAndChannel) {
 TEST_F(ParserDictionaryTest, DuplicateTestComesBeforeTheAnnotation) {
     FakeDescriber describer;
     ScopedDescriber scoped(&describer);
-    appSettings().prefsLookupCallsigns = 1;
+    settings_.prefsLookupCallsigns = 1;
     const char *addr[] = {"ABC", "DEF", "GHI", "JKL", "MNO"};
     const int64_t pre[] = {kPreambleTo, kPreambleData, kPreambleRep, kPreambleData, kPreambleRep};
     QStringList lines;
@@ -133,11 +132,11 @@ TEST_F(ParserDictionaryTest, DuplicateTestComesBeforeTheAnnotation) {
     EXPECT_EQ(describer.calls.count(QString()), 9);
 
     // Lookup off, or no store: no annotation.
-    appSettings().prefsLookupCallsigns = 0;
+    settings_.prefsLookupCallsigns = 0;
     feed(7100000.0, kT0 + 100, kPreambleTo, "QRS");
     EXPECT_EQ(feed(7100000.0, kT0 + 101, kPreambleTo, "XYZ"),
               "[7100.0 USB 2023-11-14 22:15:01 00] TO QRS" + lineEnd());
-    appSettings().prefsLookupCallsigns = 1;
+    settings_.prefsLookupCallsigns = 1;
     setCallsignDescriber(nullptr);
     EXPECT_EQ(feed(7100000.0, kT0 + 102, kPreambleTo, "ABC"),
               "[7100.0 USB 2023-11-14 22:15:02 00] TO XYZ" + lineEnd());
@@ -168,7 +167,7 @@ TEST_F(ParserDictionaryTest, HeartbeatKinds) {
 TEST_F(ParserDictionaryTest, TimeOutLinesPassTheFilters) {
     FakeDescriber describer;
     ScopedDescriber scoped(&describer);
-    appSettings().prefsLookupCallsigns = 2;
+    settings_.prefsLookupCallsigns = 2;
     feed(7100000.0, kT0, kPreambleTo, "ABC");
     EXPECT_EQ(heartbeat(8, kT0 + 4),
               (QStringList{"[7100.0 USB 2023-11-14 22:13:24 00] TO ABC { ORG } " + lineEnd()}));
@@ -177,7 +176,7 @@ TEST_F(ParserDictionaryTest, TimeOutLinesPassTheFilters) {
     EXPECT_TRUE(heartbeat(8, kT0 + 20).isEmpty());
     // Too few words; the words of the dropped duplicate count toward the
     // next message of their channel.
-    appSettings().prefsReqMinNumberOfWords = 2;
+    settings_.prefsReqMinNumberOfWords = 2;
     feed(7100000.0, kT0 + 100, kPreambleTo, "XYZ");
     feed(14100000.0, kT0 + 100, kPreambleTo, "XYZ");
     EXPECT_EQ(heartbeat(8, kT0 + 200),
@@ -185,7 +184,7 @@ TEST_F(ParserDictionaryTest, TimeOutLinesPassTheFilters) {
 }
 
 TEST_F(ParserDictionaryTest, CompletedCallGivesOneLineEvenWithDuplicatesPrinted) {
-    appSettings().prefsPrintDupes = true;
+    settings_.prefsPrintDupes = true;
     const char *addr[] = {"ABC", "DEF", "GHI", "JKL", "MNO"};
     const int64_t pre[] = {kPreambleTo, kPreambleData, kPreambleRep, kPreambleData, kPreambleRep};
     QStringList lines;

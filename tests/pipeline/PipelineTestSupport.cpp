@@ -27,11 +27,9 @@ PipelineFixture::PipelineFixture()
     pipeline.setSearchParameters(&params);
     pipeline.setRecordingOpener(recordings.opener());
 
-    Settings &s = appSettings();
-    s = Settings{};
-    s.prefsParseAleWordsOnly = true;
-    s.prefsEndOfTxDeadTime = 4;
-    s.prefsMsgDisplayFormat = 0;
+    settings.prefsParseAleWordsOnly = true;
+    settings.prefsEndOfTxDeadTime = 4;
+    settings.prefsMsgDisplayFormat = 0;
 }
 
 int PipelineFixture::runToEnd(int limit) {

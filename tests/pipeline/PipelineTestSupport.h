@@ -15,7 +15,6 @@
 #include "queue/RecordingQueue.h"
 #include "recording/RecordingFileClass.h"
 #include "search/SearchParametersClass.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,8 +40,7 @@ using Events = std::vector<std::string>;
 
 class FakeWindow : public PipelineHost, public IntakeHost, public DecodeArea {
 public:
-    explicit FakeWindow(Events &events) : events_(events), previous_(decodeArea()) { setDecodeArea(this); }
-    ~FakeWindow() override { setDecodeArea(previous_); }
+    explicit FakeWindow(Events &events) : events_(events) {}
     FakeWindow(const FakeWindow &) = delete;
     FakeWindow &operator=(const FakeWindow &) = delete;
 
@@ -76,7 +74,6 @@ public:
 
 private:
     Events &events_;
-    DecodeArea *previous_;
 };
 
 // A decoder library that records its calls into the event list and hands
@@ -230,14 +227,14 @@ public:
     FakeDecoderLib fake;
     EventLib lib{fake, events};
     FakeDialogs dialogs;
-    SettingsGuard settingsGuard;
+    Settings settings;
     FakeWindow window{events};
     RecordingFactory recordings;
     int queueRefreshes = 0;
     RecordingQueue queue;
-    DecodeIntake intake{window};
+    DecodeIntake intake{window, settings, window};
     SearchParametersClass params;
-    ProcessingPipeline pipeline{window, queue, intake, appSettings(), dialogs, lib, window};
+    ProcessingPipeline pipeline{window, queue, intake, settings, dialogs, lib, window};
 
     // Feed ticks until the feed timer is off (at most `limit`); returns how many ran.
     int runToEnd(int limit = 1000);

@@ -3,6 +3,7 @@
 #include "PipelineTestSupport.h"
 #include "callsigns/CallsignsClass.h"
 #include "pipeline/CallsignLookup.h"
+#include "tests/support/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
     ScopedFakeDialogs dialogs;
     test::Events events;
     test::FakeWindow window(events);
-    DecodeIntake intake(window);
+    DecodeIntake intake(window, s, window);
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("calls.txt"));

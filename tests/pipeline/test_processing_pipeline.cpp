@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(Pipeline, OpeningStartsTheLibraryOnTheRecording) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsFftWindowType = 3;
     s.prefsFreqResolution = 1;
     s.prefsDisplayInfoInDecodeArea = true;
@@ -79,8 +79,8 @@ TEST_F(Pipeline, OpeningStartsTheLibraryOnTheRecording) {
 }
 
 TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
-    appSettings().prefsDeleteAfterProcessing = true;
-    appSettings().prefsDisplayInfoInDecodeArea = true;
+    settings.prefsDeleteAfterProcessing = true;
+    settings.prefsDisplayInfoInDecodeArea = true;
     const struct {
         const char *what;
         void (*spoil)(RecordingSpec &);
@@ -162,7 +162,7 @@ TEST_F(Pipeline, DelaySettingSpacesTheAttempts) {
     ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
     fake.readyDefault = 0;
     for (const auto &[delay, attempts] : {std::pair{0, 9}, {1, 9}, {3, 3}}) {
-        appSettings().prefsDataFeedDelay = delay;
+        settings.prefsDataFeedDelay = delay;
         const int before = fake.count("IsReadDataThreadFinished");
         ticks(9);
         EXPECT_EQ(fake.count("IsReadDataThreadFinished") - before, attempts) << delay;
@@ -172,7 +172,7 @@ TEST_F(Pipeline, DelaySettingSpacesTheAttempts) {
 }
 
 TEST_F(Pipeline, EndOfRecordingReadsTheLastTextBeforeTheLibraryIsToldAndDeletes) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsDeleteAfterProcessing = true;
     s.prefsDisplayInfoInDecodeArea = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
@@ -266,7 +266,7 @@ TEST_F(Pipeline, CallsOpenAtTheEndOfARecordingAreClosedUnlessTheNextCarriesOn) {
 }
 
 TEST_F(Pipeline, ARecordingThatEndsBeforeItsHeaderSaysIsCutShortAndKept) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsDeleteAfterProcessing = true;
     const int64_t block = 32'000;
     const struct {
@@ -312,7 +312,7 @@ TEST_F(Pipeline, ARecordingThatEndsBeforeItsHeaderSaysIsCutShortAndKept) {
 }
 
 TEST_F(Pipeline, NothingIsDeletedWhileTheDecodeLogHasFailed) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsDeleteAfterProcessing = true;
     s.prefsDisplayInfoInDecodeArea = false;
     auto feed = [&](const char *name) {
@@ -342,13 +342,13 @@ TEST_F(Pipeline, TotalsGrowWithEveryFinishedRecordingWhetherOrNotLinesAreShown) 
     std::vector<double> clock{1000.0, 1020.6, 2000.0, 2010.7};
     std::size_t reading = 0;
     pipeline.setClock([&] { return clock.at(reading++); });
-    appSettings().prefsDisplayInfoInDecodeArea = false;
+    settings.prefsDisplayInfoInDecodeArea = false;
     RecordingSpec two;
     two.seconds = 2;
     ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
     runToEnd();
     EXPECT_EQ(pipeline.state().processedSeconds, 20);
-    appSettings().prefsDisplayInfoInDecodeArea = true;
+    settings.prefsDisplayInfoInDecodeArea = true;
     ASSERT_TRUE(pipeline.OpenFile(recordings.write("b.wav", two)));
     runToEnd();
     EXPECT_EQ(pipeline.state().processedSeconds, 30) << "20, then 30.7 truncated";
@@ -372,7 +372,7 @@ TEST_F(Pipeline, HalfSecondAtTheEndIsNeverFed) {
 }
 
 TEST_F(Pipeline, WatchdogRestartsAfter1001BusyAttempts) {
-    appSettings().prefsDisplayInfoInDecodeArea = true;
+    settings.prefsDisplayInfoInDecodeArea = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
     ASSERT_TRUE(pipeline.OpenFile(path));
     ticks(1); // feeds the first block
@@ -401,7 +401,7 @@ TEST_F(Pipeline, WatchdogRestartsAfter1001BusyAttempts) {
 }
 
 TEST_F(Pipeline, WatchdogRestartThatCannotReopenEndsTheRecordingCleanly) {
-    appSettings().prefsDeleteAfterProcessing = true;
+    settings.prefsDeleteAfterProcessing = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
     ASSERT_TRUE(pipeline.OpenFile(path));
     recordings.setup(path).bitsOverride = 12; // now rejected when opened again
@@ -416,7 +416,7 @@ TEST_F(Pipeline, WatchdogRestartThatCannotReopenEndsTheRecordingCleanly) {
 }
 
 TEST_F(Pipeline, AbortEmptiesTheQueueAndDeletesNothing) {
-    appSettings().prefsDeleteAfterProcessing = true;
+    settings.prefsDeleteAfterProcessing = true;
     // Before anything was started: the library is told, nothing else happens.
     queue.append(QStringLiteral("q1"), 1);
     EXPECT_TRUE(pipeline._FileAbortProcessing_Action());
@@ -446,7 +446,7 @@ TEST_F(Pipeline, AbortEmptiesTheQueueAndDeletesNothing) {
 }
 
 TEST_F(Pipeline, RecordingCutShortByAFailedReadIsNotDeleted) {
-    appSettings().prefsDeleteAfterProcessing = true;
+    settings.prefsDeleteAfterProcessing = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
     ASSERT_TRUE(pipeline.OpenFile(path));
     ticks(1);
@@ -536,7 +536,7 @@ TEST_F(Pipeline, TimeLeftNeverWraps) {
 }
 
 TEST_F(Pipeline, DecodePullClampsTheCountAndDropsWhatIsNotALine) {
-    appSettings().prefsParseAleWordsOnly = false;
+    settings.prefsParseAleWordsOnly = false;
     ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", RecordingSpec{})));
     lib.overReport = 100'000; // a library that claims more than it was offered
     fake.decodeTexts.push_back(decodeLine(kStart, 0, 2, "ABC") + "\n" +
@@ -549,7 +549,7 @@ TEST_F(Pipeline, DecodePullClampsTheCountAndDropsWhatIsNotALine) {
     EXPECT_EQ(window.log.size(), 1);
 
     // Only parsed messages: no raw lines, the words still reach the assemblers.
-    appSettings().prefsParseAleWordsOnly = true;
+    settings.prefsParseAleWordsOnly = true;
     lib.overReport = 0;
     fake.decodeTexts.push_back(decodeLine(kStart + 1, 0, 2, "XYZ"));
     ticks(1);
@@ -587,7 +587,7 @@ TEST_F(Pipeline, OpenIqFilesRefusesQueuesAndSorts) {
 }
 
 TEST_F(Pipeline, DeleteRuleReportsWhatHappened) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     const QString path = recordings.write("d.wav", RecordingSpec{});
     s.prefsDeleteAfterProcessing = false;
     pipeline.DeleteFileIfNeeded(path);

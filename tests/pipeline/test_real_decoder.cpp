@@ -23,9 +23,7 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
     RealDecoderLib &real = *loaded;
     test::Events events;
     FakeDialogs dialogs;
-    test::SettingsGuard settingsGuard;
-    Settings &s = appSettings();
-    s = Settings{};
+    Settings s;
     s.prefsParseAleWordsOnly = false;
     s.prefsEndOfTxDeadTime = 4;
     s.prefsDeleteAfterProcessing = true;
@@ -51,7 +49,7 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
 
     test::FakeWindow window(events);
     RecordingQueue queue; // the recording model's own recognition
-    DecodeIntake intake(window);
+    DecodeIntake intake(window, s, window);
     SearchParametersClass params;
     params.doUSB = true;
     params.freqSteps[0] = params.freqSteps[5] = true;

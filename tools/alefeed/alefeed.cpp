@@ -167,7 +167,7 @@ int main(int argc, char **argv) {
 
         ConsoleHost host;
         RecordingQueue queue;
-        DecodeIntake intake(host);
+        DecodeIntake intake(host, appSettings(), programDecodeArea());
         ProcessingPipeline pipeline(host, queue, intake, appSettings(), programDialogs(), programDecoderLib(),
                                     programDecodeArea());
         const SearchParametersClass params = searchParameters(*options);
