@@ -79,7 +79,7 @@ protected:
     // Runs the replay on a fresh intake; returns the decode area and the log.
     std::pair<QString, QStringList> replay(const QString &path, bool plain = false) {
         IntakeTestHost host;
-        ScopedDecodeArea installed(&host); // the replay's own lines go to the installed area
+        ScopedDecodeArea area(&host); // the replay's own lines go to the installed area
         DecodeIntake intake(host, appSettings(), host);
         if (plain) {
             plainReplay(intake, path);
@@ -224,7 +224,7 @@ TEST_F(ReplayTest, ADecodeLineOfAnotherLengthMovesTheClockButShowsNothing) {
 
 TEST_F(ReplayTest, AFileThatCannotBeOpenedThrows) {
     IntakeTestHost host;
-    ScopedDecodeArea installed(&host);
+    ScopedDecodeArea area(&host);
     DecodeIntake intake(host, appSettings(), host);
     DecodeReplay replayer(intake, {});
     EXPECT_THROW(replayer.run(dir.filePath(QStringLiteral("missing.txt"))), IoError);
