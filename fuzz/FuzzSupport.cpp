@@ -34,6 +34,8 @@ void setUpProcess(int *argc, char ***argv) {
     ale::setDialogs(g_dialogs);
 }
 
+ale::Dialogs &fakeDialogs() { return *g_dialogs; }
+
 void clearDialogs() {
     g_dialogs->calls.clear();
     g_dialogs->messages.clear();

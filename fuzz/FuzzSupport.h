@@ -8,10 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ale {
+class Dialogs;
+}
+
 namespace fuzz {
 
 // Called once by libFuzzer's LLVMFuzzerInitialize, which this library defines.
 void setUpProcess(int *argc, char ***argv);
+
+// The dialogs that never block, for the units a target builds.
+ale::Dialogs &fakeDialogs();
 
 // Forgets the messages the fake dialogs recorded (so memory does not grow
 // over a long run).

@@ -52,12 +52,11 @@ QString nameFrom(fuzz::Input &in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static NullArea area;
-    ale::setDecodeArea(&area);
     fuzz::Input in(data, size);
     const uint8_t nameChoice = in.byte();
     const QString name =
         nameChoice < 240 ? QString::fromLatin1(kNames[nameChoice % std::size(kNames)]) : nameFrom(in);
-    ale::Settings &s = ale::appSettings();
+    ale::Settings s;
     s.prefsFileType = in.pick(-1, 12);
     s.prefsUtcOffset = in.byte() < 200 ? in.pick(-24, 24) : in.oneOf(kOffsets);
     const int64_t offset = in.oneOf(kOffsets);
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.prefsBandwidthPercent = in.pick(-1, 101);
 
     const QString path = fuzz::writeFile(name, in.rest());
-    ale::RecordingFileClass recording;
+    ale::RecordingFileClass recording(s, fuzz::fakeDialogs(), area);
     recording.OpenFile(path);
     if (recording.isAcceptable() && recording.ReadStream && recording.ReadStream->isOpen()) {
         const int64_t block = std::clamp<int64_t>(int64_t(recording.avg_bytes_per_sec), 1, 1 << 16);

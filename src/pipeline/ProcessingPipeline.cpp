@@ -40,7 +40,7 @@ ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue
       openRecording_([](RecordingFileClass &recording, const std::optional<QString> &file) {
           recording.OpenFile(file);
       }),
-      clock_([] { return FwDate::now().totalSeconds(); }) {}
+      clock_([] { return FwDate::now().totalSeconds(); }), recording_(appSettings(), dialogs_, decodeArea_) {}
 
 // ---- opening ----
 

@@ -1,5 +1,8 @@
 #include "queue/RecordingQueue.h"
 
+#include "config/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
 #include "recording/RecordingFileClass.h"
 
 #include <algorithm>
@@ -8,13 +11,13 @@
 namespace ale {
 
 uint64_t startTimeByRecognition(const QString &file) {
-    RecordingFileClass recording;
+    RecordingFileClass recording(appSettings(), programDialogs(), programDecodeArea());
     recording.OpenFile(file);
     return recording.startTimestamp;
 }
 
 bool isAcceptableRecording(const QString &file) {
-    RecordingFileClass recording;
+    RecordingFileClass recording(appSettings(), programDialogs(), programDecodeArea());
     recording.OpenFile(file);
     return recording.isAcceptable();
 }

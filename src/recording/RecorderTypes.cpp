@@ -35,16 +35,16 @@ const QStringList &dataOffsetCaptions() {
     return captions;
 }
 
-int64_t dataOffset(int index) {
-    const auto &offsets = appSettings().prefsDataOffsets;
+int64_t dataOffset(const Settings &settings, int index) {
+    const auto &offsets = settings.prefsDataOffsets;
     if (index < 0 || static_cast<std::size_t>(index) >= offsets.size())
         return 0;
     return offsets[static_cast<std::size_t>(index)];
 }
 
-std::optional<int64_t> firstSamplePosition(int64_t base, int index) {
+std::optional<int64_t> firstSamplePosition(int64_t base, int64_t offset) {
     int64_t sum = 0;
-    if (__builtin_add_overflow(base, dataOffset(index), &sum))
+    if (__builtin_add_overflow(base, offset, &sum))
         return std::nullopt;
     return sum;
 }

@@ -12,6 +12,8 @@
 
 namespace ale {
 
+struct Settings;
+
 // Values of prefsFileType. 0 lets recognition decide; every other value
 // forces one reader. A value outside 0..11 forces nothing.
 enum RecorderType : int64_t {
@@ -56,11 +58,10 @@ inline constexpr int kDataOffsetRows = 13;
 // The captions beside the 13 data-offset fields, in index order.
 const QStringList &dataOffsetCaptions();
 
-// The current value of prefsDataOffsets[index], read from the settings record
-// at the call; an index outside the array reads as 0.
-int64_t dataOffset(int index);
+// settings.prefsDataOffsets[index]; an index outside the array reads as 0.
+int64_t dataOffset(const Settings &settings, int index);
 
-// base + prefsDataOffsets[index], or nothing when the sum leaves the 64-bit range.
-std::optional<int64_t> firstSamplePosition(int64_t base, int index);
+// base + offset, or nothing when the sum leaves the 64-bit range.
+std::optional<int64_t> firstSamplePosition(int64_t base, int64_t offset);
 
 } // namespace ale

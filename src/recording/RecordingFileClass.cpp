@@ -106,7 +106,7 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     clearRecordingFields();
     theFile = file;
     if (!file) {
-        appendToDecodeArea(QStringLiteral(" is nil") + lineEnd());
+        appendLine(QStringLiteral(" is nil"));
         return;
     }
     if (!openReadStream(*file))
@@ -116,7 +116,7 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
         return; // too short for any recorder: silently unread
 
     const QString name = QFileInfo(*file).fileName();
-    const Recognition recognition = recogniseRecording(name, ByteView(header), appSettings().prefsFileType);
+    const Recognition recognition = recogniseRecording(name, ByteView(header), settings_->prefsFileType);
     if (reportUnreadable(recognition))
         return;
     try {
@@ -130,20 +130,21 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
         AdjustBandwidthIfNeeded();
 }
 
+void RecordingFileClass::appendLine(const QString &text) const { decodeArea_->appendText(text + lineEnd()); }
+
 bool RecordingFileClass::openReadStream(const QString &path) {
     const QFileInfo info(path);
     const QString nativePath = QDir::toNativeSeparators(info.absoluteFilePath());
     if (!info.exists()) {
-        appendToDecodeArea(nativePath + QStringLiteral(" does not exist") + lineEnd());
+        appendLine(nativePath + QStringLiteral(" does not exist"));
         return false;
     }
     auto opened = std::make_shared<QFile>(path);
     // A folder opens on some systems but never reads: refuse it here.
     if (info.isDir() || !opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         const IoError error = info.isDir() ? systemIoError(EISDIR) : streamError(*opened);
-        appendToDecodeArea(QStringLiteral("Can't Open File, is it open by another application: ") +
-                           nativePath + lineEnd());
-        appendToDecodeArea(error.displayText() + lineEnd());
+        appendLine(QStringLiteral("Can't Open File, is it open by another application: ") + nativePath);
+        appendLine(error.displayText());
         return false;
     }
     ReadStream = opened; // the previous stream is released without a close
@@ -153,9 +154,9 @@ bool RecordingFileClass::openReadStream(const QString &path) {
 bool RecordingFileClass::reportUnreadable(const Recognition &recognition) {
     switch (recognition.reader) {
     case RecorderReader::NotRecognised: return true;
-    case RecorderReader::NoRiffField: dialogs().messageBox(QStringLiteral("No RIFF Field")); return true;
+    case RecorderReader::NoRiffField: dialogs_->messageBox(QStringLiteral("No RIFF Field")); return true;
     case RecorderReader::NoWaveFmtField:
-        dialogs().messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
+        dialogs_->messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
                              QStringLiteral("_"));
         return true;
     default: return false;
@@ -191,10 +192,11 @@ void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, co
 }
 
 void RecordingFileClass::setStartAndEnd(const FwDate &fileStart) {
+    const int64_t utcOffset = settings_->prefsUtcOffset;
     int64_t offsetSeconds = 0;
-    if (__builtin_mul_overflow(appSettings().prefsUtcOffset, int64_t{3600}, &offsetSeconds))
-        offsetSeconds = appSettings().prefsUtcOffset < 0 ? std::numeric_limits<int64_t>::min()
-                                                         : std::numeric_limits<int64_t>::max();
+    if (__builtin_mul_overflow(utcOffset, int64_t{3600}, &offsetSeconds))
+        offsetSeconds =
+            utcOffset < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     dt1 = FwDate(fileStart.totalSeconds() + static_cast<double>(offsetSeconds));
     dt2 = FwDate(dt1->totalSeconds() + static_cast<double>(numberSeconds));
     startTimestamp = startSecondsOf(*dt1);
@@ -208,7 +210,8 @@ uint64_t RecordingFileClass::streamLength() const {
 
 bool RecordingFileClass::moveToFirstSample(int64_t base, int offsetIndex) {
     const std::optional<int64_t> position =
-        offsetIndex < 0 ? std::optional<int64_t>(base) : firstSamplePosition(base, offsetIndex);
+        offsetIndex < 0 ? std::optional<int64_t>(base)
+                        : firstSamplePosition(base, dataOffset(*settings_, offsetIndex));
     QFile &file = stream("moveToFirstSample");
     if (!position || *position < 0 || *position > file.size()) {
         clearRecordingFields();
@@ -273,7 +276,8 @@ QByteArray RecordingFileClass::ReturnBytes(uint64_t count) {
 void RecordingFileClass::SetTitleInfo(const QString &) {}
 
 void RecordingFileClass::AdjustBandwidthIfNeeded() {
-    double &percent = appSettings().prefsBandwidthPercent;
+    // The clamped value is stored, so the preferences show what was applied.
+    double &percent = settings_->prefsBandwidthPercent;
     if (percent < 0)
         percent = 0;
     if (percent > 100)

@@ -9,8 +9,8 @@
 // Every OpenFile clears all per-recording fields before recognition, so a
 // reader that gives up early can never leave the previous recording's values
 // behind. A reader that cannot describe its recording leaves data_len 0.
-// QtCore only: messages go through dialogs(), status lines through the
-// decode area (core/DecodeArea.h).
+// QtCore only: the settings record, the dialogs that show its messages and
+// the decode area that takes its status lines are handed to the constructor.
 
 #include "core/FwDate.h"
 #include "recording/Recognition.h"
@@ -24,8 +24,19 @@
 
 namespace ale {
 
+class DecodeArea;
+class Dialogs;
+struct Settings;
+
 class RecordingFileClass {
 public:
+    // Reads the forced recorder type, the data offsets, the UTC offset and the
+    // bandwidth percentage from settings at each use, and stores the clamped
+    // percentage back there; shows messages through dialogs and writes status
+    // lines to decodeArea. All three must outlive the object.
+    RecordingFileClass(Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea)
+        : settings_(&settings), dialogs_(&dialogs), decodeArea_(&decodeArea) {}
+
     // The recording file, opened read-only by OpenFile. After CloseFile it
     // still refers to the closed stream; a failed open leaves it as it was.
     std::shared_ptr<QFile> ReadStream;
@@ -120,6 +131,8 @@ public:
     uint64_t streamLength() const;
 
 private:
+    // Appends text and a line end to the decode area.
+    void appendLine(const QString &text) const;
     // Opens path read-only into ReadStream; reports a missing or unopenable file.
     bool openReadStream(const QString &path);
     // Shows what the user sees of a header no reader takes; true when there is no reader.
@@ -127,6 +140,11 @@ private:
     QFile &stream(const char *operation) const;
     QByteArray readBlock(int64_t count);
     void callReader(const Recognition &recognition, QByteArray &header, const QString &name);
+
+    // Pointers, so that a recording can be assigned like the value it describes.
+    Settings *settings_;
+    Dialogs *dialogs_;
+    DecodeArea *decodeArea_;
 };
 
 // Whole seconds of length / bytesPerSecond, truncated; 0 for a zero,

@@ -1,9 +1,12 @@
 #pragma once
 // Helpers for the recording tests: header blocks built byte by byte, files
-// in a temporary folder, and a guard that restores the settings record.
+// in a temporary folder, and the settings, dialogs and decode area a
+// recording is handed.
 
 #include "config/Settings.h"
-#include "tests/support/SettingsGuard.h"
+#include "core/DecodeArea.h"
+#include "core/FakeDialogs.h"
+#include "recording/RecordingFileClass.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -52,6 +55,15 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// What a test's recordings are handed: settings of their own, dialogs that
+// record every message and a decode area that keeps every line.
+struct RecordingSetup {
+    Settings settings;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
+    RecordingFileClass recording() { return RecordingFileClass(settings, dialogs, area); }
 };
 
 } // namespace ale::test

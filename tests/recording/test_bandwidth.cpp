@@ -20,13 +20,13 @@ class BandwidthAdjustment : public ::testing::TestWithParam<BandwidthCase> {};
 
 TEST_P(BandwidthAdjustment, ReplacesOrKeepsTheReadersValue) {
     const BandwidthCase &c = GetParam();
-    test::SettingsGuard guard;
-    appSettings().prefsBandwidthPercent = c.percent;
-    RecordingFileClass rec;
+    test::RecordingSetup setup;
+    setup.settings.prefsBandwidthPercent = c.percent;
+    RecordingFileClass rec = setup.recording();
     rec.samples_per_sec = c.rate;
     rec.Bandwidth = 12345;
     rec.AdjustBandwidthIfNeeded();
-    EXPECT_EQ(appSettings().prefsBandwidthPercent, c.storedPercent);
+    EXPECT_EQ(setup.settings.prefsBandwidthPercent, c.storedPercent);
     EXPECT_EQ(rec.Bandwidth, c.bandwidth);
 }
 
@@ -39,18 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BandwidthCase{50, 0, 50, 0}));
 
 TEST(BandwidthAdjustmentEdge, NotANumberGivesZeroBandwidth) {
-    test::SettingsGuard guard;
-    appSettings().prefsBandwidthPercent = std::numeric_limits<double>::quiet_NaN();
-    RecordingFileClass rec;
+    test::RecordingSetup setup;
+    setup.settings.prefsBandwidthPercent = std::numeric_limits<double>::quiet_NaN();
+    RecordingFileClass rec = setup.recording();
     rec.samples_per_sec = 48000;
     rec.Bandwidth = 12345;
     rec.AdjustBandwidthIfNeeded();
     EXPECT_EQ(rec.Bandwidth, 0);
-    EXPECT_TRUE(std::isnan(appSettings().prefsBandwidthPercent));
+    EXPECT_TRUE(std::isnan(setup.settings.prefsBandwidthPercent));
 }
 
 TEST(TitleInfo, ChangesNothing) {
-    RecordingFileClass rec;
+    test::RecordingSetup setup;
+    RecordingFileClass rec = setup.recording();
     rec.Bandwidth = 7;
     rec.SetTitleInfo(QStringLiteral("SDR++"));
     EXPECT_EQ(rec.Bandwidth, 7);

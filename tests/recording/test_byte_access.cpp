@@ -28,7 +28,8 @@ protected:
 
     test::TempFolder folder;
     QByteArray contents;
-    RecordingFileClass rec;
+    test::RecordingSetup setup;
+    RecordingFileClass rec = setup.recording();
 };
 
 TEST_F(ByteAccessTest, FullFullShortThenEmptyBlocks) {
@@ -82,7 +83,8 @@ TEST_F(ByteAccessTest, CloseTwiceKeepsTheClosedStream) {
 }
 
 TEST(ByteAccess, WithoutAStreamOnlyCloseSucceeds) {
-    RecordingFileClass rec;
+    test::RecordingSetup setup;
+    RecordingFileClass rec = setup.recording();
     rec.CloseFile();
     EXPECT_THROW(rec.ReadBytes(1), NilObject);
     EXPECT_THROW(rec.ReadBytesAtPosition(1, 0), NilObject);

@@ -13,16 +13,11 @@ namespace {
 
 using test::HeaderBlock;
 
-// Collects the decode-area lines for the lifetime of a test.
+// Keeps each text appended to the decode area apart.
 class DecodeLines : public DecodeArea {
 public:
-    DecodeLines() : previous_(decodeArea()) { setDecodeArea(this); }
-    ~DecodeLines() override { setDecodeArea(previous_); }
     void appendText(const QString &text) override { lines << text; }
     QStringList lines;
-
-private:
-    DecodeArea *previous_;
 };
 
 // Every per-recording field set to something other than zero.
@@ -65,11 +60,11 @@ void expectEveryFieldClear(const RecordingFileClass &rec) {
 
 class OpenFileTest : public ::testing::Test {
 protected:
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
     DecodeLines decode;
-    RecordingFileClass rec;
+    RecordingFileClass rec{settings, dialogs, decode};
 };
 
 TEST_F(OpenFileTest, NilEntryReportsAndLeavesTheStream) {
@@ -144,7 +139,7 @@ TEST_F(OpenFileTest, ReusedObjectNeverInheritsFields) {
         },
         [&] { rec.OpenFile(folder.write(QStringLiteral("capture.ddc"), QByteArray(3000, 'x'))); },
     };
-    appSettings().prefsBandwidthPercent = 50;
+    settings.prefsBandwidthPercent = 50;
     for (std::size_t i = 0; i < opens.size(); ++i) {
         SCOPED_TRACE(i);
         fillEveryField(rec);
@@ -154,8 +149,9 @@ TEST_F(OpenFileTest, ReusedObjectNeverInheritsFields) {
 }
 
 TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
-    const auto complete = [] {
-        RecordingFileClass rec;
+    test::RecordingSetup setup;
+    const auto complete = [&setup] {
+        RecordingFileClass rec = setup.recording();
         rec.data_len = 1;
         rec.Bandwidth = -1; // negative bandwidth is accepted (the pipeline uses 80 % of the rate)
         rec.CenterFreq = 7e6;
@@ -186,8 +182,8 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
         EXPECT_FALSE(rec.isAcceptable()) << "field " << i;
         EXPECT_EQ(rec.unacceptableReason(), QString::fromLatin1(clearOne[i].second)) << "field " << i;
     }
-    EXPECT_FALSE(RecordingFileClass().isAcceptable());
-    EXPECT_EQ(RecordingFileClass().unacceptableReason(), QStringLiteral("not a recording this program reads"))
+    EXPECT_FALSE(setup.recording().isAcceptable());
+    EXPECT_EQ(setup.recording().unacceptableReason(), QStringLiteral("not a recording this program reads"))
         << "the first missing field names the reason";
 }
 

@@ -59,9 +59,10 @@ QByteArray randomHeader(std::mt19937 &rng) {
 }
 
 TEST(RandomHeaders, NeverFaultUnderAnyForcedType) {
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
     std::mt19937 rng(20231114);
     const int64_t offsets[] = {
         0, -80, -44, 7, 1 << 20, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
@@ -69,19 +70,19 @@ TEST(RandomHeaders, NeverFaultUnderAnyForcedType) {
                                   std::numeric_limits<int64_t>::max()};
     const double percents[] = {
         0, 29, 250, -1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
-    RecordingFileClass reused;
+    RecordingFileClass reused{settings, dialogs, area};
     int accepted = 0;
     for (const char *name : kNames) {
         for (int round = 0; round < 6; ++round) {
             const QString path = folder.write(QString::fromLatin1(name), randomHeader(rng));
             for (int64_t type = -1; type <= 12; ++type) {
-                Settings &s = appSettings();
+                Settings &s = settings;
                 s.prefsFileType = type;
                 s.prefsUtcOffset = utcOffsets[rng() % std::size(utcOffsets)];
                 s.prefsBandwidthPercent = percents[rng() % std::size(percents)];
                 for (int64_t &offset : s.prefsDataOffsets)
                     offset = offsets[rng() % std::size(offsets)];
-                RecordingFileClass fresh;
+                RecordingFileClass fresh{settings, dialogs, area};
                 for (RecordingFileClass *rec : {&fresh, &reused}) {
                     rec->OpenFile(path);
                     if (rec->isAcceptable()) {

@@ -139,13 +139,13 @@ TEST(RecorderTables, CaptionsInIndexOrder) {
 }
 
 TEST(RecorderTables, FirstSamplePositionAddsTheOffsetAndRefusesOverflow) {
-    test::SettingsGuard guard;
-    appSettings().prefsDataOffsets[kOffsetSdrpp] = -44;
-    EXPECT_EQ(firstSamplePosition(44, kOffsetSdrpp), 0);
-    appSettings().prefsDataOffsets[kOffsetSdrpp] = INT64_MAX;
-    EXPECT_FALSE(firstSamplePosition(44, kOffsetSdrpp).has_value());
-    EXPECT_EQ(dataOffset(101), 0);
-    EXPECT_EQ(dataOffset(-1), 0);
+    Settings settings;
+    settings.prefsDataOffsets[kOffsetSdrpp] = -44;
+    EXPECT_EQ(firstSamplePosition(44, dataOffset(settings, kOffsetSdrpp)), 0);
+    settings.prefsDataOffsets[kOffsetSdrpp] = INT64_MAX;
+    EXPECT_FALSE(firstSamplePosition(44, dataOffset(settings, kOffsetSdrpp)).has_value());
+    EXPECT_EQ(dataOffset(settings, 101), 0);
+    EXPECT_EQ(dataOffset(settings, -1), 0);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ void RecordingFileClass::OpenSdrRadioFile(const QByteArray &header, int64_t auxi
     // points past it is as bad as a wrong id.
     const int64_t dataChunk = auxiSize + 46;
     if (!h.contains(dataChunk, 8) || h.fourCC(dataChunk) != "data") {
-        dialogs().messageBox(QStringLiteral("Bad data chunk ID"));
+        dialogs_->messageBox(QStringLiteral("Bad data chunk ID"));
         return;
     }
     data_len = h.u32(dataChunk + 4);

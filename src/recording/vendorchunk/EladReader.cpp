@@ -16,7 +16,7 @@ void RecordingFileClass::OpenEladFile(const QByteArray &header, int64_t auxiSize
     // The caller caps both sizes at 1,500, so these sums cannot overflow.
     const int64_t dataChunk = 52 + auxiSize + eladSize;
     const int64_t firstSample = dataChunk + 8;
-    if (!hasDataChunkId(h, dataChunk))
+    if (!hasDataChunkId(h, dataChunk, *dialogs_))
         return;
     filelength = h.u32(4);
     samples_per_sec = h.u32(24);

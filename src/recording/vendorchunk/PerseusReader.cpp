@@ -33,7 +33,7 @@ PerseusRate perseusRate(uint32_t code) {
 
 void RecordingFileClass::OpenPerseusFile(const QByteArray &header) {
     const ByteView h(header);
-    if (!hasDataChunkId(h, 78))
+    if (!hasDataChunkId(h, 78, *dialogs_))
         return;
     filelength = h.u32(4);
     bits_per_sample = h.u16(34);

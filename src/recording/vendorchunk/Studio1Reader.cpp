@@ -43,7 +43,7 @@ void RecordingFileClass::OpenStudio1File(const QByteArray &header, int64_t) {
 
 void RecordingFileClass::OpenStudio1Format2(const QByteArray &header, int64_t) {
     const ByteView h(header);
-    if (!hasDataChunkId(h, 208))
+    if (!hasDataChunkId(h, 208, *dialogs_))
         return;
     filelength = h.u32(4);
     samples_per_sec = h.u32(24);

@@ -31,10 +31,10 @@ void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &head
     recording.setStartAndEnd(start);
 }
 
-bool hasDataChunkId(const ByteView &header, int64_t offset) {
+bool hasDataChunkId(const ByteView &header, int64_t offset, Dialogs &dialogs) {
     if (header.contains(offset, 4) && header.fourCC(offset) == "data")
         return true;
-    dialogs().messageBox(QStringLiteral("Bad data chunk ID"));
+    dialogs.messageBox(QStringLiteral("Bad data chunk ID"));
     return false;
 }
 

@@ -11,6 +11,7 @@
 
 namespace ale {
 
+class Dialogs;
 class RecordingFileClass;
 
 // The parts of a Windows SYSTEMTIME record (16 bytes, eight little-endian
@@ -38,8 +39,8 @@ FwDate dateOf(const SystemTimeRecord &record);
 void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
 
 // True when the four bytes at offset lie inside the header and read "data";
-// otherwise shows "Bad data chunk ID" and returns false.
-bool hasDataChunkId(const ByteView &header, int64_t offset);
+// otherwise shows "Bad data chunk ID" through dialogs and returns false.
+bool hasDataChunkId(const ByteView &header, int64_t offset, Dialogs &dialogs);
 
 // Bytes of one complex sample as these recorders' byte rates count them: 4
 // for 16 bits, 8 for 32 bits and 6 for any other width.

@@ -23,9 +23,10 @@ namespace ale {
 namespace {
 
 TEST(GqrxHeaderless, RecordingWithCallsIsReadFromTheFirstByte) {
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 
     alegen::SceneSpec scene;
     scene.sampleRate = 24000;
@@ -44,7 +45,7 @@ TEST(GqrxHeaderless, RecordingWithCallsIsReadFromTheFirstByte) {
     const QString path = test::qPath(
         alerec::writeGqrxRaw(setup, [&](std::span<std::complex<float>> out) { return generator.fill(out); }));
 
-    RecordingFileClass rec;
+    RecordingFileClass rec{settings, dialogs, area};
     rec.OpenFile(path);
     ASSERT_TRUE(rec.isAcceptable());
     EXPECT_EQ(rec.ReadStream->pos(), 0);

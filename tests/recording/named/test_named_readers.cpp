@@ -88,9 +88,10 @@ int64_t expectedStart(const ReaderCase &c, const QString &path) {
 
 class NamedReader : public ::testing::TestWithParam<ReaderCase> {
 protected:
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 };
 
 TEST_P(NamedReader, DescribesTheRecording) {
@@ -111,8 +112,8 @@ TEST_P(NamedReader, DescribesTheRecording) {
                             Setting{-5, "Asia/Kolkata"}}) {
         SCOPED_TRACE(testing::Message() << "offset " << s.utcOffset << " TZ " << s.zone);
         TimeZoneGuard zone(s.zone);
-        appSettings().prefsUtcOffset = s.utcOffset;
-        RecordingFileClass rec;
+        settings.prefsUtcOffset = s.utcOffset;
+        RecordingFileClass rec{settings, dialogs, area};
         rec.OpenFile(path);
         const int64_t start = expectedStart(c, path) + s.utcOffset * 3600;
         EXPECT_TRUE(rec.isAcceptable());
@@ -155,14 +156,15 @@ protected:
             .bytes();
     }
     RecordingFileClass open(const QString &path) {
-        RecordingFileClass rec;
+        RecordingFileClass rec{settings, dialogs, area};
         rec.OpenFile(path);
         return rec;
     }
 
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 };
 
 // Common WAV layouts under the three names whose readers take the first
@@ -211,7 +213,7 @@ TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
     const Reader readers[] = {{"SDRSharp_20211225_134512Z_7100000Hz_IQ.wav", 46, 0},
                               {"13-45-12_7100000Hz.wav", 44, 0},
                               {"baseband_7100000Hz_13-45-12_25-12-2021.wav", 44, 8}};
-    appSettings().prefsDataOffsets[kOffsetSdrpp] = 8;
+    settings.prefsDataOffsets[kOffsetSdrpp] = 8;
     for (const Layout &layout : layouts) {
         for (const Reader &reader : readers) {
             SCOPED_TRACE(testing::Message() << layout.what << ", " << reader.name);
@@ -299,7 +301,7 @@ TEST_F(NamedReaderEdges, SdrppOffsetMovesTheFirstSampleAndABadOneIsRefused) {
     for (const OffsetCase c : {OffsetCase{0, 44}, OffsetCase{12, 56}, OffsetCase{-44, 0}, OffsetCase{-45, -1},
                                OffsetCase{bytes.size() - 44, bytes.size()}, OffsetCase{bytes.size() - 43, -1},
                                OffsetCase{INT64_MAX, -1}}) {
-        appSettings().prefsDataOffsets[kOffsetSdrpp] = c.offset;
+        settings.prefsDataOffsets[kOffsetSdrpp] = c.offset;
         const RecordingFileClass rec = open(path);
         if (c.position < 0) {
             EXPECT_EQ(rec.data_len, 0u) << c.offset;
@@ -318,7 +320,7 @@ TEST_F(NamedReaderEdges, WinRadioIsRecognisedAndNeverRead) {
     alerec::RecordingSpec setup{test::fsPath(folder.path({})), kStart, 7100000, kRate, SampleFormat::Int16};
     const QString ddc = qPath(alerec::writeWinRadioDdc(setup, test::silence(kSamples)));
     ASSERT_TRUE(ddc.endsWith(QStringLiteral(".ddc")));
-    RecordingFileClass rec;
+    RecordingFileClass rec{settings, dialogs, area};
     rec.OpenFile(good);
     ASSERT_TRUE(rec.isAcceptable());
     rec.OpenFile(ddc);
@@ -331,14 +333,14 @@ TEST_F(NamedReaderEdges, WinRadioIsRecognisedAndNeverRead) {
 TEST_F(NamedReaderEdges, ForcedTypesReadFilesWhoseNamesDoNotFit) {
     const QString path = write(QStringLiteral("x.wav"), sdrSharpHeader(8000, 32000, 320038));
     for (int64_t type : {kRecorderGqrx, kRecorderSdrSharp, kRecorderSdrSharpBaseband, kRecorderWinRadio}) {
-        appSettings().prefsFileType = type;
+        settings.prefsFileType = type;
         const RecordingFileClass rec = open(path);
         EXPECT_FALSE(rec.isAcceptable()) << type;
     }
 }
 
 TEST_F(NamedReaderEdges, BandwidthPercentAppliesAfterTheReader) {
-    appSettings().prefsBandwidthPercent = 50;
+    settings.prefsBandwidthPercent = 50;
     const RecordingFileClass rec =
         open(write(QStringLiteral("gqrx_20211225_134512_7100000_8000_fc.raw"), QByteArray(64000, 0)));
     EXPECT_EQ(rec.Bandwidth, 4000);

@@ -31,14 +31,15 @@ protected:
         return test::qPath(alerec::writeSdrConnectWav(setup, test::silence(kSamples), layout));
     }
     RecordingFileClass open(const QString &path) {
-        RecordingFileClass rec;
+        RecordingFileClass rec{settings, dialogs, area};
         rec.OpenFile(path);
         return rec;
     }
 
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 };
 
 struct FormatCase {
@@ -57,8 +58,8 @@ TEST_F(SdrConnectTest, SmallAndLargeFilesOfEveryWidth) {
                      << "bits " << c.bits << " RF64 " << (c.layout == SdrConnectLayout::Rf64));
         const QString path = generate(c.format, c.layout);
         for (const int64_t utcOffset : {0, -5}) {
-            appSettings().prefsUtcOffset = utcOffset;
-            appSettings().prefsBandwidthPercent = 50; // never applied to SDRconnect recordings
+            settings.prefsUtcOffset = utcOffset;
+            settings.prefsBandwidthPercent = 50; // never applied to SDRconnect recordings
             const RecordingFileClass rec = open(path);
             const uint64_t start = static_cast<uint64_t>(kStart + utcOffset * 3600);
             EXPECT_TRUE(rec.isAcceptable());
@@ -103,11 +104,11 @@ TEST_F(SdrConnectTest, LargeFileTakesItsSizeFromTheWideField) {
 
 TEST_F(SdrConnectTest, OffsetMovesTheFirstSampleAndABadOneIsRefused) {
     const QString path = generate(SampleFormat::Int16, SdrConnectLayout::Riff);
-    appSettings().prefsDataOffsets[kOffsetSdrConnect] = 4;
+    settings.prefsDataOffsets[kOffsetSdrConnect] = 4;
     RecordingFileClass rec = open(path);
     EXPECT_EQ(rec.ReadStream->pos(), 84);
     EXPECT_EQ(rec.dataStartPositon, 84u);
-    appSettings().prefsDataOffsets[kOffsetSdrConnect] = -81;
+    settings.prefsDataOffsets[kOffsetSdrConnect] = -81;
     rec.OpenFile(path);
     EXPECT_EQ(rec.data_len, 0u);
     EXPECT_FALSE(rec.isAcceptable());
@@ -120,7 +121,7 @@ TEST_F(SdrConnectTest, OtherWidthsAreRejectedNeverFedAStaleRate) {
     bytes[70] = 8; // 8 bits per value
     const QString eightBit =
         folder.write(QStringLiteral("SDRconnect_IQ_20231114_221321_7100000Hz.wav"), bytes);
-    RecordingFileClass rec;
+    RecordingFileClass rec{settings, dialogs, area};
     rec.OpenFile(generate(SampleFormat::Int16, SdrConnectLayout::Riff));
     ASSERT_TRUE(rec.isAcceptable());
     rec.OpenFile(eightBit);
@@ -154,7 +155,7 @@ TEST_F(SdrConnectTest, NamesOfAnotherShapeSetNothing) {
         EXPECT_EQ(rec.startTimestamp, 0u) << name;
         EXPECT_FALSE(rec.dt1.has_value()) << name;
     }
-    appSettings().prefsFileType = 10; // a forced type never applies to these names
+    settings.prefsFileType = 10; // a forced type never applies to these names
     EXPECT_TRUE(open(folder.write(QStringLiteral("SDRconnect_IQ_20231114_221320_7100000Hz.wav"), bytes))
                     .isAcceptable());
 }

@@ -91,7 +91,7 @@ struct ReaderCase {
 class SdrConsoleTest : public ::testing::Test {
 protected:
     RecordingFileClass open(const QByteArray &bytes, const QString &name = QStringLiteral("capture.wav")) {
-        RecordingFileClass rec;
+        RecordingFileClass rec{settings, dialogs, area};
         rec.OpenFile(folder.write(name, bytes));
         return rec;
     }
@@ -117,7 +117,7 @@ protected:
     void runCases(std::initializer_list<ReaderCase> cases) {
         for (const ReaderCase &c : cases) {
             SCOPED_TRACE(c.what);
-            Settings &s = appSettings();
+            Settings &s = settings;
             s.prefsFileType = c.fileType;
             s.prefsUtcOffset = c.utcOffset;
             s.prefsDataOffsets[kOffsetSdrRadio] = c.dataOffset;
@@ -126,9 +126,10 @@ protected:
         }
     }
 
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 };
 
 Fields with(std::function<void(Fields &)> change) {
@@ -195,7 +196,7 @@ TEST_F(SdrConsoleTest, WavWithoutItsDataChunkIsLeftUnreadWithItsMessage) {
         HeaderBlock block = wavBlock(kEntries24, auxiSize);
         if (auxiSize == 1414)
             block.text(1460, "LIST"); // another chunk where "data" belongs
-        appSettings().prefsFileType = auxiSize == 0xFFFFFFFFu ? kRecorderSdrConsole : kRecorderAuto;
+        settings.prefsFileType = auxiSize == 0xFFFFFFFFu ? kRecorderSdrConsole : kRecorderAuto;
         dialogs.messages.clear();
         const RecordingFileClass rec = open(block.bytes());
         EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Bad data chunk ID")});
@@ -285,7 +286,7 @@ TEST_F(SdrConsoleTest, Rf64DurationOfALargeFileByWidth) {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.resize(3000 + 8000ll * 192000));
         file.close();
-        RecordingFileClass rec;
+        RecordingFileClass rec{settings, dialogs, area};
         rec.OpenFile(path);
         EXPECT_EQ(rec.data_len, 8000ull * 192000);
         EXPECT_EQ(rec.numberSeconds, bits == 16 ? 2000 : bits == 24 ? 1333 : 1000);
@@ -308,7 +309,7 @@ TEST_F(SdrConsoleTest, MissingKeysReadAsZero) {
 }
 
 TEST_F(SdrConsoleTest, ReusedObjectKeepsNothingOfAnEarlierRecording) {
-    RecordingFileClass rec;
+    RecordingFileClass rec{settings, dialogs, area};
     rec.OpenFile(folder.write(QStringLiteral("a.wav"), wavBlock(kEntries24).bytes()));
     ASSERT_TRUE(rec.isAcceptable());
     rec.OpenFile(
@@ -387,7 +388,7 @@ TEST_F(SdrConsoleTest, GeneratedRecordingsOfEveryWidthAndLayout) {
             const int64_t headerBytes =
                 static_cast<int64_t>(alerec::sdrConsoleHeader(setup, 0, layout).size());
             EXPECT_EQ(headerBytes, layout == alerec::SdrConsoleLayout::Rf64 ? 3000 : 1468);
-            RecordingFileClass rec;
+            RecordingFileClass rec{settings, dialogs, area};
             rec.OpenFile(path);
             EXPECT_TRUE(rec.isAcceptable());
             Fields expected;
@@ -411,7 +412,7 @@ TEST_F(SdrConsoleTest, RandomHeadersWithTextNeverReadOutsideTheBlock) {
                             QStringLiteral("RadioCenterFreq=\"7"), QStringLiteral("UTCSeconds=\"17"),
                             QStringLiteral("BytesPerSecond=\"")};
     const uint32_t sizes[] = {0, 1, 1413, 1414, 2945, 2946, 2947, 3000, 0xFFFFFFFF};
-    RecordingFileClass reused;
+    RecordingFileClass reused{settings, dialogs, area};
     for (int round = 0; round < 300; ++round) {
         const int size = 3000 + static_cast<int>(rng() % 3400);
         HeaderBlock block(size);
@@ -436,12 +437,12 @@ TEST_F(SdrConsoleTest, RandomHeadersWithTextNeverReadOutsideTheBlock) {
         for (int k = rng() % 4; k > 0; --k)
             block.u32(static_cast<int>(rng() % static_cast<uint32_t>(size - 4)),
                       static_cast<uint32_t>(rng()));
-        appSettings().prefsFileType =
+        settings.prefsFileType =
             std::array<int64_t, 3>{0, kRecorderSdrConsole, kRecorderSdrConsoleRf64}[rng() % 3];
-        appSettings().prefsDataOffsets[kOffsetSdrRadio] =
+        settings.prefsDataOffsets[kOffsetSdrRadio] =
             std::array<int64_t, 4>{0, -700, 1 << 20, std::numeric_limits<int64_t>::max()}[rng() % 4];
         const QString path = folder.write(QStringLiteral("random.wav"), block.bytes());
-        RecordingFileClass fresh;
+        RecordingFileClass fresh{settings, dialogs, area};
         for (RecordingFileClass *rec : {&fresh, &reused}) {
             rec->OpenFile(path);
             if (rec->data_len != 0) {

@@ -56,14 +56,15 @@ class VendorChunkTest : public ::testing::Test {
 protected:
     // Writes the bytes under a name no name test takes and opens them.
     RecordingFileClass open(const QByteArray &bytes) {
-        RecordingFileClass rec;
+        RecordingFileClass rec{settings, dialogs, area};
         rec.OpenFile(folder.write(QStringLiteral("recording.wav"), bytes));
         return rec;
     }
 
-    SettingsGuard settings;
+    Settings settings;
     TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 };
 
 } // namespace ale::test

@@ -68,7 +68,7 @@ TEST_F(EladReader, ChunkArithmeticAndDataOffset) {
           Row{"data chunk says 0 bytes", emptyData, 0, 999800, 200},
           Row{"data chunk says too much", hugeData, 0, 999800, 200}}) {
         SCOPED_TRACE(r.what);
-        appSettings().prefsDataOffsets[kOffsetElad] = r.offset;
+        settings.prefsDataOffsets[kOffsetElad] = r.offset;
         const RecordingFileClass rec = open(eladFile(r.layout));
         EXPECT_EQ(rec.filelength, 999992u);
         EXPECT_EQ(rec.samples_per_sec, 8000.0);
@@ -133,14 +133,14 @@ TEST_F(EladReader, FirstSampleOutsideTheFileLeavesItUnread) {
     tight.fileBytes = 3000;
     EXPECT_EQ(open(eladFile(tight)).data_len, 0u);
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    appSettings().prefsDataOffsets[kOffsetElad] = -1000;
+    settings.prefsDataOffsets[kOffsetElad] = -1000;
     const RecordingFileClass rec = open(eladFile(EladLayout{}));
     EXPECT_EQ(rec.data_len, 0u);
     EXPECT_FALSE(rec.isAcceptable());
 }
 
 TEST_F(EladReader, ForcedTypeWithoutTheChunksLetsTheIdDecide) {
-    appSettings().prefsFileType = kRecorderElad;
+    settings.prefsFileType = kRecorderElad;
     // A plain 44-byte header: the size at 40 is the data size, far beyond 1,500.
     HeaderBlock block = test::riffWave(4000, 3992, 16, 8000, 32000, 16);
     block.text(36, "data").u32(40, 3956);
@@ -205,9 +205,9 @@ TEST_F(Studio1Reader, WidthsRatesAndDurations) {
 }
 
 TEST_F(Studio1Reader, ForcedTypeAndUtcOffset) {
-    appSettings().prefsFileType = kRecorderStudio1;
-    appSettings().prefsUtcOffset = -5;
-    appSettings().prefsDataOffsets[kOffsetStudio1] = 16; // moves nothing
+    settings.prefsFileType = kRecorderStudio1;
+    settings.prefsUtcOffset = -5;
+    settings.prefsDataOffsets[kOffsetStudio1] = 16; // moves nothing
     Studio1Layout forced;
     forced.chunk = "junk";
     const RecordingFileClass rec = open(studio1File(forced));
@@ -220,13 +220,13 @@ TEST_F(Studio1Reader, StartsOutsideTheTimeRangeAreRejected) {
     // Before 1970 after the offset, or an end past 32 bits: no valid time.
     Studio1Layout early;
     early.start = 0;
-    appSettings().prefsUtcOffset = -5;
+    settings.prefsUtcOffset = -5;
     const RecordingFileClass before = open(studio1File(early));
     EXPECT_EQ(before.startTimestamp, 0u);
     EXPECT_FALSE(before.isAcceptable());
     Studio1Layout late;
     late.start = 0xFFFFFFFF;
-    appSettings().prefsUtcOffset = 1;
+    settings.prefsUtcOffset = 1;
     const RecordingFileClass after = open(studio1File(late));
     EXPECT_EQ(after.startTimestamp, 0xFFFFFFFFull + 3600);
     EXPECT_EQ(after.endTimestamp, 0u);
@@ -271,8 +271,8 @@ TEST_F(Studio1Format2Reader, WidthsDurationsAndDataOffset) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.bits);
         for (const int64_t utcOffset : {0, -5}) {
-            appSettings().prefsUtcOffset = utcOffset;
-            appSettings().prefsDataOffsets[kOffsetStudio1Format2] = r.offset;
+            settings.prefsUtcOffset = utcOffset;
+            settings.prefsDataOffsets[kOffsetStudio1Format2] = r.offset;
             const RecordingFileClass rec = open(format2File(r.layout));
             const int64_t start = kRecordStart + utcOffset * 3600;
             EXPECT_EQ(rec.filelength, 123456u);

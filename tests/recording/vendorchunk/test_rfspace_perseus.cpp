@@ -83,8 +83,8 @@ TEST_F(RfSpaceReader, KindsSizesAndDurations) {
 }
 
 TEST_F(RfSpaceReader, ForcedTypeReadsAnyHeaderAsKindTwo) {
-    appSettings().prefsFileType = 3;         // "RF Space"
-    appSettings().prefsDataOffsets[4] = 100; // the "RFSpace:" row moves nothing
+    settings.prefsFileType = 3;         // "RF Space"
+    settings.prefsDataOffsets[4] = 100; // the "RFSpace:" row moves nothing
     RfSpaceCase c = kRfSpaceCases[0];
     c.kind = 1; // "data" at 36, so kind 2's size at 122 is read: 999
     c.bits = 24;
@@ -156,8 +156,8 @@ TEST_F(PerseusReader, DurationIsTruncatedAndAShortOneIsRejected) {
 }
 
 TEST_F(PerseusReader, UtcOffsetMovesStartAndEnd) {
-    appSettings().prefsUtcOffset = -5;
-    appSettings().prefsDataOffsets[3] = 40; // the "Perseus:" row moves nothing
+    settings.prefsUtcOffset = -5;
+    settings.prefsDataOffsets[3] = 40; // the "Perseus:" row moves nothing
     const RecordingFileClass rec = open(perseusFile(0, 16, 5000000));
     test::expectTimes(rec, kRecordStart - 5 * 3600, 10);
     test::expectFirstSample(rec, 86);
@@ -174,7 +174,7 @@ TEST_F(PerseusReader, WrongDataIdShowsTheMessageAndSetsNothing) {
 }
 
 TEST_F(PerseusReader, ForcedTypeReadsTheLayoutWhateverChunkComesFirst) {
-    appSettings().prefsFileType = 2; // "Perseus"
+    settings.prefsFileType = 2; // "Perseus"
     QByteArray bytes = perseusFile(1, 24, 1500000);
     bytes.replace(36, 4, "auxi");
     const RecordingFileClass rec = open(bytes);

@@ -22,9 +22,9 @@ struct Converted {
 };
 
 Converted convert(const HeaderBlock &block, int64_t utcOffset) {
-    test::SettingsGuard settings;
-    appSettings().prefsUtcOffset = utcOffset;
-    RecordingFileClass rec;
+    test::RecordingSetup setup;
+    setup.settings.prefsUtcOffset = utcOffset;
+    RecordingFileClass rec = setup.recording();
     setTimesFromSystemTimes(rec, ByteView(block.bytes()), 44);
     return {rec.dt1->fields(), rec.dt2->fields(), rec.startTimestamp, rec.endTimestamp, rec.numberSeconds};
 }
@@ -140,15 +140,16 @@ TEST(SystemTimeRecords, OutOfRangePartsRollOverAndZeroRecordsAreRejected) {
 // and extreme offsets: nothing may fault (the sanitizer build runs this) and
 // an accepted recording is self-consistent.
 TEST(VendorChunkRandomHeaders, NeverFault) {
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
     std::mt19937 rng(24);
     const char *const ids[] = {"auxi", "rcvr", "data", "elad", "junk"};
     const int64_t offsets[] = {0, -300, 5, std::numeric_limits<int64_t>::min(),
                                std::numeric_limits<int64_t>::max()};
     const int64_t types[] = {0, 2, 3, 8, 9, 11};
-    RecordingFileClass reused;
+    RecordingFileClass reused{settings, dialogs, area};
     for (int round = 0; round < 400; ++round) {
         HeaderBlock block(3000 + static_cast<int>(rng() % 200));
         block.text(0, "RIFF").text(8, "WAVEfmt ");
@@ -160,7 +161,7 @@ TEST(VendorChunkRandomHeaders, NeverFault) {
                 block.u16(offset, static_cast<uint16_t>(rng()));
         for (int offset : {40, 42})
             block.u32(offset, rng() % 2 ? static_cast<uint32_t>(rng()) : static_cast<uint32_t>(rng() % 1600));
-        Settings &s = appSettings();
+        Settings &s = settings;
         s.prefsFileType = types[rng() % std::size(types)];
         s.prefsUtcOffset = offsets[rng() % std::size(offsets)];
         s.prefsDataOffsets[0] = offsets[rng() % std::size(offsets)];

@@ -63,9 +63,10 @@ protected:
             setup, test::silence(static_cast<uint64_t>(c.rate) * kSeconds), c.layout));
     }
 
-    test::SettingsGuard settings;
+    Settings settings;
     test::TempFolder folder;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
 };
 
 TEST_F(VendorChunkGenerated, EveryLayoutAndWidthFillsEveryField) {
@@ -75,8 +76,8 @@ TEST_F(VendorChunkGenerated, EveryLayoutAndWidthFillsEveryField) {
         // Bytes of sample data: bits / 4 bytes per complex sample.
         const uint64_t samples = static_cast<uint64_t>(c.rate) * kSeconds * static_cast<uint64_t>(c.bits / 4);
         for (const int64_t utcOffset : {0, -5}) {
-            appSettings().prefsUtcOffset = utcOffset;
-            RecordingFileClass rec;
+            settings.prefsUtcOffset = utcOffset;
+            RecordingFileClass rec{settings, dialogs, area};
             rec.OpenFile(path);
             EXPECT_TRUE(rec.isAcceptable());
             EXPECT_EQ(rec.filelength, c.headerBytes - 8 + samples);
