@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,15 @@ void setUpProcess(int *argc, char ***argv) {
 }
 
 ale::Dialogs &fakeDialogs() { return *g_dialogs; }
+
+ale::DecodeArea &nullDecodeArea() {
+    class NullArea : public ale::DecodeArea {
+    public:
+        void appendText(const QString &) override {}
+    };
+    static NullArea *area = new NullArea(); // never destroyed, like the dialogs
+    return *area;
+}
 
 void clearDialogs() {
     g_dialogs->calls.clear();

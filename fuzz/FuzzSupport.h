@@ -9,8 +9,9 @@
 #include <cstdint>
 
 namespace ale {
+class DecodeArea;
 class Dialogs;
-}
+} // namespace ale
 
 namespace fuzz {
 
@@ -19,6 +20,9 @@ void setUpProcess(int *argc, char ***argv);
 
 // The dialogs that never block, for the units a target builds.
 ale::Dialogs &fakeDialogs();
+
+// A decode area that drops every line, so nothing piles up over a run.
+ale::DecodeArea &nullDecodeArea();
 
 // Forgets the messages the fake dialogs recorded (so memory does not grow
 // over a long run).

@@ -4,7 +4,6 @@
 #include "FuzzSupport.h"
 
 #include "config/Settings.h"
-#include "core/DecodeArea.h"
 #include "recording/RecordingFileClass.h"
 
 #include <algorithm>
@@ -31,12 +30,6 @@ const char *const kNames[] = {
 const int64_t kOffsets[] = {
     0, 1, -1, -80, 7, 1 << 20, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
 
-// Keeps the decode area's lines from piling up over a run.
-class NullArea : public ale::DecodeArea {
-public:
-    void appendText(const QString &) override {}
-};
-
 // A name from the input: printable, no folder separator.
 QString nameFrom(fuzz::Input &in) {
     QString name;
@@ -51,7 +44,6 @@ QString nameFrom(fuzz::Input &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static NullArea area;
     fuzz::Input in(data, size);
     const uint8_t nameChoice = in.byte();
     const QString name =
@@ -64,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.prefsBandwidthPercent = in.pick(-1, 101);
 
     const QString path = fuzz::writeFile(name, in.rest());
-    ale::RecordingFileClass recording(s, fuzz::fakeDialogs(), area);
+    ale::RecordingFileClass recording(s, fuzz::fakeDialogs(), fuzz::nullDecodeArea());
     recording.OpenFile(path);
     if (recording.isAcceptable() && recording.ReadStream && recording.ReadStream->isOpen()) {
         const int64_t block = std::clamp<int64_t>(int64_t(recording.avg_bytes_per_sec), 1, 1 << 16);

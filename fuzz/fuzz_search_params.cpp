@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     ale::SearchParametersClass parameters;
     ale::UpdateParameters(document, parameters);
-    ale::MakeFrequencyList(parameters, low, high);
+    ale::MakeFrequencyList(parameters, low, high, fuzz::nullDecodeArea());
     return 0;
 }

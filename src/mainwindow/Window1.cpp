@@ -274,7 +274,7 @@ void Window1::LabelDebugInfo_Open() { LabelDebugInfo()->setVisible(false); }
 
 void Window1::Event_Open() {
     theSearchParameters_ = std::make_unique<SearchParametersClass>();
-    const SearchSwitches saved = searchSwitchesFromSettings();
+    const SearchSwitches saved = searchSwitchesFromSettings(appSettings());
     CheckBoxLSB()->setChecked(saved.lsb);
     CheckBoxUSB()->setChecked(saved.usb);
     CheckBox0kHz()->setChecked(saved.step0);
@@ -322,7 +322,7 @@ void Window1::SetTheSearchParameters() {
         throw NilObject(QStringLiteral("Window1.theSearchParameters"));
     const SearchSwitches boxes{CheckBoxLSB()->isChecked(), CheckBoxUSB()->isChecked(),
                                CheckBox0kHz()->isChecked(), CheckBox5kHz()->isChecked()};
-    ale::SetTheSearchParameters(*theSearchParameters_, boxes);
+    ale::SetTheSearchParameters(*theSearchParameters_, boxes, appSettings());
     // The summary follows the boxes at once, not only at the next recording;
     // until the pipeline exists no recording has given a band.
     if (pipeline_)

@@ -85,7 +85,7 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
         throw NilObject(QStringLiteral("Window1.theSearchParameters"));
     // The previous list stays alive until the library has been given the new one.
     const FrequencyList previous = freqModeMB_;
-    freqModeMB_ = MakeFrequencyList(*searchParameters_, s.lowFreq, s.highFreq);
+    freqModeMB_ = MakeFrequencyList(*searchParameters_, s.lowFreq, s.highFreq, decodeArea_);
     SetSearchParamLabel();
 
     decoderLib_.my_fft_process_iq_file_init(s.sampleRate, toInt64(s.centerHz), freqModeMB_.data(),

@@ -166,7 +166,8 @@ bool FreqInAllowedRange(const SearchParametersClass &params, int64_t f) {
     return khzAllowed(params, f / kHz);
 }
 
-FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high) {
+FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high,
+                                DecodeArea &decodeArea) {
     FrequencyListWriter out;
     if (low > high || !params.anySideband() || !params.anyStep())
         return out.finish();
@@ -189,7 +190,7 @@ FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low
         }
     }
     if (cut)
-        appendToDecodeArea(frequencyListCutLine() + lineEnd());
+        decodeArea.appendText(frequencyListCutLine() + lineEnd());
     return out.finish();
 }
 

@@ -9,6 +9,7 @@
 // a FrequencyList keeps it alive, so a list handed to the decoder library
 // stays valid until its last holder lets go of it.
 
+#include "core/DecodeArea.h"
 #include "search/SearchParametersClass.h"
 
 #include <QString>
@@ -71,8 +72,9 @@ bool FreqInAllowedRange(const SearchParametersClass &params, int64_t f);
 // inclusive) under the search parameters. Whole kHz ascending from low, then
 // sub-step ascending, LSB before USB. Sub-steps at or below 0 Hz are left
 // out, so no entry is 0.0. A list that would exceed kMaxEntries is cut there,
-// and one line saying so is appended to the decode area.
-FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high);
+// and one line saying so is appended to decodeArea.
+FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high,
+                                DecodeArea &decodeArea);
 
 // The sidebands and steps part of the search summary, for example
 // "LSB USB   x.0 kHz x.5 kHz", without blanks around it; nothing without

@@ -29,21 +29,19 @@ void applySearchSwitches(SearchParametersClass &record, const SearchSwitches &sw
     record.freqSteps[5] = switches.step5;
 }
 
-SearchSwitches searchSwitchesFromSettings() {
-    const Settings &settings = appSettings();
+SearchSwitches searchSwitchesFromSettings(const Settings &settings) {
     return SearchSwitches{.lsb = settings.prefsDoLsb,
                           .usb = settings.prefsDoUsb,
                           .step0 = settings.prefsDo0kHz,
                           .step5 = settings.prefsDo5kHz};
 }
 
-void SetTheSearchParameters(SearchParametersClass &record, const SearchSwitches &boxes) {
-    Settings &settings = appSettings();
+void SetTheSearchParameters(SearchParametersClass &record, const SearchSwitches &boxes, Settings &settings) {
     settings.prefsDo0kHz = boxes.step0;
     settings.prefsDo5kHz = boxes.step5;
     settings.prefsDoLsb = boxes.lsb;
     settings.prefsDoUsb = boxes.usb;
-    applySearchSwitches(record, searchSwitchesFromSettings());
+    applySearchSwitches(record, searchSwitchesFromSettings(settings));
 }
 
 void SetDefaultSearchParameters(SearchParametersClass &record) {

@@ -9,6 +9,8 @@
 
 namespace ale {
 
+struct Settings;
+
 struct SearchParametersClass {
     // Element k enables the channel k x 100 Hz above every whole kHz. Element
     // 10 exists but is never set or read.
@@ -50,14 +52,14 @@ struct SearchSwitches {
 // to 9 off; element 10 is left alone.
 void applySearchSwitches(SearchParametersClass &record, const SearchSwitches &switches);
 
-// The four settings prefsDoLsb, prefsDoUsb, prefsDo0kHz and prefsDo5kHz, read
-// now; the main window's opening sets its four boxes from them.
-SearchSwitches searchSwitchesFromSettings();
+// The four settings prefsDoLsb, prefsDoUsb, prefsDo0kHz and prefsDo5kHz; the
+// main window's opening sets its four boxes from them.
+SearchSwitches searchSwitchesFromSettings(const Settings &settings);
 
 // Window1.SetTheSearchParameters: stores the four boxes in the four settings,
 // then copies the settings into the record (see applySearchSwitches). Writes
 // no file, builds no list and leaves the search summary alone.
-void SetTheSearchParameters(SearchParametersClass &record, const SearchSwitches &boxes);
+void SetTheSearchParameters(SearchParametersClass &record, const SearchSwitches &boxes, Settings &settings);
 
 // Window1.SetDefaultSearchParameters: LSB off, USB on, sub-steps 0 and 5, no
 // lists. Touches neither the settings nor the check boxes.

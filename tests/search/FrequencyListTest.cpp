@@ -39,6 +39,12 @@ SearchParametersClass makeParams(const Setup &setup) {
     return p;
 }
 
+// MakeFrequencyList for the tests that do not look at the decode area.
+FrequencyList makeList(const SearchParametersClass &params, int64_t low, int64_t high) {
+    RecordingDecodeArea area;
+    return MakeFrequencyList(params, low, high, area);
+}
+
 std::vector<double> listOf(const FrequencyList &list) {
     return {list.entries().begin(), list.entries().end()};
 }
@@ -64,7 +70,7 @@ class MakeFrequencyListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(MakeFrequencyListTest, BuildsTheChannelsInOrder) {
     const ListCase &c = GetParam();
-    const FrequencyList list = MakeFrequencyList(makeParams(c.setup), c.low, c.high);
+    const FrequencyList list = makeList(makeParams(c.setup), c.low, c.high);
     expectWellFormed(list);
     EXPECT_EQ(list.numberOfFrequencyEntries(), static_cast<int64_t>(c.expected.size()));
     EXPECT_EQ(listOf(list), c.expected);
@@ -197,7 +203,7 @@ TEST(MakeFrequencyList, MatchesThePlainRuleForRandomParameters) {
         if (pick(0, 1))
             low = low / 1000 * 1000;
         const int64_t high = low + pick(-2000, 40000);
-        const FrequencyList list = MakeFrequencyList(p, low, high);
+        const FrequencyList list = makeList(p, low, high);
         expectWellFormed(list);
         ASSERT_EQ(listOf(list), referenceList(p, low, high)) << "round " << round;
     }
@@ -205,7 +211,7 @@ TEST(MakeFrequencyList, MatchesThePlainRuleForRandomParameters) {
 
 TEST(MakeFrequencyList, SubStepsBeyondTheInt64RangeAreLeftOut) {
     constexpr int64_t top = std::numeric_limits<int64_t>::max();
-    const FrequencyList list = MakeFrequencyList(makeParams(kUsbAllSteps), top - 1500, top);
+    const FrequencyList list = makeList(makeParams(kUsbAllSteps), top - 1500, top);
     expectWellFormed(list);
     // Ten sub-steps of the first point, six of the second (up to top + 0 Hz).
     EXPECT_EQ(list.numberOfFrequencyEntries(), 16);
@@ -213,27 +219,26 @@ TEST(MakeFrequencyList, SubStepsBeyondTheInt64RangeAreLeftOut) {
 
 TEST(MakeFrequencyList, EachListHasABlockOfItsOwn) {
     const SearchParametersClass p = makeParams(kBoth05);
-    const FrequencyList first = MakeFrequencyList(p, 7000000, 7002000);
-    const FrequencyList second = MakeFrequencyList(p, 7000000, 7002000);
+    const FrequencyList first = makeList(p, 7000000, 7002000);
+    const FrequencyList second = makeList(p, 7000000, 7002000);
     EXPECT_NE(first.data(), second.data());
     EXPECT_EQ(listOf(first), listOf(second));
 }
 
 TEST(MakeFrequencyList, FillsToCapacityAndCutsBeyondItWithOneLine) {
     RecordingDecodeArea area;
-    ScopedDecodeArea scope(&area);
     const SearchParametersClass p =
         makeParams({.lsb = true, .usb = true, .steps = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}});
     constexpr int64_t low = 1'000'000;
 
     // 49,999 whole kHz at twenty entries each fit.
-    const FrequencyList fits = MakeFrequencyList(p, low, low + 49'998 * 1000);
+    const FrequencyList fits = MakeFrequencyList(p, low, low + 49'998 * 1000, area);
     expectWellFormed(fits);
     EXPECT_EQ(fits.numberOfFrequencyEntries(), 999'980);
     EXPECT_TRUE(area.text.isEmpty());
 
     // 50,000 whole kHz would need 1,000,000 entries: the last USB entry is lost.
-    const FrequencyList cut = MakeFrequencyList(p, low, low + 49'999 * 1000);
+    const FrequencyList cut = MakeFrequencyList(p, low, low + 49'999 * 1000, area);
     expectWellFormed(cut);
     EXPECT_EQ(cut.numberOfFrequencyEntries(), FrequencyList::kMaxEntries);
     EXPECT_EQ(*cut.entry(FrequencyList::kMaxEntries - 1), -(low + 49'999 * 1000 + 900.0));
@@ -263,7 +268,7 @@ TEST(FrequencyList, ChannelsOutsideTheListHaveNoEntry) {
     EXPECT_EQ(nil.data(), nullptr);
     EXPECT_FALSE(nil.entry(0));
 
-    const FrequencyList list = MakeFrequencyList(makeParams(kBoth05), 7000000, 7000000);
+    const FrequencyList list = makeList(makeParams(kBoth05), 7000000, 7000000);
     EXPECT_EQ(*list.entry(0), -7000000.0);
     EXPECT_EQ(*list.entry(3), 7000500.0);
     EXPECT_FALSE(list.entry(4));
@@ -286,7 +291,7 @@ TEST(FrequencyList, AHeldBlockOutlivesTheListThatMadeIt) {
     std::shared_ptr<const std::vector<double>> held;
     const double *address = nullptr;
     {
-        const FrequencyList list = MakeFrequencyList(makeParams(kBoth05), 7000000, 7000000);
+        const FrequencyList list = makeList(makeParams(kBoth05), 7000000, 7000000);
         held = list.block();
         address = list.data();
     }

@@ -7,12 +7,9 @@
 namespace ale {
 namespace {
 
-// Restores the settings record after each test.
+// Each test stores the switches in settings of its own.
 class SearchSwitchesTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = appSettings(); }
-    void TearDown() override { appSettings() = saved_; }
-
     // A record as an editor apply leaves it: lists, odd steps, both sidebands.
     static SearchParametersClass editedRecord() {
         SearchParametersClass p;
@@ -46,8 +43,7 @@ protected:
         return result;
     }
 
-private:
-    Settings saved_;
+    Settings settings;
 };
 
 TEST_F(SearchSwitchesTest, ANewRecordSearchesNothing) {
@@ -62,9 +58,10 @@ TEST_F(SearchSwitchesTest, ANewRecordSearchesNothing) {
 
 TEST_F(SearchSwitchesTest, ABoxChangeStoresAllFourSettingsAndRewritesTheRecord) {
     SearchParametersClass p = editedRecord();
-    SetTheSearchParameters(p, SearchSwitches{.lsb = false, .usb = true, .step0 = false, .step5 = true});
+    SetTheSearchParameters(p, SearchSwitches{.lsb = false, .usb = true, .step0 = false, .step5 = true},
+                           settings);
 
-    const Settings &s = appSettings();
+    const Settings &s = settings;
     EXPECT_FALSE(s.prefsDoLsb);
     EXPECT_TRUE(s.prefsDoUsb);
     EXPECT_FALSE(s.prefsDo0kHz);
@@ -74,22 +71,23 @@ TEST_F(SearchSwitchesTest, ABoxChangeStoresAllFourSettingsAndRewritesTheRecord) 
     // Step 3 from the editor goes; element 10 is never touched.
     EXPECT_EQ(p.freqSteps, steps({5}, true));
     expectNoLists(p);
-    EXPECT_EQ(searchSwitchesFromSettings(),
+    EXPECT_EQ(searchSwitchesFromSettings(settings),
               (SearchSwitches{.lsb = false, .usb = true, .step0 = false, .step5 = true}));
 }
 
 TEST_F(SearchSwitchesTest, AllBoxesOffLeaveNothingToSearch) {
     SearchParametersClass p;
     SetDefaultSearchParameters(p);
-    SetTheSearchParameters(p, SearchSwitches{});
+    SetTheSearchParameters(p, SearchSwitches{}, settings);
     EXPECT_FALSE(p.anySideband());
     EXPECT_FALSE(p.anyStep());
-    EXPECT_EQ(searchSwitchesFromSettings(), SearchSwitches{});
+    EXPECT_EQ(searchSwitchesFromSettings(settings), SearchSwitches{});
 }
 
 TEST_F(SearchSwitchesTest, DefaultsLeaveSettingsAlone) {
     SearchParametersClass p = editedRecord();
-    SetTheSearchParameters(p, SearchSwitches{.lsb = true, .usb = false, .step0 = false, .step5 = false});
+    SetTheSearchParameters(p, SearchSwitches{.lsb = true, .usb = false, .step0 = false, .step5 = false},
+                           settings);
     p = editedRecord();
     SetDefaultSearchParameters(p);
 
@@ -97,7 +95,7 @@ TEST_F(SearchSwitchesTest, DefaultsLeaveSettingsAlone) {
     EXPECT_TRUE(p.doUSB);
     EXPECT_EQ(p.freqSteps, steps({0, 5}, true));
     expectNoLists(p);
-    EXPECT_EQ(searchSwitchesFromSettings(),
+    EXPECT_EQ(searchSwitchesFromSettings(settings),
               (SearchSwitches{.lsb = true, .usb = false, .step0 = false, .step5 = false}));
 }
 

@@ -128,7 +128,7 @@ protected:
 
     // The channels a recording of 7,099 to 7,102 kHz would be given now.
     std::vector<double> nextChannels() const {
-        const FrequencyList list = MakeFrequencyList(active_, 7'099'000, 7'102'000);
+        const FrequencyList list = MakeFrequencyList(active_, 7'099'000, 7'102'000, programDecodeArea());
         return {list.entries().begin(), list.entries().end()};
     }
 
