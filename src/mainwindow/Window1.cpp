@@ -131,12 +131,14 @@ Window1::Window1()
     Settings &s = appSettings();
     frameKeeper_ = std::make_unique<WindowFrameKeeper>(
         this, SavedFrameRef{&s.savedXPos, &s.savedYPos, &s.savedWidth, &s.savedHeight});
-    queueLink_ = std::make_unique<MainWindowQueueLink>(MainWindowQueueLink::Parts{
-        queue_, [this](const QString &text) { CheckingForNewFilesLabel()->setText(text); },
-        [this](bool checked) {
-            menuItem(QStringLiteral("FileMonitorIQFileDirectory"))->setCheckMark(checked);
-        },
-        [this] { return processingTotals(); }});
+    queueLink_ = std::make_unique<MainWindowQueueLink>(
+        MainWindowQueueLink::Parts{
+            queue_, [this](const QString &text) { CheckingForNewFilesLabel()->setText(text); },
+            [this](bool checked) {
+                menuItem(QStringLiteral("FileMonitorIQFileDirectory"))->setCheckMark(checked);
+            },
+            [this] { return processingTotals(); }},
+        appSettings(), programDialogs(), programDecodeArea());
     setDecodeArea(this);
     // The quit path closes the log, so everything written reaches the file.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { log_.close(); });

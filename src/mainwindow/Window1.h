@@ -189,7 +189,7 @@ private:
 
     QWidget *content_ = nullptr;
     std::unique_ptr<WindowFrameKeeper> frameKeeper_;
-    RecordingQueue queue_;
+    RecordingQueue queue_{appSettings(), programDialogs(), programDecodeArea()};
     DecodeLog log_;
     // The file the automatic log last tried to open.
     QString autoLogPath_;

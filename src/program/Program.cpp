@@ -33,7 +33,7 @@ void setProgramIdentity() {
 Program::Program() : context_(std::make_unique<QObject>()) {
     AppServices services;
     services.Window1 = []() -> MainWindowAccess * { return &Window1::instance(); };
-    services.showWindowIqFilesToProcess = showWindowIqFilesToProcess;
+    services.showWindowIqFilesToProcess = [] { showWindowIqFilesToProcess(appSettings()); };
     services.showWindowPreferences = showWindowPreferences;
     setPreferencesActions(
         {[this] { app_->Ale_Settings(); }, [] { Window1::instance().OpenAutoLoggingFile(); }});

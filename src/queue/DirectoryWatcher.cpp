@@ -96,16 +96,22 @@ QFileInfoList folderEntries(const QString &folder) {
                                       QDir::Name);
 }
 
-QString monitorDirectory() { return appSettings().prefsIqMonitorDirectory; }
-
 DirectoryWatcher::FileSignature signatureOf(const QFileInfo &info) {
     return {info.size(), info.lastModified()};
 }
 
 } // namespace
 
-DirectoryWatcher::DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue)
-    : host_(host), queue_(queue), probe_(openAndClose), recordingCheck_(isAcceptableRecording) {}
+DirectoryWatcher::DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue, Settings &settings,
+                                   Dialogs &dialogs, DecodeArea &decodeArea)
+    : host_(host), queue_(queue), settings_(settings), dialogs_(dialogs), decodeArea_(decodeArea),
+      probe_(openAndClose), recordingCheck_([&settings, &dialogs, &decodeArea](const QString &file) {
+          return isAcceptableRecording(file, settings, dialogs, decodeArea);
+      }) {}
+
+const QString &DirectoryWatcher::monitorDirectory() const { return settings_.prefsIqMonitorDirectory; }
+
+void DirectoryWatcher::appendLine(const QString &text) { decodeArea_.appendText(text + lineEnd()); }
 
 void DirectoryWatcher::CheckForNewFIleTimer_Action() {
     if (!checkingForNewFiles_) {
@@ -148,7 +154,7 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
         return false;
     }
     const double elapsed = static_cast<double>(periodMs_ * newFileFinishedCounter_) / 1000.0;
-    const double wait = static_cast<double>(appSettings().prefsFileWaitTime) + 1.0;
+    const double wait = static_cast<double>(settings_.prefsFileWaitTime) + 1.0;
     if (elapsed < wait) {
         setLabel(watchertext::verifying(name, toInt64(std::floor(elapsed))));
         ++newFileFinishedCounter_;
@@ -199,7 +205,7 @@ void DirectoryWatcher::waitForChange(const QString &file) {
     const QFileInfo info = freshInfo(file);
     notYetRecordings_.insert(info.absoluteFilePath(), signatureOf(info));
     setLabel(watchertext::notYetARecording(entryName(file)));
-    appendToDecodeArea(watchertext::notYetARecordingLine(file) + lineEnd());
+    appendLine(watchertext::notYetARecordingLine(file));
 }
 
 void DirectoryWatcher::rememberName(const QString &name) {
@@ -229,21 +235,21 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     const QString path = monitorDirectory();
     // A path the file system cannot take at all.
     if (path.contains(QChar(u'\0'))) {
-        dialogs().messageBox(watchertext::couldNotOpenDirectory(path));
+        dialogs_.messageBox(watchertext::couldNotOpenDirectory(path));
         return false;
     }
     const QFileInfo folder = freshInfo(path);
     if (!folder.exists()) {
-        dialogs().messageBox(watchertext::doesNotExist(path));
+        dialogs_.messageBox(watchertext::doesNotExist(path));
         return false;
     }
     if (!folder.isDir()) {
-        dialogs().messageBox(watchertext::notADirectory(path));
+        dialogs_.messageBox(watchertext::notADirectory(path));
         return false;
     }
     if (!QDir(path).isReadable()) {
         // A folder whose entries cannot be listed could never show a new file.
-        dialogs().messageBox(watchertext::couldNotOpenDirectory(path));
+        dialogs_.messageBox(watchertext::couldNotOpenDirectory(path));
         return false;
     }
     existingCheckFiles_.clear();
@@ -265,10 +271,9 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
         }
         queue_.AddIqFile(file);
     } catch (const IoError &error) {
-        appendToDecodeArea(QDir::toNativeSeparators(file) +
-                           QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping.") +
-                           lineEnd());
-        appendToDecodeArea(error.displayText() + lineEnd());
+        appendLine(QDir::toNativeSeparators(file) +
+                   QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
+        appendLine(error.displayText());
     }
 }
 
@@ -277,10 +282,10 @@ bool DirectoryWatcher::_FileSetDirectoryToMonitorForNewIQFiles_Action() {
     QString initialFolder;
     if (stored.size() >= 3)
         initialFolder = QDir::toNativeSeparators(QFileInfo(stored).absoluteFilePath());
-    const QString chosen = dialogs().chooseFolder(watchertext::kChooseFolderTitle,
-                                                  watchertext::kChooseFolderTitle, initialFolder);
+    const QString chosen = dialogs_.chooseFolder(watchertext::kChooseFolderTitle,
+                                                 watchertext::kChooseFolderTitle, initialFolder);
     if (!chosen.isEmpty())
-        appSettings().prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
+        settings_.prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
     return true;
 }
 

@@ -43,7 +43,10 @@ class QFileInfo;
 
 namespace ale {
 
+class DecodeArea;
+class Dialogs;
 class RecordingQueue;
+struct Settings;
 
 // What the watcher needs of the main window.
 class DirectoryWatcherHost {
@@ -74,7 +77,11 @@ public:
         bool operator==(const FileSignature &other) const = default;
     };
 
-    DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue);
+    // Reads the folder and the wait from settings at each use and stores a
+    // chosen folder there; asks and reports through dialogs and decodeArea.
+    // Finished files are recognised with the same three.
+    DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &queue, Settings &settings, Dialogs &dialogs,
+                     DecodeArea &decodeArea);
 
     // The timer's period in milliseconds, read at every tick.
     void setTimerPeriod(int64_t periodMs) { periodMs_ = periodMs; }
@@ -112,9 +119,14 @@ private:
     void waitForChange(const QString &file);
     void forgetWatchedFile();
     void setLabel(const QString &text) { host_.setCheckingForNewFilesLabel(text); }
+    void appendLine(const QString &text);
+    const QString &monitorDirectory() const;
 
     DirectoryWatcherHost &host_;
     RecordingQueue &queue_;
+    Settings &settings_;
+    Dialogs &dialogs_;
+    DecodeArea &decodeArea_;
     OpenProbe probe_;
     RecordingCheck recordingCheck_;
     int64_t periodMs_ = kCheckTimerPeriodMs;

@@ -4,8 +4,9 @@
 
 namespace ale {
 
-MainWindowQueueLink::MainWindowQueueLink(Parts parts)
-    : parts_(std::move(parts)), watcher_(*this, parts_.queue) {
+MainWindowQueueLink::MainWindowQueueLink(Parts parts, Settings &settings, Dialogs &dialogs,
+                                         DecodeArea &decodeArea)
+    : parts_(std::move(parts)), watcher_(*this, parts_.queue, settings, dialogs, decodeArea) {
     parts_.queue.setRefreshHook(UpdateWindowIqFilesToProcess);
     setQueueWindowSource(this);
 }

@@ -24,7 +24,8 @@ public:
         std::function<ProcessingTotals()> processingTotals; // from the pipeline's state
     };
 
-    explicit MainWindowQueueLink(Parts parts);
+    // The watcher is handed settings, dialogs and decodeArea.
+    MainWindowQueueLink(Parts parts, Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea);
     ~MainWindowQueueLink() override;
     MainWindowQueueLink(const MainWindowQueueLink &) = delete;
     MainWindowQueueLink &operator=(const MainWindowQueueLink &) = delete;

@@ -1,8 +1,5 @@
 #include "queue/RecordingQueue.h"
 
-#include "config/Settings.h"
-#include "core/DecodeArea.h"
-#include "core/Dialogs.h"
 #include "recording/RecordingFileClass.h"
 
 #include <algorithm>
@@ -10,19 +7,24 @@
 
 namespace ale {
 
-uint64_t startTimeByRecognition(const QString &file) {
-    RecordingFileClass recording(appSettings(), programDialogs(), programDecodeArea());
+uint64_t startTimeByRecognition(const QString &file, Settings &settings, Dialogs &dialogs,
+                                DecodeArea &decodeArea) {
+    RecordingFileClass recording(settings, dialogs, decodeArea);
     recording.OpenFile(file);
     return recording.startTimestamp;
 }
 
-bool isAcceptableRecording(const QString &file) {
-    RecordingFileClass recording(appSettings(), programDialogs(), programDecodeArea());
+bool isAcceptableRecording(const QString &file, Settings &settings, Dialogs &dialogs,
+                           DecodeArea &decodeArea) {
+    RecordingFileClass recording(settings, dialogs, decodeArea);
     recording.OpenFile(file);
     return recording.isAcceptable();
 }
 
-RecordingQueue::RecordingQueue() : RecordingQueue(startTimeByRecognition) {}
+RecordingQueue::RecordingQueue(Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea)
+    : RecordingQueue([&settings, &dialogs, &decodeArea](const QString &file) {
+          return startTimeByRecognition(file, settings, dialogs, decodeArea);
+      }) {}
 
 RecordingQueue::RecordingQueue(StartTimeReader reader) : reader_(std::move(reader)) {}
 

@@ -18,6 +18,10 @@
 
 namespace ale {
 
+class DecodeArea;
+class Dialogs;
+struct Settings;
+
 class RecordingQueue {
 public:
     // Learns a file's start time (Unix seconds, 0 when none is found).
@@ -26,8 +30,9 @@ public:
     // (Window1.UpdateWindowIqFilesToProcess).
     using RefreshHook = std::function<void()>;
 
-    // Start times come from a full recognition of each file (startTimeByRecognition).
-    RecordingQueue();
+    // Start times come from a full recognition of each file
+    // (startTimeByRecognition) with these settings, dialogs and decode area.
+    RecordingQueue(Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea);
     explicit RecordingQueue(StartTimeReader reader);
 
     void setRefreshHook(RefreshHook hook) { refresh_ = std::move(hook); }
@@ -63,12 +68,13 @@ private:
 };
 
 // The start time that the recording model finds for a file: a new, temporary
-// RecordingFileClass runs the full recognition (with its own messages) and
-// is discarded, its stream with it.
-uint64_t startTimeByRecognition(const QString &file);
+// RecordingFileClass, handed settings, dialogs and decodeArea, runs the full
+// recognition (with its own messages) and is discarded, its stream with it.
+uint64_t startTimeByRecognition(const QString &file, Settings &settings, Dialogs &dialogs,
+                                DecodeArea &decodeArea);
 
 // Whether the recording model finds a recording in the file that the
 // processing pipeline would accept (the same full recognition).
-bool isAcceptableRecording(const QString &file);
+bool isAcceptableRecording(const QString &file, Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea);
 
 } // namespace ale

@@ -19,9 +19,9 @@ QPointer<WindowIqFilesToProcess> g_window;
 void setQueueWindowSource(QueueWindowSource *source) { g_source = source; }
 QueueWindowSource *queueWindowSource() { return g_source; }
 
-WindowIqFilesToProcess *WindowIqFilesToProcess::instance() {
+WindowIqFilesToProcess *WindowIqFilesToProcess::instance(Settings &settings) {
     if (!g_window) {
-        auto *window = new WindowIqFilesToProcess;
+        auto *window = new WindowIqFilesToProcess(settings);
         g_window = window;
         window->Event_Open();
         window->show();
@@ -31,11 +31,10 @@ WindowIqFilesToProcess *WindowIqFilesToProcess::instance() {
 
 WindowIqFilesToProcess *WindowIqFilesToProcess::openWindow() { return g_window; }
 
-WindowIqFilesToProcess::WindowIqFilesToProcess() {
+WindowIqFilesToProcess::WindowIqFilesToProcess(Settings &s) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
-    Settings &s = appSettings();
     frameKeeper_ = new WindowFrameKeeper(
         this, {&s.fileListSavedXPos, &s.fileListSavedYPos, &s.fileListSavedWidth, &s.fileListSavedHeight});
 }
@@ -91,8 +90,8 @@ void WindowIqFilesToProcess::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
 }
 
-void showWindowIqFilesToProcess() {
-    WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance();
+void showWindowIqFilesToProcess(Settings &settings) {
+    WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance(settings);
     window->show();
     window->raise();
     window->activateWindow();

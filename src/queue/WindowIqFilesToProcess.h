@@ -17,6 +17,7 @@ class QListWidget;
 namespace ale {
 
 class WindowFrameKeeper;
+struct Settings;
 
 // Where the queue window reads the queue and the processing totals: the main
 // window registers itself.
@@ -35,8 +36,8 @@ QueueWindowSource *queueWindowSource();
 class WindowIqFilesToProcess : public QMainWindow {
 public:
     // The single-instance accessor: the open queue window, or a new one,
-    // opened and visible.
-    static WindowIqFilesToProcess *instance();
+    // opened and visible, that keeps its frame in settings.
+    static WindowIqFilesToProcess *instance(Settings &settings);
     // The open queue window, or nullptr; never creates one.
     static WindowIqFilesToProcess *openWindow();
 
@@ -52,7 +53,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    WindowIqFilesToProcess();
+    explicit WindowIqFilesToProcess(Settings &settings);
     void Layout();
     void CreateControls();
     void _CreateControls0();
@@ -62,8 +63,9 @@ private:
     WindowFrameKeeper *frameKeeper_ = nullptr;
 };
 
-// "Show I/Q Files Awaiting Processing": the queue window, brought to the front.
-void showWindowIqFilesToProcess();
+// "Show I/Q Files Awaiting Processing": the queue window, brought to the front;
+// a new one keeps its frame in settings.
+void showWindowIqFilesToProcess(Settings &settings);
 
 // Window1.UpdateWindowIqFilesToProcess: refreshes the open queue window, if
 // there is one; never creates one. The recording queue's refresh hook.

@@ -48,7 +48,7 @@ TEST(RealDecoder, GeneratedRecordingGivesItsWordsAndMessages) {
                                }).string());
 
     test::FakeWindow window(events);
-    RecordingQueue queue; // the recording model's own recognition
+    RecordingQueue queue(s, dialogs, window); // the recording model's own recognition
     DecodeIntake intake(window, s, window);
     SearchParametersClass params;
     params.doUSB = true;

@@ -38,8 +38,8 @@ protected:
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         folder = root.filePath(QStringLiteral("watched"));
-        appSettings().prefsIqMonitorDirectory = folder;
-        appSettings().prefsFileWaitTime = 3;
+        settings.prefsIqMonitorDirectory = folder;
+        settings.prefsFileWaitTime = 3;
         watcher.setRecordingCheck([](const QString &) { return true; });
     }
 
@@ -85,12 +85,12 @@ protected:
 
     QTemporaryDir root;
     QString folder;
-    ScopedFakeDialogs dialogs;
+    Settings settings;
+    FakeDialogs dialogs;
     RecordingDecodeArea decodeText;
-    ScopedDecodeArea decodeScope{&decodeText};
     FakeHost host;
     RecordingQueue queue{[](const QString &) { return uint64_t{0}; }};
-    DirectoryWatcher watcher{host, queue};
+    DirectoryWatcher watcher{host, queue, settings, dialogs, decodeText};
 };
 
 TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
@@ -239,7 +239,8 @@ QByteArray sdrSharpRecording(uint32_t riffSize, uint32_t dataSize) {
 }
 
 TEST_F(DirectoryWatcherTest, PlaceholderHeaderIsSetAsideUntilTheRecordingIsComplete) {
-    watcher.setRecordingCheck(isAcceptableRecording);
+    watcher.setRecordingCheck(
+        [this](const QString &file) { return isAcceptableRecording(file, settings, dialogs, decodeText); });
     const QString placeholder = QStringLiteral("SDRSharp_20231114_221320Z_7100000Hz_IQ.wav");
     const QString other = QStringLiteral("SDRSharp_20231114_231320Z_7200000Hz_IQ.wav");
     const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
@@ -336,7 +337,7 @@ TEST_F(DirectoryWatcherTest, FailedSnapshotShowsItsMessageAndLeavesWatchingOff) 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         dialogs.messages.clear();
-        appSettings().prefsIqMonitorDirectory = c.path;
+        settings.prefsIqMonitorDirectory = c.path;
         EXPECT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
         EXPECT_EQ(dialogs.messages, QStringList({c.message}));
         EXPECT_FALSE(watcher.checkingForNewFiles());
@@ -391,7 +392,7 @@ TEST_F(DirectoryWatcherTest, ChangedFolderIsListedFromTheNextTick) {
     }
     dialogs.folderAnswers.push_back(other);
     EXPECT_TRUE(watcher._FileSetDirectoryToMonitorForNewIQFiles_Action());
-    EXPECT_EQ(appSettings().prefsIqMonitorDirectory, other);
+    EXPECT_EQ(settings.prefsIqMonitorDirectory, other);
     ticks(20);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("m.wav"), QStringLiteral("n.wav")}));
 }
@@ -404,12 +405,12 @@ TEST_F(DirectoryWatcherTest, FolderDialogStartsAtTheStoredFolderAndCancelKeepsIt
     for (const auto &c : cases) {
         dialogs.initialFolders.clear();
         dialogs.calls.clear();
-        appSettings().prefsIqMonitorDirectory = c.stored;
+        settings.prefsIqMonitorDirectory = c.stored;
         EXPECT_TRUE(watcher._FileSetDirectoryToMonitorForNewIQFiles_Action());
         EXPECT_EQ(dialogs.calls,
                   QStringList({QStringLiteral("chooseFolder: ") + watchertext::kChooseFolderTitle}));
         EXPECT_EQ(dialogs.initialFolders, QStringList({c.initial}));
-        EXPECT_EQ(appSettings().prefsIqMonitorDirectory, c.stored) << "cancelled";
+        EXPECT_EQ(settings.prefsIqMonitorDirectory, c.stored) << "cancelled";
     }
 }
 

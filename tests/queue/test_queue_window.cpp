@@ -1,6 +1,8 @@
 #include "queue/WindowIqFilesToProcess.h"
 
 #include "config/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/FakeDialogs.h"
 #include "menus/MainMenuBar.h"
 #include "queue/MainWindowQueueLink.h"
 #include "queue/QueueEstimate.h"
@@ -76,8 +78,6 @@ protected:
         setQueueWindowSource(&source);
         source.queue = &queue;
         queue.setRefreshHook(UpdateWindowIqFilesToProcess);
-        Settings &s = appSettings();
-        s.fileListSavedXPos = s.fileListSavedYPos = s.fileListSavedWidth = s.fileListSavedHeight = 0;
     }
     void TearDown() override {
         delete WindowIqFilesToProcess::openWindow();
@@ -101,6 +101,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    Settings settings; // no saved frame
     std::map<QString, uint64_t> startTimes;
     RecordingQueue queue{[this](const QString &file) { return startTimes[file]; }};
     FakeSource source;
@@ -109,7 +110,7 @@ protected:
 TEST_F(QueueWindowTest, ListsQueuedFilesInStartTimeOrderWithTheEstimate) {
     // 60 MB processed in 60 s: 1 MB per second.
     source.totals = {60 * kMega, 60, 0};
-    showWindowIqFilesToProcess();
+    showWindowIqFilesToProcess(settings);
     WindowIqFilesToProcess *window = WindowIqFilesToProcess::openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -137,15 +138,15 @@ TEST_F(QueueWindowTest, OneWindowAtATimeAndRefreshNeverCreatesOne) {
     UpdateWindowIqFilesToProcess();
     EXPECT_EQ(WindowIqFilesToProcess::openWindow(), nullptr);
 
-    WindowIqFilesToProcess *first = WindowIqFilesToProcess::instance();
-    EXPECT_EQ(WindowIqFilesToProcess::instance(), first);
+    WindowIqFilesToProcess *first = WindowIqFilesToProcess::instance(settings);
+    EXPECT_EQ(WindowIqFilesToProcess::instance(settings), first);
     EXPECT_NE(windowMenuItem(first, QStringLiteral("FileShowIQFilesAwaitingProcessing")), nullptr);
 
     first->close();
     EXPECT_EQ(WindowIqFilesToProcess::openWindow(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     queue.append(recording(QStringLiteral("a.wav"), 10, 0), 0);
-    showWindowIqFilesToProcess();
+    showWindowIqFilesToProcess(settings);
     WindowIqFilesToProcess *second = WindowIqFilesToProcess::openWindow();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(rows(second), QStringList({QStringLiteral("a.wav")}))
@@ -153,12 +154,12 @@ TEST_F(QueueWindowTest, OneWindowAtATimeAndRefreshNeverCreatesOne) {
 }
 
 TEST_F(QueueWindowTest, RestoresAndKeepsItsSavedFrame) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.fileListSavedXPos = 100;
     s.fileListSavedYPos = 120;
     s.fileListSavedWidth = 500;
     s.fileListSavedHeight = 300;
-    WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance();
+    WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance(settings);
     EXPECT_EQ(window->size(), QSize(500, 300));
 
     window->resize(450, 350);
@@ -171,7 +172,10 @@ TEST_F(QueueWindowTest, RestoresAndKeepsItsSavedFrame) {
 TEST(MainWindowQueueLink, JoinsWatcherQueueAndWindowToTheMainWindow) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    appSettings().prefsIqMonitorDirectory = dir.path();
+    Settings settings;
+    settings.prefsIqMonitorDirectory = dir.path();
+    FakeDialogs dialogs;
+    RecordingDecodeArea area;
     RecordingQueue queue{
         [](const QString &file) { return file.endsWith(QStringLiteral("b.wav")) ? 1u : 2u; }};
     QString label;
@@ -181,7 +185,8 @@ TEST(MainWindowQueueLink, JoinsWatcherQueueAndWindowToTheMainWindow) {
                                   [&](bool on) { marks << on; },
                                   [] {
                                       return ProcessingTotals{kMega, 1, 3600 * kMega};
-                                  }});
+                                  }},
+                                 settings, dialogs, area);
         EXPECT_EQ(queueWindowSource(), &link);
         EXPECT_TRUE(link.watcher()._FileMonitorIQFileDirectory_Action());
         EXPECT_EQ(marks, QList<bool>({true}));
@@ -189,7 +194,7 @@ TEST(MainWindowQueueLink, JoinsWatcherQueueAndWindowToTheMainWindow) {
         EXPECT_EQ(label,
                   QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(dir.path()));
 
-        WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance();
+        WindowIqFilesToProcess *window = WindowIqFilesToProcess::instance(settings);
         queue.append(dir.filePath(QStringLiteral("a.wav")), 0);
         queue.AddIqFile(dir.filePath(QStringLiteral("c.wav")));
         queue.AddIqFile(dir.filePath(QStringLiteral("b.wav")));

@@ -1,5 +1,7 @@
 #include "queue/RecordingQueue.h"
 
+#include "config/Settings.h"
+#include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 
 #include <QFile>
@@ -93,8 +95,10 @@ TEST(RecordingQueue, UnrecognisedFileIsQueuedWithStartTimeZero) {
     file.write("plain text, no RIFF header at all");
     file.close();
 
-    ScopedFakeDialogs dialogs; // the recognition may report the file in a message box
-    RecordingQueue queue;      // the full recognition of the recording model
+    Settings settings;
+    FakeDialogs dialogs; // the recognition may report the file in a message box
+    RecordingDecodeArea area;
+    RecordingQueue queue(settings, dialogs, area); // the full recognition of the recording model
     queue.append(QStringLiteral("later"), 500);
     queue.AddIqFile(path);
     queue.SortIqFiles();

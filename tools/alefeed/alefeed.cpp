@@ -166,7 +166,7 @@ int main(int argc, char **argv) {
         decoderLib().ale_harrow_init(options->threads, 0, 0);
 
         ConsoleHost host;
-        RecordingQueue queue;
+        RecordingQueue queue(appSettings(), programDialogs(), programDecodeArea());
         DecodeIntake intake(host, appSettings(), programDecodeArea());
         ProcessingPipeline pipeline(host, queue, intake, appSettings(), programDialogs(), programDecoderLib(),
                                     programDecodeArea());
