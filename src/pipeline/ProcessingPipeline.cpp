@@ -33,14 +33,14 @@ const QString kOutOfMemoryLine = QStringLiteral("Could not read data - out of me
 } // namespace
 
 ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake,
-                                       const Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+                                       Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
                                        DecodeArea &decodeArea)
     : host_(host), queue_(queue), intake_(intake), settings_(settings), dialogs_(dialogs),
       decoderLib_(decoderLib), decodeArea_(decodeArea),
       openRecording_([](RecordingFileClass &recording, const std::optional<QString> &file) {
           recording.OpenFile(file);
       }),
-      clock_([] { return FwDate::now().totalSeconds(); }), recording_(appSettings(), dialogs_, decodeArea_) {}
+      clock_([] { return FwDate::now().totalSeconds(); }), recording_(settings_, dialogs_, decodeArea_) {}
 
 // ---- opening ----
 

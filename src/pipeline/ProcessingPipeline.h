@@ -14,7 +14,8 @@
 // actions and menu handlers from its own timers and menus (inside its
 // re-entrancy guard and exception barrier) and implements PipelineHost.
 // The settings are read at every use, so a change applies from the next
-// tick on; lines for the user go to the decode area handed in.
+// tick on; the recording object is handed them, the dialogs and the decode
+// area too. Lines for the user go to the decode area.
 //
 // Deleting a recording after processing ("Delete I/Q file after
 // processing") happens only to a recording fed to its end: never to one
@@ -93,9 +94,8 @@ public:
     // The clock of the statistics, seconds since 1904-01-01.
     using Clock = std::function<double()>;
 
-    ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake,
-                       const Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
-                       DecodeArea &decodeArea);
+    ProcessingPipeline(PipelineHost &host, RecordingQueue &queue, DecodeIntake &intake, Settings &settings,
+                       Dialogs &dialogs, DecoderLib &decoderLib, DecodeArea &decodeArea);
 
     // Window1.theSearchParameters, read at every opening (not owned).
     void setSearchParameters(const SearchParametersClass *params) { searchParameters_ = params; }
@@ -174,7 +174,7 @@ private:
     PipelineHost &host_;
     RecordingQueue &queue_;
     DecodeIntake &intake_;
-    const Settings &settings_;
+    Settings &settings_;
     Dialogs &dialogs_;
     DecoderLib &decoderLib_;
     DecodeArea &decodeArea_;

@@ -16,7 +16,7 @@ std::string decodeLine(double unixTime, int channel, int preamble, const char *c
 
 PipelineFixture::PipelineFixture()
     : queue([this](const QString &file) {
-          RecordingFileClass rec(appSettings(), programDialogs(), programDecodeArea());
+          RecordingFileClass rec(settings, dialogs, window);
           recordings.read(rec, file);
           return rec.startTimestamp;
       }) {
