@@ -91,6 +91,84 @@ TEST(CodecGolay, CorrectsThreeAndDetectsFour) {
     }
 }
 
+// Soft values of a codeword: ±strong on every bit (first sent first), then
+// the listed positions made weak (|weak|, wrong sign when `wrong`) or erased (0).
+struct SoftCase {
+    const char *what;
+    std::vector<int> weakWrong; // positions received weakly with the wrong sign
+    std::vector<int> weakRight; // positions received weakly with the right sign
+    std::vector<int> erased;    // positions received as 0
+    int hardDecodes;            // the signs alone decode to the codeword: 1, 0, or -1 (depends on the data)
+};
+
+std::array<float, 24> softOf(uint32_t codeword, const SoftCase &c) {
+    std::array<float, 24> soft{};
+    auto sign = [&](int i) { return ((codeword >> (23 - i)) & 1u) ? 1.0f : -1.0f; };
+    for (int i = 0; i < 24; ++i)
+        soft[size_t(i)] = sign(i);
+    for (int i : c.weakRight)
+        soft[size_t(i)] = 0.2f * sign(i);
+    for (int i : c.weakWrong)
+        soft[size_t(i)] = -0.1f * sign(i);
+    for (int i : c.erased)
+        soft[size_t(i)] = 0.0f;
+    return soft;
+}
+
+// Errors and erasures on bits the receiver was unsure of: hard decoding of the
+// signs corrects three and gives up beyond, the soft decoder corrects up to
+// seven; the overruled weight and the runner-up margin say how sure it is.
+TEST(CodecGolay, SoftDecodingCorrectsUnreliableBits) {
+    const SoftCase cases[] = {
+        {"clean", {}, {}, {}, 1},
+        {"three weak errors", {0, 9, 23}, {}, {}, 1},
+        {"four weak errors", {1, 5, 12, 20}, {}, {}, 0},
+        {"five weak errors among weak right bits", {2, 7, 11, 16, 22}, {0, 4}, {}, 0},
+        {"six weak errors", {0, 3, 6, 9, 12, 15}, {}, {}, 0},
+        {"seven weak errors", {1, 4, 8, 13, 17, 19, 21}, {}, {}, 0},
+        {"seven erasures", {}, {}, {0, 2, 5, 10, 14, 18, 23}, -1},
+        {"two errors and five erasures", {3, 19}, {}, {6, 8, 11, 15, 21}, -1},
+    };
+    std::mt19937 rng(31);
+    for (const SoftCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int trial = 0; trial < 16; ++trial) {
+            const uint16_t data = uint16_t(trial == 0 ? 0 : rng() & 0xFFF);
+            const uint32_t codeword = golayEncode(data);
+            const auto soft = softOf(codeword, c);
+            uint32_t signs = 0;
+            for (float v : soft)
+                signs = (signs << 1) | (v > 0.0f ? 1u : 0u);
+            const GolayDecoded hard = golayDecode(signs);
+            if (c.hardDecodes >= 0) {
+                EXPECT_EQ(hard.ok() && hard.data == data, c.hardDecodes == 1);
+            }
+
+            const GolaySoftDecoded g = golayDecodeSoft(soft.data());
+            ASSERT_TRUE(g.ok);
+            EXPECT_EQ(g.data, data);
+            EXPECT_EQ(g.flips, std::popcount(codeword ^ signs));
+            EXPECT_NEAR(g.discrepancy, 0.1f * float(c.weakWrong.size()), 1e-4f);
+            EXPECT_GT(g.runnerUp, g.discrepancy); // the decision is unique
+        }
+    }
+}
+
+// Non-finite or all-zero input still gives a codeword and no undefined result.
+TEST(CodecGolay, SoftDecodingOfDegenerateInput) {
+    float zeros[24] = {};
+    const GolaySoftDecoded z = golayDecodeSoft(zeros);
+    EXPECT_TRUE(z.ok);
+    EXPECT_EQ(z.data, 0);
+    EXPECT_EQ(z.meanReliability, 0.0f);
+    float odd[24];
+    for (int i = 0; i < 24; ++i)
+        odd[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 2 ? 1.0f : -1.0f);
+    const GolaySoftDecoded n = golayDecodeSoft(odd);
+    EXPECT_TRUE(n.ok);
+    EXPECT_LE(n.flips, 24);
+}
+
 struct WorkedExample {
     const char *name;
     uint32_t word;

@@ -197,6 +197,21 @@ TEST(DemodScenes, EveryPreambleAndAnySevenBitContent) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
+// At -8 dB in 3 kHz (hard decisions lose about one word in ten even with known
+// timing) soft decisions still take every word of both calls, each on its own
+// channel, with no other line.
+TEST(DemodScenes, WeakCallsAtMinusEightDecibels) {
+    alegen::SceneSpec setup = sceneSpec(48000, 7100000, 5);
+    setup.seed = 808;
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7088500), 7088500, 0.3, shortCall("WEAK", "CALL", 2), -8, 35));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, -7110000), -7110000, 0.55, shortCall("FAINT", "ONE", 2), -8, -50));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
+}
+
 struct SettingsCase {
     int64_t windowType;
     int64_t toneType;

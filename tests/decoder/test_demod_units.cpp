@@ -4,6 +4,7 @@
 // acceptance rules and the collision filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -330,46 +331,85 @@ TEST(DemodVotes, CountsSplitVotesOfAWindow) {
     EXPECT_NEAR(total / 200.0, 36.0, 1.5); // random votes split three times in four
 }
 
-WordCandidate candidate(int preamble, const char *chars, int corrections, int split, float contrast) {
+// One candidate word as the decision and the tone fit describe it; the larger
+// corrections and discrepancy lie in half B.
+struct AcceptanceCase {
+    const char *what;
+    int preamble;
+    const char *chars;
+    int corrections[2];
+    float discrepancy; // overruled weight (hard: the corrections)
+    float margin;      // to the runner-up codeword
+    int split;
+    float contrast;
+    bool strict, relaxed, alone;
+};
+
+WordCandidate candidate(const AcceptanceCase &t) {
     WordCandidate c;
-    c.decision.ok = corrections < 4;
-    c.decision.preamble = preamble;
+    c.decision.ok = true;
+    c.decision.preamble = t.preamble;
     for (int i = 0; i < 3; ++i)
-        c.decision.chars[i] = uint8_t(chars[i]);
-    c.decision.corrections[0] = 0;
-    c.decision.corrections[1] = corrections;
-    c.decision.nonUnanimous = split;
-    c.contrast = contrast;
+        c.decision.chars[i] = uint8_t(t.chars[i]);
+    c.decision.corrections[0] = t.corrections[0];
+    c.decision.corrections[1] = t.corrections[1];
+    c.decision.discrepancy[0] = std::min(t.discrepancy, float(t.corrections[0]));
+    c.decision.discrepancy[1] = t.discrepancy;
+    c.decision.margin[0] = codec::kClearMargin;
+    c.decision.margin[1] = t.margin;
+    c.decision.nonUnanimous = t.split;
+    c.contrast = t.contrast;
     return c;
 }
 
+// Strong words (contrast 6 and more) must decode within hard decoding's reach;
+// weak ones are judged by the soft decision's overruled weight, its margin to
+// the runner-up and the tone fit.
 TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
-    EXPECT_TRUE(acceptsStrict(candidate(codec::TO, "ABC", 1, 20, 5.0f)));
-    EXPECT_FALSE(acceptsStrict(candidate(codec::TO, "ABC", 2, 20, 5.0f)));
-    EXPECT_FALSE(acceptsStrict(candidate(codec::TO, "AbC", 0, 0, 50.0f)));
-    EXPECT_FALSE(acceptsStrict(candidate(codec::CMD, "ABC", 0, 0, 50.0f)));
-    EXPECT_FALSE(acceptsStrict(candidate(codec::TIS, "XYZ", 0, 30, 50.0f)));
-    EXPECT_FALSE(acceptsStrict(candidate(codec::TIS, "XYZ", 0, 10, 2.0f)));
-
-    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 1, 30, 3.5f)));
-    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 2, 27, 3.5f)));
-    EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 2, 28, 3.5f)));
-    EXPECT_TRUE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 3, 22, 3.5f)));
-    EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 3, 23, 3.5f))); // likely miscorrected
-    EXPECT_FALSE(acceptsRelaxed(candidate(codec::CMD, "a\x1d\x05", 4, 10, 9.0f)));
-    EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 31, 9.0f)));
-    EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 48, 50.0f))); // mirrored sideband
-    EXPECT_FALSE(acceptsRelaxed(candidate(codec::DATA, "123", 0, 10, 2.0f)));
-    EXPECT_TRUE(acceptsRelaxed(candidate(codec::DATA, "a b", 0, 10, 9.0f))); // message text
-    for (int preamble : {codec::THRU, codec::TO, codec::TWAS, codec::FROM, codec::TIS}) {
-        EXPECT_TRUE(acceptsRelaxed(candidate(preamble, "K9@", 0, 10, 9.0f))) << preamble;
-        EXPECT_FALSE(acceptsRelaxed(candidate(preamble, "K9a", 0, 10, 9.0f))) << preamble;
-        EXPECT_FALSE(acceptsRelaxed(candidate(preamble, "K 9", 0, 10, 9.0f))) << preamble;
+    constexpr float kClear = codec::kClearMargin;
+    const char *const lqa = "a\x1d\x05"; // a link-quality command
+    const AcceptanceCase cases[] = {
+        {"strong, one correction", codec::TO, "ABC", {0, 1}, 1, kClear, 20, 8, true, true, false},
+        {"strong, two corrections", codec::TO, "ABC", {0, 2}, 2, kClear, 20, 8, false, true, false},
+        {"strong, lower-case address", codec::TO, "AbC", {0, 0}, 0, kClear, 0, 50, false, false, false},
+        {"strong command never acquires", codec::CMD, "ABC", {0, 0}, 0, kClear, 0, 50, false, true, false},
+        {"strong, 30 split votes", codec::TIS, "XYZ", {0, 0}, 0, kClear, 30, 50, false, true, false},
+        {"strong, 2 corrections, 27 split", codec::CMD, lqa, {0, 2}, 2, kClear, 27, 9, false, true, false},
+        {"strong, 2 corrections, 28 split", codec::CMD, lqa, {0, 2}, 2, kClear, 28, 9, false, false, false},
+        {"strong, 3 corrections, 22 split", codec::CMD, lqa, {0, 3}, 3, kClear, 22, 9, false, true, false},
+        {"strong, 3 corrections, 23 split", codec::CMD, lqa, {0, 3}, 3, kClear, 23, 9, false, false, false},
+        {"strong, 4 bits overruled", codec::DATA, "123", {0, 4}, 0.4f, kClear, 10, 40, false, false, false},
+        {"mirrored sideband", codec::DATA, "123", {0, 0}, 0, kClear, 48, 50, false, false, false},
+        {"message text", codec::DATA, "a b", {0, 0}, 0, kClear, 10, 9, false, true, false},
+        {"nearly perfect, alone", codec::TWAS, "ABC", {0, 0}, 0, kClear, 2, 20, true, true, true},
+        {"one correction, not alone", codec::TWAS, "ABC", {0, 1}, 1, kClear, 2, 20, true, true, false},
+        {"12 split votes, not alone", codec::TWAS, "ABC", {0, 0}, 0, kClear, 12, 20, true, true, false},
+        {"weak, beyond hard decoding", codec::TO, "ABC", {2, 4}, 1.2f, 1.0f, 30, 4, true, true, false},
+        {"weak, heavier overruled bits", codec::TO, "ABC", {2, 4}, 1.8f, 1.0f, 30, 4, false, true, false},
+        {"weak, too heavy", codec::TO, "ABC", {2, 4}, 2.4f, 1.0f, 30, 4, false, false, false},
+        {"weak, too many bits overruled", codec::TO, "ABC", {4, 4}, 1.2f, 1.0f, 30, 4, false, false, false},
+        {"weak, close runner-up", codec::TO, "ABC", {1, 2}, 0.8f, 0.3f, 24, 4, false, false, false},
+        {"weak, 35 split votes", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 35, 4, false, false, false},
+        {"weak, contrast 3.1", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 3.1f, false, true, false},
+        {"weak, contrast 2.9 (noise)", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 2.9f, false, false, false},
+        {"weak text, poor fit", codec::DATA, "a b", {1, 2}, 0.8f, 1.0f, 24, 3.4f, false, false, false},
+        {"weak text, good fit", codec::DATA, "a b", {1, 2}, 0.8f, 1.0f, 24, 3.8f, false, true, false},
+        {"weak address, text", codec::TIS, "K9a", {1, 2}, 0.8f, 1.0f, 24, 5, false, false, false},
+    };
+    for (const AcceptanceCase &t : cases) {
+        SCOPED_TRACE(t.what);
+        const WordCandidate c = candidate(t);
+        EXPECT_EQ(acceptsStrict(c), t.strict);
+        EXPECT_EQ(acceptsRelaxed(c), t.relaxed);
+        EXPECT_EQ(acceptsAlone(c), t.alone);
     }
-
-    EXPECT_TRUE(acceptsAlone(candidate(codec::TWAS, "ABC", 0, 2, 20.0f)));
-    EXPECT_FALSE(acceptsAlone(candidate(codec::TWAS, "ABC", 1, 2, 20.0f)));
-    EXPECT_FALSE(acceptsAlone(candidate(codec::TWAS, "ABC", 0, 12, 20.0f)));
+    for (int preamble : {codec::THRU, codec::TO, codec::TWAS, codec::FROM, codec::TIS}) {
+        SCOPED_TRACE(preamble);
+        for (const char *chars : {"K9@", "K9a", "K 9"}) {
+            const AcceptanceCase t{"", preamble, chars, {0, 0}, 0, kClear, 10, 9, false, false, false};
+            EXPECT_EQ(acceptsRelaxed(candidate(t)), chars[2] == '@') << chars;
+        }
+    }
 }
 
 class CollisionTest : public ::testing::Test {
@@ -427,9 +467,13 @@ TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide) {
               (std::vector<int32_t>{0, 4, 1}));
 }
 
-TEST_F(CollisionTest, DropsWordsOfAMisalignedGrid) {
+TEST_F(CollisionTest, OneTransmitterSendsOneWordAtATime) {
     // Detector 1 locked 15 symbols off the word grid of detector 0's transmission.
     EXPECT_EQ(settle({word(1, 0x111111, 0.5f, 24, 1000), word(0, 0x506143, 1.0f, 0, 1060)}),
+              std::vector<int32_t>{0});
+    // One transmission, two detectors a bin apart, different words at once: one
+    // of them decoded a weak word wrongly.
+    EXPECT_EQ(settle({word(1, 0x111111, 0.95f, 20, 2000), word(0, 0x506143, 1.0f, 18, 2000)}),
               std::vector<int32_t>{0});
     // Consecutive words of one transmission do not overlap.
     EXPECT_EQ(settle({word(1, 0x222222, 0.5f, 0, 3000), word(0, 0x506143, 1.0f, 0, 3196)}),

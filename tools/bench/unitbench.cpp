@@ -8,6 +8,7 @@
 // hard_decisions   the hard symbol of every detector position of one frame
 // detector_scan    one detector through one frame (word search on noise)
 // golay_decode     one 24-bit codeword
+// golay_soft       one half word's 24 soft values, Chase-decoded
 //
 // Each figure is the best of several repeats (the least disturbed by other
 // work on the machine), in nanoseconds per operation.
@@ -170,6 +171,18 @@ void benchGolay(int repeats, benchreport::Report &report) {
                    [&] {
                        for (uint32_t w : words)
                            sink += aledec::codec::golayDecode(w).data;
+                   },
+                   double(words.size()), repeats),
+               "ns", benchreport::Better::Lower);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<float> soft(words.size() * 24);
+    for (size_t i = 0; i < soft.size(); ++i)
+        soft[i] = (((words[i / 24] >> (i % 24)) & 1u) ? 1.0f : -1.0f) + gauss(rng);
+    report.add("golay_soft",
+               nanosecondsPerOp(
+                   [&] {
+                       for (size_t i = 0; i < words.size(); ++i)
+                           sink += aledec::codec::golayDecodeSoft(soft.data() + i * 24).data;
                    },
                    double(words.size()), repeats),
                "ns", benchreport::Better::Lower);

@@ -1,10 +1,13 @@
 // Extended Golay (24,12): check bits by polynomial division, decoding by a
 // 4096-entry syndrome table holding the unique error pattern of weight ≤ 3
-// (the other 1771 syndromes belong to weight-4 patterns and are detected).
+// (the other 1771 syndromes belong to weight-4 patterns and are detected);
+// soft-decision (Chase) decoding on top of it.
 #include "codec/Golay.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 
 namespace aledec::codec {
 namespace {
@@ -76,6 +79,77 @@ GolayDecoded golayDecode(uint32_t codeword24) {
     GolayDecoded out;
     out.corrections = e.weight;
     out.data = uint16_t(((e.weight < kGolayUncorrectable ? r ^ e.pattern : r) >> 12) & 0xFFF);
+    return out;
+}
+
+namespace {
+
+// Positions (0 = first bit sent) of the `count` smallest |soft| values, by insertion.
+void leastReliable(const float *magnitude, int *positions, int count) {
+    int filled = 0;
+    for (int i = 0; i < 24; ++i) {
+        int at = filled < count ? filled++ : count;
+        if (at == count && !(magnitude[i] < magnitude[positions[count - 1]]))
+            continue;
+        if (at == count)
+            at = count - 1;
+        while (at > 0 && magnitude[i] < magnitude[positions[at - 1]]) {
+            positions[at] = positions[at - 1];
+            --at;
+        }
+        positions[at] = i;
+    }
+}
+
+} // namespace
+
+GolaySoftDecoded golayDecodeSoft(const float *soft24) {
+    float magnitude[24];
+    uint32_t signs = 0;
+    float total = 0.0f;
+    for (int i = 0; i < 24; ++i) {
+        const float v = soft24[i];
+        signs = (signs << 1) | (v > 0.0f ? 1u : 0u);
+        magnitude[i] = v < 0.0f ? -v : (v > 0.0f ? v : 0.0f);
+        total += magnitude[i];
+    }
+    int weakest[kGolayChaseBits];
+    leastReliable(magnitude, weakest, kGolayChaseBits);
+    uint32_t weakMask[kGolayChaseBits];
+    for (int k = 0; k < kGolayChaseBits; ++k)
+        weakMask[k] = 1u << (23 - weakest[k]);
+
+    GolaySoftDecoded out;
+    out.data = uint16_t(signs >> 12);
+    out.meanReliability = total / 24.0f;
+    uint32_t bestCodeword = 0;
+    out.runnerUp = std::numeric_limits<float>::infinity();
+    // The trials in Gray-code order: each differs from the one before in one bit.
+    uint32_t received = signs;
+    for (unsigned trial = 0; trial < (1u << kGolayChaseBits); ++trial) {
+        if (trial > 0)
+            received ^= weakMask[std::countr_zero(trial)];
+        const SyndromeEntry &e = kSyndromes[syndromeOf(received)];
+        if (e.weight >= kGolayUncorrectable)
+            continue;
+        const uint32_t codeword = received ^ e.pattern;
+        if (out.ok && codeword == bestCodeword)
+            continue;
+        float weight = 0.0f;
+        for (uint32_t diff = codeword ^ signs; diff != 0; diff &= diff - 1)
+            weight += magnitude[23 - std::countr_zero(diff)];
+        if (out.ok && weight >= out.discrepancy) {
+            out.runnerUp = std::min(out.runnerUp, weight);
+            continue;
+        }
+        if (out.ok)
+            out.runnerUp = out.discrepancy;
+        out.ok = true;
+        out.discrepancy = weight;
+        out.flips = std::popcount(codeword ^ signs);
+        out.data = uint16_t(codeword >> 12);
+        bestCodeword = codeword;
+    }
     return out;
 }
 

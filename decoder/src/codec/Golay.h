@@ -26,4 +26,23 @@ struct GolayDecoded {
 // Decodes a received 24-bit codeword (bits above 23 are ignored).
 GolayDecoded golayDecode(uint32_t codeword24);
 
+// Soft-decision decoding. soft[i] is the evidence for codeword bit 23 − i (the
+// i-th bit sent): > 0 for a 1, < 0 for a 0, its size the bit's reliability.
+// Chase decoding: the signs are flipped in every combination of the
+// kGolayChaseBits least reliable positions and each trial is hard-decoded; of
+// the codewords found, the one whose disagreement with the signs weighs least
+// wins. That corrects many patterns of four to seven errors whose bits are
+// unreliable, which hard decoding must give up on.
+inline constexpr int kGolayChaseBits = 5;
+
+struct GolaySoftDecoded {
+    uint16_t data = 0;         // data bits of the chosen codeword (the signs' own when none is found)
+    int flips = 0;             // bits in which the chosen codeword differs from the signs
+    float discrepancy = 0;     // Σ|soft| over those bits
+    float runnerUp = 0;        // discrepancy of the next best codeword found (∞ when none)
+    float meanReliability = 0; // Σ|soft| / 24
+    bool ok = false;           // a codeword was found
+};
+GolaySoftDecoded golayDecodeSoft(const float *soft24);
+
 } // namespace aledec::codec

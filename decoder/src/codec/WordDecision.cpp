@@ -60,41 +60,71 @@ inline float max4(float a, float b, float c, float d) {
     return ab > cd ? ab : cd;
 }
 
-// Decides the 48 coded bits (soft metric when non-zero, else the vote), rebuilds
-// the halves (even frame positions are A's bits, odd ones B's, MSB first),
-// re-inverts B's check bits and Golay-decodes both.
-WordDecision finish(const BitTally &tally, bool useSoft) {
-    WordDecision d;
-    uint32_t a = 0;
-    uint32_t b = 0;
-    int nonUnanimous = 0;
-    for (int p = 0; p < kCodedBits; p += 2) {
-        const unsigned onesA = tally.ones[p];
-        const unsigned onesB = tally.ones[p + 1];
-        nonUnanimous += int(onesA != 0 && onesA != 3) + int(onesB != 0 && onesB != 3);
-        unsigned bitA = onesA >= 2 ? 1u : 0u;
-        unsigned bitB = onesB >= 2 ? 1u : 0u;
-        if (useSoft) {
-            if (tally.soft[p] != 0.0f)
-                bitA = tally.soft[p] > 0.0f ? 1u : 0u;
-            if (tally.soft[p + 1] != 0.0f)
-                bitB = tally.soft[p + 1] > 0.0f ? 1u : 0u;
-        }
-        a = (a << 1) | bitA;
-        b = (b << 1) | bitB;
-    }
-    d.nonUnanimous = nonUnanimous;
-    const GolayDecoded ha = golayDecode(a);
-    const GolayDecoded hb = golayDecode(b ^ 0xFFFu);
-    d.corrections[0] = ha.corrections;
-    d.corrections[1] = hb.corrections;
-    d.ok = ha.ok() && hb.ok();
-    d.word = (uint32_t(ha.data) << 12) | hb.data;
+// The word from the decoded halves.
+void setWord(WordDecision &d, uint16_t dataA, uint16_t dataB) {
+    d.word = (uint32_t(dataA) << 12) | dataB;
     const WordFields f = unpackWord(d.word);
     d.preamble = f.preamble;
     d.chars[0] = f.chars[0];
     d.chars[1] = f.chars[1];
     d.chars[2] = f.chars[2];
+}
+
+int countNonUnanimous(const BitTally &tally) {
+    int n = 0;
+    for (int p = 0; p < kCodedBits; ++p)
+        n += int(tally.ones[p] != 0 && tally.ones[p] != 3);
+    return n;
+}
+
+// Hard: the vote decides the 48 coded bits; the halves are rebuilt (even frame
+// positions are A's bits, odd ones B's, MSB first), B's check bits re-inverted,
+// and both Golay-decoded.
+WordDecision finishHard(const BitTally &tally) {
+    WordDecision d;
+    uint32_t a = 0;
+    uint32_t b = 0;
+    for (int p = 0; p < kCodedBits; p += 2) {
+        a = (a << 1) | (tally.ones[p] >= 2 ? 1u : 0u);
+        b = (b << 1) | (tally.ones[p + 1] >= 2 ? 1u : 0u);
+    }
+    d.nonUnanimous = countNonUnanimous(tally);
+    const GolayDecoded ha = golayDecode(a);
+    const GolayDecoded hb = golayDecode(b ^ 0xFFFu);
+    d.corrections[0] = ha.corrections;
+    d.corrections[1] = hb.corrections;
+    d.discrepancy[0] = float(ha.corrections);
+    d.discrepancy[1] = float(hb.corrections);
+    d.ok = ha.ok() && hb.ok();
+    setWord(d, ha.data, hb.data);
+    return d;
+}
+
+// Soft: the summed metrics of each half (B's check bits negated) are
+// soft-decoded; a bit whose metric is exactly 0 leans the vote's way.
+WordDecision finishSoft(const BitTally &tally) {
+    float halves[2][24];
+    for (int p = 0; p < kCodedBits; ++p) {
+        float v = tally.soft[p];
+        if (v == 0.0f)
+            v = tally.ones[p] >= 2 ? 1e-30f : -1e-30f;
+        const int half = p & 1;
+        const int i = p >> 1;
+        halves[half][i] = half == 1 && i >= 12 ? -v : v;
+    }
+    WordDecision d;
+    d.nonUnanimous = countNonUnanimous(tally);
+    GolaySoftDecoded h[2];
+    for (int k = 0; k < 2; ++k) {
+        h[k] = golayDecodeSoft(halves[k]);
+        d.corrections[k] = h[k].flips;
+        const float unit = h[k].meanReliability;
+        d.discrepancy[k] = unit > 0.0f ? h[k].discrepancy / unit : 0.0f;
+        const float margin = unit > 0.0f ? (h[k].runnerUp - h[k].discrepancy) / unit : 0.0f;
+        d.margin[k] = margin < kClearMargin ? margin : kClearMargin;
+    }
+    d.ok = h[0].ok && h[1].ok;
+    setWord(d, h[0].data, h[1].data);
     return d;
 }
 
@@ -116,7 +146,7 @@ WordDecision decideFromMetrics(Get metricsOf) {
     float weighted = 0.0f;
     for (int s = 0; s < kSymbolsPerWord; ++s)
         weighted += addSoftSymbol(tally, s, metricsOf(s));
-    WordDecision d = finish(tally, true);
+    WordDecision d = finishSoft(tally);
     d.reliability = reliabilityOf(tally, weighted);
     return d;
 }
@@ -146,7 +176,7 @@ WordDecision decideHard(const uint8_t *tribits49) {
     BitTally tally;
     for (int s = 0; s < kSymbolsPerWord; ++s)
         addHardSymbol(tally, s, tribits49[s] & 7u);
-    return finish(tally, false);
+    return finishHard(tally);
 }
 
 WordDecision decideMetrics(const SymbolMetrics *metrics49) {

@@ -14,14 +14,24 @@
 
 namespace aledec::codec {
 
+inline constexpr float kClearMargin = 24.0f;
+
 struct WordDecision {
     uint32_t word = 0; // 24-bit word (valid when ok)
     int preamble = 0;  // 0..7
     uint8_t chars[3] = {0, 0, 0};
-    int corrections[2] = {0, 0}; // half A, half B: 0..3, or kGolayUncorrectable
-    int nonUnanimous = 0;        // 0..48, hard per-symbol decisions
-    float reliability = 0;       // soft only, 0..1: 1 when every symbol's energy is in one tone; 0 for hard
-    bool ok = false;             // both halves decoded
+    // Half A, half B. Hard: bits corrected, 0..3, or kGolayUncorrectable. Soft: bits
+    // in which the chosen codeword overrules the signs of the summed metrics (0..24).
+    int corrections[2] = {0, 0};
+    // The summed |metric| of the overruled bits over the half's mean |metric|:
+    // how many bits of average weight the decoder overruled (hard: corrections).
+    float discrepancy[2] = {0, 0};
+    // Soft only: how much more the next best codeword of each half would have
+    // to overrule, in the same units (large when there is none: clear decision).
+    float margin[2] = {kClearMargin, kClearMargin};
+    int nonUnanimous = 0;  // 0..48, hard per-symbol decisions
+    float reliability = 0; // soft only, 0..1: 1 when every symbol's energy is in one tone; 0 for hard
+    bool ok = false;       // both halves decoded
 
     int maxCorrections() const { return corrections[0] > corrections[1] ? corrections[0] : corrections[1]; }
 };
@@ -33,7 +43,8 @@ WordDecision decideHard(const uint8_t *tribits49);
 // major (energies[s*8 + n] = energy of tone n, 750 + 250·n Hz, in symbol s).
 // For every bit of every symbol the metric is (max energy over tones whose tribit
 // has the bit 1) − (max over tones with the bit 0); the three copies are summed
-// and the sign decides the bit. Non-finite or negative energies count as 0.
+// and each half is soft-decoded (golayDecodeSoft) from those sums. Non-finite or
+// negative energies count as 0.
 WordDecision decideSoft(const float *energies392);
 
 // The same with one pointer per symbol (8 energies each), for ring buffers.

@@ -24,12 +24,12 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h) {
     const bool overlapping = dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
     const bool sameSource =
         c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2;
-    if (sameSource && overlapping && !sameTime)
+    if (sameTime && c.word == h.word)
+        return true;
+    if (sameSource && overlapping)
         return c.score <= h.score;
     if (!sameTime)
         return false;
-    if (c.word == h.word)
-        return true;
     if (c.score < kClearlyWorse * h.score)
         return true;
     const bool sameBins = c.lowBin == h.lowBin && c.highBin == h.highBin;

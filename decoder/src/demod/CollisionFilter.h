@@ -9,11 +9,11 @@
 // real call on a nearby channel fits as well as the first) or reads the same
 // bins with more split votes. One transmitter sends one word at a time, so of
 // words that overlap in time on detectors within two bins of each other (a
-// detector locked onto a misaligned word grid) only the best-fitting one is
-// kept. Detectors settle on a word up to one word period apart, so a word is
-// settled one word period after it was reported, or kSettleTicks after it
-// when the block ends (the recording may end with it); words already settled
-// stay in view for a while, so a late duplicate is dropped as well.
+// detector locked onto a misaligned word grid, or one whose weak word was
+// decoded wrongly) only the best-fitting one is kept. Detectors settle on a word up to one word period apart,
+// so a word is settled one word period after it was reported, or kSettleTicks after it when the block ends
+// (the recording may end with it); words already settled stay in view for a while, so a late duplicate is
+// dropped as well.
 
 #include <cstdint>
 #include <vector>

@@ -16,17 +16,52 @@
 namespace aledec::demod {
 namespace {
 
-// Thresholds. Pure noise splits 36 of 48 votes on average; a word at the
-// sensitivity limit about 20.
-constexpr int kStrictSplitVotes = 25;
-// Split votes allowed by the relaxed rules for at most 1, 2 and 3 Golay
-// corrections: a word with four or more bit errors is miscorrected with three
-// corrections, and many split votes go with many errors.
-constexpr int kRelaxedSplitVotes[4] = {30, 30, 27, 22};
-constexpr float kStrictContrast = 3.5f;
+// Thresholds. Pure noise splits 36 of 48 votes on average, a word at the
+// sensitivity limit 20 to 30. The scan hands a window to the full decision
+// when its votes split at most kCandidateSplitVotes times.
+constexpr int kCandidateSplitVotes = 25;
+// Weak words (tone contrast below kWeakContrast) are judged by the soft
+// decision: the weight of the bits it overruled (in average bits, per half)
+// and the tone contrast. Noise windows that decode fit their word's tones with
+// a contrast below 2.7, a word at the sensitivity limit above 3. Split votes
+// beyond kMaxSplitVotes mean the opposite sideband or noise.
+constexpr float kWeakContrast = 6.0f;
+constexpr int kMaxSplitVotes = 34;
+constexpr float kStrictDiscrepancy = 1.5f;
+constexpr float kStrictContrast = 3.2f;
+constexpr float kRelaxedDiscrepancy = 2.2f;
 constexpr float kRelaxedContrast = 3.0f;
+// Bits overruled in both halves together: beyond this even a weak word is more
+// likely a wrong codeword (fading symbols make overruled bits look light).
+constexpr int kMaxWeakCorrections = 7;
+// A strong word must decode within hard decoding's reach: one needing more is
+// not an ALE word on this detector's grid (a neighbour's tones lying in some of
+// its bins, whose few strong symbols make the overruled bits look light).
+// Strict: at most one correction per half and few split votes; relaxed: split
+// votes allowed for at most 1, 2 and 3 corrections (a word with four or more
+// bit errors is miscorrected with three, and many split votes go with many errors).
+constexpr int kStrongStrictSplitVotes = 25;
+constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
+// Near the sensitivity limit a word's soft decision is sometimes a wrong
+// codeword that fits nearly as well as the right one. Such a decision is close
+// to its runner-up (a small margin), and its characters are random: a word
+// outside the address characters needs a clearly better tone fit.
+constexpr float kMinMargin = 0.5f;
+constexpr float kTextContrast = 3.6f;
 constexpr int kAloneSplitVotes = 6;
 constexpr float kAloneContrast = 8.0f;
+
+float maxDiscrepancy(const codec::WordDecision &d) {
+    return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
+}
+
+// The soft decision is clear of its runner-up in both halves, and a word
+// outside the address characters fits its tones well.
+bool confident(const WordCandidate &c) {
+    const codec::WordDecision &d = c.decision;
+    return d.margin[0] >= kMinMargin && d.margin[1] >= kMinMargin &&
+           (codec::allInBasic38(d.chars) || c.contrast >= kTextContrast);
+}
 
 // Both Golay halves of the hard 2-of-3 vote decode: the cheap gate in front of
 // the soft decision when searching for a word.
@@ -67,14 +102,22 @@ int splitVotes(const uint64_t (&bits)[3]) { return std::popcount(splitVoteMask(b
 
 bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    return d.ok && d.maxCorrections() <= 1 && d.nonUnanimous <= kStrictSplitVotes &&
-           c.contrast >= kStrictContrast && addressCharacters(d);
+    if (!d.ok || c.contrast < kStrictContrast || !addressCharacters(d) || !confident(c))
+        return false;
+    if (c.contrast >= kWeakContrast)
+        return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes;
+    return maxDiscrepancy(d) <= kStrictDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
+           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
 
 bool acceptsRelaxed(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    return d.ok && d.nonUnanimous <= kRelaxedSplitVotes[d.maxCorrections()] &&
-           c.contrast >= kRelaxedContrast && addressWordCharacters(d);
+    if (!d.ok || c.contrast < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
+        return false;
+    if (c.contrast >= kWeakContrast)
+        return d.maxCorrections() <= 3 && d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()];
+    return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
+           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
 
 bool acceptsAlone(const WordCandidate &c) {
@@ -216,7 +259,10 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
 
 void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const {
     DetectorState &s = bank.states[size_t(index)];
-    if (s.hasHeld && tick > s.held.endTick + 2)
+    // Until the held word's follower is due, a better fitting strict word
+    // replaces it: inside a repeated word, a window off the word grid may
+    // decode first, and the grid that fits best is the true one.
+    if (s.hasHeld && tick > s.held.endTick + kWordTicks - 3)
         return;
     WordCandidate c;
     if (!evaluate(index, d, tick, c) || !acceptsStrict(c))
@@ -257,7 +303,7 @@ scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t
         c1[i] = bits[1];
         c2[i] = bits[2];
         const bool event = tick == bank.nextEvent[i];
-        const bool candidate = !bank.locked[i] && std::popcount(splitVoteMask(bits)) <= kStrictSplitVotes;
+        const bool candidate = !bank.locked[i] && std::popcount(splitVoteMask(bits)) <= kCandidateSplitVotes;
         if (event || candidate)
             due[count++] = uint32_t(i);
     }
@@ -293,7 +339,7 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
     uint64_t *c2 = bank.copies[phase][2].data();
     const __m256i copyMask = _mm256_set1_epi64x(int64_t(kCopyMask));
     const __m256i codedMask = _mm256_set1_epi64x(int64_t(kCopyMask & ~uint64_t(1)));
-    const __m256i maxSplit = _mm256_set1_epi64x(kStrictSplitVotes);
+    const __m256i maxSplit = _mm256_set1_epi64x(kCandidateSplitVotes);
     const __m256i now = _mm256_set1_epi64x(tick);
     const uint32_t *columns = bank.column.data();
     const uint8_t *locked = bank.locked.data();
@@ -360,7 +406,7 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
                 onEvent(int32_t(i), detectors[i], bank, t, out);
             uint64_t bits[3];
             bank.history(size_t(t % kTicksPerSymbol), i, bits);
-            if (!bank.locked[i] && splitVotes(bits) <= kStrictSplitVotes && hardVoteDecodes(bits))
+            if (!bank.locked[i] && splitVotes(bits) <= kCandidateSplitVotes && hardVoteDecodes(bits))
                 tryAcquire(int32_t(i), detectors[i], bank, t);
         }
     }

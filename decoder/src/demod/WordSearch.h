@@ -6,13 +6,20 @@
 // at the current frame is a candidate word when its three copies agree well
 // enough (a cheap vote count); only then is the full soft decision made.
 //
-// Acquisition is strict (at most one Golay correction per half, few split
-// votes, a clear tone fit and address characters). A strict word is held
-// until the window one word (392 ms) later also decodes under the relaxed
-// rules; then the word before it (if it decodes relaxed), the held word and
-// the new one are reported and the detector locks onto that word grid.
-// Under either rule an address word (TO, TIS, TWAS, FROM, THRU) holds only
-// address characters. A held
+// The soft decision (codec::decideSoft) Golay-decodes each half from the bit
+// metrics summed over the three copies, which reaches words with four to seven
+// bit errors on unreliable bits. A weak word (low tone contrast) is judged by
+// the weight of the bits the decision overruled, its margin to the next best
+// codeword and the tone fit; a strong word must decode within hard decoding's
+// reach (more is a neighbour's tones, not a word on this grid).
+//
+// Acquisition is strict (little overruled, few corrections when strong, a
+// clear tone fit and address characters). A strict word is held until the
+// window one word (392 ms) later also decodes under the relaxed rules; a
+// better fitting strict word found before then replaces it. Then the word
+// before it (if it decodes relaxed), the held word and the new one are
+// reported and the detector locks onto that word grid. Under either rule an
+// address word (TO, TIS, TWAS, FROM, THRU) holds only address characters. A held
 // word with no follower is reported only when it is nearly perfect. Locked,
 // the detector decodes only at the expected ends (±1 frame, which follows
 // clock drift) under the relaxed rules, and lets go after two misses.
