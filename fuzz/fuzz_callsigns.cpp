@@ -3,6 +3,8 @@
 
 #include "callsigns/CallsignsClass.h"
 #include "config/Settings.h"
+#include "core/DecodeArea.h"
+#include "core/Dialogs.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.prefsMsgDisplayFormat = in.pick(0, 5);
     s.prefsDisplayInfoInDecodeArea = in.byte() & 1;
     const QString message = QString::fromLatin1(in.oneOf(kMessages));
-    ale::CallsignsClass store;
+    ale::CallsignsClass store(s, ale::programDialogs(), ale::programDecodeArea());
     store.ClearCallsigns();
     store.ReadFromFile(fuzz::writeFile(QStringLiteral("callsigns.txt"), in.rest()));
     store.DescribeCallsigns(message);

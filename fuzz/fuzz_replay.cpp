@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Host host;
     ale::setDecodeArea(&host);
     ale::DecodeIntake intake(host, ale::appSettings(), ale::programDecodeArea());
-    ale::DecodeReplay replay(intake, [](const ale::FrequencyList &) {});
+    ale::DecodeReplay replay(intake, s, host, [](const ale::FrequencyList &) {});
     replay.run(fuzz::writeFile(QStringLiteral("decodes.txt"), in.rest()));
     ale::setDecodeArea(nullptr);
     return 0;

@@ -25,7 +25,7 @@ int main(int argc, char **argv) {
 
     ale::QtDialogs qtDialogs;
     ale::setDialogs(&qtDialogs);
-    ale::installMessageBoxUncaughtHandler();
+    ale::installMessageBoxUncaughtHandler(ale::programDialogs());
 
     ale::Program program;
     ale::routeQuitSignals(&program.app());

@@ -4,6 +4,7 @@
 #include "app/KeepAwake.h"
 #include "app/PrefsFile.h"
 #include "callsigns/CallsignsClass.h"
+#include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Guarded.h"
@@ -50,7 +51,10 @@ QString textFileFilter() {
         .dialogFilter();
 }
 
-App::App(AppServices services, QObject *parent) : QObject(parent), services_(std::move(services)) {
+App::App(AppServices services, Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+         DecodeArea &decodeArea, QObject *parent)
+    : QObject(parent), services_(std::move(services)), settings_(settings), dialogs_(dialogs),
+      decoderLib_(decoderLib), decodeArea_(decodeArea) {
     g_app = this;
 }
 
@@ -64,7 +68,7 @@ bool App::Event_Open() {
     // message saying why; the version check and keeping the computer awake
     // never stop start-up.
     try {
-        decoderLib().set_debug_build(1);
+        decoderLib_.set_debug_build(1);
         textType_ = {QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")};
         wavType_ = {QStringLiteral("WAV File (*.wav)"), QStringLiteral("WAVE"), QStringLiteral("wav")};
         try {
@@ -75,7 +79,7 @@ bool App::Event_Open() {
         ReadPrefs();
         Ale_Settings();
         writePrefsAtStart();
-        callsigns_ = std::make_unique<CallsignsClass>();
+        callsigns_ = std::make_unique<CallsignsClass>(settings_, dialogs_, decodeArea_);
         if (!prefs().noUpdateCheck && services_.CheckForTheLatestVersion)
             guarded(services_.CheckForTheLatestVersion);
         if (!services_.Window1)
@@ -92,7 +96,7 @@ bool App::Event_Open() {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         std::fflush(stderr);
         try {
-            dialogs().messageBox(message);
+            dialogs_.messageBox(message);
         } catch (...) {
         }
         return false;
@@ -104,7 +108,7 @@ void App::writePrefsAtStart() {
     try {
         WritePrefs();
     } catch (const IoError &error) {
-        dialogs().messageBox(prefsNotWrittenText(error.displayText()));
+        dialogs_.messageBox(prefsNotWrittenText(error.displayText()));
     }
 }
 
@@ -117,22 +121,22 @@ bool App::Event_CancelClose() {
     try {
         WritePrefs();
     } catch (const IoError &error) {
-        reportUnattended(prefsNotWrittenText(error.displayText()));
+        reportUnattended(decodeArea_, prefsNotWrittenText(error.displayText()));
     } catch (...) {
-        reportUnattended(prefsNotWrittenText(describeCurrentException()));
+        reportUnattended(decodeArea_, prefsNotWrittenText(describeCurrentException()));
     }
     return false;
 }
 
 void App::ReadPrefs() {
-    readPrefs();
+    readPrefs(settings_, prefsFilePath());
     prefsRead_ = true;
 }
 
-void App::WritePrefs() { writePrefs(); }
+void App::WritePrefs() { writePrefs(settings_, prefsFilePath()); }
 
 void App::Ale_Settings() {
-    decoderLib().ale_harrow_settings(1, prefs().prefsDebugDecodes ? 1 : 0, prefs().prefsFftToneType);
+    decoderLib_.ale_harrow_settings(1, prefs().prefsDebugDecodes ? 1 : 0, prefs().prefsFftToneType);
 }
 
 void App::WriteDebugMessage(const QString &) {}
@@ -159,7 +163,7 @@ bool App::_FileNewSearchParametersWindow_Action() {
 
 bool App::_FileOpenSearchParametersWindow_Action() {
     const QStringList chosen =
-        dialogs().openFiles(QStringLiteral("Select a Text file"), textFileFilter(), false);
+        dialogs_.openFiles(QStringLiteral("Select a Text file"), textFileFilter(), false);
     if (chosen.isEmpty())
         return true;
     if (services_.openSearchParametersWindow)
@@ -168,7 +172,7 @@ bool App::_FileOpenSearchParametersWindow_Action() {
 }
 
 bool App::pickColour(Rgb &colour, const QString &prompt) {
-    const std::optional<Rgb> chosen = dialogs().pickColour(colour, prompt);
+    const std::optional<Rgb> chosen = dialogs_.pickColour(colour, prompt);
     if (!chosen)
         return false;
     colour = *chosen;
@@ -206,8 +210,8 @@ DialogSpec aboutBox(const QString &productPage) {
 
 bool App::_EditEditAboutTessalyALEHW_Action() {
     const QString page = productPageUrl();
-    if (dialogs().modalDialog(aboutBox(page)) == DialogChoice::Alternate && !page.isEmpty())
-        dialogs().openUrl(page);
+    if (dialogs_.modalDialog(aboutBox(page)) == DialogChoice::Alternate && !page.isEmpty())
+        dialogs_.openUrl(page);
     return true;
 }
 

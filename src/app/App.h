@@ -17,6 +17,9 @@ class QWidget;
 namespace ale {
 
 class CallsignsClass;
+class DecodeArea;
+class DecoderLib;
+class Dialogs;
 class KeepAwake;
 
 // A file type of the file dialogs.
@@ -64,7 +67,13 @@ public:
                        "the messages found.");
     static constexpr int kMajor = ALE_VERSION_MAJOR, kMinor = ALE_VERSION_MINOR, kBug = ALE_VERSION_PATCH;
 
-    explicit App(AppServices services, QObject *parent = nullptr);
+    // settings: the program's settings record, read and written here;
+    // dialogs: every question and message of the application commands;
+    // decoderLib: told the decoder settings; decodeArea: where a failure at
+    // quit is also reported. All of them outlive the application object and
+    // are handed on to the callsign store it makes.
+    App(AppServices services, Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+        DecodeArea &decodeArea, QObject *parent = nullptr);
     ~App() override;
 
     // Start-up's opening event. Returns false when an essential step failed;
@@ -98,7 +107,7 @@ public:
     void MyShowToolTip(const QString &text);
     void mShowFile(const QString &path);
 
-    Settings &prefs() { return appSettings(); }
+    Settings &prefs() { return settings_; }
     CallsignsClass *callsigns() const { return callsigns_.get(); }
     MainWindowAccess *w() const { return w_; }
     const FileType &textType() const { return textType_; }
@@ -110,6 +119,10 @@ private:
     void writePrefsAtStart();
 
     AppServices services_;
+    Settings &settings_;
+    Dialogs &dialogs_;
+    DecoderLib &decoderLib_;
+    DecodeArea &decodeArea_;
     FileType textType_;
     FileType wavType_;
     std::unique_ptr<KeepAwake> SleepDisableHandle_;

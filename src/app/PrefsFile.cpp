@@ -352,8 +352,4 @@ void writePrefs(const Settings &settings, const QString &path) {
         throwFileError(file);
 }
 
-void readPrefs() { readPrefs(appSettings(), prefsFilePath()); }
-
-void writePrefs() { writePrefs(appSettings(), prefsFilePath()); }
-
 } // namespace ale

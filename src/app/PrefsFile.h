@@ -44,8 +44,4 @@ void readPrefs(Settings &settings, const QString &path);
 // file is then left as it was.
 void writePrefs(const Settings &settings, const QString &path);
 
-// The two operations on the program's own record and file.
-void readPrefs();
-void writePrefs();
-
 } // namespace ale

@@ -60,7 +60,7 @@ void CallsignsClass::ReadFromFile(const QString &path) {
     if (!dict_)
         ClearCallsigns();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        dialogs().messageBox(kCannotOpen);
+        dialogs_.messageBox(kCannotOpen);
         return;
     }
     try {
@@ -73,12 +73,12 @@ void CallsignsClass::ReadFromFile(const QString &path) {
         }
         if (file->error() != QFileDevice::NoError)
             throwFileError(*file);
-        if (appSettings().prefsDisplayInfoInDecodeArea)
-            appendToDecodeArea(QString::number(lines) + QStringLiteral(" callsigns loaded from ") +
-                               QFileInfo(path).fileName() + QStringLiteral(" with a new total of ") +
-                               QString::number(dict_->size()) + QStringLiteral(" unique") + lineEnd());
+        if (settings_.prefsDisplayInfoInDecodeArea)
+            decodeArea_.appendText(QString::number(lines) + QStringLiteral(" callsigns loaded from ") +
+                                   QFileInfo(path).fileName() + QStringLiteral(" with a new total of ") +
+                                   QString::number(dict_->size()) + QStringLiteral(" unique") + lineEnd());
     } catch (const IoError &) {
-        dialogs().messageBox(kCannotOpen);
+        dialogs_.messageBox(kCannotOpen);
     }
 }
 
@@ -92,7 +92,7 @@ QString CallsignsClass::DescribeCallsigns(const QString &message) {
 }
 
 QString CallsignsClass::DescribeCallsign(const QString &part) {
-    const Settings &s = appSettings();
+    const Settings &s = settings_;
     const QString separator = s.prefsMsgDisplayFormat == 4 ? QStringLiteral("\t") : QStringLiteral(" ");
     if (!dict_)
         return part;

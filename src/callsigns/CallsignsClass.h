@@ -9,6 +9,10 @@
 
 namespace ale {
 
+class DecodeArea;
+class Dialogs;
+struct Settings;
+
 class CallsignsClass {
 public:
     struct Entry {
@@ -19,6 +23,11 @@ public:
     static inline const QString kDuplicate = QStringLiteral("DUPLICATE");
     static inline const QString kAmbiguous = QStringLiteral("Ambiguous - multiple entries");
 
+    // settings: how annotations look and whether loads are reported;
+    // dialogs: report a file that cannot be read; decodeArea: where a load
+    // is reported. All of them outlive the store.
+    CallsignsClass(const Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea)
+        : settings_(settings), dialogs_(dialogs), decodeArea_(decodeArea) {}
     virtual ~CallsignsClass() = default;
 
     // Adds the lines of a callsign file to the table (which ClearCallsigns
@@ -37,6 +46,10 @@ public:
 
 private:
     void addLine(const QString &line);
+
+    const Settings &settings_;
+    Dialogs &dialogs_;
+    DecodeArea &decodeArea_;
 
     // No table until the first ClearCallsigns.
     std::optional<QHash<QString, Entry>> dict_;

@@ -15,12 +15,6 @@ namespace {
 constexpr int kFixedItems = 3; // Set Callsigns Directory..., Rescan Files, Load All
 const QString kChooseFolderTitle = QStringLiteral("Select directory containing callsign files");
 
-// A setting of fewer than three characters names no folder.
-QString callsignFolderSetting() {
-    const QString folder = appSettings().prefsCallsignsDirectory;
-    return folder.size() >= 3 ? folder : QString();
-}
-
 } // namespace
 
 CallsignFileMenuClass::CallsignFileMenuClass(const QString &path, CallsignsMenuController &controller)
@@ -38,8 +32,15 @@ bool CallsignFileMenuClass::Event_Action() {
 }
 
 CallsignsMenuController::CallsignsMenuController(std::function<MenuItem *()> menu,
-                                                 std::function<CallsignsClass *()> store)
-    : menu_(std::move(menu)), store_(std::move(store)) {}
+                                                 std::function<CallsignsClass *()> store, Settings &settings,
+                                                 Dialogs &dialogs, DecodeArea &decodeArea)
+    : menu_(std::move(menu)), store_(std::move(store)), settings_(settings), dialogs_(dialogs),
+      decodeArea_(decodeArea) {}
+
+QString CallsignsMenuController::callsignFolderSetting() const {
+    const QString folder = settings_.prefsCallsignsDirectory;
+    return folder.size() >= 3 ? folder : QString();
+}
 
 MenuItem &CallsignsMenuController::menu() const {
     MenuItem *m = menu_ ? menu_() : nullptr;
@@ -65,15 +66,15 @@ void CallsignsMenuController::BuildCallsignsMenu() {
     const CallsignFolderScan scan = scanCallsignFolder(callsignFolderSetting());
     if (!scan.folderExists)
         return;
-    if (scan.isDefaultFolder && appSettings().prefsDisplayInfoInDecodeArea)
-        appendToDecodeArea(QStringLiteral("wasOldCallsignsFolder") + lineEnd());
+    if (scan.isDefaultFolder && settings_.prefsDisplayInfoInDecodeArea)
+        decodeArea_.appendText(QStringLiteral("wasOldCallsignsFolder") + lineEnd());
     MenuItem &m = menu();
     for (int k = m.Count() - 1; k >= kFixedItems; --k)
         m.Remove(k);
     for (const QString &path : scan.files) {
         auto *item = new CallsignFileMenuClass(path, *this);
         m.AddMenu(item);
-        if (appSettings().prefsDefaultCallsignFile.compare(item->text(), Qt::CaseInsensitive) == 0) {
+        if (settings_.prefsDefaultCallsignFile.compare(item->text(), Qt::CaseInsensitive) == 0) {
             ReadFromCallsignsFile(path);
             item->setCheckMark(true);
         }
@@ -104,7 +105,7 @@ void CallsignsMenuController::ReadFromCallsignsFile(const QString &path) {
 void CallsignsMenuController::OpenCallsignsMenu() {
     BuildCallsignsMenu();
     // Compared without case, as the file items are.
-    if (appSettings().prefsDefaultCallsignFile.compare(kLoadAll, Qt::CaseInsensitive) == 0) {
+    if (settings_.prefsDefaultCallsignFile.compare(kLoadAll, Qt::CaseInsensitive) == 0) {
         LoadAllCallsigns();
         checkLoadAll();
     }
@@ -112,10 +113,10 @@ void CallsignsMenuController::OpenCallsignsMenu() {
 
 bool CallsignsMenuController::_CallsignsSetCallsignsDirectory_Action() {
     const QString chosen =
-        dialogs().chooseFolder(kChooseFolderTitle, kChooseFolderTitle, callsignFolderSetting());
+        dialogs_.chooseFolder(kChooseFolderTitle, kChooseFolderTitle, callsignFolderSetting());
     if (chosen.isEmpty())
         return true;
-    appSettings().prefsCallsignsDirectory = QFileInfo(chosen).absoluteFilePath();
+    settings_.prefsCallsignsDirectory = QFileInfo(chosen).absoluteFilePath();
     BuildCallsignsMenu();
     return true;
 }
@@ -127,7 +128,7 @@ bool CallsignsMenuController::_CallsignsRescanFiles_Action() {
 
 bool CallsignsMenuController::_CallsignsSelectAll_Action() {
     LoadAllCallsigns();
-    appSettings().prefsDefaultCallsignFile = kLoadAll;
+    settings_.prefsDefaultCallsignFile = kLoadAll;
     checkLoadAll();
     return true;
 }
@@ -138,7 +139,7 @@ void CallsignsMenuController::fileItemChosen(CallsignFileMenuClass &item) {
         return;
     ReadFromCallsignsFile(item.tag());
     item.setCheckMark(true);
-    appSettings().prefsDefaultCallsignFile = QFileInfo(item.tag()).fileName();
+    settings_.prefsDefaultCallsignFile = QFileInfo(item.tag()).fileName();
 }
 
 } // namespace ale

@@ -12,6 +12,9 @@ namespace ale {
 
 class CallsignsClass;
 class CallsignsMenuController;
+class DecodeArea;
+class Dialogs;
+struct Settings;
 
 inline const QString kLoadAll = QStringLiteral("Load All");
 
@@ -34,8 +37,11 @@ private:
 class CallsignsMenuController {
 public:
     // menu: the Callsigns menu (fixed items at 0..2); store: the callsign
-    // store, which may not exist yet.
-    CallsignsMenuController(std::function<MenuItem *()> menu, std::function<CallsignsClass *()> store);
+    // store, which may not exist yet; settings: the callsign folder and the
+    // remembered file; dialogs: choose the folder; decodeArea: where a
+    // default folder is reported. The last three outlive the controller.
+    CallsignsMenuController(std::function<MenuItem *()> menu, std::function<CallsignsClass *()> store,
+                            Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea);
 
     // Scans the callsign folder, replaces the file items and loads the
     // remembered file when it is among them.
@@ -58,9 +64,14 @@ private:
     MenuItem &menu() const;
     void clearCheckMarks();
     void checkLoadAll();
+    // The callsign folder setting; one of fewer than three characters names no folder.
+    QString callsignFolderSetting() const;
 
     std::function<MenuItem *()> menu_;
     std::function<CallsignsClass *()> store_;
+    Settings &settings_;
+    Dialogs &dialogs_;
+    DecodeArea &decodeArea_;
 };
 
 } // namespace ale

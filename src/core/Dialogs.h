@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace ale {
 
@@ -70,7 +71,10 @@ Dialogs &programDialogs();
 template <class D>
 class ScopedDialogs : public D {
 public:
-    ScopedDialogs() : previous_(installedDialogs()) { setDialogs(this); }
+    template <class... Args>
+    explicit ScopedDialogs(Args &&...args) : D(std::forward<Args>(args)...), previous_(installedDialogs()) {
+        setDialogs(this);
+    }
     ~ScopedDialogs() override { setDialogs(previous_); }
     ScopedDialogs(const ScopedDialogs &) = delete;
     ScopedDialogs &operator=(const ScopedDialogs &) = delete;

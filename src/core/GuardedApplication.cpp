@@ -17,15 +17,15 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event) {
     }
 }
 
-void installMessageBoxUncaughtHandler() {
-    setUncaughtHandler([](const QString &text) {
+void installMessageBoxUncaughtHandler(Dialogs &dialogs) {
+    setUncaughtHandler([&dialogs](const QString &text) {
         static bool showing = false;
         qWarning().noquote() << text;
         if (showing)
             return;
         showing = true;
         try {
-            dialogs().messageBox(text);
+            dialogs.messageBox(text);
         } catch (...) {
         }
         showing = false;

@@ -6,6 +6,8 @@
 
 namespace ale {
 
+class Dialogs;
+
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int &argc, char **argv);
@@ -13,7 +15,7 @@ public:
 };
 
 // Installs the uncaught-exception handler that shows the error in a message
-// box through the dialogs interface (one box at a time).
-void installMessageBoxUncaughtHandler();
+// box through the given dialogs (one box at a time); they must outlive the handler.
+void installMessageBoxUncaughtHandler(Dialogs &dialogs);
 
 } // namespace ale

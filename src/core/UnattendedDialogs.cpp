@@ -1,22 +1,21 @@
 #include "core/UnattendedDialogs.h"
 
-#include "core/DecodeArea.h"
-
 #include <cstdio>
 
 namespace ale {
 
-void reportUnattended(const QString &text) {
+void reportUnattended(DecodeArea &area, const QString &text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-    appendToDecodeArea(text + lineEnd());
+    area.appendText(text + lineEnd());
 }
 
-void UnattendedDialogs::messageBox(const QString &text) { reportUnattended(text); }
+void UnattendedDialogs::messageBox(const QString &text) { reportUnattended(area_, text); }
 
 DialogChoice UnattendedDialogs::modalDialog(const DialogSpec &dialog) {
-    reportUnattended(dialog.explanation.isEmpty() ? dialog.message
-                                                  : dialog.message + QLatin1Char(' ') + dialog.explanation);
+    reportUnattended(area_, dialog.explanation.isEmpty()
+                                ? dialog.message
+                                : dialog.message + QLatin1Char(' ') + dialog.explanation);
     return DialogChoice::Cancel;
 }
 

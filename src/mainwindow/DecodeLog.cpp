@@ -49,7 +49,7 @@ void DecodeLog::write(const QString &text) {
         const QString name = QFileInfo(path).fileName();
         close();
         noteFailure(path);
-        appendToDecodeArea(logWriteFailedLines(name, error.displayText()));
+        decodeArea_.appendText(logWriteFailedLines(name, error.displayText()));
     }
 }
 

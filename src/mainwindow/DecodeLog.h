@@ -18,9 +18,12 @@
 
 namespace ale {
 
+class DecodeArea;
+
 class DecodeLog {
 public:
-    DecodeLog() = default;
+    // decodeArea: where a failed write is reported; it outlives the log.
+    explicit DecodeLog(DecodeArea &decodeArea) : decodeArea_(decodeArea) {}
     ~DecodeLog();
     DecodeLog(const DecodeLog &) = delete;
     DecodeLog &operator=(const DecodeLog &) = delete;
@@ -48,6 +51,7 @@ public:
 private:
     void noteFailure(const QString &path);
 
+    DecodeArea &decodeArea_;
     std::unique_ptr<TextAppender> appender_;
     uint64_t failure_ = 0;
     uint64_t failuresSoFar_ = 0;

@@ -68,8 +68,9 @@ QString channelCountRefusedLine(int64_t count) {
            QStringLiteral(" is outside 0 to ") + decimalText(DecodeReplay::kMaxChannels);
 }
 
-DecodeReplay::DecodeReplay(DecodeIntake &intake, ListSink installList)
-    : intake_(intake), installList_(std::move(installList)) {}
+DecodeReplay::DecodeReplay(DecodeIntake &intake, const Settings &settings, DecodeArea &decodeArea,
+                           ListSink installList)
+    : intake_(intake), settings_(settings), decodeArea_(decodeArea), installList_(std::move(installList)) {}
 
 bool DecodeReplay::run(const QString &path) {
     const std::unique_ptr<QFile> file = openTextForReading(path);
@@ -77,7 +78,7 @@ bool DecodeReplay::run(const QString &path) {
 
     const int64_t count = toInt64(readNumber(readLineOrEmpty(reader)));
     if (count < 0 || count > kMaxChannels) {
-        appendToDecodeArea(channelCountRefusedLine(count) + lineEnd());
+        decodeArea_.appendText(channelCountRefusedLine(count) + lineEnd());
         return false;
     }
     // Lines missing at the end of the file read as empty: frequency 0.0.
@@ -106,7 +107,7 @@ bool DecodeReplay::run(const QString &path) {
 }
 
 double DecodeReplay::advanceClock(double clock, double time) {
-    const auto deadTime = static_cast<double>(appSettings().prefsEndOfTxDeadTime);
+    const auto deadTime = static_cast<double>(settings_.prefsEndOfTxDeadTime);
     while (time > clock) {
         const std::optional<double> oldest = oldestPendingWordTime();
         if (!oldest)

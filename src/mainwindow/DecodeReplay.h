@@ -21,7 +21,9 @@
 
 namespace ale {
 
+class DecodeArea;
 class DecodeIntake;
+struct Settings;
 
 class DecodeReplay {
 public:
@@ -32,7 +34,10 @@ public:
     // first decode line is handed on.
     using ListSink = std::function<void(const FrequencyList &list)>;
 
-    DecodeReplay(DecodeIntake &intake, ListSink installList);
+    // settings: the end-of-transmission dead time; decodeArea: where a
+    // refused file is reported.
+    DecodeReplay(DecodeIntake &intake, const Settings &settings, DecodeArea &decodeArea,
+                 ListSink installList);
 
     // Replays the file. A channel count below 0 or above kMaxChannels is
     // refused with one line in the decode area and changes nothing; the
@@ -47,6 +52,8 @@ private:
     std::optional<double> oldestPendingWordTime();
 
     DecodeIntake &intake_;
+    const Settings &settings_;
+    DecodeArea &decodeArea_;
     ListSink installList_;
 };
 

@@ -106,10 +106,10 @@ void removeAllChildren(MenuItem &menu) {
 
 // ---- the accessor ----
 
-Window1 &Window1::instance() {
+Window1 &Window1::instance(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib) {
     if (g_window)
         return *g_window;
-    std::unique_ptr<Window1> made(new Window1());
+    std::unique_ptr<Window1> made(new Window1(settings, dialogs, decoderLib));
     g_window = made.release();
     g_window->Event_Open();
     return *g_window;
@@ -119,16 +119,18 @@ Window1 *Window1::existing() { return g_window; }
 
 void Window1::destroyInstance() { delete g_window; }
 
-Window1::Window1()
-    : callsignsMenu_([this] { return CallsignsMenu(); },
-                     []() -> CallsignsClass * { return app() ? app()->callsigns() : nullptr; }) {
+Window1::Window1(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib)
+    : settings_(settings), dialogs_(dialogs), decoderLib_(decoderLib), log_(*this),
+      callsignsMenu_([this] { return CallsignsMenu(); },
+                     []() -> CallsignsClass * { return app() ? app()->callsigns() : nullptr; }, settings,
+                     dialogs, *this) {
     setObjectName(QStringLiteral("Window1"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     Layout();
     CreateControls();
     AddMenuHandlers();
     LabelDebugInfo_Open();
-    Settings &s = appSettings();
+    Settings &s = settings_;
     frameKeeper_ = std::make_unique<WindowFrameKeeper>(
         this, SavedFrameRef{&s.savedXPos, &s.savedYPos, &s.savedWidth, &s.savedHeight});
     queueLink_ = std::make_unique<MainWindowQueueLink>(
@@ -138,18 +140,16 @@ Window1::Window1()
                 menuItem(QStringLiteral("FileMonitorIQFileDirectory"))->setCheckMark(checked);
             },
             [this] { return processingTotals(); }},
-        appSettings(), programDialogs(), programDecodeArea());
-    setDecodeArea(this);
+        settings_, dialogs_, *this);
     // The quit path closes the log, so everything written reaches the file.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { log_.close(); });
 }
 
 Window1::~Window1() {
-    if (decodeArea() == this)
-        setDecodeArea(nullptr);
-    log_.close();
+    // Gone as the main window first: nothing reaches it while it is taken apart.
     if (g_window == this)
         g_window = nullptr;
+    log_.close();
 }
 
 // ---- building ----
@@ -287,8 +287,8 @@ void Window1::Event_Open() {
     SetTheSearchParameters();
     frameKeeper_->SetOurPositionFromSaved();
 
-    const Settings &s = appSettings();
-    decoderLib().ale_harrow_init(s.prefsNumThreads, s.prefsThreadPriority, 0);
+    const Settings &s = settings_;
+    decoderLib_.ale_harrow_init(s.prefsNumThreads, s.prefsThreadPriority, 0);
 
     // The recording object and the processing statistics live in the pipeline.
     pipeline_ = std::make_unique<ProcessingPipeline>(*this, queue_, *intake_, appSettings(), programDialogs(),
@@ -297,7 +297,7 @@ void Window1::Event_Open() {
 
     fillFontAndSizeMenus();
     SetFontsAndStuff();
-    EditAutoScrollMessagesWindows()->setCheckMark(appSettings().prefsAutoScrollMessagesWindows);
+    EditAutoScrollMessagesWindows()->setCheckMark(settings_.prefsAutoScrollMessagesWindows);
     callsignsMenu_.OpenCallsignsMenu();
     OpenAutoLoggingFile();
 }
@@ -315,8 +315,8 @@ void Window1::fillFontAndSizeMenus() {
             throw NilObject(QStringLiteral("Window1"));
         window->SetFontsAndStuff();
     };
-    appendFontItems(*fonts, QFontDatabase::families(), apply);
-    appendSizeItems(*sizes, apply);
+    appendFontItems(*fonts, QFontDatabase::families(), settings_, apply);
+    appendSizeItems(*sizes, settings_, apply);
 }
 
 void Window1::SetTheSearchParameters() {
@@ -339,7 +339,7 @@ void Window1::Event_EnableMenuItems() {
     const bool logging = log_.isOpen();
     FileStartLogging()->setEnabled(!logging);
     FileStopLogging()->setEnabled(logging);
-    const int64_t ready = decoderLib().IsReadDataThreadFinished();
+    const int64_t ready = decoderLib_.IsReadDataThreadFinished();
     FileOpenIQFiles()->setEnabled(ready == 1);
 }
 
@@ -356,8 +356,8 @@ bool Window1::_FileOpenIQFiles_Action() { return requirePipeline()._FileOpenIQFi
 bool Window1::_FileAbortProcessing_Action() { return requirePipeline()._FileAbortProcessing_Action(); }
 
 bool Window1::_FileStartLogging_Action() {
-    const QString chosen = dialogs().saveFileToAppendTo(QStringLiteral("Select save decodes file"),
-                                                        textFileFilter(), QStringLiteral("Untitled.txt"));
+    const QString chosen = dialogs_.saveFileToAppendTo(QStringLiteral("Select save decodes file"),
+                                                       textFileFilter(), QStringLiteral("Untitled.txt"));
     if (chosen.isEmpty())
         return true;
     openLog(chosen, QStringLiteral("Could not open logging file ") + QFileInfo(chosen).fileName() +
@@ -371,7 +371,7 @@ bool Window1::_FileStopLogging_Action() {
 }
 
 void Window1::OpenAutoLoggingFile() {
-    const Settings &s = appSettings();
+    const Settings &s = settings_;
     if (s.prefsAutoLoggingFilePath.size() < 1 || !s.prefsAutoLog) {
         // The automatic log is no longer asked for, so its failure no longer
         // holds deletions back.
@@ -388,7 +388,7 @@ void Window1::openLog(const QString &path, const QString &failureLine) {
     try {
         log_.open(path);
     } catch (const IoError &error) {
-        appendToDecodeArea(failureLine + lineEnd() + error.displayText() + lineEnd());
+        appendText(failureLine + lineEnd() + error.displayText() + lineEnd());
     }
 }
 
@@ -405,12 +405,12 @@ bool Window1::_EditClearParsers_Action() {
 
 bool Window1::_FileFeedDecodes_Action() {
     const QStringList chosen =
-        dialogs().openFiles(QStringLiteral("Select decode file"), textFileFilter(), false);
+        dialogs_.openFiles(QStringLiteral("Select decode file"), textFileFilter(), false);
     if (chosen.isEmpty())
         return true;
     if (!intake_)
         throw NilObject(QStringLiteral("Window1.parserDictionary"));
-    DecodeReplay replay(*intake_, [this](const FrequencyList &list) {
+    DecodeReplay replay(*intake_, settings_, *this, [this](const FrequencyList &list) {
         // A recording being fed keeps its own channel list for its words.
         if (pipeline_ && feedTimerRunMode() != kTimerMultiple)
             pipeline_->setFrequencyList(list);
@@ -438,7 +438,7 @@ bool Window1::_CallsignsSetCallsignsDirectory_Action() {
 // ---- appearance ----
 
 void Window1::SetFontsAndStuff() {
-    const Settings &s = appSettings();
+    const Settings &s = settings_;
     checkMatchingChildren(*EditSetTextFont(), s.prefsTextFont);
     checkMatchingChildren(*EditSetTextSize(), decimalText(s.prefsTextSize));
     QTextEdit *area = TextAreaDecode();
@@ -457,7 +457,7 @@ void Window1::ToggleAutoScrollMessages() {
     MenuItem *item = EditAutoScrollMessagesWindows();
     const bool on = !item->hasCheckMark();
     item->setCheckMark(on);
-    appSettings().prefsAutoScrollMessagesWindows = on;
+    settings_.prefsAutoScrollMessagesWindows = on;
 }
 
 void Window1::ProcessDbArray() {

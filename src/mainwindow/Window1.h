@@ -7,8 +7,10 @@
 // menu, the decode log and the decode replay.
 //
 // There is one main window. Window1::instance() is its accessor: the first
-// call makes, builds and opens it; every later call, also one made while it
-// is still opening, returns the same window.
+// call makes, builds and opens it with the settings, dialogs and decoder
+// library it is given; every later call, also one made while it is still
+// opening, returns the same window. The window is the decode area of the
+// units it builds.
 //
 // Closing the main window quits the program through the normal quit path;
 // the decode log is closed at quit.
@@ -39,6 +41,8 @@ class QTimer;
 
 namespace ale {
 
+class DecoderLib;
+class Dialogs;
 class MenuItem;
 class WindowFrameKeeper;
 
@@ -51,9 +55,10 @@ class Window1 : public QMainWindow,
     Q_OBJECT
 public:
     // The accessor: the one main window, made, built and opened on the
-    // first call. An exception while opening passes on; the window made so
+    // first call with these (which outlive it); later calls return it and
+    // ignore them. An exception while opening passes on; the window made so
     // far stays the one main window.
-    static Window1 &instance();
+    static Window1 &instance(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib);
     // The main window when one exists, else nullptr; never makes one.
     static Window1 *existing();
     // Destroys the main window (end of the run, and tests).
@@ -173,7 +178,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Window1();
+    Window1(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib);
     template <typename T>
     T *control(const char *name) const;
     void placeControls();
@@ -187,9 +192,12 @@ private:
     // Opens a log file, reporting a failure in the decode area with the given first line.
     void openLog(const QString &path, const QString &failureLine);
 
+    Settings &settings_;
+    Dialogs &dialogs_;
+    DecoderLib &decoderLib_;
     QWidget *content_ = nullptr;
     std::unique_ptr<WindowFrameKeeper> frameKeeper_;
-    RecordingQueue queue_{appSettings(), programDialogs(), programDecodeArea()};
+    RecordingQueue queue_{settings_, dialogs_, *this};
     DecodeLog log_;
     // The file the automatic log last tried to open.
     QString autoLogPath_;

@@ -17,40 +17,43 @@ void applyOrThrow(const ApplyTextAppearance &apply) {
 
 } // namespace
 
-AddFontClass::AddFontClass(const QString &fontName, ApplyTextAppearance apply, QObject *parent)
-    : MenuItem(parent), apply_(std::move(apply)) {
+AddFontClass::AddFontClass(const QString &fontName, Settings &settings, ApplyTextAppearance apply,
+                           QObject *parent)
+    : MenuItem(parent), settings_(settings), apply_(std::move(apply)) {
     setText(fontName);
 }
 
 bool AddFontClass::IsEventImplemented(const QString &eventName) const { return isActionEvent(eventName); }
 
 bool AddFontClass::Event_Action() {
-    appSettings().prefsTextFont = text();
+    settings_.prefsTextFont = text();
     applyOrThrow(apply_);
     return false;
 }
 
-AddSizeClass::AddSizeClass(const QString &sizeText, ApplyTextAppearance apply, QObject *parent)
-    : MenuItem(parent), apply_(std::move(apply)) {
+AddSizeClass::AddSizeClass(const QString &sizeText, Settings &settings, ApplyTextAppearance apply,
+                           QObject *parent)
+    : MenuItem(parent), settings_(settings), apply_(std::move(apply)) {
     setText(sizeText);
 }
 
 bool AddSizeClass::IsEventImplemented(const QString &eventName) const { return isActionEvent(eventName); }
 
 bool AddSizeClass::Event_Action() {
-    appSettings().prefsTextSize = toInt64(readNumber(QStringView(text())));
+    settings_.prefsTextSize = toInt64(readNumber(QStringView(text())));
     applyOrThrow(apply_);
     return false;
 }
 
-void appendFontItems(MenuItem &fontMenu, const QStringList &fontNames, const ApplyTextAppearance &apply) {
+void appendFontItems(MenuItem &fontMenu, const QStringList &fontNames, Settings &settings,
+                     const ApplyTextAppearance &apply) {
     for (const QString &name : fontNames)
-        fontMenu.AddMenu(new AddFontClass(name, apply));
+        fontMenu.AddMenu(new AddFontClass(name, settings, apply));
 }
 
-void appendSizeItems(MenuItem &sizeMenu, const ApplyTextAppearance &apply) {
+void appendSizeItems(MenuItem &sizeMenu, Settings &settings, const ApplyTextAppearance &apply) {
     for (int size = kSmallestTextSize; size <= kLargestTextSize; ++size)
-        sizeMenu.AddMenu(new AddSizeClass(decimalText(size), apply));
+        sizeMenu.AddMenu(new AddSizeClass(decimalText(size), settings, apply));
 }
 
 } // namespace ale

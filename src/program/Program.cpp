@@ -9,6 +9,7 @@
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
 #include "pipeline/CallsignLookup.h"
+#include "pipeline/decoderlib/DecoderLib.h"
 #include "queue/WindowIqFilesToProcess.h"
 #include "search/editor/WindowSearchParameters.h"
 #include "settings/WindowPreferences.h"
@@ -19,6 +20,25 @@
 #include <QTimer>
 
 namespace ale {
+namespace {
+
+// The main window made on first use with the program's settings, dialogs and
+// decoder library.
+Window1 &mainWindow() { return Window1::instance(appSettings(), programDialogs(), programDecoderLib()); }
+
+// The decode area the rest of the program writes to: the main window's while
+// one exists (also while it opens), else nothing.
+class MainWindowDecodeArea final : public DecodeArea {
+public:
+    void appendText(const QString &text) override {
+        if (Window1 *window = Window1::existing())
+            window->appendText(text);
+    }
+};
+
+MainWindowDecodeArea g_mainWindowArea;
+
+} // namespace
 
 void setProgramIdentity() {
     QApplication::setApplicationName(QStringLiteral(ALE_PRODUCT_TITLE));
@@ -32,12 +52,14 @@ void setProgramIdentity() {
 
 Program::Program() : context_(std::make_unique<QObject>()) {
     AppServices services;
-    services.Window1 = []() -> MainWindowAccess * { return &Window1::instance(); };
+    setDecodeArea(&g_mainWindowArea);
+    services.Window1 = []() -> MainWindowAccess * { return &mainWindow(); };
     services.showWindowIqFilesToProcess = [] { showWindowIqFilesToProcess(appSettings()); };
-    services.showWindowPreferences = showWindowPreferences;
-    setPreferencesActions(
-        {[this] { app_->Ale_Settings(); }, [] { Window1::instance().OpenAutoLoggingFile(); }});
-    services.CheckForTheLatestVersion = [] { startVersionCheck(versionServerHost(), productPageUrl()); };
+    services.showWindowPreferences = [] { showWindowPreferences(appSettings(), programDialogs()); };
+    setPreferencesActions({[this] { app_->Ale_Settings(); }, [] { mainWindow().OpenAutoLoggingFile(); }});
+    services.CheckForTheLatestVersion = [] {
+        startVersionCheck(versionServerHost(), productPageUrl(), appSettings(), programDialogs());
+    };
     services.openSearchParametersWindow = [](const QString &path) {
         openSearchParametersWindow(path, programDialogs(), appSettings());
     };
@@ -52,7 +74,8 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     });
 
     MainMenuBar::instance();
-    app_ = std::make_unique<App>(services);
+    app_ = std::make_unique<App>(services, appSettings(), programDialogs(), programDecoderLib(),
+                                 programDecodeArea());
     _ApplicationAddMenuHandlers(app_.get());
 
     // Closing the main window, the Quit command and the quit signals all end
@@ -61,7 +84,7 @@ Program::Program() : context_(std::make_unique<QObject>()) {
         if (!quitHandled_) {
             quitHandled_ = true;
             // Nobody is waited for here: a quit by signal has no one to click.
-            const ScopedUnattendedDialogs unattended;
+            const ScopedDialogs<UnattendedDialogs> unattended(programDecodeArea());
             // An open settings window stores its values before they are written.
             guarded(closeWindowPreferences);
             guarded([this] { app_->Event_CancelClose(); });
@@ -73,6 +96,8 @@ Program::~Program() {
     context_.reset();
     delete WindowPreferences::openWindow();
     Window1::destroyInstance();
+    if (decodeArea() == &g_mainWindowArea)
+        setDecodeArea(nullptr);
 }
 
 void Program::start() {

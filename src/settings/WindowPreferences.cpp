@@ -79,10 +79,10 @@ void setPreferencesActions(PreferencesActions actions) { g_actions = std::move(a
 
 // ---- the accessor ----
 
-WindowPreferences *WindowPreferences::instance() {
+WindowPreferences *WindowPreferences::instance(Settings &settings, Dialogs &dialogs) {
     if (g_window)
         return g_window;
-    std::unique_ptr<WindowPreferences> made(new WindowPreferences());
+    std::unique_ptr<WindowPreferences> made(new WindowPreferences(settings, dialogs));
     made->openControls();
     made->Event_Open();
     g_window = made.release();
@@ -91,7 +91,8 @@ WindowPreferences *WindowPreferences::instance() {
 
 WindowPreferences *WindowPreferences::openWindow() { return g_window; }
 
-WindowPreferences::WindowPreferences() {
+WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs)
+    : settings_(settings), dialogs_(dialogs) {
     setObjectName(QStringLiteral("WindowPreferences"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -100,8 +101,8 @@ WindowPreferences::WindowPreferences() {
 
 WindowPreferences::~WindowPreferences() = default;
 
-void showWindowPreferences() {
-    WindowPreferences *window = WindowPreferences::instance();
+void showWindowPreferences(Settings &settings, Dialogs &dialogs) {
+    WindowPreferences *window = WindowPreferences::instance(settings, dialogs);
     window->show();
     window->raise();
     window->activateWindow();
@@ -312,11 +313,11 @@ void WindowPreferences::PushButtonSetAutoLogFile_Action(QPushButton *) {
     const FileType textType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"),
                             QStringLiteral("txt")};
     const QString chosen =
-        dialogs().saveFileToAppendTo(QStringLiteral("Select auto save decodes file"), textType.dialogFilter(),
-                                     QStringLiteral("Untitled.txt"));
+        dialogs_.saveFileToAppendTo(QStringLiteral("Select auto save decodes file"), textType.dialogFilter(),
+                                    QStringLiteral("Untitled.txt"));
     if (chosen.isEmpty())
         return;
-    Settings &s = appSettings();
+    Settings &s = settings_;
     s.prefsAutoLoggingFilePath = QDir::toNativeSeparators(chosen);
     LabelAutoLogFile()->setText(s.prefsAutoLoggingFilePath);
 }
@@ -328,7 +329,7 @@ void WindowPreferences::SetPopupToNearestValue(QComboBox *popup, int64_t value) 
 // ---- loading and storing ----
 
 void WindowPreferences::Event_Open() {
-    const Settings &s = appSettings();
+    const Settings &s = settings_;
     LabelAutoLogFile()->setText(s.prefsAutoLoggingFilePath.isEmpty() ? QStringLiteral("Not set")
                                                                      : s.prefsAutoLoggingFilePath);
     const QStringList seconds = numberRows(kSecondsRows);
@@ -344,7 +345,7 @@ void WindowPreferences::Event_Open() {
 }
 
 bool WindowPreferences::Event_CancelClose() {
-    Settings &s = appSettings();
+    Settings &s = settings_;
     for (const SettingBinding &binding : settingBindings())
         storeState(binding, stateOf(*boundControl(binding.control, binding.index)), s);
     run(g_actions.Ale_Settings, "App.Ale_Settings");

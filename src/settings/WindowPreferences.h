@@ -22,7 +22,9 @@ class QTabWidget;
 
 namespace ale {
 
+class Dialogs;
 struct ControlState;
+struct Settings;
 
 // What closing the window applies beyond the settings record; the program
 // sets them once, tests put in fakes. A missing one raises NilObject.
@@ -36,9 +38,10 @@ class WindowPreferences : public QWidget {
     Q_OBJECT
 public:
     // The single-instance accessor: the open settings window, or a new one,
-    // built and loaded. An exception while building or loading passes on and
+    // built and loaded, that edits settings and asks through dialogs (both
+    // outlive it). An exception while building or loading passes on and
     // leaves no window.
-    static WindowPreferences *instance();
+    static WindowPreferences *instance(Settings &settings, Dialogs &dialogs);
     // The open settings window, or nullptr.
     static WindowPreferences *openWindow();
 
@@ -131,7 +134,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    WindowPreferences();
+    WindowPreferences(Settings &settings, Dialogs &dialogs);
     void buildBatch(int batch);
     void bindHandlers();
     void openControls();
@@ -139,11 +142,14 @@ private:
     template <typename T>
     T *control(const char *name, int index = -1) const;
     QWidget *boundControl(const char *name, int index) const;
+
+    Settings &settings_;
+    Dialogs &dialogs_;
 };
 
-// "Settings...": shows the one settings window, built and loaded when none is
-// open, and brings it to the front.
-void showWindowPreferences();
+// "Settings...": shows the one settings window, built and loaded from settings
+// when none is open, and brings it to the front.
+void showWindowPreferences(Settings &settings, Dialogs &dialogs);
 // Closes the open settings window, storing its values; nothing when none is open.
 void closeWindowPreferences();
 

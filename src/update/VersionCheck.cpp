@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "config/Version.h"
+#include "core/Dialogs.h"
 #include "core/Guarded.h"
 #include "core/Reentrancy.h"
 
@@ -29,8 +30,9 @@ QUrl requestUrl(const QString &host, const VersionRequestFields &fields) {
 
 QString versionServerHost() { return QStringLiteral(ALE_VERSION_HOST); }
 
-VersionCheck::VersionCheck(QString host, OsVersionProvider os, QObject *parent)
-    : QObject(parent), host_(std::move(host)), os_(std::move(os)) {}
+VersionCheck::VersionCheck(QString host, Settings &settings, Dialogs &dialogs, OsVersionProvider os,
+                           QObject *parent)
+    : QObject(parent), host_(std::move(host)), settings_(settings), dialogs_(dialogs), os_(std::move(os)) {}
 
 VersionCheck::~VersionCheck() = default;
 
@@ -38,7 +40,7 @@ void VersionCheck::CheckForLatestVersion(int64_t programNumber, const QString &d
     downloadUrl_ = downloadUrl;
     fields_ = buildVersionRequest(programNumber,
                                   versionDigits(ALE_VERSION_MAJOR, ALE_VERSION_MINOR, ALE_VERSION_PATCH),
-                                  appSettings().lastUpdateCheckVersion, os_ ? os_() : OsVersion{});
+                                  settings_.lastUpdateCheckVersion, os_ ? os_() : OsVersion{});
     const QUrl url = requestUrl(host_, fields_);
     if (host_.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         emit finished();
@@ -90,20 +92,21 @@ void VersionCheck::Event_PageReceived(const QString &, int64_t status, const QSt
     const QString reply = versionReply(body);
     if (reply.isEmpty() || isLatestReply(reply))
         return;
-    switch (dialogs().modalDialog(newVersionDialog(reply))) {
+    switch (dialogs_.modalDialog(newVersionDialog(reply))) {
     case DialogChoice::Action:
         if (!downloadUrl_.isEmpty())
-            dialogs().openUrl(downloadUrl_);
+            dialogs_.openUrl(downloadUrl_);
         break;
-    case DialogChoice::Alternate: appSettings().lastUpdateCheckVersion = skipNumber(reply); break;
+    case DialogChoice::Alternate: settings_.lastUpdateCheckVersion = skipNumber(reply); break;
     case DialogChoice::Cancel: break;
     }
 }
 
-VersionCheck *startVersionCheck(const QString &host, const QString &productPage) {
+VersionCheck *startVersionCheck(const QString &host, const QString &productPage, Settings &settings,
+                                Dialogs &dialogs) {
     if (host.isEmpty())
         return nullptr;
-    auto *check = new VersionCheck(host, kernelVersion, QCoreApplication::instance());
+    auto *check = new VersionCheck(host, settings, dialogs, kernelVersion, QCoreApplication::instance());
     QObject::connect(check, &VersionCheck::finished, check, &QObject::deleteLater);
     check->CheckForLatestVersion(kProgramNumber, productPage);
     return check;

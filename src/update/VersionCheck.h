@@ -16,6 +16,9 @@ class QNetworkReply;
 
 namespace ale {
 
+class Dialogs;
+struct Settings;
+
 // The version server's host (optionally "host:port") of this build; empty
 // when the build has none, and then no request is ever made.
 QString versionServerHost();
@@ -25,9 +28,12 @@ class VersionCheck : public QObject {
 public:
     using OsVersionProvider = std::function<OsVersion()>;
 
-    // host: the version server, "name" or "name:port"; os: where the
-    // operating-system version comes from (the kernel's unless replaced).
-    explicit VersionCheck(QString host, OsVersionProvider os = kernelVersion, QObject *parent = nullptr);
+    // host: the version server, "name" or "name:port"; settings: where the
+    // skipped version is read and stored; dialogs: show the new-version
+    // dialog; os: where the operating-system version comes from (the
+    // kernel's unless replaced).
+    VersionCheck(QString host, Settings &settings, Dialogs &dialogs, OsVersionProvider os = kernelVersion,
+                 QObject *parent = nullptr);
     ~VersionCheck() override;
 
     // Builds the version request and sends it; returns at once. Does nothing
@@ -61,6 +67,8 @@ private:
     void handleWhenIdle(const QString &url, int64_t status, const QString &body);
 
     QString host_;
+    Settings &settings_;
+    Dialogs &dialogs_;
     OsVersionProvider os_;
     int timeoutMs_ = 20000;
     QNetworkAccessManager *network_ = nullptr;
@@ -71,7 +79,8 @@ private:
 // App.CheckForTheLatestVersion: starts one check against the server with the
 // product page as the download address and returns it; the check deletes
 // itself once it has finished. Returns null, and sends nothing, when there
-// is no server.
-VersionCheck *startVersionCheck(const QString &host, const QString &productPage);
+// is no server. settings and dialogs must outlive the check.
+VersionCheck *startVersionCheck(const QString &host, const QString &productPage, Settings &settings,
+                                Dialogs &dialogs);
 
 } // namespace ale

@@ -575,14 +575,11 @@ TEST_F(PrefsFileTest, FailedWriteLeavesTheOldFile) {
 }
 
 TEST_F(PrefsFileTest, ProgramRecordThroughProgramFile) {
-    const Settings saved = appSettings();
-    appSettings() = fullSettings();
-    writePrefs();
-    appSettings() = Settings{};
-    readPrefs();
-    EXPECT_EQ(appSettings(), fullSettings());
+    writePrefs(fullSettings(), prefsFilePath());
+    Settings read;
+    readPrefs(read, prefsFilePath());
+    EXPECT_EQ(read, fullSettings());
     QFile::remove(prefsFilePath());
-    appSettings() = saved;
 }
 
 } // namespace

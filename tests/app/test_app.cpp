@@ -5,7 +5,6 @@
 #include "core/FakeDialogs.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 #include "tests/support/BlockedPrefsFolder.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QFile>
 #include <QWidget>
@@ -29,23 +28,20 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(prefsFilePath());
-        setDecoderLib(&lib_);
         services_.Window1 = [this] {
             ++windowRequests_;
             return &mainWindow_;
         };
         services_.CheckForTheLatestVersion = [this] { ++versionChecks_; };
     }
-    void TearDown() override {
-        setDecoderLib(nullptr);
-        QFile::remove(prefsFilePath());
-    }
+    void TearDown() override { QFile::remove(prefsFilePath()); }
 
-    test::SettingsGuard settings_;
+    Settings settings_;
     FakeDecoderLib lib_;
     FakeMainWindow mainWindow_;
     AppServices services_;
-    ScopedFakeDialogs dialogs_;
+    FakeDialogs dialogs_;
+    RecordingDecodeArea decodeText_;
     int windowRequests_ = 0;
     int versionChecks_ = 0;
 };
@@ -58,7 +54,7 @@ TEST_F(AppTest, StartsInOrderAndWritesThePreferences) {
     stored.prefsFftToneType = 5;
     writePrefs(stored, prefsFilePath());
 
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     ASSERT_TRUE(app.Event_Open());
     EXPECT_EQ(lib_.callNames(), (std::vector<std::string>{"set_debug_build", "ale_harrow_settings"}));
     EXPECT_EQ(lib_.calls[0].ints, (std::vector<int64_t>{1}));
@@ -71,7 +67,7 @@ TEST_F(AppTest, StartsInOrderAndWritesThePreferences) {
     EXPECT_EQ(app.w(), &mainWindow_);
 
     // The quit request writes what changed since the start.
-    appSettings().prefsUtcOffset = -5;
+    settings_.prefsUtcOffset = -5;
     EXPECT_FALSE(app.Event_CancelClose());
     Settings reread;
     readPrefs(reread, prefsFilePath());
@@ -79,22 +75,22 @@ TEST_F(AppTest, StartsInOrderAndWritesThePreferences) {
 }
 
 TEST_F(AppTest, FirstStartWritesDefaultsAndSkipsTheVersionCheckWhenAsked) {
-    App first(services_);
+    App first(services_, settings_, dialogs_, lib_, decodeText_);
     ASSERT_TRUE(first.Event_Open());
     EXPECT_TRUE(QFile::exists(prefsFilePath()));
     EXPECT_EQ(lib_.calls[1].ints, (std::vector<int64_t>{1, 0, 0}));
     EXPECT_EQ(versionChecks_, 1);
 
-    appSettings().noUpdateCheck = true;
+    settings_.noUpdateCheck = true;
     first.WritePrefs();
-    App second(services_);
+    App second(services_, settings_, dialogs_, lib_, decodeText_);
     ASSERT_TRUE(second.Event_Open());
     EXPECT_EQ(versionChecks_, 1);
 }
 
 TEST_F(AppTest, MissingDecoderLibraryStopsStartUpWithOneMessage) {
     lib_.missing = true;
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(app.Event_Open());
     const std::string standardError = testing::internal::GetCapturedStderr();
@@ -123,7 +119,7 @@ TEST_F(AppTest, FailedStartUpLeavesTheUsersPreferencesAlone) {
     const QByteArray before = fileBytes(prefsFilePath());
 
     lib_.missing = true; // start-up stops before the preferences are read
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     EXPECT_FALSE(app.Event_Open());
     EXPECT_FALSE(app.Event_CancelClose());
     EXPECT_EQ(fileBytes(prefsFilePath()), before);
@@ -134,10 +130,7 @@ TEST_F(AppTest, FailedStartUpLeavesTheUsersPreferencesAlone) {
 TEST_F(AppTest, UnwritablePreferencesNeverStopTheProgramNorHoldItsQuit) {
     const test::BlockedPrefsFolder blocked;
     ASSERT_TRUE(blocked.blocked());
-    RecordingDecodeArea decodeText;
-    ScopedDecodeArea decodeScope(&decodeText);
-
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     EXPECT_TRUE(app.Event_Open());
     EXPECT_EQ(windowRequests_, 1);
     ASSERT_EQ(dialogs_.messages.size(), 1);
@@ -150,29 +143,29 @@ TEST_F(AppTest, UnwritablePreferencesNeverStopTheProgramNorHoldItsQuit) {
     const QString errorOutput = QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str());
     EXPECT_EQ(dialogs_.calls.size(), 1);
     EXPECT_TRUE(errorOutput.startsWith(prefsNotWrittenText(QString()))) << errorOutput.toStdString();
-    EXPECT_TRUE(decodeText.text.startsWith(prefsNotWrittenText(QString())));
-    EXPECT_TRUE(decodeText.text.endsWith(lineEnd()));
+    EXPECT_TRUE(decodeText_.text.startsWith(prefsNotWrittenText(QString())));
+    EXPECT_TRUE(decodeText_.text.endsWith(lineEnd()));
 }
 
 TEST_F(AppTest, FailingVersionCheckDoesNotStopStartUp) {
     services_.CheckForTheLatestVersion = [] { throw std::runtime_error("no network"); };
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     EXPECT_TRUE(app.Event_Open());
     EXPECT_EQ(windowRequests_, 1);
 }
 
 TEST_F(AppTest, ColourCommandsStoreTheChoiceAndApplyIt) {
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     ASSERT_TRUE(app.Event_Open());
-    appSettings().prefsTextColor = Rgb{1, 2, 3};
+    settings_.prefsTextColor = Rgb{1, 2, 3};
     dialogs_.colourAnswers.push_back(Rgb{200, 100, 50});
     EXPECT_TRUE(app._EditSetTextColor_Action());
-    EXPECT_EQ(appSettings().prefsTextColor, (Rgb{200, 100, 50}));
+    EXPECT_EQ(settings_.prefsTextColor, (Rgb{200, 100, 50}));
     EXPECT_EQ(mainWindow_.appearanceApplied, 1);
 
-    const Rgb background = appSettings().prefsBackgroundColor;
+    const Rgb background = settings_.prefsBackgroundColor;
     EXPECT_TRUE(app._EditSetTextBackgroundColor_Action()); // cancelled
-    EXPECT_EQ(appSettings().prefsBackgroundColor, background);
+    EXPECT_EQ(settings_.prefsBackgroundColor, background);
     EXPECT_EQ(mainWindow_.appearanceApplied, 1);
     EXPECT_TRUE(dialogs_.calls.contains(QStringLiteral("pickColour: Select the text background color")));
 
@@ -181,7 +174,7 @@ TEST_F(AppTest, ColourCommandsStoreTheChoiceAndApplyIt) {
 }
 
 TEST_F(AppTest, AboutBoxShowsTheVersionAndTheWebsiteButtonOnlyWithAPage) {
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     dialogs_.choices.push_back(DialogChoice::Action);
     EXPECT_TRUE(app._EditEditAboutTessalyALEHW_Action());
     ASSERT_EQ(dialogs_.dialogSpecs.size(), 1);
@@ -201,17 +194,17 @@ TEST_F(AppTest, SearchParameterDocumentsAndDefaultFile) {
     QStringList opened, applied;
     services_.openSearchParametersWindow = [&](const QString &p) { opened << p; };
     services_.loadAndCloseSearchParameters = [&](const QString &p) { applied << p; };
-    App app(services_);
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
     EXPECT_TRUE(app._FileNewSearchParametersWindow_Action());
     EXPECT_TRUE(app._FileOpenSearchParametersWindow_Action()); // cancelled: nothing opens
     dialogs_.openFileAnswers.push_back({QStringLiteral("/tmp/params.txt")});
     EXPECT_TRUE(app._FileOpenSearchParametersWindow_Action());
     EXPECT_EQ(opened, (QStringList{QString(), QStringLiteral("/tmp/params.txt")}));
 
-    appSettings().prefsDefaultParametersFile = QStringLiteral("/no/such/file.txt");
+    settings_.prefsDefaultParametersFile = QStringLiteral("/no/such/file.txt");
     app.LoadDefaultParametersFile();
-    appSettings().prefsDefaultParametersFile = prefsFilePath();
-    writePrefs(appSettings(), prefsFilePath());
+    settings_.prefsDefaultParametersFile = prefsFilePath();
+    writePrefs(settings_, prefsFilePath());
     app.LoadDefaultParametersFile();
     EXPECT_EQ(applied, QStringList{prefsFilePath()});
 }

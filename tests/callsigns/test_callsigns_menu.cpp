@@ -5,7 +5,6 @@
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "menus/MainMenuBar.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,10 +17,10 @@ namespace {
 class CallsignsMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        appSettings().prefsDisplayInfoInDecodeArea = false;
-        appSettings().prefsLookupCallsigns = 1;
-        appSettings().prefsCallsignsDirectory = dir_.path();
-        appSettings().prefsDefaultCallsignFile.clear();
+        settings_.prefsDisplayInfoInDecodeArea = false;
+        settings_.prefsLookupCallsigns = 1;
+        settings_.prefsCallsignsDirectory = dir_.path();
+        settings_.prefsDefaultCallsignFile.clear();
         writeFile(dir_.filePath(QStringLiteral("a.txt")), "CALLSIGN_FILE\nAB1\tAlpha\nZZ9\tInA\n");
         writeFile(dir_.filePath(QStringLiteral("B.txt")), "CALLSIGN_FILE\nCD2\tBravo\nZZ9\tInB\n");
         writeFile(dir_.filePath(QStringLiteral("notes.txt")), "no marker\n");
@@ -56,12 +55,12 @@ protected:
     }
 
     QTemporaryDir dir_;
-    test::SettingsGuard settings_;
-    CallsignsClass store_;
-    ScopedFakeDialogs dialogs_;
+    Settings settings_;
+    FakeDialogs dialogs_;
     RecordingDecodeArea area_;
-    ScopedDecodeArea areaScope_{&area_};
-    CallsignsMenuController controller_{&CallsignsMenuTest::menu, [this] { return &store_; }};
+    CallsignsClass store_{settings_, dialogs_, area_};
+    CallsignsMenuController controller_{&CallsignsMenuTest::menu, [this] { return &store_; }, settings_,
+                                        dialogs_, area_};
 };
 
 const QStringList kFixed{QStringLiteral("Set Callsigns Directory..."), QStringLiteral("Rescan Files"),
@@ -70,7 +69,7 @@ const QStringList kFixed{QStringLiteral("Set Callsigns Directory..."), QStringLi
 } // namespace
 
 TEST_F(CallsignsMenuTest, OpeningListsFilesAndLoadsTheRememberedOne) {
-    appSettings().prefsDefaultCallsignFile = QStringLiteral("b.TXT");
+    settings_.prefsDefaultCallsignFile = QStringLiteral("b.TXT");
     controller_.OpenCallsignsMenu();
     EXPECT_EQ(captions(), (kFixed + QStringList{QStringLiteral("a.txt"), QStringLiteral("B.txt")}));
     EXPECT_EQ(checked(), QStringList{QStringLiteral("B.txt")});
@@ -85,7 +84,7 @@ TEST_F(CallsignsMenuTest, OpeningLoadsAllWhateverTheCaseOfTheRememberedChoice) {
         SCOPED_TRACE(remembered);
         clearFileItems();
         store_.ClearCallsigns();
-        appSettings().prefsDefaultCallsignFile = QString::fromLatin1(remembered);
+        settings_.prefsDefaultCallsignFile = QString::fromLatin1(remembered);
         controller_.OpenCallsignsMenu();
         EXPECT_EQ(checked(), QStringList{QStringLiteral("Load All")});
         EXPECT_EQ(describe("AB1"), QStringLiteral("TO AB1 { Alpha } "));
@@ -97,7 +96,7 @@ TEST_F(CallsignsMenuTest, LoadAllAndChoosingAFile) {
     controller_.OpenCallsignsMenu();
     EXPECT_FALSE(store_.hasTable()); // nothing remembered: nothing loaded
     EXPECT_TRUE(controller_._CallsignsSelectAll_Action());
-    EXPECT_EQ(appSettings().prefsDefaultCallsignFile, QStringLiteral("Load All"));
+    EXPECT_EQ(settings_.prefsDefaultCallsignFile, QStringLiteral("Load All"));
     EXPECT_EQ(checked(), QStringList{QStringLiteral("Load All")});
     EXPECT_EQ(describe("AB1"), QStringLiteral("TO AB1 { Alpha } "));
     EXPECT_EQ(describe("ZZ9"), QStringLiteral("TO ZZ9 { Ambiguous - multiple entries } "));
@@ -106,13 +105,13 @@ TEST_F(CallsignsMenuTest, LoadAllAndChoosingAFile) {
     ASSERT_NE(fileA, nullptr);
     EXPECT_FALSE(fileA->Event_Action());
     EXPECT_EQ(checked(), QStringList{QStringLiteral("a.txt")});
-    EXPECT_EQ(appSettings().prefsDefaultCallsignFile, QStringLiteral("a.txt"));
+    EXPECT_EQ(settings_.prefsDefaultCallsignFile, QStringLiteral("a.txt"));
     EXPECT_EQ(describe("ZZ9"), QStringLiteral("TO ZZ9 { InA } "));
     EXPECT_EQ(describe("CD2"), QStringLiteral("TO CD2"));
 }
 
 TEST_F(CallsignsMenuTest, RescanKeepsLoadAllAndAVanishedFileOnlyClearsMarks) {
-    appSettings().prefsDefaultCallsignFile = QStringLiteral("Load All");
+    settings_.prefsDefaultCallsignFile = QStringLiteral("Load All");
     controller_.OpenCallsignsMenu();
     EXPECT_EQ(checked(), QStringList{QStringLiteral("Load All")});
     writeFile(dir_.filePath(QStringLiteral("c.txt")), "CALLSIGN_FILE\nEF3\tCharlie\n");
@@ -126,7 +125,7 @@ TEST_F(CallsignsMenuTest, RescanKeepsLoadAllAndAVanishedFileOnlyClearsMarks) {
     ASSERT_NE(fileC, nullptr);
     fileC->Event_Action();
     EXPECT_TRUE(checked().isEmpty());
-    EXPECT_EQ(appSettings().prefsDefaultCallsignFile, QStringLiteral("Load All"));
+    EXPECT_EQ(settings_.prefsDefaultCallsignFile, QStringLiteral("Load All"));
     EXPECT_EQ(describe("AB1"), QStringLiteral("TO AB1 { Alpha } "));
 }
 
@@ -135,25 +134,25 @@ TEST_F(CallsignsMenuTest, SetDirectoryRebuildsFromTheChosenFolder) {
     QTemporaryDir other;
     writeFile(other.filePath(QStringLiteral("x.txt")), "CALLSIGN_FILE\nXY1\tXray\n");
     EXPECT_TRUE(controller_._CallsignsSetCallsignsDirectory_Action()); // cancelled
-    EXPECT_EQ(appSettings().prefsCallsignsDirectory, dir_.path());
+    EXPECT_EQ(settings_.prefsCallsignsDirectory, dir_.path());
     dialogs_.folderAnswers.push_back(other.path());
     EXPECT_TRUE(controller_._CallsignsSetCallsignsDirectory_Action());
     EXPECT_EQ(dialogs_.initialFolders, (QStringList{dir_.path(), dir_.path()}));
-    EXPECT_EQ(appSettings().prefsCallsignsDirectory, other.path());
+    EXPECT_EQ(settings_.prefsCallsignsDirectory, other.path());
     EXPECT_EQ(captions(), kFixed + QStringList{QStringLiteral("x.txt")});
 
     // A folder that vanished leaves the menu as it was.
-    appSettings().prefsCallsignsDirectory = other.path() + QStringLiteral("/gone");
+    settings_.prefsCallsignsDirectory = other.path() + QStringLiteral("/gone");
     controller_._CallsignsRescanFiles_Action();
     EXPECT_EQ(captions(), kFixed + QStringList{QStringLiteral("x.txt")});
 }
 
 TEST_F(CallsignsMenuTest, DefaultFolderListsEveryTxtFileAndSaysSo) {
-    appSettings().prefsDisplayInfoInDecodeArea = true;
+    settings_.prefsDisplayInfoInDecodeArea = true;
     const QString folder = QDir::home().filePath(QStringLiteral("Documents/ale_callsigns"));
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(QDir(folder).filePath(QStringLiteral("plain.txt")), "AB1\tAlpha\n");
-    appSettings().prefsCallsignsDirectory = folder;
+    settings_.prefsCallsignsDirectory = folder;
     controller_.BuildCallsignsMenu();
     EXPECT_EQ(captions(), kFixed + QStringList{QStringLiteral("plain.txt")});
     EXPECT_EQ(area_.text, QStringLiteral("wasOldCallsignsFolder\n"));

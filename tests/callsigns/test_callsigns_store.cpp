@@ -3,7 +3,6 @@
 #include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,9 +14,9 @@ namespace {
 class CallsignStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        appSettings().prefsDisplayInfoInDecodeArea = true;
-        appSettings().prefsLookupCallsigns = 2;
-        appSettings().prefsMsgDisplayFormat = 0;
+        settings_.prefsDisplayInfoInDecodeArea = true;
+        settings_.prefsLookupCallsigns = 2;
+        settings_.prefsMsgDisplayFormat = 0;
     }
 
     QString file(const QString &name, const QByteArray &bytes) {
@@ -25,10 +24,9 @@ protected:
     }
 
     QTemporaryDir dir_;
-    test::SettingsGuard settings_;
-    ScopedFakeDialogs dialogs_;
+    Settings settings_;
+    FakeDialogs dialogs_;
     RecordingDecodeArea area_;
-    ScopedDecodeArea areaScope_{&area_};
 };
 
 // The worked example: marker line, mixed-case callsign, leading and doubled
@@ -43,7 +41,7 @@ const QByteArray kNet = "CALLSIGN_FILE\tsample list\n"
 } // namespace
 
 TEST_F(CallsignStore, ReadsTheFileFormat) {
-    CallsignsClass store;
+    CallsignsClass store{settings_, dialogs_, area_};
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("net.txt"), kNet));
     EXPECT_EQ(area_.text, QStringLiteral("6 callsigns loaded from net.txt with a new total of 5 unique\n"));
@@ -56,7 +54,7 @@ TEST_F(CallsignStore, ReadsTheFileFormat) {
 }
 
 TEST_F(CallsignStore, ExtraFieldsJoinTheDetailsAndAnyLineEndWorks) {
-    CallsignsClass store;
+    CallsignsClass store{settings_, dialogs_, area_};
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("a.txt"),
                             "\xEF\xBB\xBF"
@@ -68,7 +66,7 @@ TEST_F(CallsignStore, ExtraFieldsJoinTheDetailsAndAnyLineEndWorks) {
 }
 
 TEST_F(CallsignStore, MissingFileIsReportedAndLeavesTheTable) {
-    CallsignsClass store;
+    CallsignsClass store{settings_, dialogs_, area_};
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("a.txt"), "CALLSIGN_FILE\nAB1\tOrg\n"));
     store.ReadFromFile(dir_.filePath(QStringLiteral("gone.txt")));
@@ -79,18 +77,18 @@ TEST_F(CallsignStore, MissingFileIsReportedAndLeavesTheTable) {
 }
 
 TEST_F(CallsignStore, NoInformationLineWhenSwitchedOff) {
-    appSettings().prefsDisplayInfoInDecodeArea = false;
-    CallsignsClass store;
+    settings_.prefsDisplayInfoInDecodeArea = false;
+    CallsignsClass store{settings_, dialogs_, area_};
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("empty.txt"), ""));
     EXPECT_TRUE(area_.text.isEmpty());
-    appSettings().prefsDisplayInfoInDecodeArea = true;
+    settings_.prefsDisplayInfoInDecodeArea = true;
     store.ReadFromFile(file(QStringLiteral("empty.txt"), ""));
     EXPECT_EQ(area_.text, QStringLiteral("0 callsigns loaded from empty.txt with a new total of 0 unique\n"));
 }
 
 TEST_F(CallsignStore, DescribesAddressesInEveryLayout) {
-    CallsignsClass store;
+    CallsignsClass store{settings_, dialogs_, area_};
     const QString message = QStringLiteral("TO CD2 | TIS AB1 | TWAS ZZ9");
     EXPECT_EQ(store.DescribeCallsigns(message), message); // no table yet
     store.ClearCallsigns();
@@ -119,8 +117,8 @@ TEST_F(CallsignStore, DescribesAddressesInEveryLayout) {
         {0, 0, "TIS EF3", "TIS EF3 {  } "},
     };
     for (const Case &c : cases) {
-        appSettings().prefsLookupCallsigns = c.lookup;
-        appSettings().prefsMsgDisplayFormat = c.format;
+        settings_.prefsLookupCallsigns = c.lookup;
+        settings_.prefsMsgDisplayFormat = c.format;
         EXPECT_EQ(store.DescribeCallsigns(QString::fromUtf8(c.part)), QString::fromUtf8(c.expected))
             << c.part << " lookup " << c.lookup << " format " << c.format;
     }
@@ -128,7 +126,7 @@ TEST_F(CallsignStore, DescribesAddressesInEveryLayout) {
 }
 
 TEST_F(CallsignStore, RepeatsAcrossFilesAndDuplicateOrganisationAreAmbiguous) {
-    CallsignsClass store;
+    CallsignsClass store{settings_, dialogs_, area_};
     store.ClearCallsigns();
     store.ReadFromFile(file(QStringLiteral("a.txt"), "CALLSIGN_FILE\nAB1\tOne\nXX1\tduplicate\tx\n"));
     store.ReadFromFile(file(QStringLiteral("b.txt"), "CALLSIGN_FILE\nAB1\tTwo\n"));

@@ -27,8 +27,8 @@ TEST(Guarded, ReportsEachExceptionOnceAndGoesOn) {
 }
 
 TEST(Guarded, MessageBoxHandlerShowsTheErrorThroughDialogs) {
-    ScopedFakeDialogs fake;
-    installMessageBoxUncaughtHandler();
+    FakeDialogs fake;
+    installMessageBoxUncaughtHandler(fake);
     guarded([] { throw FunctionNotFound(QStringLiteral("ale_harrow_init")); });
     ASSERT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("ale_harrow_init")));
@@ -47,13 +47,14 @@ TEST(Reentrancy, BusyWhileAScopeIsOpen) {
 }
 
 TEST(FakeDialogs, ScriptedAnswersThenCancel) {
-    ScopedFakeDialogs fake;
+    FakeDialogs fake;
     fake.choices.push_back(DialogChoice::Alternate);
     fake.folderAnswers.push_back(QStringLiteral("/tmp/x"));
-    EXPECT_EQ(dialogs().modalDialog(DialogSpec{}), DialogChoice::Alternate);
-    EXPECT_EQ(dialogs().modalDialog(DialogSpec{}), DialogChoice::Cancel);
-    EXPECT_EQ(dialogs().chooseFolder(QStringLiteral("t"), QString()), QStringLiteral("/tmp/x"));
-    EXPECT_TRUE(dialogs().chooseFolder(QStringLiteral("t"), QString()).isEmpty());
-    EXPECT_FALSE(dialogs().pickColour(Rgb{}, QString()).has_value());
+    Dialogs &asked = fake;
+    EXPECT_EQ(asked.modalDialog(DialogSpec{}), DialogChoice::Alternate);
+    EXPECT_EQ(asked.modalDialog(DialogSpec{}), DialogChoice::Cancel);
+    EXPECT_EQ(asked.chooseFolder(QStringLiteral("t"), QString()), QStringLiteral("/tmp/x"));
+    EXPECT_TRUE(asked.chooseFolder(QStringLiteral("t"), QString()).isEmpty());
+    EXPECT_FALSE(asked.pickColour(Rgb{}, QString()).has_value());
     EXPECT_EQ(fake.calls.size(), 5);
 }

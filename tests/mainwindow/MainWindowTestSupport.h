@@ -6,6 +6,7 @@
 
 #include "app/PrefsFile.h"
 #include "config/Settings.h"
+#include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "core/NumberText.h"
 #include "mainwindow/Window1.h"
@@ -79,6 +80,16 @@ inline QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double
                                   }).string());
 }
 
+// What the program installs as the decode area: the main window's while one
+// exists (for units that still write to the installed one).
+class ExistingWindowArea : public DecodeArea {
+public:
+    void appendText(const QString &text) override {
+        if (Window1 *window = Window1::existing())
+            window->appendText(text);
+    }
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,11 +101,16 @@ protected:
         setDecoderLib(nullptr);
     }
 
-    Window1 &open() {
-        Window1 &w = Window1::instance();
+    // The main window made through its accessor with the test's settings,
+    // dialogs and decoder library (the fake unless another is given).
+    Window1 &make(DecoderLib &lib) { return Window1::instance(appSettings(), dialogs, lib); }
+    Window1 &make() { return make(fake); }
+    Window1 &open(DecoderLib &lib) {
+        Window1 &w = make(lib);
         w.show();
         return w;
     }
+    Window1 &open() { return open(fake); }
     MenuItem *item(const char *name) { return MainMenuBar::instance().item(QLatin1String(name)); }
     // Chooses a menu command the way the menu bar runs it for the main window.
     void choose(const char *name) {
@@ -111,6 +127,8 @@ protected:
 
     SettingsGuard settingsGuard;
     ScopedFakeDialogs dialogs;
+    ExistingWindowArea windowArea;
+    ScopedDecodeArea windowAreaScope{&windowArea};
     FakeDecoderLib fake;
     QTemporaryDir dir;
 };

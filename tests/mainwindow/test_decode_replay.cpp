@@ -73,24 +73,24 @@ void plainReplay(DecodeIntake &intake, const QString &path) {
 class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        appSettings() = firstRunSettings(callsignFolderDefault());
-        appSettings().prefsEndOfTxDeadTime = 4;
+        settings = firstRunSettings(callsignFolderDefault());
+        settings.prefsEndOfTxDeadTime = 4;
     }
     // Runs the replay on a fresh intake; returns the decode area and the log.
     std::pair<QString, QStringList> replay(const QString &path, bool plain = false) {
         IntakeTestHost host;
-        ScopedDecodeArea area(&host); // the replay's own lines go to the installed area
-        DecodeIntake intake(host, appSettings(), host);
+        DecodeIntake intake(host, settings, host);
         if (plain) {
             plainReplay(intake, path);
         } else {
-            DecodeReplay replayer(intake, [this](const FrequencyList &list) { installed = list; });
+            DecodeReplay replayer(intake, settings, host,
+                                  [this](const FrequencyList &list) { installed = list; });
             refused = !replayer.run(path);
         }
         return {host.text, host.log};
     }
 
-    SettingsGuard guard;
+    Settings settings;
     QTemporaryDir dir;
     std::optional<FrequencyList> installed;
     bool refused = false;
@@ -224,9 +224,8 @@ TEST_F(ReplayTest, ADecodeLineOfAnotherLengthMovesTheClockButShowsNothing) {
 
 TEST_F(ReplayTest, AFileThatCannotBeOpenedThrows) {
     IntakeTestHost host;
-    ScopedDecodeArea area(&host);
-    DecodeIntake intake(host, appSettings(), host);
-    DecodeReplay replayer(intake, {});
+    DecodeIntake intake(host, settings, host);
+    DecodeReplay replayer(intake, settings, host, {});
     EXPECT_THROW(replayer.run(dir.filePath(QStringLiteral("missing.txt"))), IoError);
     EXPECT_TRUE(host.text.isEmpty());
 }

@@ -14,7 +14,8 @@ namespace {
 TEST(DecodeLogFile, AppendsToAnExistingFileAndCreatesAMissingOne) {
     QTemporaryDir dir;
     const QString existing = writeFile(dir, QStringLiteral("old.txt"), "earlier\n");
-    DecodeLog log;
+    RecordingDecodeArea area;
+    DecodeLog log(area);
     log.open(existing);
     log.write(QStringLiteral("line one\n"));
     EXPECT_EQ(readFile(existing), QStringLiteral("earlier\nline one\n")) << "flushed at every write";
@@ -30,7 +31,8 @@ TEST(DecodeLogFile, AppendsToAnExistingFileAndCreatesAMissingOne) {
 
 TEST(DecodeLogFile, AFileThatWillNotOpenLeavesNoLogOpen) {
     QTemporaryDir dir;
-    DecodeLog log;
+    RecordingDecodeArea area;
+    DecodeLog log(area);
     log.open(dir.filePath(QStringLiteral("a.txt")));
     EXPECT_THROW(log.open(dir.path()), IoError) << "a folder";
     EXPECT_FALSE(log.isOpen());
@@ -40,8 +42,7 @@ TEST(DecodeLogFile, AFailedWriteClosesTheLogWithOnePairOfLines) {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
     RecordingDecodeArea area;
-    ScopedDecodeArea scoped(&area);
-    DecodeLog log;
+    DecodeLog log(area);
     log.open(QStringLiteral("/dev/full"));
     for (int i = 0; i < 5; ++i)
         log.write(QStringLiteral("a decode line\n"));

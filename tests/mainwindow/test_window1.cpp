@@ -29,7 +29,7 @@ QWidget *controlNamed(Window1 &w, const char *name) { return w.findChild<QWidget
 
 TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
     Window1 &w = open();
-    EXPECT_EQ(&Window1::instance(), &w);
+    EXPECT_EQ(&make(), &w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(w.centralWidget()->size(), kContentSize);
     EXPECT_EQ(w.minimumSize(), kMinimumSize);
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, OpeningStopsAtTheLibraryInitialisationWhenTheLibraryIsMis
     s.prefsAutoLog = true;
     s.prefsAutoLoggingFilePath = dir.filePath(QStringLiteral("auto.txt"));
     fake.missing = true;
-    EXPECT_THROW(Window1::instance(), FunctionNotFound);
+    EXPECT_THROW(make(), FunctionNotFound);
     Window1 *w = Window1::existing();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->CheckBoxUSB()->isChecked());
@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
                                    return generator.fill(out);
                                }).string());
 
-    Window1 &w = open();
+    Window1 &w = open(real);
     dialogs.openFileAnswers.push_back({path});
     choose("FileOpenIQFiles");
     w.TimerStatus_Action();

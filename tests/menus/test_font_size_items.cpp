@@ -20,24 +20,22 @@ using test::TestWindow;
 class FontSizeItems : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = appSettings();
         bar.install(&one, &one);
         bar.install(&two, &two);
         fontMenu = bar.item(QStringLiteral("EditSetTextFont"));
         sizeMenu = bar.item(QStringLiteral("EditSetTextSize"));
         ASSERT_TRUE(fontMenu && sizeMenu);
     }
-    void TearDown() override { appSettings() = saved; }
 
     // What the main window's SetFontsAndStuff does to the check marks.
     ApplyTextAppearance apply() {
         return [this] {
             ++applied;
-            checkMatchingChildren(*fontMenu, appSettings().prefsTextFont);
+            checkMatchingChildren(*fontMenu, settings.prefsTextFont);
             checkMatchingChildren(*sizeMenu, decimalTextOfSize());
         };
     }
-    static QString decimalTextOfSize() { return QString::number(appSettings().prefsTextSize); }
+    QString decimalTextOfSize() const { return QString::number(settings.prefsTextSize); }
 
     static QStringList checkedTexts(const MenuItem &menu) {
         QStringList texts;
@@ -47,7 +45,7 @@ protected:
         return texts;
     }
 
-    Settings saved;
+    Settings settings;
     MenuHandlers appHandlers;
     MainMenuBar bar{appHandlers};
     TestWindow one;
@@ -59,7 +57,8 @@ protected:
 };
 
 TEST_F(FontSizeItems, FontItemAppearsInBothWindowsAndItsActionRuns) {
-    appendFontItems(*fontMenu, {QStringLiteral("Alpha Sans"), QStringLiteral("Beta Mono")}, apply());
+    appendFontItems(*fontMenu, {QStringLiteral("Alpha Sans"), QStringLiteral("Beta Mono")}, settings,
+                    apply());
     for (TestWindow *window : {&one, &two}) {
         MenuItem *shown = windowMenuItem(window, QStringLiteral("EditSetTextFont"));
         ASSERT_NE(shown, nullptr);
@@ -73,7 +72,7 @@ TEST_F(FontSizeItems, FontItemAppearsInBothWindowsAndItsActionRuns) {
     EXPECT_TRUE(fontMenu->Item(1)->isEnabled());
 
     fontMenu->Item(1)->trigger();
-    EXPECT_EQ(appSettings().prefsTextFont, QStringLiteral("Beta Mono"));
+    EXPECT_EQ(settings.prefsTextFont, QStringLiteral("Beta Mono"));
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(checkedTexts(*fontMenu), QStringList{QStringLiteral("Beta Mono")});
 
@@ -85,7 +84,7 @@ TEST_F(FontSizeItems, FontItemAppearsInBothWindowsAndItsActionRuns) {
 }
 
 TEST_F(FontSizeItems, SizeItemsRunFromSixToThirtyAndStoreTheNumber) {
-    appendSizeItems(*sizeMenu, apply());
+    appendSizeItems(*sizeMenu, settings, apply());
     ASSERT_EQ(sizeMenu->Count(), 25);
     EXPECT_EQ(sizeMenu->Item(0)->text(), QStringLiteral("6"));
     EXPECT_EQ(sizeMenu->Item(24)->text(), QStringLiteral("30"));
@@ -93,23 +92,23 @@ TEST_F(FontSizeItems, SizeItemsRunFromSixToThirtyAndStoreTheNumber) {
     ASSERT_TRUE(test::activate(one));
     MenuItem *twelve = sizeMenu->Item(12 - kSmallestTextSize);
     twelve->trigger();
-    EXPECT_EQ(appSettings().prefsTextSize, 12);
+    EXPECT_EQ(settings.prefsTextSize, 12);
     EXPECT_EQ(checkedTexts(*sizeMenu), QStringList{QStringLiteral("12")});
 }
 
 TEST_F(FontSizeItems, SettingsMatchingNoItemLeaveEveryItemUnticked) {
-    appendFontItems(*fontMenu, {QStringLiteral("Alpha Sans")}, apply());
-    appendSizeItems(*sizeMenu, apply());
-    appSettings().prefsTextFont = QStringLiteral("Not Installed");
-    appSettings().prefsTextSize = 0;
+    appendFontItems(*fontMenu, {QStringLiteral("Alpha Sans")}, settings, apply());
+    appendSizeItems(*sizeMenu, settings, apply());
+    settings.prefsTextFont = QStringLiteral("Not Installed");
+    settings.prefsTextSize = 0;
     apply()();
     EXPECT_TRUE(checkedTexts(*fontMenu).isEmpty());
     EXPECT_TRUE(checkedTexts(*sizeMenu).isEmpty());
 }
 
 TEST_F(FontSizeItems, ItemsAnswerForTheActionEventOnly) {
-    AddFontClass font(QStringLiteral("Alpha"), apply());
-    AddSizeClass size(QStringLiteral("9"), apply());
+    AddFontClass font(QStringLiteral("Alpha"), settings, apply());
+    AddSizeClass size(QStringLiteral("9"), settings, apply());
     for (const MenuItem *item :
          {static_cast<const MenuItem *>(&font), static_cast<const MenuItem *>(&size)}) {
         EXPECT_TRUE(item->IsEventImplemented(QStringLiteral("Action")));
@@ -119,10 +118,10 @@ TEST_F(FontSizeItems, ItemsAnswerForTheActionEventOnly) {
 }
 
 TEST_F(FontSizeItems, MissingMainWindowIsReportedAfterTheSettingIsStored) {
-    fontMenu->AddMenu(new AddFontClass(QStringLiteral("Gamma"), nullptr));
+    fontMenu->AddMenu(new AddFontClass(QStringLiteral("Gamma"), settings, nullptr));
     ASSERT_TRUE(test::activate(one));
     fontMenu->Item(0)->trigger();
-    EXPECT_EQ(appSettings().prefsTextFont, QStringLiteral("Gamma"));
+    EXPECT_EQ(settings.prefsTextFont, QStringLiteral("Gamma"));
     ASSERT_EQ(uncaught.reports.size(), 1);
     EXPECT_TRUE(uncaught.reports.front().contains(QStringLiteral("main window")));
 }
@@ -130,8 +129,8 @@ TEST_F(FontSizeItems, MissingMainWindowIsReportedAfterTheSettingIsStored) {
 TEST_F(FontSizeItems, RunTimeItemsAreRemovedByPositionFromEveryWindow) {
     MenuItem *callsigns = bar.Child(QStringLiteral("CallsignsMenu"));
     ASSERT_NE(callsigns, nullptr);
-    callsigns->AddMenu(new AddFontClass(QStringLiteral("first.txt"), apply()));
-    callsigns->AddMenu(new AddFontClass(QStringLiteral("second.txt"), apply()));
+    callsigns->AddMenu(new AddFontClass(QStringLiteral("first.txt"), settings, apply()));
+    callsigns->AddMenu(new AddFontClass(QStringLiteral("second.txt"), settings, apply()));
     ASSERT_EQ(callsigns->Count(), 5);
     EXPECT_EQ(windowMenuItem(&two, QStringLiteral("CallsignsMenu"))->menu()->actions().size(), 5);
     for (int i = callsigns->Count() - 1; i >= 3; --i)

@@ -26,7 +26,7 @@ TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("CALLSIGN_FILE\tsample\nABC\tHarbour Control\tChannel 16\n");
     out.close();
-    CallsignsClass store;
+    CallsignsClass store(appSettings(), programDialogs(), programDecodeArea());
     store.ClearCallsigns();
     store.ReadFromFile(file);
 

@@ -6,12 +6,12 @@
 
 #include "app/App.h"
 #include "app/PrefsFile.h"
+#include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 #include "settings/PreferencesLayout.h"
 #include "settings/SettingsBinding.h"
 #include "settings/WindowPreferences.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,17 +68,15 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(prefsFilePath());
-        setDecoderLib(&lib_);
         AppServices services;
-        services.showWindowPreferences = showWindowPreferences;
-        app_ = std::make_unique<App>(services);
+        services.showWindowPreferences = [this] { showWindowPreferences(settings_, dialogs_); };
+        app_ = std::make_unique<App>(services, settings_, dialogs_, lib_, area_);
         setPreferencesActions({[this] { app_->Ale_Settings(); }, [this] { ++logReopens_; }});
     }
     void TearDown() override {
         delete WindowPreferences::openWindow();
         setPreferencesActions({});
         app_.reset();
-        setDecoderLib(nullptr);
         QFile::remove(prefsFilePath());
     }
 
@@ -96,9 +94,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    SettingsGuard settings_;
+    Settings settings_;
     FakeDecoderLib lib_;
-    ScopedFakeDialogs dialogs_;
+    FakeDialogs dialogs_;
+    RecordingDecodeArea area_;
     std::unique_ptr<App> app_;
     int logReopens_ = 0;
 };
@@ -187,7 +186,7 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
 }
 
 TEST_F(PreferencesTest, LoadsEverySettingIntoItsControl) {
-    Settings &s = appSettings();
+    Settings &s = settings_;
     for (int i = 0; i < 13; ++i)
         s.prefsDataOffsets[i] = i % 2 ? -100 * i : 100 * i;
     s.prefsNumThreads = 4;
@@ -237,8 +236,8 @@ TEST_F(PreferencesTest, LoadsEverySettingIntoItsControl) {
 
 TEST_F(PreferencesTest, QthControlsAreShownOnlyForUdxfFromTheStart) {
     for (const int64_t format : {0, 1, 3, 4}) {
-        appSettings().prefsMsgDisplayFormat = format;
-        appSettings().prefsLoggingQTH = QStringLiteral("IO91");
+        settings_.prefsMsgDisplayFormat = format;
+        settings_.prefsLoggingQTH = QStringLiteral("IO91");
         WindowPreferences &w = open();
         EXPECT_EQ(!w.LabelQTH()->isHidden(), format == 3) << format;
         EXPECT_EQ(!w.TextFieldQTH()->isHidden(), format == 3) << format;
@@ -255,7 +254,7 @@ TEST_F(PreferencesTest, QthControlsAreShownOnlyForUdxfFromTheStart) {
 
 TEST_F(PreferencesTest, ClosingStoresEveryControlPushesTheDecoderSettingsAndReopensTheLog) {
     app_->ReadPrefs(); // as start-up does: a quit writes the preferences only after a run read them
-    Settings &s = appSettings();
+    Settings &s = settings_;
     s.prefsDataOffsets[13] = 77;
     s.prefsDebugDecodes = true;
     WindowPreferences &w = open();
@@ -329,7 +328,7 @@ TEST_F(PreferencesTest, ClosingStoresEveryControlPushesTheDecoderSettingsAndReop
 }
 
 TEST_F(PreferencesTest, ExtremeStoredValuesSurviveOpeningAndClosingUnchanged) {
-    Settings &s = appSettings();
+    Settings &s = settings_;
     // Popup values that no row shows.
     s.prefsNumThreads = 0;
     s.prefsFreqResolution = 9;
@@ -353,7 +352,7 @@ TEST_F(PreferencesTest, ExtremeStoredValuesSurviveOpeningAndClosingUnchanged) {
 
     for (int round = 0; round < 2; ++round)
         close(open());
-    EXPECT_EQ(appSettings(), before);
+    EXPECT_EQ(settings_, before);
 
     // Values the preferences file cannot hold come back within its range.
     s.prefsUtcOffset = std::numeric_limits<int64_t>::max();
@@ -369,25 +368,25 @@ TEST_F(PreferencesTest, ExtremeStoredValuesSurviveOpeningAndClosingUnchanged) {
 }
 
 TEST_F(PreferencesTest, OneWindowAtATimeKeepsItsEditsUntilClosed) {
-    appSettings().prefsUtcOffset = 2;
+    settings_.prefsUtcOffset = 2;
     WindowPreferences &first = open();
     first.TextFieldUtcOffset()->setText(QStringLiteral("5"));
     WindowPreferences &again = open();
     EXPECT_EQ(&again, &first);
     EXPECT_EQ(again.TextFieldUtcOffset()->text(), QStringLiteral("5"));
-    EXPECT_EQ(appSettings().prefsUtcOffset, 2);
+    EXPECT_EQ(settings_.prefsUtcOffset, 2);
 
     QPointer<WindowPreferences> closed(&first);
     close(first);
     EXPECT_TRUE(closed.isNull());
     WindowPreferences &next = open();
     EXPECT_EQ(next.TextFieldUtcOffset()->text(), QStringLiteral("5"));
-    EXPECT_EQ(appSettings().prefsUtcOffset, 5);
+    EXPECT_EQ(settings_.prefsUtcOffset, 5);
 
     // Closing from the program (at quit) stores as well.
     next.TextFieldUtcOffset()->setText(QStringLiteral("-3"));
     closeWindowPreferences();
-    EXPECT_EQ(appSettings().prefsUtcOffset, -3);
+    EXPECT_EQ(settings_.prefsUtcOffset, -3);
     EXPECT_EQ(WindowPreferences::openWindow(), nullptr);
 }
 
@@ -396,16 +395,16 @@ TEST_F(PreferencesTest, SetFileStoresTheChosenPathAtOnceAndCancelChangesNothing)
     EXPECT_EQ(w.LabelAutoLogFile()->text(), QStringLiteral("Not set"));
     w.PushButtonSetAutoLogFile()->click(); // cancelled
     EXPECT_EQ(w.LabelAutoLogFile()->text(), QStringLiteral("Not set"));
-    EXPECT_TRUE(appSettings().prefsAutoLoggingFilePath.isEmpty());
+    EXPECT_TRUE(settings_.prefsAutoLoggingFilePath.isEmpty());
 
     dialogs_.saveFileAnswers = {QStringLiteral("/tmp/first.txt"), QStringLiteral("/tmp/second log.txt")};
     w.PushButtonSetAutoLogFile()->click();
     w.PushButtonSetAutoLogFile()->click();
-    EXPECT_EQ(appSettings().prefsAutoLoggingFilePath, QStringLiteral("/tmp/second log.txt"));
+    EXPECT_EQ(settings_.prefsAutoLoggingFilePath, QStringLiteral("/tmp/second log.txt"));
     EXPECT_EQ(w.LabelAutoLogFile()->text(), QStringLiteral("/tmp/second log.txt"));
     EXPECT_EQ(dialogs_.calls.count(QStringLiteral("saveFile: Select auto save decodes file")), 3);
     EXPECT_FALSE(w.CheckBoxAutoLog()->isChecked());
-    EXPECT_FALSE(appSettings().prefsAutoLog);
+    EXPECT_FALSE(settings_.prefsAutoLog);
     EXPECT_EQ(logReopens_, 0);
 }
 

@@ -4,7 +4,6 @@
 #include "config/Settings.h"
 #include "core/FakeDialogs.h"
 #include "core/Reentrancy.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>
@@ -68,11 +67,11 @@ class VersionCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        appSettings().lastUpdateCheckVersion = kEarlierSkip;
+        settings.lastUpdateCheckVersion = kEarlierSkip;
     }
 
     std::unique_ptr<VersionCheck> makeCheck(const QString &host) {
-        auto check = std::make_unique<VersionCheck>(host, [] { return OsVersion{6, 1}; });
+        auto check = std::make_unique<VersionCheck>(host, settings, dialogs, [] { return OsVersion{6, 1}; });
         check->setTimeout(10000);
         return check;
     }
@@ -92,8 +91,8 @@ protected:
         return finished;
     }
 
-    test::SettingsGuard settings;
-    ScopedFakeDialogs dialogs;
+    Settings settings;
+    FakeDialogs dialogs;
     TestServer server;
 };
 
@@ -130,7 +129,7 @@ TEST_F(VersionCheckTest, AnswersTheServersReplyOnlyWhenItNamesAVersion) {
     };
     for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
-        appSettings().lastUpdateCheckVersion = kEarlierSkip;
+        settings.lastUpdateCheckVersion = kEarlierSkip;
         dialogs.dialogSpecs.clear();
         dialogs.openedUrls.clear();
         dialogs.choices = {c.choice};
@@ -150,7 +149,7 @@ TEST_F(VersionCheckTest, AnswersTheServersReplyOnlyWhenItNamesAVersion) {
             EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
         }
         EXPECT_EQ(dialogs.openedUrls, c.pageOpened ? QStringList{kPage} : QStringList{});
-        EXPECT_EQ(appSettings().lastUpdateCheckVersion, c.storedSkip);
+        EXPECT_EQ(settings.lastUpdateCheckVersion, c.storedSkip);
     }
 }
 
@@ -167,15 +166,15 @@ TEST_F(VersionCheckTest, AnUnreachableServerOrNoServerShowsNothing) {
     EXPECT_EQ(none->downloadUrl(), kPage);
 
     EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
-    EXPECT_EQ(appSettings().lastUpdateCheckVersion, kEarlierSkip);
+    EXPECT_EQ(settings.lastUpdateCheckVersion, kEarlierSkip);
 }
 
 TEST_F(VersionCheckTest, AStartedCheckRunsOnByItselfAndGoesWhenDone) {
-    EXPECT_EQ(startVersionCheck(QString(), kPage), nullptr);
+    EXPECT_EQ(startVersionCheck(QString(), kPage, settings, dialogs), nullptr);
 
     server.response = httpResponse(200, "1.2.0");
     dialogs.choices = {DialogChoice::Action};
-    QPointer<VersionCheck> check = startVersionCheck(server.host(), kPage);
+    QPointer<VersionCheck> check = startVersionCheck(server.host(), kPage, settings, dialogs);
     ASSERT_FALSE(check.isNull());
     QEventLoop loop;
     QObject::connect(check, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -211,5 +210,5 @@ TEST_F(VersionCheckTest, AReplyDuringAnotherDialogWaitsUntilItCloses) {
         loop.exec();
     EXPECT_TRUE(finished);
     EXPECT_EQ(dialogs.dialogSpecs.size(), 1);
-    EXPECT_EQ(appSettings().lastUpdateCheckVersion, 120);
+    EXPECT_EQ(settings.lastUpdateCheckVersion, 120);
 }
