@@ -291,8 +291,8 @@ void Window1::Event_Open() {
     decoderLib_.ale_harrow_init(s.prefsNumThreads, s.prefsThreadPriority, 0);
 
     // The recording object and the processing statistics live in the pipeline.
-    pipeline_ = std::make_unique<ProcessingPipeline>(*this, queue_, *intake_, appSettings(), programDialogs(),
-                                                     programDecoderLib(), programDecodeArea());
+    pipeline_ = std::make_unique<ProcessingPipeline>(*this, queue_, *intake_, settings_, dialogs_,
+                                                     decoderLib_, *this);
     pipeline_->setSearchParameters(theSearchParameters_.get());
 
     fillFontAndSizeMenus();
