@@ -281,7 +281,7 @@ void Window1::Event_Open() {
     CheckBoxUSB()->setChecked(saved.usb);
     CheckBox0kHz()->setChecked(saved.step0);
     CheckBox5kHz()->setChecked(saved.step5);
-    intake_ = std::make_unique<DecodeIntake>(*this, appSettings(), programDecodeArea());
+    intake_ = std::make_unique<DecodeIntake>(*this, settings_, *this);
     dbArray_ = std::make_unique<DbArrayState>();
     dbArray_->dBArrayMB = QByteArray(DbArrayState::kBufferBytes, '\0');
     SetTheSearchParameters();
