@@ -276,7 +276,7 @@ void Window1::LabelDebugInfo_Open() { LabelDebugInfo()->setVisible(false); }
 
 void Window1::Event_Open() {
     theSearchParameters_ = std::make_unique<SearchParametersClass>();
-    const SearchSwitches saved = searchSwitchesFromSettings(appSettings());
+    const SearchSwitches saved = searchSwitchesFromSettings(settings_);
     CheckBoxLSB()->setChecked(saved.lsb);
     CheckBoxUSB()->setChecked(saved.usb);
     CheckBox0kHz()->setChecked(saved.step0);
@@ -324,7 +324,7 @@ void Window1::SetTheSearchParameters() {
         throw NilObject(QStringLiteral("Window1.theSearchParameters"));
     const SearchSwitches boxes{CheckBoxLSB()->isChecked(), CheckBoxUSB()->isChecked(),
                                CheckBox0kHz()->isChecked(), CheckBox5kHz()->isChecked()};
-    ale::SetTheSearchParameters(*theSearchParameters_, boxes, appSettings());
+    ale::SetTheSearchParameters(*theSearchParameters_, boxes, settings_);
     // The summary follows the boxes at once, not only at the next recording;
     // until the pipeline exists no recording has given a band.
     if (pipeline_)
