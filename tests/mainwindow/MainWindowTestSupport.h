@@ -6,14 +6,12 @@
 
 #include "app/PrefsFile.h"
 #include "config/Settings.h"
-#include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
 #include "core/NumberText.h"
 #include "mainwindow/Window1.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuItem.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
-#include "tests/support/SettingsGuard.h"
 
 #include "RecordingWriters.h"
 
@@ -80,30 +78,14 @@ inline QString writeQuietRecording(const QTemporaryDir &dir, int seconds, double
                                   }).string());
 }
 
-// What the program installs as the decode area: the main window's while one
-// exists (for units that still write to the installed one).
-class ExistingWindowArea : public DecodeArea {
-public:
-    void appendText(const QString &text) override {
-        if (Window1 *window = Window1::existing())
-            window->appendText(text);
-    }
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        appSettings() = firstRunSettings(callsignFolderDefault());
-        setDecoderLib(&fake);
-    }
-    void TearDown() override {
-        Window1::destroyInstance();
-        setDecoderLib(nullptr);
-    }
+    void SetUp() override { settings = firstRunSettings(callsignFolderDefault()); }
+    void TearDown() override { Window1::destroyInstance(); }
 
     // The main window made through its accessor with the test's settings,
     // dialogs and decoder library (the fake unless another is given).
-    Window1 &make(DecoderLib &lib) { return Window1::instance(appSettings(), dialogs, lib); }
+    Window1 &make(DecoderLib &lib) { return Window1::instance(settings, dialogs, lib); }
     Window1 &make() { return make(fake); }
     Window1 &open(DecoderLib &lib) {
         Window1 &w = make(lib);
@@ -125,10 +107,8 @@ protected:
     void run(const char *name) { MainMenuBar::instance().dispatch(item(name), Window1::existing()); }
     QString area() { return Window1::existing()->decodeText(); }
 
-    SettingsGuard settingsGuard;
-    ScopedFakeDialogs dialogs;
-    ExistingWindowArea windowArea;
-    ScopedDecodeArea windowAreaScope{&windowArea};
+    Settings settings;
+    FakeDialogs dialogs;
     FakeDecoderLib fake;
     QTemporaryDir dir;
 };

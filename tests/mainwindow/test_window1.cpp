@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
     // The decoder library was set up once with the thread settings.
     ASSERT_EQ(fake.count("ale_harrow_init"), 1);
     EXPECT_EQ(fake.last("ale_harrow_init")->ints,
-              (std::vector<int64_t>{appSettings().prefsNumThreads, appSettings().prefsThreadPriority, 0}));
+              (std::vector<int64_t>{settings.prefsNumThreads, settings.prefsThreadPriority, 0}));
 
     // Font and size submenus: one item per installed font, sizes 6 to 30.
     MenuItem *sizes = item("EditSetTextSize");
@@ -102,8 +102,7 @@ TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
     EXPECT_EQ(sizes->Item(0)->text(), QStringLiteral("6"));
     EXPECT_EQ(sizes->Item(24)->text(), QStringLiteral("30"));
     EXPECT_EQ(item("EditSetTextFont")->Count(), QFontDatabase::families().size());
-    EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(),
-              appSettings().prefsAutoScrollMessagesWindows);
+    EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), settings.prefsAutoScrollMessagesWindows);
 }
 
 TEST_F(MainWindowTest, ControlsFollowTheirEdgesWhenTheWindowIsResized) {
@@ -123,7 +122,7 @@ TEST_F(MainWindowTest, ControlsFollowTheirEdgesWhenTheWindowIsResized) {
 }
 
 TEST_F(MainWindowTest, OpeningReadsAllFourBoxSettingsBeforeSettingTheFirstBox) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsDoLsb = true;
     s.prefsDoUsb = false;
     s.prefsDo0kHz = false;
@@ -144,7 +143,7 @@ TEST_F(MainWindowTest, OpeningStopsAtTheLibraryInitialisationWhenTheLibraryIsMis
     for (const char *menu : {"EditSetTextFont", "EditSetTextSize"})
         while (item(menu)->Count() > 0)
             item(menu)->Remove(item(menu)->Count() - 1);
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsAutoLog = true;
     s.prefsAutoLoggingFilePath = dir.filePath(QStringLiteral("auto.txt"));
     fake.missing = true;
@@ -168,10 +167,10 @@ TEST_F(MainWindowTest, OpeningStopsAtTheLibraryInitialisationWhenTheLibraryIsMis
 TEST_F(MainWindowTest, ACheckBoxCopiesAllFourBoxesIntoTheSettingsAndSearchParameters) {
     Window1 &w = open();
     w.CheckBoxLSB()->click();
-    EXPECT_TRUE(appSettings().prefsDoLsb);
+    EXPECT_TRUE(settings.prefsDoLsb);
     EXPECT_TRUE(w.theSearchParameters()->doLSB);
     w.CheckBox0kHz()->click();
-    EXPECT_FALSE(appSettings().prefsDo0kHz);
+    EXPECT_FALSE(settings.prefsDo0kHz);
     EXPECT_FALSE(w.theSearchParameters()->freqSteps[0]);
     // The summary follows the boxes at once.
     EXPECT_EQ(w.SearchParamLabel()->text(), QStringLiteral("LSB USB   x.5 kHz"));
@@ -281,9 +280,12 @@ TEST_F(MainWindowTest, MenuEnablingWhileARecordingIsFed) {
 
 TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByTheRealLibrary) {
     RealDecoderLib real(QStringLiteral(ALEDECODER_SO));
-    setDecoderLib(&real);
-    appSettings().prefsEndOfTxDeadTime = 4;
-    appSettings().prefsNumThreads = 2;
+    // The window goes before the library it was made with, however the test ends.
+    struct WindowFirst {
+        ~WindowFirst() { Window1::destroyInstance(); }
+    } windowFirst;
+    settings.prefsEndOfTxDeadTime = 4;
+    settings.prefsNumThreads = 2;
 
     alegen::SceneSpec scene;
     scene.sampleRate = 48000;
@@ -326,7 +328,6 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
     w.CheckBoxUSB()->click();
     EXPECT_FALSE(w.SearchParamLabel()->text().contains(QStringLiteral("USB")));
     EXPECT_TRUE(w.SearchParamLabel()->text().endsWith(band)) << w.SearchParamLabel()->text().toStdString();
-    setDecoderLib(&fake);
 }
 
 } // namespace
@@ -339,7 +340,7 @@ TEST_F(MainWindowTest, TheDirectoryWatcherCommandsReachTheWatcher) {
     Window1 &w = open();
     dialogs.folderAnswers.push_back(dir.path());
     choose("FileSetDirectoryToMonitorForNewIQFiles");
-    EXPECT_EQ(QFileInfo(appSettings().prefsIqMonitorDirectory), QFileInfo(dir.path()));
+    EXPECT_EQ(QFileInfo(settings.prefsIqMonitorDirectory), QFileInfo(dir.path()));
     choose("FileMonitorIQFileDirectory");
     EXPECT_TRUE(w.directoryWatcher().checkingForNewFiles());
     EXPECT_TRUE(item("FileMonitorIQFileDirectory")->hasCheckMark());

@@ -32,7 +32,7 @@ class DecodesTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        appSettings().prefsEndOfTxDeadTime = 4;
+        settings.prefsEndOfTxDeadTime = 4;
     }
     void feed(const QStringList &lines, const QString &name = QStringLiteral("replay.txt")) {
         dialogs.openFileAnswers.push_back({writeFile(dir, name, replayText(kChannels, lines).toUtf8())});
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(DecodesTest, TheLogHoldsExactlyTheDecodeAndMessageLinesShownWhileItIsOpen) {
-    appSettings().prefsParseAleWordsOnly = true; // the replay shows raw lines anyway
+    settings.prefsParseAleWordsOnly = true; // the replay shows raw lines anyway
     Window1 &w = open();
     feed(callLines(kStart - 100)); // before the log: never written later
     const QString logPath = writeFile(dir, QStringLiteral("log.txt"), "earlier\n");
@@ -86,7 +86,7 @@ TEST_F(DecodesTest, AFailedLogWriteIsReportedOnceAndEndsTheLog) {
 }
 
 TEST_F(DecodesTest, LogFilesThatWillNotOpenAndTheAutomaticLog) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsAutoLog = true;
     s.prefsAutoLoggingFilePath = dir.path(); // a folder: will not open
     Window1 &w = open();
@@ -135,7 +135,7 @@ TEST_F(DecodesTest, LogFilesThatWillNotOpenAndTheAutomaticLog) {
 TEST_F(DecodesTest, RecordingsAreKeptWhileALogThatWasAskedForHasFailed) {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsDeleteAfterProcessing = true;
     s.prefsAutoLog = true;
     s.prefsAutoLoggingFilePath = dir.filePath(QStringLiteral("no such folder/log.txt"));
@@ -236,7 +236,7 @@ TEST_F(DecodesTest, ClearDecodesEmptiesTheAreaAndClearParsersDropsPendingCalls) 
 }
 
 TEST_F(DecodesTest, TextAppearanceFollowsTheSettingsAndTheFontAndSizeItems) {
-    Settings &s = appSettings();
+    Settings &s = settings;
     s.prefsTextColor = Rgb{200, 10, 20};
     s.prefsBackgroundColor = Rgb{0, 0, 40};
     s.prefsTextSize = 14;
@@ -287,14 +287,14 @@ TEST_F(DecodesTest, TextAppearanceFollowsTheSettingsAndTheFontAndSizeItems) {
 
 TEST_F(DecodesTest, AutoScrollTogglesTheCheckMarkAndTheSetting) {
     Window1 &w = open();
-    const bool start = appSettings().prefsAutoScrollMessagesWindows;
+    const bool start = settings.prefsAutoScrollMessagesWindows;
     EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), start);
     w.ToggleAutoScrollMessages();
     EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), !start);
-    EXPECT_EQ(appSettings().prefsAutoScrollMessagesWindows, !start);
+    EXPECT_EQ(settings.prefsAutoScrollMessagesWindows, !start);
     w.ToggleAutoScrollMessages();
     EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), start);
-    EXPECT_EQ(appSettings().prefsAutoScrollMessagesWindows, start);
+    EXPECT_EQ(settings.prefsAutoScrollMessagesWindows, start);
 }
 
 } // namespace
