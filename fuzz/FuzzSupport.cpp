@@ -32,7 +32,6 @@ void setUpProcess(int *argc, char ***argv) {
     new QCoreApplication(*argc, *argv);
     QDir().mkpath(g_home->filePath(QStringLiteral("files")));
     g_dialogs = new ale::FakeDialogs();
-    ale::setDialogs(g_dialogs);
 }
 
 ale::Dialogs &fakeDialogs() { return *g_dialogs; }

@@ -3,8 +3,6 @@
 
 #include "callsigns/CallsignsClass.h"
 #include "config/Settings.h"
-#include "core/DecodeArea.h"
-#include "core/Dialogs.h"
 
 namespace {
 
@@ -15,12 +13,12 @@ const char *const kMessages[] = {"TO ABC | TIS XYZ", "TWAS K4Q", "TO ABC@@@ | TO
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
-    ale::Settings &s = ale::appSettings();
+    ale::Settings s;
     s.prefsLookupCallsigns = in.pick(0, 3);
     s.prefsMsgDisplayFormat = in.pick(0, 5);
     s.prefsDisplayInfoInDecodeArea = in.byte() & 1;
     const QString message = QString::fromLatin1(in.oneOf(kMessages));
-    ale::CallsignsClass store(s, ale::programDialogs(), ale::programDecodeArea());
+    ale::CallsignsClass store(s, fuzz::fakeDialogs(), fuzz::nullDecodeArea());
     store.ClearCallsigns();
     store.ReadFromFile(fuzz::writeFile(QStringLiteral("callsigns.txt"), in.rest()));
     store.DescribeCallsigns(message);

@@ -24,7 +24,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
-    ale::Settings &s = ale::appSettings();
+    ale::Settings s;
     s.prefsEndOfTxDeadTime = in.pick(-1, 30);
     s.prefsReqMinNumberOfWords = in.pick(-1, 6);
     s.prefsMsgDisplayFormat = in.pick(0, 5);
@@ -34,10 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.prefsRejectIncompleteMessages = in.byte() & 1;
 
     Host host;
-    ale::setDecodeArea(&host);
-    ale::DecodeIntake intake(host, ale::appSettings(), ale::programDecodeArea());
+    ale::DecodeIntake intake(host, s, host);
     ale::DecodeReplay replay(intake, s, host, [](const ale::FrequencyList &) {});
     replay.run(fuzz::writeFile(QStringLiteral("decodes.txt"), in.rest()));
-    ale::setDecodeArea(nullptr);
     return 0;
 }
