@@ -3,7 +3,6 @@
 #include "PipelineTestSupport.h"
 #include "callsigns/CallsignsClass.h"
 #include "pipeline/CallsignLookup.h"
-#include "tests/support/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,9 @@ namespace ale {
 namespace {
 
 TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
-    test::SettingsGuard guard;
-    Settings &s = appSettings();
-    s = Settings{};
+    Settings s;
     s.prefsEndOfTxDeadTime = 4;
-    ScopedFakeDialogs dialogs;
+    FakeDialogs dialogs;
     test::Events events;
     test::FakeWindow window(events);
     DecodeIntake intake(window, s, window);
@@ -26,7 +23,7 @@ TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("CALLSIGN_FILE\tsample\nABC\tHarbour Control\tChannel 16\n");
     out.close();
-    CallsignsClass store(appSettings(), programDialogs(), programDecodeArea());
+    CallsignsClass store(s, dialogs, window);
     store.ClearCallsigns();
     store.ReadFromFile(file);
 
