@@ -212,6 +212,21 @@ TEST(DemodScenes, WeakCallsAtMinusEightDecibels) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
+// A 0 dB call whose tones lie 1.75 kHz clear of a +40 dB call's: the strong
+// call's leakage lifts the weak call's bins, the nearest most, yet every word
+// of both calls is found, each on its own channel only.
+TEST(DemodScenes, WeakCallBesideAStrongOne) {
+    alegen::SceneSpec setup = sceneSpec(48000, 7100000, 5);
+    setup.seed = 4040;
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7096000), 7096000, 0.2, shortCall("LOUD", "STN", 6), 40, -20));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7099500), 7099500, 0.5, shortCall("WEAK", "ONE", 2), 0, -40));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
+}
+
 struct SettingsCase {
     int64_t windowType;
     int64_t toneType;

@@ -300,7 +300,7 @@ TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheBlockLevel) {
         return noise(rng) + (on ? 100.0f : 0.0f);
     });
     for (int j = 64; j < 72; ++j)
-        EXPECT_EQ(floor.scale()[j], floor.scale()[80]) << j; // same block of bins
+        EXPECT_EQ(floor.scale()[j], floor.scale()[79]) << j; // same block of bins
     EXPECT_NEAR(floor.scale()[80], 1.0f, 0.15f);
 }
 
@@ -403,6 +403,14 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
         EXPECT_EQ(acceptsRelaxed(c), t.relaxed);
         EXPECT_EQ(acceptsAlone(c), t.alone);
     }
+    // Empty tones filled by a strong call's steady leakage, not by noise: their
+    // small spread lifts the tone fit over a poor contrast.
+    WordCandidate leaked =
+        candidate({"", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 2.6f, false, false, false});
+    EXPECT_FALSE(acceptsRelaxed(leaked));
+    leaked.spreadContrast = 4.0f;
+    EXPECT_TRUE(acceptsStrict(leaked));
+    EXPECT_TRUE(acceptsRelaxed(leaked));
     for (int preamble : {codec::THRU, codec::TO, codec::TWAS, codec::FROM, codec::TIS}) {
         SCOPED_TRACE(preamble);
         for (const char *chars : {"K9@", "K9a", "K 9"}) {

@@ -55,7 +55,7 @@ struct Options {
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
-    bool verbose = false;  // print the wrong words of the sensitivity runs
+    bool verbose = false;  // print the missed and wrong words of the scenes
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
     std::string json;      // write the figures to this file as JSON
@@ -295,7 +295,7 @@ Tally decodeAndMatch(const alegen::SceneSpec &setup, const std::vector<double> &
     params.windowType = windowType;
     const auto words = decodeScene(gen, params, pf, toneType);
     const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
-    if (gVerbose && m.wrong > 0)
+    if (gVerbose && (m.wrong > 0 || m.missed > 0))
         std::fprintf(stderr, "-- %s:\n%s", what.c_str(), m.report.c_str());
     return {int(gen.truth().size()), m.found, m.wrong, setup.seconds};
 }

@@ -11,9 +11,11 @@
 // raise it), a tenth of the way per step; it doubles per step while every
 // frame lies above the clip and drops at once when the bin goes quiet. The
 // level is the bin's own floor where that lies clearly above its block's (the
-// lower quartile of 32 neighbouring floors, renewed every fourth step), else
-// the block's: estimation noise and a call's uneven use of its tones then do
-// not tilt the tones against each other. Steps overlap: the frames
+// lower quartile of 16 neighbouring floors, 1 kHz on the finer grids, renewed
+// every fourth step), else the block's: estimation noise and a call's uneven
+// use of its tones then do not tilt the tones against each other, while the
+// level still follows the slope that a strong call's leakage puts across a
+// weak call's tones nearby. Steps overlap: the frames
 // transformed in one step are divided by the levels of the steps before,
 // while they are updated from the frames of the previous step (three sets in
 // rotation: the one those rows were divided by, the current one, the next).
@@ -42,7 +44,7 @@ public:
     std::size_t bytes() const;
 
 private:
-    static constexpr std::size_t kBlockBins = 32;
+    static constexpr std::size_t kBlockBins = 16;
     static constexpr int64_t kBlockEvery = 4; // steps between new block levels
     struct Slot {
         std::vector<float> floor; // 0: not yet known

@@ -1,6 +1,8 @@
 #include "demod/WordSearch.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -51,6 +53,12 @@ constexpr float kTextContrast = 3.6f;
 constexpr int kAloneSplitVotes = 6;
 constexpr float kAloneContrast = 8.0f;
 
+// The tone fit: the contrast, or where a steady interferer rather than noise
+// fills the empty tones (a strong call's leakage), the contrast against their spread.
+float toneFit(const WordCandidate &c) {
+    return c.contrast > c.spreadContrast ? c.contrast : c.spreadContrast;
+}
+
 float maxDiscrepancy(const codec::WordDecision &d) {
     return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
 }
@@ -60,7 +68,7 @@ float maxDiscrepancy(const codec::WordDecision &d) {
 bool confident(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return d.margin[0] >= kMinMargin && d.margin[1] >= kMinMargin &&
-           (codec::allInBasic38(d.chars) || c.contrast >= kTextContrast);
+           (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
 }
 
 // Both Golay halves of the hard 2-of-3 vote decode: the cheap gate in front of
@@ -102,7 +110,7 @@ int splitVotes(const uint64_t (&bits)[3]) { return std::popcount(splitVoteMask(b
 
 bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || c.contrast < kStrictContrast || !addressCharacters(d) || !confident(c))
+    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c))
         return false;
     if (c.contrast >= kWeakContrast)
         return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes;
@@ -112,7 +120,7 @@ bool acceptsStrict(const WordCandidate &c) {
 
 bool acceptsRelaxed(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || c.contrast < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
+    if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
         return false;
     if (c.contrast >= kWeakContrast)
         return d.maxCorrections() <= 3 && d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()];
@@ -123,7 +131,7 @@ bool acceptsRelaxed(const WordCandidate &c) {
 bool acceptsAlone(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
-           c.contrast >= kAloneContrast;
+           toneFit(c) >= kAloneContrast;
 }
 
 bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const {
@@ -150,16 +158,27 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     const auto tones = codec::wordTones(c.decision.word);
     double expected = 0.0;
     double total = 0.0;
+    double totalSquares = 0.0;
+    double expectedSquares = 0.0;
     for (int s = 0; s < kWordSymbols; ++s) {
-        expected += raw[s * kTones + tones[size_t(s)]];
-        for (int n = 0; n < kTones; ++n)
+        const double e = raw[s * kTones + tones[size_t(s)]];
+        expected += e;
+        expectedSquares += e * e;
+        for (int n = 0; n < kTones; ++n) {
             total += raw[s * kTones + n];
+            totalSquares += double(raw[s * kTones + n]) * raw[s * kTones + n];
+        }
     }
+    constexpr double kOthers = kWordSymbols * (kTones - 1);
     const double others = total - expected;
     const double meanExpected = expected / kWordSymbols;
-    const double meanOthers = others / (kWordSymbols * (kTones - 1));
+    const double meanOthers = others / kOthers;
+    const double spreadOthers =
+        std::sqrt(std::max((totalSquares - expectedSquares) / kOthers - meanOthers * meanOthers, 0.0));
     c.score = float(meanExpected - meanOthers);
     c.contrast = meanOthers > 0.0 ? float(meanExpected / meanOthers) : (meanExpected > 0.0 ? 1e9f : 0.0f);
+    c.spreadContrast = spreadOthers > 0.0 ? float(1.0 + (meanExpected - meanOthers) / spreadOthers)
+                                          : (meanExpected > meanOthers ? 1e9f : 0.0f);
     c.toneOffsetHz = measureOffset(d, c, meanOthers);
     return true;
 }

@@ -29,7 +29,9 @@
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
 // symbol with that of the seven tones that should then be empty: noise that
-// happens to pass the Golay test fits poorly.
+// happens to pass the Golay test fits poorly. Where a strong call's leakage
+// rather than noise fills the empty tones, their spread is small, and the fit
+// is measured against that spread instead.
 
 #include <cstdint>
 #include <vector>
@@ -50,8 +52,12 @@ struct WordCandidate {
     int64_t endTick = 0;     // frame of the word's last symbol
     int64_t decidedTick = 0; // frame at which the detector reported it
     codec::WordDecision decision;
-    float score = 0;        // mean energy of the word's tones minus mean of the empty ones
-    float contrast = 0;     // ratio of the two means
+    float score = 0;    // mean energy of the word's tones minus mean of the empty ones
+    float contrast = 0; // ratio of the two means
+    // 1 + the difference of the two means over the spread of the empty tones'
+    // energies: on noise (spread = mean) the same as contrast; higher where a
+    // steady interferer, not noise, fills the empty tones.
+    float spreadContrast = 0;
     float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
