@@ -6,11 +6,11 @@
 
 #include "app/App.h"
 #include "app/QuitSignals.h"
-#include "core/Dialogs.h"
 #include "core/GuardedApplication.h"
 #include "core/QtDialogs.h"
 #include "program/CommandLine.h"
 #include "program/Program.h"
+#include "program/ProgramServices.h"
 
 int main(int argc, char **argv) {
     // --help and --version need no display; the rest of the command line is

@@ -96,8 +96,4 @@ struct Settings {
     friend bool operator==(const Settings &, const Settings &) = default;
 };
 
-// The one settings record of the running program. Tests may assign fields
-// directly (and restore them afterwards), or reset it with `= Settings{}`.
-Settings &appSettings();
-
 } // namespace ale

@@ -57,30 +57,4 @@ public:
     virtual void openUrl(const QString &url) = 0;
 };
 
-// The program-wide instance; set once at start (the Qt dialogs) or by a test.
-Dialogs &dialogs();
-void setDialogs(Dialogs *instance);
-// The installed instance, or nullptr when none is.
-Dialogs *installedDialogs();
-// Shows every dialog through the instance installed at that moment, so an
-// object handed it follows a later change (a test's fake, the unattended
-// dialogs of the quit path).
-Dialogs &programDialogs();
-
-// Dialogs of kind D installed for a scope; the previous ones come back at its end.
-template <class D>
-class ScopedDialogs : public D {
-public:
-    template <class... Args>
-    explicit ScopedDialogs(Args &&...args) : D(std::forward<Args>(args)...), previous_(installedDialogs()) {
-        setDialogs(this);
-    }
-    ~ScopedDialogs() override { setDialogs(previous_); }
-    ScopedDialogs(const ScopedDialogs &) = delete;
-    ScopedDialogs &operator=(const ScopedDialogs &) = delete;
-
-private:
-    Dialogs *previous_ = nullptr;
-};
-
 } // namespace ale

@@ -43,7 +43,4 @@ private:
                        ExistingFile existing);
 };
 
-// Installs a fake for the lifetime of a test scope and restores the previous one.
-class ScopedFakeDialogs : public ScopedDialogs<FakeDialogs> {};
-
 } // namespace ale

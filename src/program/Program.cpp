@@ -9,7 +9,7 @@
 #include "menus/ApplicationMenuHandlers.h"
 #include "menus/MainMenuBar.h"
 #include "pipeline/CallsignLookup.h"
-#include "pipeline/decoderlib/DecoderLib.h"
+#include "program/ProgramServices.h"
 #include "queue/WindowIqFilesToProcess.h"
 #include "search/editor/WindowSearchParameters.h"
 #include "settings/WindowPreferences.h"

@@ -7,8 +7,8 @@
 // driver.
 
 #include "config/Settings.h"
-#include "core/FakeDialogs.h"
 #include "program/Program.h"
+#include "program/ProgramServices.h"
 
 #include <QString>
 #include <QStringList>

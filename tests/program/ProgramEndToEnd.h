@@ -8,9 +8,9 @@
 
 #include "app/PrefsFile.h"
 #include "mainwindow/Window1.h"
-#include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "program/ProgramDriver.h"
+#include "program/ProgramServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "app/App.h"
 #include "app/PrefsFile.h"
 #include "app/QuitSignals.h"
-#include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "program/ProgramDriver.h"
+#include "program/ProgramServices.h"
 #include "tests/support/BlockedPrefsFolder.h"
 
 #include <QApplication>

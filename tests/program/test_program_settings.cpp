@@ -10,9 +10,9 @@
 #include "mainwindow/Window1.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuItem.h"
-#include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "program/ProgramDriver.h"
+#include "program/ProgramServices.h"
 #include "settings/WindowPreferences.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 
 #include "app/PrefsFile.h"
 #include "mainwindow/Window1.h"
-#include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "program/ProgramDriver.h"
+#include "program/ProgramServices.h"
 #include "queue/DirectoryWatcher.h"
 #include "queue/OpenForWriting.h"
 

@@ -17,7 +17,7 @@
 #include "core/NumberText.h"
 #include "pipeline/PipelineHost.h"
 #include "pipeline/ProcessingPipeline.h"
-#include "pipeline/decoderlib/DecoderLib.h"
+#include "pipeline/decoderlib/RealDecoderLib.h"
 #include "queue/RecordingQueue.h"
 #include "search/SearchParametersClass.h"
 
@@ -153,23 +153,21 @@ int main(int argc, char **argv) {
     }
 
     ConsoleDialogs dialogs;
-    setDialogs(&dialogs);
     ConsoleDecodeArea area;
-    setDecodeArea(&area);
-    appSettings() = firstRunSettings(callsignFolderDefault());
-    appSettings().prefsParseAleWordsOnly = true;
-    appSettings().prefsDisplayInfoInDecodeArea = false;
-    appSettings().prefsDeleteAfterProcessing = false;
+    Settings settings = firstRunSettings(callsignFolderDefault());
+    settings.prefsParseAleWordsOnly = true;
+    settings.prefsDisplayInfoInDecodeArea = false;
+    settings.prefsDeleteAfterProcessing = false;
 
     try {
-        decoderLib().ale_harrow_settings(1, 0, appSettings().prefsFftToneType);
-        decoderLib().ale_harrow_init(options->threads, 0, 0);
+        RealDecoderLib library;
+        library.ale_harrow_settings(1, 0, settings.prefsFftToneType);
+        library.ale_harrow_init(options->threads, 0, 0);
 
         ConsoleHost host;
-        RecordingQueue queue(appSettings(), programDialogs(), programDecodeArea());
-        DecodeIntake intake(host, appSettings(), programDecodeArea());
-        ProcessingPipeline pipeline(host, queue, intake, appSettings(), programDialogs(), programDecoderLib(),
-                                    programDecodeArea());
+        RecordingQueue queue(settings, dialogs, area);
+        DecodeIntake intake(host, settings, area);
+        ProcessingPipeline pipeline(host, queue, intake, settings, dialogs, library, area);
         const SearchParametersClass params = searchParameters(*options);
         pipeline.setSearchParameters(&params);
         pipeline.setDecodeLineObserver(printDecodeLine);
@@ -186,7 +184,7 @@ int main(int argc, char **argv) {
         // busy ticks at the program's pace, and a harness ticking faster would
         // take a slow block for a hung library and start the recording again.
         while (host.feedTimerRunMode() == kTimerMultiple) {
-            while (decoderLib().IsReadDataThreadFinished() != 1)
+            while (library.IsReadDataThreadFinished() != 1)
                 QThread::usleep(500);
             pipeline.TimerDataFeed_Action();
         }

@@ -27,9 +27,9 @@
 #include "app/PrefsFile.h"
 #include "config/Settings.h"
 #include "mainwindow/Window1.h"
-#include "pipeline/decoderlib/DecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "program/ProgramDriver.h"
+#include "program/ProgramServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -24,12 +24,4 @@ public:
     virtual int64_t ale_hrw_file_done(int64_t reserved) = 0;
 };
 
-// The process-wide decoder library: the one set by setDecoderLib, else the
-// real library (loaded on first use).
-DecoderLib &decoderLib();
-// Makes lib the process-wide decoder library (not owned); nullptr restores the real one.
-void setDecoderLib(DecoderLib *lib);
-// Calls whichever library is process-wide at the moment of each call.
-DecoderLib &programDecoderLib();
-
 } // namespace ale

@@ -129,16 +129,6 @@ TEST(DecoderLibLoader, LoadsTheRealLibraryNamedByTheEnvironmentAndRunsARecording
     EXPECT_EQ(lib.IsReadDataThreadFinished(), 1);
 }
 
-TEST(DecoderLibAccessor, ServesTheSetInstanceElseTheRealLibrary) {
-    FakeDecoderLib fake;
-    setDecoderLib(&fake);
-    EXPECT_EQ(&decoderLib(), &fake);
-    decoderLib().ale_hrw_file_done(0);
-    EXPECT_EQ(fake.count("ale_hrw_file_done"), 1);
-    setDecoderLib(nullptr);
-    EXPECT_NE(dynamic_cast<RealDecoderLib *>(&decoderLib()), nullptr);
-}
-
 TEST(FakeDecoderLib, RecordsCallsAndAnswersFromItsScript) {
     FakeDecoderLib fake;
     fake.readyAnswers = {0, 0};

@@ -128,11 +128,12 @@ protected:
 
     // The channels a recording of 7,099 to 7,102 kHz would be given now.
     std::vector<double> nextChannels() const {
-        const FrequencyList list = MakeFrequencyList(active_, 7'099'000, 7'102'000, programDecodeArea());
+        const FrequencyList list = MakeFrequencyList(active_, 7'099'000, 7'102'000, listLines_);
         return {list.entries().begin(), list.entries().end()};
     }
 
     Settings settings_;
+    mutable RecordingDecodeArea listLines_;
     FakeDialogs dialogs_;
     SearchParametersClass active_;
     QTemporaryDir dir_;
@@ -198,7 +199,6 @@ TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
 }
 
 TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsGiven) {
-    const Settings global = appSettings();
     WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_);
     // Nothing saved yet: the window's own frame is remembered.
     EXPECT_EQ(settings_.searchParamSavedWidth, first->width());
@@ -216,8 +216,6 @@ TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsG
     ASSERT_TRUE((*second->menuHandlers().find(QStringLiteral("FileSetAsDefaultParameters")))());
     EXPECT_EQ(saved.prefsDefaultParametersFile, QDir::toNativeSeparators(path()));
     EXPECT_TRUE(settings_.prefsDefaultParametersFile.isEmpty());
-    EXPECT_EQ(appSettings().prefsDefaultParametersFile, global.prefsDefaultParametersFile);
-    EXPECT_EQ(appSettings().searchParamSavedWidth, global.searchParamSavedWidth);
     delete second; // before the settings it was given
 }
 
