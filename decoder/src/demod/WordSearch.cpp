@@ -276,12 +276,15 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     bank.nextEvent[size_t(index)] = s.lockedEnd >= 0 ? s.lockedEnd + kWordTicks + 1 : INT64_MAX;
 }
 
-void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const {
+void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
+                            int split) const {
     DetectorState &s = bank.states[size_t(index)];
     // Until the held word's follower is due, a better fitting strict word
     // replaces it: inside a repeated word, a window off the word grid may
-    // decode first, and the grid that fits best is the true one.
-    if (s.hasHeld && tick > s.held.endTick + kWordTicks - 3)
+    // decode first, and the grid that fits best is the true one (and splits
+    // fewer votes, which spares the full decision of the others).
+    if (s.hasHeld && tick > s.held.endTick + 2 &&
+        (tick > s.held.endTick + kWordTicks - 3 || split >= s.held.decision.nonUnanimous))
         return;
     WordCandidate c;
     if (!evaluate(index, d, tick, c) || !acceptsStrict(c))
@@ -425,8 +428,9 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
                 onEvent(int32_t(i), detectors[i], bank, t, out);
             uint64_t bits[3];
             bank.history(size_t(t % kTicksPerSymbol), i, bits);
-            if (!bank.locked[i] && splitVotes(bits) <= kCandidateSplitVotes && hardVoteDecodes(bits))
-                tryAcquire(int32_t(i), detectors[i], bank, t);
+            const int split = splitVotes(bits);
+            if (!bank.locked[i] && split <= kCandidateSplitVotes && hardVoteDecodes(bits))
+                tryAcquire(int32_t(i), detectors[i], bank, t, split);
         }
     }
 }

@@ -136,7 +136,7 @@ private:
     void emit(DetectorState &s, const WordCandidate &c, int64_t tick, std::vector<WordCandidate> &out) const;
     void onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
                  std::vector<WordCandidate> &out) const;
-    void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick) const;
+    void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split) const;
 
     float measureOffset(const Detector &d, const WordCandidate &c, double noise) const;
 
