@@ -348,6 +348,7 @@ struct AcceptanceCase {
 WordCandidate candidate(const AcceptanceCase &t) {
     WordCandidate c;
     c.decision.ok = true;
+    c.decision.soft = true;
     c.decision.preamble = t.preamble;
     for (int i = 0; i < 3; ++i)
         c.decision.chars[i] = uint8_t(t.chars[i]);
@@ -403,6 +404,13 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
         EXPECT_EQ(acceptsRelaxed(c), t.relaxed);
         EXPECT_EQ(acceptsAlone(c), t.alone);
     }
+    // Hard decisions (the "Closest" tone type) keep hard decoding's rules at any contrast.
+    WordCandidate hard = candidate({"", codec::TO, "ABC", {0, 3}, 3, kClear, 22, 4, false, false, false});
+    EXPECT_FALSE(acceptsRelaxed(hard));
+    hard.decision.soft = false;
+    EXPECT_TRUE(acceptsRelaxed(hard));
+    hard.decision.nonUnanimous = 23;
+    EXPECT_FALSE(acceptsRelaxed(hard));
     // Empty tones filled by a strong call's steady leakage, not by noise: their
     // small spread lifts the tone fit over a poor contrast.
     WordCandidate leaked =

@@ -113,6 +113,7 @@ WordDecision finishSoft(const BitTally &tally) {
         halves[half][i] = half == 1 && i >= 12 ? -v : v;
     }
     WordDecision d;
+    d.soft = true;
     d.nonUnanimous = countNonUnanimous(tally);
     GolaySoftDecoded h[2];
     for (int k = 0; k < 2; ++k) {

@@ -32,6 +32,7 @@ struct WordDecision {
     int nonUnanimous = 0;  // 0..48, hard per-symbol decisions
     float reliability = 0; // soft only, 0..1: 1 when every symbol's energy is in one tone; 0 for hard
     bool ok = false;       // both halves decoded
+    bool soft = false;     // decided from soft metrics (decideSoft, decideMetrics)
 
     int maxCorrections() const { return corrections[0] > corrections[1] ? corrections[0] : corrections[1]; }
 };

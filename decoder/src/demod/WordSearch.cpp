@@ -36,12 +36,13 @@ constexpr float kRelaxedContrast = 3.0f;
 // Bits overruled in both halves together: beyond this even a weak word is more
 // likely a wrong codeword (fading symbols make overruled bits look light).
 constexpr int kMaxWeakCorrections = 7;
-// A strong word must decode within hard decoding's reach: one needing more is
-// not an ALE word on this detector's grid (a neighbour's tones lying in some of
-// its bins, whose few strong symbols make the overruled bits look light).
-// Strict: at most one correction per half and few split votes; relaxed: split
-// votes allowed for at most 1, 2 and 3 corrections (a word with four or more
-// bit errors is miscorrected with three, and many split votes go with many errors).
+// A strong word, and any word of the hard-decision tone type, must decode
+// within hard decoding's reach: a strong one needing more is not an ALE word on
+// this detector's grid (a neighbour's tones lying in some of its bins, whose
+// few strong symbols make the overruled bits look light). Strict: at most one
+// correction per half and few split votes; relaxed: split votes allowed for at
+// most 1, 2 and 3 corrections (a word with four or more bit errors is
+// miscorrected with three, and many split votes go with many errors).
 constexpr int kStrongStrictSplitVotes = 25;
 constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
 // Near the sensitivity limit a word's soft decision is sometimes a wrong
@@ -112,7 +113,7 @@ bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c))
         return false;
-    if (c.contrast >= kWeakContrast)
+    if (c.contrast >= kWeakContrast || !d.soft)
         return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes;
     return maxDiscrepancy(d) <= kStrictDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
@@ -122,7 +123,7 @@ bool acceptsRelaxed(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
         return false;
-    if (c.contrast >= kWeakContrast)
+    if (c.contrast >= kWeakContrast || !d.soft)
         return d.maxCorrections() <= 3 && d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()];
     return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
