@@ -38,6 +38,13 @@ public:
 
 MainWindowDecodeArea g_mainWindowArea;
 
+// The search parameters editors write: the main window's, only while it
+// exists, so that an edit never makes a main window.
+SearchParametersClass *mainWindowSearchParameters() {
+    Window1 *window = Window1::existing();
+    return window ? window->theSearchParameters() : nullptr;
+}
+
 } // namespace
 
 void setProgramIdentity() {
@@ -61,17 +68,11 @@ Program::Program() : context_(std::make_unique<QObject>()) {
         startVersionCheck(versionServerHost(), productPageUrl(), appSettings(), programDialogs());
     };
     services.openSearchParametersWindow = [](const QString &path) {
-        openSearchParametersWindow(path, programDialogs(), appSettings());
+        openSearchParametersWindow(path, programDialogs(), appSettings(), mainWindowSearchParameters);
     };
     services.loadAndCloseSearchParameters = [](const QString &path) {
-        loadAndCloseSearchParameters(path, programDialogs(), appSettings());
+        loadAndCloseSearchParameters(path, programDialogs(), appSettings(), mainWindowSearchParameters);
     };
-    // Editors write the main window's search parameters only while it
-    // exists: an edit never makes a main window.
-    setActiveSearchParametersSource([]() -> SearchParametersClass * {
-        Window1 *window = Window1::existing();
-        return window ? window->theSearchParameters() : nullptr;
-    });
 
     MainMenuBar::instance();
     app_ = std::make_unique<App>(services, appSettings(), programDialogs(), programDecoderLib(),

@@ -10,11 +10,6 @@
 namespace ale {
 namespace {
 
-ActiveSearchParametersSource &source() {
-    static ActiveSearchParametersSource instance;
-    return instance;
-}
-
 const QString kUntitled = QStringLiteral("untitled.txt");
 
 DialogSpec saveChangesDialog() {
@@ -34,12 +29,6 @@ QString nativePath(const QString &path) {
 
 } // namespace
 
-void setActiveSearchParametersSource(ActiveSearchParametersSource instance) {
-    source() = std::move(instance);
-}
-
-SearchParametersClass *activeSearchParameters() { return source() ? source()() : nullptr; }
-
 ContextMenuPlan planContextMenu(int64_t x, int64_t y, const std::function<int64_t()> &rowAtPoint,
                                 int64_t rowCount) {
     if (x < 0 || y < 0)
@@ -51,7 +40,8 @@ ContextMenuPlan planContextMenu(int64_t x, int64_t y, const std::function<int64_
 bool isListRow(int64_t row, int64_t rowCount) { return row >= 0 && row < rowCount; }
 
 void SearchParametersEditorDocument::UpdateParameters() {
-    if (SearchParametersClass *record = activeSearchParameters())
+    SearchParametersClass *record = activeParameters_ ? activeParameters_() : nullptr;
+    if (record)
         ale::UpdateParameters(controls_.contents(), *record);
 }
 

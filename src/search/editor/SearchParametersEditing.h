@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace ale {
 
@@ -21,12 +22,10 @@ struct Settings;
 inline const QString kEditorListHeading = QStringLiteral("Lower (kHz) - Upper (kHz)");
 inline const QString kNewRowText = QStringLiteral("6000-7000");
 
-// Where editors find the main window's active search parameters
+// Where an editor finds the main window's active search parameters
 // (Window1.theSearchParameters). The source answers null while there are
-// none; it never makes a main window.
+// none; it never makes a main window. An empty source has none either.
 using ActiveSearchParametersSource = std::function<SearchParametersClass *()>;
-void setActiveSearchParametersSource(ActiveSearchParametersSource source);
-SearchParametersClass *activeSearchParameters();
 
 // What the document needs of its window: the check boxes and list rows.
 class SearchParametersControls {
@@ -59,11 +58,14 @@ ContextMenuPlan planContextMenu(int64_t x, int64_t y, const std::function<int64_
 bool isListRow(int64_t row, int64_t rowCount);
 
 // One editor's document. Its questions and messages go to `dialogs`; set
-// as default writes to `settings`. Both must outlive the document.
+// as default writes to `settings`; applying writes the search parameters
+// `activeParameters` answers. Dialogs and settings must outlive the document.
 class SearchParametersEditorDocument {
 public:
-    SearchParametersEditorDocument(SearchParametersControls &controls, Dialogs &dialogs, Settings &settings)
-        : controls_(controls), dialogs_(dialogs), settings_(settings) {}
+    SearchParametersEditorDocument(SearchParametersControls &controls, Dialogs &dialogs, Settings &settings,
+                                   ActiveSearchParametersSource activeParameters)
+        : controls_(controls), dialogs_(dialogs), settings_(settings),
+          activeParameters_(std::move(activeParameters)) {}
 
     // The file last loaded or saved; empty while the document has none.
     const QString &ourFile() const { return ourFile_; }
@@ -105,6 +107,7 @@ private:
     SearchParametersControls &controls_;
     Dialogs &dialogs_;
     Settings &settings_;
+    ActiveSearchParametersSource activeParameters_;
     QString ourFile_;
     bool dirty_ = false;
 };

@@ -85,25 +85,30 @@ void replaceRows(QTableWidget &list, const QStringList &rows) {
 
 // ---- creation ----
 
-WindowSearchParameters *WindowSearchParameters::create(Dialogs &dialogs, Settings &settings) {
-    auto *window = new WindowSearchParameters(dialogs, settings);
+WindowSearchParameters *WindowSearchParameters::create(Dialogs &dialogs, Settings &settings,
+                                                       ActiveSearchParametersSource activeParameters) {
+    auto *window = new WindowSearchParameters(dialogs, settings, std::move(activeParameters));
     window->Event_Open();
     window->show();
     return window;
 }
 
-void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings) {
-    WindowSearchParameters *window = WindowSearchParameters::create(dialogs, settings);
+void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings,
+                                ActiveSearchParametersSource activeParameters) {
+    WindowSearchParameters *window =
+        WindowSearchParameters::create(dialogs, settings, std::move(activeParameters));
     if (!path.isEmpty())
         window->LoadFile(path);
 }
 
-void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings) {
-    WindowSearchParameters::create(dialogs, settings)->LoadAndClose(path);
+void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings,
+                                  ActiveSearchParametersSource activeParameters) {
+    WindowSearchParameters::create(dialogs, settings, std::move(activeParameters))->LoadAndClose(path);
 }
 
-WindowSearchParameters::WindowSearchParameters(Dialogs &dialogs, Settings &settings)
-    : document_(*this, dialogs, settings) {
+WindowSearchParameters::WindowSearchParameters(Dialogs &dialogs, Settings &settings,
+                                               ActiveSearchParametersSource activeParameters)
+    : document_(*this, dialogs, settings, std::move(activeParameters)) {
     setObjectName(QStringLiteral("WindowSearchParameters"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();

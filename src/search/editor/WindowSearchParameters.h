@@ -32,8 +32,10 @@ class WindowSearchParameters : public QMainWindow, public MenuHandlerHost, priva
 public:
     // A new editor, built, opened at the saved editor frame and shown. Its
     // dialogs and settings (the saved frame, the default file) are the ones
-    // handed in, which must outlive it.
-    static WindowSearchParameters *create(Dialogs &dialogs, Settings &settings);
+    // handed in, which must outlive it; its edits go to the search parameters
+    // `activeParameters` answers.
+    static WindowSearchParameters *create(Dialogs &dialogs, Settings &settings,
+                                          ActiveSearchParametersSource activeParameters);
 
     ~WindowSearchParameters() override;
 
@@ -115,7 +117,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    WindowSearchParameters(Dialogs &dialogs, Settings &settings);
+    WindowSearchParameters(Dialogs &dialogs, Settings &settings,
+                           ActiveSearchParametersSource activeParameters);
     template <typename T>
     T *control(const char *name) const;
     void bindList(QTableWidget *list);
@@ -141,7 +144,9 @@ private:
 // The application object's two ways of making editors: a new one, showing
 // the file at path when one is given; and one that loads the file, applies
 // it and closes again.
-void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings);
-void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings);
+void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings,
+                                ActiveSearchParametersSource activeParameters);
+void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings,
+                                  ActiveSearchParametersSource activeParameters);
 
 } // namespace ale

@@ -33,10 +33,10 @@ SearchParametersDocument sample() {
 
 class EditorDocumentTest : public ::testing::Test {
 protected:
-    EditorDocumentTest() {
-        setActiveSearchParametersSource([this] { return &active_; });
+    // The source that answers the test's active search parameters.
+    ActiveSearchParametersSource active() {
+        return [this] { return &active_; };
     }
-    ~EditorDocumentTest() override { setActiveSearchParametersSource(nullptr); }
 
     QString path(const QString &name = QStringLiteral("params.txt")) const { return dir_.filePath(name); }
     static QByteArray readText(const QString &filePath) {
@@ -63,7 +63,7 @@ protected:
     FakeDialogs dialogs_;
     SearchParametersClass active_;
     FakeControls controls_;
-    SearchParametersEditorDocument document_{controls_, dialogs_, settings_};
+    SearchParametersEditorDocument document_{controls_, dialogs_, settings_, active()};
     QTemporaryDir dir_;
 };
 
@@ -90,7 +90,7 @@ TEST_F(EditorDocumentTest, SaveThenLoadIntoAnotherDocumentGivesTheSameControls) 
     active_ = SearchParametersClass{};
     FakeControls otherControls;
     otherControls.shown.includeRows = {QStringLiteral("1")};
-    SearchParametersEditorDocument other(otherControls, dialogs_, settings_);
+    SearchParametersEditorDocument other(otherControls, dialogs_, settings_, active());
     other.markEdited();
     EXPECT_EQ(other.LoadFile(path()), SearchFileLoad::Loaded);
     EXPECT_EQ(otherControls.shown, sample());
@@ -160,7 +160,7 @@ TEST_F(EditorDocumentTest, SaveChangesPromptAnswers) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeControls controls;
-        SearchParametersEditorDocument document(controls, dialogs_, settings_);
+        SearchParametersEditorDocument document(controls, dialogs_, settings_, active());
         const QString own = path(QStringLiteral("own.txt"));
         if (c.hasFile) {
             ASSERT_TRUE(document.SaveAsFile(own));
@@ -230,13 +230,13 @@ TEST_F(EditorDocumentTest, SetAsDefaultStoresOnlyAnExistingFile) {
 }
 
 TEST_F(EditorDocumentTest, WithoutActiveParametersApplyingChangesNothing) {
-    setActiveSearchParametersSource([] { return nullptr; });
+    SearchParametersEditorDocument document(controls_, dialogs_, settings_, [] { return nullptr; });
     controls_.shown = sample();
-    document_.UpdateParameters();
-    ASSERT_TRUE(document_.SaveAsFile(path()));
+    document.UpdateParameters();
+    ASSERT_TRUE(document.SaveAsFile(path()));
     EXPECT_TRUE(active_.includeFreq.empty());
-    setActiveSearchParametersSource(nullptr);
-    document_.UpdateParameters();
+    SearchParametersEditorDocument withoutSource(controls_, dialogs_, settings_, {});
+    withoutSource.UpdateParameters();
 }
 
 TEST(ContextMenuPlan, NegativePointsShowNoMenuAndOnlyRealRowsOfferDelete) {

@@ -34,14 +34,15 @@ namespace {
 
 class WindowSearchParametersTest : public ::testing::Test {
 protected:
-    WindowSearchParametersTest() {
-        MainMenuBar::instance();
-        setActiveSearchParametersSource([this] { return &active_; });
-    }
+    WindowSearchParametersTest() { MainMenuBar::instance(); }
     ~WindowSearchParametersTest() override {
         for (WindowSearchParameters *editor : editors())
             delete editor;
-        setActiveSearchParametersSource(nullptr);
+    }
+
+    // The source that answers the test's active search parameters.
+    ActiveSearchParametersSource active() {
+        return [this] { return &active_; };
     }
 
     static std::vector<WindowSearchParameters *> editors() {
@@ -140,7 +141,7 @@ protected:
 };
 
 TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
-    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_, active());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Search Parameters"));
     EXPECT_EQ(window->centralWidget()->size(), QSize(716, 410));
     const std::span<const ControlSpec> specs = searchParametersControls();
@@ -199,7 +200,7 @@ TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
 }
 
 TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsGiven) {
-    WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_, active());
     // Nothing saved yet: the window's own frame is remembered.
     EXPECT_EQ(settings_.searchParamSavedWidth, first->width());
     EXPECT_EQ(settings_.searchParamSavedHeight, first->height());
@@ -209,7 +210,7 @@ TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsG
     saved.searchParamSavedYPos = 50;
     saved.searchParamSavedWidth = 716;
     saved.searchParamSavedHeight = first->height() + 40;
-    WindowSearchParameters *second = WindowSearchParameters::create(dialogs_, saved);
+    WindowSearchParameters *second = WindowSearchParameters::create(dialogs_, saved, active());
     EXPECT_EQ(second->height(), first->height() + 40);
     dialogs_.saveFileAnswers.push_back(path());
     ASSERT_TRUE(choose(*second, QStringLiteral("FileSaveAs")));
@@ -221,7 +222,7 @@ TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsG
 
 TEST_F(WindowSearchParametersTest, BoxesAndTypedCellsApplyAtOnce) {
     active_.freqSteps[10] = true;
-    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_, active());
     window->CheckBoxUSB()->click();
     window->CheckBoxStep0()->click();
     EXPECT_TRUE(window->dirty());
@@ -262,7 +263,7 @@ TEST_F(WindowSearchParametersTest, BoxesAndTypedCellsApplyAtOnce) {
 }
 
 TEST_F(WindowSearchParametersTest, ContextMenuDeletesTheRowUnderThePointer) {
-    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_, active());
     QTableWidget *include = window->ListboxInclude();
     for (int i = 0; i < 5; ++i)
         chooseFromMenu(contextMenuAt(include, belowRows(include)), QStringLiteral("Add row"));
@@ -296,7 +297,7 @@ TEST_F(WindowSearchParametersTest, ContextMenuDeletesTheRowUnderThePointer) {
 }
 
 TEST_F(WindowSearchParametersTest, SaveAsThenSaveWriteTheFileAndEnableSave) {
-    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_, active());
     EXPECT_FALSE(choose(*window, QStringLiteral("FileSave")));
     window->CheckBoxLSB()->click();
     QTableWidget *include = window->ListboxInclude();
@@ -326,7 +327,7 @@ TEST_F(WindowSearchParametersTest, SaveAsThenSaveWriteTheFileAndEnableSave) {
 }
 
 TEST_F(WindowSearchParametersTest, ClosingAChangedEditorAsksAndFollowsTheAnswer) {
-    QPointer<WindowSearchParameters> window = WindowSearchParameters::create(dialogs_, settings_);
+    QPointer<WindowSearchParameters> window = WindowSearchParameters::create(dialogs_, settings_, active());
     dialogs_.saveFileAnswers.push_back(path());
     ASSERT_TRUE(choose(*window, QStringLiteral("FileSaveAs")));
     const QByteArray saved = readText(path());
@@ -345,7 +346,7 @@ TEST_F(WindowSearchParametersTest, ClosingAChangedEditorAsksAndFollowsTheAnswer)
     EXPECT_TRUE(active_.doUSB); // the edits already applied stay
 
     // "Save" to the document's own file, then the window closes.
-    window = WindowSearchParameters::create(dialogs_, settings_);
+    window = WindowSearchParameters::create(dialogs_, settings_, active());
     window->LoadFile(path());
     window->CheckBoxLSB()->click();
     dialogs_.choices.push_back(DialogChoice::Action);
@@ -355,14 +356,14 @@ TEST_F(WindowSearchParametersTest, ClosingAChangedEditorAsksAndFollowsTheAnswer)
     EXPECT_EQ(dialogs_.dialogSpecs.size(), 3);
 
     // An unchanged editor closes without a question.
-    window = WindowSearchParameters::create(dialogs_, settings_);
+    window = WindowSearchParameters::create(dialogs_, settings_, active());
     EXPECT_TRUE(window->close());
     EXPECT_EQ(dialogs_.dialogSpecs.size(), 3);
 }
 
 TEST_F(WindowSearchParametersTest, ASaveThatFailsKeepsTheEditorOpenWithItsChanges) {
     writeText(path(QStringLiteral("plain")), "not a folder");
-    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_, active());
     window->CheckBoxUSB()->click();
     dialogs_.choices.push_back(DialogChoice::Action);
     dialogs_.saveFileAnswers.push_back(path(QStringLiteral("plain/params.txt")));
@@ -376,7 +377,7 @@ TEST_F(WindowSearchParametersTest, ASaveThatFailsKeepsTheEditorOpenWithItsChange
 
 TEST_F(WindowSearchParametersTest, CreatedByTheApplicationsWays) {
     writeText(path(), "0\n1\n0\n0\n0\n0\n0\n1\n0\n0\n0\n0\n1\n7000-7200\n99999999999999999999999\n");
-    openSearchParametersWindow(path(), dialogs_, settings_);
+    openSearchParametersWindow(path(), dialogs_, settings_, active());
     ASSERT_EQ(editors().size(), 1u);
     WindowSearchParameters *window = editors().front();
     EXPECT_TRUE(window->isVisible());
@@ -391,21 +392,21 @@ TEST_F(WindowSearchParametersTest, CreatedByTheApplicationsWays) {
 
     // The default file is loaded, applied and its editor closed again.
     active_ = SearchParametersClass{};
-    loadAndCloseSearchParameters(path(), dialogs_, settings_);
+    loadAndCloseSearchParameters(path(), dialogs_, settings_, active());
     EXPECT_TRUE(editors().empty());
     EXPECT_EQ(active_.includesLowFreq, std::vector<int64_t>{7000});
 
     // One that cannot be read leaves the active search parameters alone.
     ASSERT_TRUE(QDir(path(QStringLiteral("folder.txt"))).mkpath(QStringLiteral(".")));
-    loadAndCloseSearchParameters(path(QStringLiteral("folder.txt")), dialogs_, settings_);
+    loadAndCloseSearchParameters(path(QStringLiteral("folder.txt")), dialogs_, settings_, active());
     EXPECT_TRUE(editors().empty());
     EXPECT_EQ(active_.includesLowFreq, std::vector<int64_t>{7000});
     EXPECT_TRUE(dialogs_.calls.isEmpty());
 }
 
 TEST_F(WindowSearchParametersTest, TwoEditorsKeepTheirOwnDocuments) {
-    WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_);
-    WindowSearchParameters *second = WindowSearchParameters::create(dialogs_, settings_);
+    WindowSearchParameters *first = WindowSearchParameters::create(dialogs_, settings_, active());
+    WindowSearchParameters *second = WindowSearchParameters::create(dialogs_, settings_, active());
     QTableWidget *firstInclude = first->ListboxInclude();
     chooseFromMenu(contextMenuAt(firstInclude, belowRows(firstInclude)), QStringLiteral("Add row"));
     first->CheckBoxLSB()->click();
