@@ -62,8 +62,10 @@ Program::Program() : context_(std::make_unique<QObject>()) {
     setDecodeArea(&g_mainWindowArea);
     services.Window1 = []() -> MainWindowAccess * { return &mainWindow(); };
     services.showWindowIqFilesToProcess = [] { showWindowIqFilesToProcess(appSettings()); };
-    services.showWindowPreferences = [] { showWindowPreferences(appSettings(), programDialogs()); };
-    setPreferencesActions({[this] { app_->Ale_Settings(); }, [] { mainWindow().OpenAutoLoggingFile(); }});
+    services.showWindowPreferences = [this] {
+        showWindowPreferences(appSettings(), programDialogs(),
+                              {[this] { app_->Ale_Settings(); }, [] { mainWindow().OpenAutoLoggingFile(); }});
+    };
     services.CheckForTheLatestVersion = [] {
         startVersionCheck(versionServerHost(), productPageUrl(), appSettings(), programDialogs());
     };

@@ -24,7 +24,6 @@ namespace ale {
 namespace {
 
 QPointer<WindowPreferences> g_window;
-PreferencesActions g_actions;
 
 // The numeric popups' rows.
 constexpr int kThreadRows = 20;
@@ -75,14 +74,13 @@ void showState(QWidget &widget, const ControlState &state) {
 
 } // namespace
 
-void setPreferencesActions(PreferencesActions actions) { g_actions = std::move(actions); }
-
 // ---- the accessor ----
 
-WindowPreferences *WindowPreferences::instance(Settings &settings, Dialogs &dialogs) {
+WindowPreferences *WindowPreferences::instance(Settings &settings, Dialogs &dialogs,
+                                               PreferencesActions actions) {
     if (g_window)
         return g_window;
-    std::unique_ptr<WindowPreferences> made(new WindowPreferences(settings, dialogs));
+    std::unique_ptr<WindowPreferences> made(new WindowPreferences(settings, dialogs, std::move(actions)));
     made->openControls();
     made->Event_Open();
     g_window = made.release();
@@ -91,8 +89,8 @@ WindowPreferences *WindowPreferences::instance(Settings &settings, Dialogs &dial
 
 WindowPreferences *WindowPreferences::openWindow() { return g_window; }
 
-WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs)
-    : settings_(settings), dialogs_(dialogs) {
+WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs, PreferencesActions actions)
+    : settings_(settings), dialogs_(dialogs), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("WindowPreferences"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -101,8 +99,8 @@ WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs)
 
 WindowPreferences::~WindowPreferences() = default;
 
-void showWindowPreferences(Settings &settings, Dialogs &dialogs) {
-    WindowPreferences *window = WindowPreferences::instance(settings, dialogs);
+void showWindowPreferences(Settings &settings, Dialogs &dialogs, PreferencesActions actions) {
+    WindowPreferences *window = WindowPreferences::instance(settings, dialogs, std::move(actions));
     window->show();
     window->raise();
     window->activateWindow();
@@ -348,8 +346,8 @@ bool WindowPreferences::Event_CancelClose() {
     Settings &s = settings_;
     for (const SettingBinding &binding : settingBindings())
         storeState(binding, stateOf(*boundControl(binding.control, binding.index)), s);
-    run(g_actions.Ale_Settings, "App.Ale_Settings");
-    run(g_actions.OpenAutoLoggingFile, "Window1.OpenAutoLoggingFile");
+    run(actions_.Ale_Settings, "App.Ale_Settings");
+    run(actions_.OpenAutoLoggingFile, "Window1.OpenAutoLoggingFile");
     return false;
 }
 

@@ -26,22 +26,21 @@ class Dialogs;
 struct ControlState;
 struct Settings;
 
-// What closing the window applies beyond the settings record; the program
-// sets them once, tests put in fakes. A missing one raises NilObject.
+// What closing the window applies beyond the settings record; the window is
+// handed them when it is built. A missing one raises NilObject.
 struct PreferencesActions {
     std::function<void()> Ale_Settings;        // pushes the decoder settings
     std::function<void()> OpenAutoLoggingFile; // reopens the automatic log
 };
-void setPreferencesActions(PreferencesActions actions);
 
 class WindowPreferences : public QWidget {
     Q_OBJECT
 public:
     // The single-instance accessor: the open settings window, or a new one,
-    // built and loaded, that edits settings and asks through dialogs (both
-    // outlive it). An exception while building or loading passes on and
-    // leaves no window.
-    static WindowPreferences *instance(Settings &settings, Dialogs &dialogs);
+    // built and loaded, that edits settings, asks through dialogs (both
+    // outlive it) and runs actions when it closes. An exception while
+    // building or loading passes on and leaves no window.
+    static WindowPreferences *instance(Settings &settings, Dialogs &dialogs, PreferencesActions actions);
     // The open settings window, or nullptr.
     static WindowPreferences *openWindow();
 
@@ -134,7 +133,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    WindowPreferences(Settings &settings, Dialogs &dialogs);
+    WindowPreferences(Settings &settings, Dialogs &dialogs, PreferencesActions actions);
     void buildBatch(int batch);
     void bindHandlers();
     void openControls();
@@ -145,11 +144,12 @@ private:
 
     Settings &settings_;
     Dialogs &dialogs_;
+    PreferencesActions actions_;
 };
 
 // "Settings...": shows the one settings window, built and loaded from settings
 // when none is open, and brings it to the front.
-void showWindowPreferences(Settings &settings, Dialogs &dialogs);
+void showWindowPreferences(Settings &settings, Dialogs &dialogs, PreferencesActions actions);
 // Closes the open settings window, storing its values; nothing when none is open.
 void closeWindowPreferences();
 

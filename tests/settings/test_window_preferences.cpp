@@ -69,13 +69,14 @@ protected:
     void SetUp() override {
         QFile::remove(prefsFilePath());
         AppServices services;
-        services.showWindowPreferences = [this] { showWindowPreferences(settings_, dialogs_); };
+        services.showWindowPreferences = [this] {
+            showWindowPreferences(settings_, dialogs_,
+                                  {[this] { app_->Ale_Settings(); }, [this] { ++logReopens_; }});
+        };
         app_ = std::make_unique<App>(services, settings_, dialogs_, lib_, area_);
-        setPreferencesActions({[this] { app_->Ale_Settings(); }, [this] { ++logReopens_; }});
     }
     void TearDown() override {
         delete WindowPreferences::openWindow();
-        setPreferencesActions({});
         app_.reset();
         QFile::remove(prefsFilePath());
     }
