@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     ale::installMessageBoxUncaughtHandler(ale::programDialogs());
 
     ale::Program program;
-    ale::routeQuitSignals(&program.app());
+    ale::routeQuitSignals(&program.application());
     program.start();
     return QApplication::exec();
 }

@@ -21,11 +21,6 @@
 #include <cstdio>
 
 namespace ale {
-namespace {
-
-App *g_app = nullptr;
-
-} // namespace
 
 QString FileType::dialogFilter() const {
     const qsizetype paren = name.indexOf(QLatin1Char('('));
@@ -34,8 +29,6 @@ QString FileType::dialogFilter() const {
            QStringLiteral(")");
 }
 
-App *app() { return g_app; }
-
 QString prefsNotWrittenText(const QString &why) {
     return QStringLiteral("The preferences file ") + QDir::toNativeSeparators(prefsFilePath()) +
            QStringLiteral(" could not be written; settings changed in this run are not kept. ") + why;
@@ -43,25 +36,18 @@ QString prefsNotWrittenText(const QString &why) {
 
 QString productPageUrl() { return QStringLiteral(ALE_PRODUCT_PAGE); }
 
-QString textFileFilter() {
-    const App *application = app();
-    if (application && !application->textType().extension.isEmpty())
-        return application->textType().dialogFilter();
-    return FileType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")}
-        .dialogFilter();
+FileType textFileType() {
+    return {QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")};
 }
+
+QString textFileFilter() { return textFileType().dialogFilter(); }
 
 App::App(AppServices services, Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
          DecodeArea &decodeArea, QObject *parent)
     : QObject(parent), services_(std::move(services)), settings_(settings), dialogs_(dialogs),
-      decoderLib_(decoderLib), decodeArea_(decodeArea) {
-    g_app = this;
-}
+      decoderLib_(decoderLib), decodeArea_(decodeArea) {}
 
-App::~App() {
-    if (g_app == this)
-        g_app = nullptr;
-}
+App::~App() = default;
 
 bool App::Event_Open() {
     // Every essential step either completes or the program stops with one
@@ -69,7 +55,7 @@ bool App::Event_Open() {
     // never stop start-up.
     try {
         decoderLib_.set_debug_build(1);
-        textType_ = {QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"), QStringLiteral("txt")};
+        textType_ = textFileType();
         wavType_ = {QStringLiteral("WAV File (*.wav)"), QStringLiteral("WAVE"), QStringLiteral("wav")};
         try {
             SleepDisableHandle_ = std::make_unique<KeepAwake>(QStringLiteral("Sync running"));

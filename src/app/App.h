@@ -131,17 +131,15 @@ private:
     bool prefsRead_ = false; // the settings came from the file (or its first-run values)
 };
 
-// The one application object (null before start-up created it).
-App *app();
-
 // The report of a preferences file that could not be written, ending in why.
 QString prefsNotWrittenText(const QString &why);
 
 // The address of the product web page; empty when none is configured.
 QString productPageUrl();
 
-// The file-dialog filter of App.textType; the text file type's filter also
-// before start-up has made it.
+// The text file type (App.textType once start-up has set it) and its
+// file-dialog filter.
+FileType textFileType();
 QString textFileFilter();
 
 // The About box: the long version and the notice, "OK", and "Visit Website"

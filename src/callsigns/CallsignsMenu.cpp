@@ -31,9 +31,8 @@ bool CallsignFileMenuClass::Event_Action() {
     return false;
 }
 
-CallsignsMenuController::CallsignsMenuController(std::function<MenuItem *()> menu,
-                                                 std::function<CallsignsClass *()> store, Settings &settings,
-                                                 Dialogs &dialogs, DecodeArea &decodeArea)
+CallsignsMenuController::CallsignsMenuController(std::function<MenuItem *()> menu, CallsignStoreSource store,
+                                                 Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea)
     : menu_(std::move(menu)), store_(std::move(store)), settings_(settings), dialogs_(dialogs),
       decodeArea_(decodeArea) {}
 

@@ -34,14 +34,18 @@ private:
     CallsignsMenuController &controller_;
 };
 
+// The callsign store, or null while it does not exist yet; an empty source
+// has none either.
+using CallsignStoreSource = std::function<CallsignsClass *()>;
+
 class CallsignsMenuController {
 public:
     // menu: the Callsigns menu (fixed items at 0..2); store: the callsign
     // store, which may not exist yet; settings: the callsign folder and the
     // remembered file; dialogs: choose the folder; decodeArea: where a
     // default folder is reported. The last three outlive the controller.
-    CallsignsMenuController(std::function<MenuItem *()> menu, std::function<CallsignsClass *()> store,
-                            Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea);
+    CallsignsMenuController(std::function<MenuItem *()> menu, CallsignStoreSource store, Settings &settings,
+                            Dialogs &dialogs, DecodeArea &decodeArea);
 
     // Scans the callsign folder, replaces the file items and loads the
     // remembered file when it is among them.
@@ -68,7 +72,7 @@ private:
     QString callsignFolderSetting() const;
 
     std::function<MenuItem *()> menu_;
-    std::function<CallsignsClass *()> store_;
+    CallsignStoreSource store_;
     Settings &settings_;
     Dialogs &dialogs_;
     DecodeArea &decodeArea_;

@@ -106,10 +106,11 @@ void removeAllChildren(MenuItem &menu) {
 
 // ---- the accessor ----
 
-Window1 &Window1::instance(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib) {
+Window1 &Window1::instance(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+                           CallsignStoreSource callsignStore) {
     if (g_window)
         return *g_window;
-    std::unique_ptr<Window1> made(new Window1(settings, dialogs, decoderLib));
+    std::unique_ptr<Window1> made(new Window1(settings, dialogs, decoderLib, std::move(callsignStore)));
     g_window = made.release();
     g_window->Event_Open();
     return *g_window;
@@ -119,11 +120,10 @@ Window1 *Window1::existing() { return g_window; }
 
 void Window1::destroyInstance() { delete g_window; }
 
-Window1::Window1(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib)
+Window1::Window1(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+                 CallsignStoreSource callsignStore)
     : settings_(settings), dialogs_(dialogs), decoderLib_(decoderLib), log_(*this),
-      callsignsMenu_([this] { return CallsignsMenu(); },
-                     []() -> CallsignsClass * { return app() ? app()->callsigns() : nullptr; }, settings,
-                     dialogs, *this) {
+      callsignsMenu_([this] { return CallsignsMenu(); }, std::move(callsignStore), settings, dialogs, *this) {
     setObjectName(QStringLiteral("Window1"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     Layout();

@@ -55,10 +55,12 @@ class Window1 : public QMainWindow,
     Q_OBJECT
 public:
     // The accessor: the one main window, made, built and opened on the
-    // first call with these (which outlive it); later calls return it and
+    // first call with these (the references outlive it; callsignStore
+    // answers the callsign store once it exists); later calls return it and
     // ignore them. An exception while opening passes on; the window made so
     // far stays the one main window.
-    static Window1 &instance(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib);
+    static Window1 &instance(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib,
+                             CallsignStoreSource callsignStore);
     // The main window when one exists, else nullptr; never makes one.
     static Window1 *existing();
     // Destroys the main window (end of the run, and tests).
@@ -178,7 +180,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Window1(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib);
+    Window1(Settings &settings, Dialogs &dialogs, DecoderLib &decoderLib, CallsignStoreSource callsignStore);
     template <typename T>
     T *control(const char *name) const;
     void placeControls();

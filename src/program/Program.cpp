@@ -22,10 +22,6 @@
 namespace ale {
 namespace {
 
-// The main window made on first use with the program's settings, dialogs and
-// decoder library.
-Window1 &mainWindow() { return Window1::instance(appSettings(), programDialogs(), programDecoderLib()); }
-
 // The decode area the rest of the program writes to: the main window's while
 // one exists (also while it opens), else nothing.
 class MainWindowDecodeArea final : public DecodeArea {
@@ -60,11 +56,12 @@ void setProgramIdentity() {
 Program::Program() : context_(std::make_unique<QObject>()) {
     AppServices services;
     setDecodeArea(&g_mainWindowArea);
-    services.Window1 = []() -> MainWindowAccess * { return &mainWindow(); };
+    services.Window1 = [this]() -> MainWindowAccess * { return &mainWindow(); };
     services.showWindowIqFilesToProcess = [] { showWindowIqFilesToProcess(appSettings()); };
     services.showWindowPreferences = [this] {
-        showWindowPreferences(appSettings(), programDialogs(),
-                              {[this] { app_->Ale_Settings(); }, [] { mainWindow().OpenAutoLoggingFile(); }});
+        showWindowPreferences(
+            appSettings(), programDialogs(),
+            {[this] { app_->Ale_Settings(); }, [this] { mainWindow().OpenAutoLoggingFile(); }});
     };
     services.CheckForTheLatestVersion = [] {
         startVersionCheck(versionServerHost(), productPageUrl(), appSettings(), programDialogs());
@@ -93,6 +90,11 @@ Program::Program() : context_(std::make_unique<QObject>()) {
             guarded([this] { app_->Event_CancelClose(); });
         }
     });
+}
+
+Window1 &Program::mainWindow() {
+    return Window1::instance(appSettings(), programDialogs(), programDecoderLib(),
+                             [this] { return app_ ? app_->callsigns() : nullptr; });
 }
 
 Program::~Program() {

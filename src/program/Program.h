@@ -15,6 +15,7 @@ namespace ale {
 
 class App;
 class ScopedCallsignLookup;
+class Window1;
 
 // The application's name and version as the program shows them; window
 // titles stay exactly as the windows set them.
@@ -34,9 +35,13 @@ public:
     // True once the opening event has run through.
     bool opened() const { return opened_; }
 
-    App &app() { return *app_; }
+    App &application() { return *app_; }
 
 private:
+    // The main window made on first use with the program's settings, dialogs
+    // and decoder library; its callsign store is the application's.
+    Window1 &mainWindow();
+
     std::unique_ptr<App> app_;
     // Annotates messages from the application's callsign store once it exists.
     std::unique_ptr<ScopedCallsignLookup> callsignLookup_;

@@ -308,11 +308,8 @@ void WindowPreferences::PopupMenuMsgFormat_Change(QComboBox *popup) {
 void WindowPreferences::PopupMenuFftWindowType_Change(QComboBox *) {}
 
 void WindowPreferences::PushButtonSetAutoLogFile_Action(QPushButton *) {
-    const FileType textType{QStringLiteral("Text File (*.txt)"), QStringLiteral("TEXT"),
-                            QStringLiteral("txt")};
-    const QString chosen =
-        dialogs_.saveFileToAppendTo(QStringLiteral("Select auto save decodes file"), textType.dialogFilter(),
-                                    QStringLiteral("Untitled.txt"));
+    const QString chosen = dialogs_.saveFileToAppendTo(QStringLiteral("Select auto save decodes file"),
+                                                       textFileFilter(), QStringLiteral("Untitled.txt"));
     if (chosen.isEmpty())
         return;
     Settings &s = settings_;

@@ -84,8 +84,9 @@ protected:
     void TearDown() override { Window1::destroyInstance(); }
 
     // The main window made through its accessor with the test's settings,
-    // dialogs and decoder library (the fake unless another is given).
-    Window1 &make(DecoderLib &lib) { return Window1::instance(settings, dialogs, lib); }
+    // dialogs and decoder library (the fake unless another is given); there
+    // is no callsign store.
+    Window1 &make(DecoderLib &lib) { return Window1::instance(settings, dialogs, lib, {}); }
     Window1 &make() { return make(fake); }
     Window1 &open(DecoderLib &lib) {
         Window1 &w = make(lib);

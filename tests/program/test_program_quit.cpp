@@ -25,7 +25,7 @@ TEST(ProgramQuit, TerminationWithUnwritablePreferencesAsksNobody) {
     settings.noUpdateCheck = true;
     ProgramDriver program(settings);
     ASSERT_TRUE(program.waitOpened(60'000));
-    routeQuitSignals(&program.program().app());
+    routeQuitSignals(&program.program().application());
 
     const test::BlockedPrefsFolder blocked; // from now on nothing can be written there
     ASSERT_TRUE(blocked.blocked());
