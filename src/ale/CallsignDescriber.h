@@ -1,6 +1,6 @@
 #pragma once
 // What the message paths need of the callsign store: annotating the station
-// addresses of a finished message. The store registers itself here once it
+// addresses of a finished message. The paths are handed one once the store
 // exists; until then (and in tests without one) no message is annotated.
 
 #include <QString>
@@ -17,12 +17,9 @@ public:
     virtual QString DescribeCallsigns(const QString &message) = 0;
 };
 
-// The process-wide callsign store, or null while there is none.
-CallsignDescriber *callsignDescriber();
-void setCallsignDescriber(CallsignDescriber *describer);
-
-// The message annotated when a store exists and callsign lookup is on in the
-// settings; otherwise unchanged.
-QString describeWhenLookupIsOn(const QString &message, const Settings &settings);
+// The message annotated by `describer` when there is one and callsign lookup
+// is on in the settings; otherwise unchanged.
+QString describeWhenLookupIsOn(const QString &message, CallsignDescriber *describer,
+                               const Settings &settings);
 
 } // namespace ale

@@ -56,7 +56,7 @@ QString ParserDictionary::parseWord(const DecodeLineFields &fields, double freqH
     AleParserClass &parser = findOrCreate(freqHz, fields.channel);
     int64_t ber = 0;
     QString text = parser.AddWord(fields.time, fields.preamble, fields.word, fields.ber, ber);
-    text = filterFinishedMessage(parser, text, settings_);
+    text = filterFinishedMessage(parser, text, describer_, settings_);
     if (text.isEmpty())
         return QString();
     return messageLine(parser, fields.date(), ber, text, settings_);
@@ -89,7 +89,7 @@ void ParserDictionary::closeCalls(double time, const CallCloser &close, const Me
             continue;
         int64_t ber = 0;
         QString text = close(*parser, ber);
-        text = filterFinishedMessage(*parser, text, settings_);
+        text = filterFinishedMessage(*parser, text, describer_, settings_);
         if (text.size() <= 1)
             continue;
         const QString line = messageLine(*parser, FwDate(time), ber, text, settings_);
@@ -99,11 +99,12 @@ void ParserDictionary::closeCalls(double time, const CallCloser &close, const Me
     }
 }
 
-QString filterFinishedMessage(AleParserClass &parser, const QString &text, const Settings &settings) {
+QString filterFinishedMessage(AleParserClass &parser, const QString &text, CallsignDescriber *describer,
+                              const Settings &settings) {
     QString result = text;
     if (!result.isEmpty())
         result = parser.CheckForDuplicateMessage(result);
-    result = describeWhenLookupIsOn(result, settings);
+    result = describeWhenLookupIsOn(result, describer, settings);
     if (!result.isEmpty())
         result = parser.DidWeGetEnoughWords(result);
     return result;

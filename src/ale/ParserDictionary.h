@@ -7,10 +7,11 @@
 // It also carries the two message paths that share one filter chain: a word
 // handed to its channel's assembler (the decode intake) and a heartbeat handed
 // to every assembler (the end-of-transmission time-out). A finished text
-// passes the duplicate filter, the callsign annotation (when a callsign store
-// exists and lookup is on) and the minimum-word filter, in that order, and
-// becomes a message line in the chosen layout. The assemblers, the filters
-// and the layout read the settings the table is handed.
+// passes the duplicate filter, the callsign annotation (when a callsign
+// describer is attached and lookup is on) and the minimum-word filter, in
+// that order, and becomes a message line in the chosen layout. The
+// assemblers, the filters and the layout read the settings the table is
+// handed.
 
 #include "ale/AleParserClass.h"
 #include "ale/DecodeLine.h"
@@ -26,6 +27,7 @@
 
 namespace ale {
 
+class CallsignDescriber;
 class RawWordLog;
 struct Settings;
 
@@ -36,6 +38,11 @@ using MessageLineSink = std::function<void(const QString &line)>;
 class ParserDictionary {
 public:
     explicit ParserDictionary(const Settings &settings) : settings_(settings) {}
+
+    // The callsign store that annotates finished messages from now on, or
+    // null for none; it is made after the table, and must outlive it or be
+    // detached first.
+    void attachCallsignDescriber(CallsignDescriber *describer) { describer_ = describer; }
 
     AleParserClass *find(double freq);
     bool contains(double freq) const;
@@ -81,13 +88,16 @@ private:
     };
 
     const Settings &settings_;
+    CallsignDescriber *describer_ = nullptr;
     std::vector<double> order_;
     std::unordered_map<double, std::unique_ptr<AleParserClass>, KeyHash, KeyEqual> parsers_;
 };
 
-// The filter chain of a finished text: duplicate test, callsign annotation,
-// minimum-word test. The empty text means nothing to show.
-QString filterFinishedMessage(AleParserClass &parser, const QString &text, const Settings &settings);
+// The filter chain of a finished text: duplicate test, callsign annotation
+// by `describer` (none when null), minimum-word test. The empty text means
+// nothing to show.
+QString filterFinishedMessage(AleParserClass &parser, const QString &text, CallsignDescriber *describer,
+                              const Settings &settings);
 
 // The message line of a channel's message, ending in the line end.
 QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text,

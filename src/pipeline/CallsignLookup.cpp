@@ -8,11 +8,4 @@ QString CallsignStoreDescriber::DescribeCallsigns(const QString &message) {
     return store_.DescribeCallsigns(message);
 }
 
-ScopedCallsignLookup::ScopedCallsignLookup(CallsignsClass &store)
-    : describer_(store), previous_(callsignDescriber()) {
-    setCallsignDescriber(&describer_);
-}
-
-ScopedCallsignLookup::~ScopedCallsignLookup() { setCallsignDescriber(previous_); }
-
 } // namespace ale

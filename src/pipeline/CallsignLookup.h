@@ -1,7 +1,7 @@
 #pragma once
 // Connects the callsign store to the message paths: the store, wrapped as
-// the describer they ask, annotates finished messages while callsign lookup
-// is on. The application installs one for its store for the whole run.
+// the describer they are handed, annotates finished messages while callsign
+// lookup is on. The program attaches one for its store for the whole run.
 
 #include "ale/CallsignDescriber.h"
 
@@ -16,19 +16,6 @@ public:
 
 private:
     CallsignsClass &store_;
-};
-
-// Installs a describer of the store while it lives and restores the previous one.
-class ScopedCallsignLookup {
-public:
-    explicit ScopedCallsignLookup(CallsignsClass &store);
-    ~ScopedCallsignLookup();
-    ScopedCallsignLookup(const ScopedCallsignLookup &) = delete;
-    ScopedCallsignLookup &operator=(const ScopedCallsignLookup &) = delete;
-
-private:
-    CallsignStoreDescriber describer_;
-    CallsignDescriber *previous_;
 };
 
 } // namespace ale

@@ -112,8 +112,12 @@ void Program::start() {
             QCoreApplication::exit(1);
             return;
         }
-        if (CallsignsClass *store = app_->callsigns())
-            callsignLookup_ = std::make_unique<ScopedCallsignLookup>(*store);
+        CallsignsClass *store = app_->callsigns();
+        Window1 *window = Window1::existing();
+        if (store && window && window->intake()) {
+            callsignLookup_ = std::make_unique<CallsignStoreDescriber>(*store);
+            window->intake()->parserDictionary().attachCallsignDescriber(callsignLookup_.get());
+        }
     });
 }
 

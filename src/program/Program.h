@@ -14,7 +14,7 @@
 namespace ale {
 
 class App;
-class ScopedCallsignLookup;
+class CallsignStoreDescriber;
 class Window1;
 
 // The application's name and version as the program shows them; window
@@ -43,8 +43,9 @@ private:
     Window1 &mainWindow();
 
     std::unique_ptr<App> app_;
-    // Annotates messages from the application's callsign store once it exists.
-    std::unique_ptr<ScopedCallsignLookup> callsignLookup_;
+    // Annotates the main window's messages from the application's callsign
+    // store once it exists.
+    std::unique_ptr<CallsignStoreDescriber> callsignLookup_;
     std::unique_ptr<QObject> context_; // receiver of the event-loop hooks
     bool quitHandled_ = false;
     bool opened_ = false;

@@ -96,16 +96,4 @@ public:
     QStringList calls;
 };
 
-// Installs a fake callsign store for the test's duration.
-class ScopedDescriber {
-public:
-    explicit ScopedDescriber(CallsignDescriber *d) : previous_(callsignDescriber()) {
-        setCallsignDescriber(d);
-    }
-    ~ScopedDescriber() { setCallsignDescriber(previous_); }
-
-private:
-    CallsignDescriber *previous_;
-};
-
 } // namespace ale::test

@@ -125,7 +125,7 @@ TEST_F(DecodeIntakeTest, ParseDecodeShowsLogsAndReturnsTheMessageLine) {
 
 TEST_F(DecodeIntakeTest, MessagesPassTheCallsignStoreWhenLookupIsOn) {
     test::FakeDescriber describer;
-    test::ScopedDescriber scoped(&describer);
+    intake_.parserDictionary().attachCallsignDescriber(&describer);
     const std::vector<double> list{7100000.0};
     for (const int64_t lookup : {0, 2}) {
         settings_.prefsLookupCallsigns = lookup;

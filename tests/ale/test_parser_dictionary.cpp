@@ -16,7 +16,6 @@ namespace ale {
 namespace {
 
 using test::FakeDescriber;
-using test::ScopedDescriber;
 
 // Unix 1700000000 = 2023-11-14 22:13:20 UTC.
 constexpr double kT0 = 1700000000.0 + kUnixTo1904;
@@ -115,7 +114,7 @@ TEST_F(ParserDictionaryTest, DecodeLineIntakeChecksLengthAndChannel) {
 
 TEST_F(ParserDictionaryTest, DuplicateTestComesBeforeTheAnnotation) {
     FakeDescriber describer;
-    ScopedDescriber scoped(&describer);
+    dict_.attachCallsignDescriber(&describer);
     settings_.prefsLookupCallsigns = 1;
     const char *addr[] = {"ABC", "DEF", "GHI", "JKL", "MNO"};
     const int64_t pre[] = {kPreambleTo, kPreambleData, kPreambleRep, kPreambleData, kPreambleRep};
@@ -137,7 +136,7 @@ TEST_F(ParserDictionaryTest, DuplicateTestComesBeforeTheAnnotation) {
     EXPECT_EQ(feed(7100000.0, kT0 + 101, kPreambleTo, "XYZ"),
               "[7100.0 USB 2023-11-14 22:15:01 00] TO QRS" + lineEnd());
     settings_.prefsLookupCallsigns = 1;
-    setCallsignDescriber(nullptr);
+    dict_.attachCallsignDescriber(nullptr);
     EXPECT_EQ(feed(7100000.0, kT0 + 102, kPreambleTo, "ABC"),
               "[7100.0 USB 2023-11-14 22:15:02 00] TO XYZ" + lineEnd());
 }
@@ -166,7 +165,7 @@ TEST_F(ParserDictionaryTest, HeartbeatKinds) {
 
 TEST_F(ParserDictionaryTest, TimeOutLinesPassTheFilters) {
     FakeDescriber describer;
-    ScopedDescriber scoped(&describer);
+    dict_.attachCallsignDescriber(&describer);
     settings_.prefsLookupCallsigns = 2;
     feed(7100000.0, kT0, kPreambleTo, "ABC");
     EXPECT_EQ(heartbeat(8, kT0 + 4),

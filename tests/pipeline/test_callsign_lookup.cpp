@@ -9,7 +9,7 @@
 namespace ale {
 namespace {
 
-TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
+TEST(CallsignLookup, AttachedStoreAnnotatesMessagesWhileLookupIsOn) {
     Settings s;
     s.prefsEndOfTxDeadTime = 4;
     FakeDialogs dialogs;
@@ -33,15 +33,14 @@ TEST(CallsignLookup, StoreAnnotatesMessagesWhileLookupIsOn) {
         return intake.ParseDecode(QString::fromStdString(test::decodeLine(t + 1, 0, 2, "XYZ")).chopped(1),
                                   list);
     };
-    {
-        ScopedCallsignLookup lookup(store);
-        s.prefsLookupCallsigns = 0;
-        EXPECT_TRUE(message(test::kStart).endsWith("] TO ABC" + lineEnd()));
-        s.prefsLookupCallsigns = 2;
-        EXPECT_TRUE(
-            message(test::kStart + 100).endsWith("] TO ABC { Harbour Control Channel 16 } " + lineEnd()));
-    }
-    EXPECT_EQ(callsignDescriber(), nullptr);
+    CallsignStoreDescriber describer(store);
+    intake.parserDictionary().attachCallsignDescriber(&describer);
+    s.prefsLookupCallsigns = 0;
+    EXPECT_TRUE(message(test::kStart).endsWith("] TO ABC" + lineEnd()));
+    s.prefsLookupCallsigns = 2;
+    EXPECT_TRUE(message(test::kStart + 100).endsWith("] TO ABC { Harbour Control Channel 16 } " + lineEnd()));
+    // Detached: no store, no annotation, though lookup stays on.
+    intake.parserDictionary().attachCallsignDescriber(nullptr);
     EXPECT_TRUE(message(test::kStart + 200).endsWith("] TO ABC" + lineEnd()));
 }
 
