@@ -1,8 +1,8 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
 // generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
-//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [--threads 2,8] [--seconds 20] [--snr -8,-7]
-//   [--quick]
+//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [offsets] [--threads 2,8]
+//   [--seconds 20] [--snr -8,-7] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
 //              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
@@ -17,9 +17,13 @@
 //              beside 0 dB ones, on all ten sub-kHz steps with offsets, with
 //              clicks and with a steady carrier on one of a call's tones.
 // noise        false words per hour on noise alone over a full channel list.
-// Without a mode name all but settings run.
+// offsets      words decoded with every call at one fixed carrier offset, USB and
+//              LSB, at one SNR (--snr, default -9), and the offset's cost in dB
+//              against the 0 Hz curve measured 1 dB either side (at most 1 dB).
+// Without a mode name all but settings and offsets run.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -55,6 +59,7 @@ struct Options {
     std::vector<int> threads{2, 8};
     double seconds = 20;
     bool quick = false;
+    bool offsets = false;  // fixed carrier offsets near threshold
     bool verbose = false;  // print the missed and wrong words of the scenes
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
@@ -539,6 +544,50 @@ std::vector<int> parseSnrList(const char *text) {
     return v;
 }
 
+// What a fixed carrier offset costs on each sideband near threshold: words
+// decoded with every call at the same offset, and the cost in dB: how far the
+// zero-offset curve (measured 1 dB either side) must be followed down to lose
+// as many words.
+void runOffsets(const Options &opt, const aledec::ParallelFor &pf) {
+    const int scenes = opt.quick ? 4 : 12;
+    const int snr = opt.snrs.empty() ? -9 : opt.snrs.front();
+    const double offsets[] = {-55, -35, -15, 15, 35, 55};
+    std::printf("\n== Carrier offset cost, white noise, %d calls per cell, at %d dB against the 0 Hz curve\n",
+                4 * scenes, snr);
+    for (bool lsb : {false, true}) {
+        const auto wordsFound = [&](int snrDb, double offsetHz) {
+            const SceneExtra fixed = [offsetHz](alegen::SceneSpec &setup) {
+                for (auto &tx : setup.transmissions)
+                    tx.offsetHz = offsetHz;
+            };
+            return sensitivityPoint(snrDb, false, lsb, 0, scenes,
+                                    uint64_t(5000 + snrDb * 10 + (lsb ? 100 : 0)), pf, 0, 0, fixed)
+                .percent();
+        };
+        const std::array<double, 3> curve = {wordsFound(snr - 1, 0), wordsFound(snr, 0),
+                                             wordsFound(snr + 1, 0)};
+        std::printf("%s    0 Hz: %5.1f%% at %d dB, %5.1f%% at %d dB, %5.1f%% at %d dB\n", lsb ? "LSB" : "USB",
+                    curve[0], snr - 1, curve[1], snr, curve[2], snr + 1);
+        for (double offsetHz : offsets) {
+            const double found = wordsFound(snr, offsetHz);
+            // Follow the 0 Hz curve (piecewise linear) to where it finds as many words.
+            const double lower = curve[1] - curve[0], upper = curve[2] - curve[1];
+            double cost = 0;
+            if (found < curve[1] && lower > 0)
+                cost = std::min(1.0, (curve[1] - found) / lower);
+            else if (found > curve[1] && upper > 0)
+                cost = -std::min(1.0, (found - curve[1]) / upper);
+            std::printf("%s %+4.0f Hz: %5.1f%% at %d dB, cost %+.2f dB\n", lsb ? "LSB" : "USB", offsetHz,
+                        found, snr, cost);
+            const std::string cell =
+                std::string("offsets/") + (lsb ? "LSB" : "USB") + "/" + std::to_string(int(offsetHz)) + "Hz/";
+            gReport.add(cell + "words_decoded", found, "%", benchreport::Better::Higher);
+            gReport.add(cell + "cost_db", cost, "dB", benchreport::Better::Lower);
+        }
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -555,6 +604,8 @@ int main(int argc, char **argv) {
             opt.settings = true;
         else if (a == "crowded")
             opt.crowded = true;
+        else if (a == "offsets")
+            opt.offsets = true;
         else if (a == "--quick")
             opt.quick = true;
         else if (a == "--verbose")
@@ -570,9 +621,10 @@ int main(int argc, char **argv) {
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] "
-                                 "[--threads 2,8] [--seconds 20] "
-                                 "[--case 1..3] [--snr -8,-7] [--quick] [--verbose] [--json FILE]\n");
+            std::fprintf(stderr,
+                         "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [offsets] "
+                         "[--threads 2,8] [--seconds 20] "
+                         "[--case 1..3] [--snr -8,-7] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }
@@ -591,5 +643,7 @@ int main(int argc, char **argv) {
         runCrowded(opt, pf);
     if (opt.noise)
         runNoise(opt, pf);
+    if (opt.offsets)
+        runOffsets(opt, pf);
     return opt.json.empty() || gReport.write(opt.json) ? 0 : 1;
 }
