@@ -146,7 +146,7 @@ void runSpeed(const Options &opt) {
          true,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
          40},
-        {"10 MS/s float32, USB x.0/x.5", 10e6, alerec::SampleFormat::Float32, false, {0, 5}, 20},
+        {"10 MS/s float32, USB x.0/x.5", 10e6, alerec::SampleFormat::Float32, false, {0, 5}, 30},
     };
     std::printf("\n== Speed (generated recording, %g s per run; real-time factor = recording seconds / wall "
                 "seconds)\n",
