@@ -229,9 +229,9 @@ QWidget *findControl(const QWidget *content, const char *name, int index) {
     return nullptr;
 }
 
-void placeControls(QWidget *content, std::span<const ControlSpec> specs, const QSize &builtSize) {
+void placeControls(QWidget *content, std::span<const ControlSpec> table, const QSize &builtSize) {
     const QSize size = content->size();
-    for (const ControlSpec &row : specs) {
+    for (const ControlSpec &row : table) {
         if (row.kind == ControlKind::Timer)
             continue;
         QWidget *widget = findControl(content, row.name, row.index);
@@ -246,9 +246,9 @@ void placeControls(QWidget *content, std::span<const ControlSpec> specs, const Q
     }
 }
 
-void applyTabOrder(const QWidget *content, std::span<const ControlSpec> specs) {
+void applyTabOrder(const QWidget *content, std::span<const ControlSpec> table) {
     std::map<int, std::vector<std::pair<int, QWidget *>>> pages;
-    for (const ControlSpec &row : specs) {
+    for (const ControlSpec &row : table) {
         if (row.kind == ControlKind::Timer)
             continue;
         QWidget *widget = findControl(content, row.name, row.index);

@@ -56,8 +56,8 @@ struct ControlSpec {
     int index = kNoIndex;   // member index of a control array sharing one name
 };
 
-// The rows or tab captions of a spec's text; none for an empty text.
-QStringList controlRows(const ControlSpec &spec);
+// The rows or tab captions of a row's text; none for an empty text.
+QStringList controlRows(const ControlSpec &row);
 
 // Where a control built at `rect` in a content area of `builtSize` lies in a
 // content area of `size`: an edge it follows keeps its distance to that
@@ -66,7 +66,7 @@ QRect anchoredRect(const QRect &rect, unsigned follows, const QSize &builtSize, 
 
 // Makes the timer of a Timer row, owned by `owner`: named, with its period,
 // running when the row says repeating.
-QTimer *makeTimer(const ControlSpec &spec, QObject *owner);
+QTimer *makeTimer(const ControlSpec &row, QObject *owner);
 
 // Makes the widget of any other row as a child of `parent` (the content area
 // or the page the row names): named (an array member also carries its
@@ -80,7 +80,7 @@ QTimer *makeTimer(const ControlSpec &spec, QObject *owner);
 // editable until the window sets edit triggers; an edited cell reports
 // every change of its text while it is typed (itemChanged), not only at
 // the end of the edit.
-QWidget *makeControl(const ControlSpec &spec, QWidget *parent);
+QWidget *makeControl(const ControlSpec &row, QWidget *parent);
 
 // The widget a row's page lies on: the content area itself, or page n of the
 // content area's tab panel. nullptr when there is no such page.
@@ -89,14 +89,14 @@ QWidget *pageOf(QWidget *content, int page);
 // The built control of a name (and array index); nullptr when there is none.
 QWidget *findControl(const QWidget *content, const char *name, int index = kNoIndex);
 
-// Places every built control of `specs` for the content area's present size:
+// Places every built control of `table` for the content area's present size:
 // anchored to the edges its row follows, given at least the height its
 // widget needs to show its text (the one place that rule is applied), and
 // relative to the page that holds it.
-void placeControls(QWidget *content, std::span<const ControlSpec> specs, const QSize &builtSize);
+void placeControls(QWidget *content, std::span<const ControlSpec> table, const QSize &builtSize);
 
 // Chains keyboard focus through the focusable controls of each page in the
 // order of their rows' tab indexes.
-void applyTabOrder(const QWidget *content, std::span<const ControlSpec> specs);
+void applyTabOrder(const QWidget *content, std::span<const ControlSpec> table);
 
 } // namespace ale

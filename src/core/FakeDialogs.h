@@ -14,7 +14,7 @@ public:
     // Recorded calls, in order: "messageBox: text", "modalDialog: message", ...
     QStringList calls;
     QStringList messages;          // texts of messageBox calls
-    QList<DialogSpec> dialogSpecs; // specs of modalDialog calls
+    QList<DialogSpec> dialogSpecs; // what every modalDialog call showed
     QStringList openedUrls;
     QStringList filters;                   // filter of every openFiles and saveFile call
     QList<ExistingFile> existingFileModes; // of every saveFile call

@@ -139,11 +139,11 @@ void WindowPreferences::_CreateControls1() { buildBatch(1); }
 void WindowPreferences::_CreateControls2() { buildBatch(2); }
 
 void WindowPreferences::buildBatch(int batch) {
-    for (const ControlSpec &spec : preferencesBatch(batch)) {
-        QWidget *page = pageOf(this, spec.page);
+    for (const ControlSpec &row : preferencesBatch(batch)) {
+        QWidget *page = pageOf(this, row.page);
         if (!page)
             throw NilObject(QStringLiteral("WindowPreferences.TabPanel1"));
-        makeControl(spec, page);
+        makeControl(row, page);
     }
     if (batch == 1)
         bindHandlers();

@@ -43,11 +43,11 @@ TEST(QtDialogs, ShowTextFromOutsideAsPlainText) {
 
     SeenBox seen;
     pressWhenShown(QStringLiteral("Not Now"), seen);
-    DialogSpec spec;
-    spec.message = markup;
-    spec.actionButton = QStringLiteral("Yes");
-    spec.cancelButton = QStringLiteral("Not Now");
-    EXPECT_EQ(dialogs.modalDialog(spec), DialogChoice::Cancel);
+    DialogSpec question;
+    question.message = markup;
+    question.actionButton = QStringLiteral("Yes");
+    question.cancelButton = QStringLiteral("Not Now");
+    EXPECT_EQ(dialogs.modalDialog(question), DialogChoice::Cancel);
     EXPECT_EQ(seen.text, markup);
     EXPECT_EQ(seen.format, Qt::PlainText);
     // Without a title of its own the dialog carries the program's name.
@@ -56,10 +56,10 @@ TEST(QtDialogs, ShowTextFromOutsideAsPlainText) {
 
     SeenBox titled;
     pressWhenShown(QStringLiteral("OK"), titled);
-    spec.title = QStringLiteral("New Version");
-    spec.cancelButton.clear();
-    spec.actionButton = QStringLiteral("OK");
-    dialogs.modalDialog(spec);
+    question.title = QStringLiteral("New Version");
+    question.cancelButton.clear();
+    question.actionButton = QStringLiteral("OK");
+    dialogs.modalDialog(question);
     EXPECT_EQ(titled.title, QStringLiteral("New Version"));
 
     SeenBox message;

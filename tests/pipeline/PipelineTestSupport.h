@@ -147,7 +147,7 @@ struct RecordingSpec {
 };
 
 // Writes recordings and reads them back into the recording object as a
-// reader would, from the table of their specs.
+// reader would, from the table that describes them.
 class RecordingFactory {
 public:
     RecordingFactory() : dir_(std::make_unique<QTemporaryDir>()) {}

@@ -120,26 +120,26 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
     std::map<ControlKind, int> kinds;
     std::map<int, int> perPage;
     std::map<int, std::vector<std::pair<int, QWidget *>>> focusOrder;
-    for (const ControlSpec &spec : preferencesControls()) {
-        SCOPED_TRACE(std::string(spec.name) + " " + std::to_string(spec.index));
-        QWidget *control = findControl(&w, spec.name, spec.index);
+    for (const ControlSpec &row : preferencesControls()) {
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.index));
+        QWidget *control = findControl(&w, row.name, row.index);
         ASSERT_NE(control, nullptr);
-        EXPECT_TRUE(isKind(control, spec.kind));
-        ++kinds[spec.kind];
-        ++perPage[spec.page];
-        EXPECT_EQ(control->parentWidget(), spec.page == 0 ? &w : tabs->widget(spec.page - 1));
-        EXPECT_EQ(control->mapTo(&w, QPoint()), spec.rect.topLeft());
-        EXPECT_EQ(control->width(), spec.rect.width());
-        EXPECT_GE(control->height(), spec.rect.height());
-        if (qstrcmp(spec.name, "LabelAutoLogFile") != 0 && spec.kind != ControlKind::TextField &&
-            spec.kind != ControlKind::PopupMenu && spec.kind != ControlKind::TabPanel) {
-            EXPECT_EQ(captionOf(control), QString::fromUtf8(spec.text));
+        EXPECT_TRUE(isKind(control, row.kind));
+        ++kinds[row.kind];
+        ++perPage[row.page];
+        EXPECT_EQ(control->parentWidget(), row.page == 0 ? &w : tabs->widget(row.page - 1));
+        EXPECT_EQ(control->mapTo(&w, QPoint()), row.rect.topLeft());
+        EXPECT_EQ(control->width(), row.rect.width());
+        EXPECT_GE(control->height(), row.rect.height());
+        if (qstrcmp(row.name, "LabelAutoLogFile") != 0 && row.kind != ControlKind::TextField &&
+            row.kind != ControlKind::PopupMenu && row.kind != ControlKind::TabPanel) {
+            EXPECT_EQ(captionOf(control), QString::fromUtf8(row.text));
         }
-        if (spec.kind == ControlKind::PopupMenu && spec.text[0] != '\0') {
-            EXPECT_EQ(rowsOf(qobject_cast<QComboBox *>(control)), controlRows(spec));
+        if (row.kind == ControlKind::PopupMenu && row.text[0] != '\0') {
+            EXPECT_EQ(rowsOf(qobject_cast<QComboBox *>(control)), controlRows(row));
         }
         if (control->focusPolicy() != Qt::NoFocus)
-            focusOrder[spec.page].emplace_back(spec.tabIndex, control);
+            focusOrder[row.page].emplace_back(row.tabIndex, control);
     }
     // 67 controls: one tab panel, 31 labels, 17 text fields, 10 popups, 7 check boxes, one button.
     EXPECT_EQ(kinds[ControlKind::TabPanel], 1);

@@ -20,7 +20,7 @@ namespace {
 
 const char *kHelp = R"(alegen: generate an I/Q recording with ALE transmissions.
 
-Usage: alegen [options] --tx SPEC [--tx SPEC ...]
+Usage: alegen [options] --tx TRANSMISSION [--tx TRANSMISSION ...]
 
 Recording:
   --out DIR          folder to write into (default: .)

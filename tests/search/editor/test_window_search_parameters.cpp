@@ -144,8 +144,8 @@ TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
     WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings_, active());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Search Parameters"));
     EXPECT_EQ(window->centralWidget()->size(), QSize(716, 410));
-    const std::span<const ControlSpec> specs = searchParametersControls();
-    ASSERT_EQ(specs.size(), 17u);
+    const std::span<const ControlSpec> table = searchParametersControls();
+    ASSERT_EQ(table.size(), 17u);
     const QObjectList children = window->centralWidget()->children();
     QStringList created;
     for (const QObject *child : children) {
@@ -153,11 +153,11 @@ TEST_F(WindowSearchParametersTest, ANewEditorHasItsSeventeenControlsInPlace) {
             created << child->objectName();
     }
     QStringList expected;
-    for (const ControlSpec &spec : specs) {
-        expected << QLatin1String(spec.name);
-        auto *widget = window->centralWidget()->findChild<QWidget *>(QLatin1String(spec.name));
-        ASSERT_NE(widget, nullptr) << spec.name;
-        EXPECT_EQ(widget->geometry(), spec.rect) << spec.name;
+    for (const ControlSpec &row : table) {
+        expected << QLatin1String(row.name);
+        auto *widget = window->centralWidget()->findChild<QWidget *>(QLatin1String(row.name));
+        ASSERT_NE(widget, nullptr) << row.name;
+        EXPECT_EQ(widget->geometry(), row.rect) << row.name;
     }
     EXPECT_EQ(created.join(' ').toStdString(), expected.join(' ').toStdString());
     EXPECT_EQ(window->Label3()->text(), QStringLiteral("Modes / Freq Steps"));
