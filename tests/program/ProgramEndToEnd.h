@@ -5,6 +5,7 @@
 // area and the automatic log hold exactly the expected messages.
 
 #include "GeneratedRecordings.h"
+#include "ProgramTestSupport.h"
 
 #include "app/PrefsFile.h"
 #include "mainwindow/Window1.h"
@@ -58,19 +59,11 @@ inline RecordingPlan plan(Writer writer, SampleFormat format, double centreHz, i
     return p;
 }
 
-inline QString readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 class ProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv(kDecoderLibraryEnvironment, QByteArray(ALEDECODER_SO));
-        setDecoderLib(nullptr);
+        useBuiltDecoderLibrary();
         settings = firstRunSettings(callsignFolderDefault());
         settings.prefsDoLsb = true;
         settings.prefsNumThreads = 2;

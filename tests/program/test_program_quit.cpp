@@ -2,6 +2,8 @@
 // written: the quit path runs, asks nobody anything and reports the failure
 // on standard error and in the decode area.
 
+#include "ProgramTestSupport.h"
+
 #include "app/App.h"
 #include "app/PrefsFile.h"
 #include "app/QuitSignals.h"
@@ -19,8 +21,7 @@ namespace ale {
 namespace {
 
 TEST(ProgramQuit, TerminationWithUnwritablePreferencesAsksNobody) {
-    qputenv(kDecoderLibraryEnvironment, QByteArray(ALEDECODER_SO));
-    setDecoderLib(nullptr);
+    e2e::useBuiltDecoderLibrary();
     Settings settings = firstRunSettings(callsignFolderDefault());
     settings.noUpdateCheck = true;
     ProgramDriver program(settings);

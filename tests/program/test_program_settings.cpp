@@ -3,6 +3,7 @@
 // window open keeps its edits in the preferences file.
 
 #include "GeneratedRecordings.h"
+#include "ProgramTestSupport.h"
 
 #include "app/PrefsFile.h"
 #include "callsigns/CallsignFolder.h"
@@ -35,19 +36,11 @@ constexpr int kRunTimeoutMs = 600'000;
 // Five words: the fifth completes the sounding without waiting for the time-out.
 constexpr const char *kLongAddress = "ABCDEFGHIJKLMNO";
 
-QString readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 class ProgramSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv(kDecoderLibraryEnvironment, QByteArray(ALEDECODER_SO));
-        setDecoderLib(nullptr);
+        useBuiltDecoderLibrary();
         const QString callsigns = dir.filePath(QStringLiteral("callsigns"));
         ASSERT_TRUE(QDir().mkpath(callsigns));
         QFile file(QDir(callsigns).filePath(QStringLiteral("stations.txt")));

@@ -4,6 +4,7 @@
 // closes it; then it is processed whole, every message shown, and deleted.
 
 #include "GeneratedRecordings.h"
+#include "ProgramTestSupport.h"
 
 #include "app/PrefsFile.h"
 #include "mainwindow/Window1.h"
@@ -45,8 +46,7 @@ TEST(ProgramWatchedWriter, FileStillOpenIsTakenOnlyOnceClosedThenProcessedWhole)
             GTEST_SKIP() << "this file system takes no leases";
     }
 
-    qputenv(kDecoderLibraryEnvironment, QByteArray(ALEDECODER_SO));
-    setDecoderLib(nullptr);
+    useBuiltDecoderLibrary();
     Settings settings = firstRunSettings(callsignFolderDefault());
     settings.prefsDoLsb = true;
     settings.prefsNumThreads = 2;

@@ -5,6 +5,7 @@
 // them.
 
 #include "GeneratedRecordings.h"
+#include "ProgramTestSupport.h"
 
 #include "app/PrefsFile.h"
 #include "config/Version.h"
@@ -44,8 +45,7 @@ class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv(kDecoderLibraryEnvironment, QByteArray(ALEDECODER_SO));
-        setDecoderLib(nullptr);
+        useBuiltDecoderLibrary();
         settings = firstRunSettings(callsignFolderDefault());
         settings.prefsNumThreads = 2;
         settings.prefsEndOfTxDeadTime = kDeadTime;
