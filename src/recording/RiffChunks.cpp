@@ -27,4 +27,15 @@ int64_t riffDataStart(const ByteView &header, int64_t fixedPosition) {
     return data ? data->dataOffset : fixedPosition;
 }
 
+std::optional<uint64_t> declaredDataSize(const ByteView &header, uint64_t fileLength) {
+    constexpr uint64_t kLargest32 = 0xFFFFFFFFu;
+    const std::optional<RiffChunk> data = findRiffChunk(header, "data");
+    if (!data || data->size == 0 || data->size == kLargest32)
+        return std::nullopt;
+    const auto dataStart = static_cast<uint64_t>(data->dataOffset);
+    if (fileLength > dataStart && fileLength - dataStart > kLargest32)
+        return std::nullopt;
+    return data->size;
+}
+
 } // namespace ale

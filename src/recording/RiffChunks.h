@@ -31,4 +31,11 @@ std::optional<RiffChunk> findRiffChunk(const ByteView &header, std::string_view 
 // or whose chunks run past the block).
 int64_t riffDataStart(const ByteView &header, int64_t fixedPosition);
 
+// The bytes of sample data the "data" chunk declares, for readers that would
+// otherwise count the whole file: nothing when the walk finds no such chunk,
+// when its size is 0 or 0xFFFFFFFF (what recorders leave there until they
+// close the file), or when the file of fileLength bytes holds more sample
+// data than a 32-bit size can count (the size has wrapped).
+std::optional<uint64_t> declaredDataSize(const ByteView &header, uint64_t fileLength);
+
 } // namespace ale

@@ -49,5 +49,36 @@ TEST_F(ProgramEndToEnd, RecordingTruncatedWhileFedIsKeptAndEveryDecodeOfItShown)
     expectMessages(program, expected, others);
 }
 
+TEST_F(ProgramEndToEnd, RecordingsCutShortBeforeTheyAreOpenedAreKeptInEveryNamedWavFormat) {
+    // Each file loses its last four and a half seconds before the program
+    // sees it; every call is closed within the first ten.
+    const Writer writers[] = {Writer::SdrSharp, Writer::Sdrpp};
+    std::vector<WrittenRecording> recordings;
+    QStringList expectedLines;
+    std::vector<Message> expected;
+    for (std::size_t i = 0; i < std::size(writers); ++i) {
+        const RecordingPlan p = plan(writers[i], SampleFormat::Int16, 7'000'000 + 1'000'000 * double(i),
+                                     kT0 + 3600 * int64_t(i), "C" + std::to_string(i));
+        const WrittenRecording recording = write(p, dir.path());
+        const auto bytesPerSecond = static_cast<qint64>(p.sampleRate * 4);
+        ASSERT_TRUE(QFile::resize(recording.path, QFileInfo(recording.path).size() - bytesPerSecond * 9 / 2));
+        recordings.push_back(recording);
+        expectedLines << QStringLiteral("Recording ") + QFileInfo(recording.path).fileName() +
+                             QStringLiteral(
+                                 " was cut short: 11 of the 16 seconds its header promised were fed");
+        expected.insert(expected.end(), recording.expected.begin(), recording.expected.end());
+    }
+
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(program.openIqFiles({recordings[0].path, recordings[1].path}));
+    ASSERT_TRUE(program.runUntil([&] { return program.idle(); }, kRunTimeoutMs))
+        << program.decodeText().toStdString();
+
+    for (const WrittenRecording &recording : recordings)
+        EXPECT_TRUE(QFileInfo::exists(recording.path)) << recording.path.toStdString() << ": cut short, kept";
+    expectMessages(program, expected, expectedLines);
+}
+
 } // namespace
 } // namespace ale::e2e

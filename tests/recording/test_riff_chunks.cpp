@@ -77,5 +77,29 @@ TEST(RiffChunks, ReportsTheSizeFieldAsWritten) {
     EXPECT_EQ(data->size, 0xFFFFFFFFu);
 }
 
+TEST(RiffChunks, DeclaredDataSizeIsTheOneAFinishedFileCanHold) {
+    const QByteArray header = riff("RIFF", {{"fmt ", 16, 16}, {"data", 320000, 0}}); // samples from 44
+    constexpr uint64_t kLargest32 = 0xFFFFFFFFu;
+    const struct {
+        const char *what;
+        QByteArray header;
+        uint64_t fileLength;
+        std::optional<uint64_t> size;
+    } cases[] = {
+        {"whole file", header, 44 + 320000, 320000},
+        {"file cut short", header, 44 + 1000, 320000},
+        {"file longer than the chunk", header, 44 + 400000, 320000},
+        {"not written yet", riff("RIFF", {{"fmt ", 16, 16}, {"data", 0, 0}}), 44 + 320000, std::nullopt},
+        {"unknown size", riff("RIFF", {{"fmt ", 16, 16}, {"data", 0xFFFFFFFF, 0}}), 44 + 320000,
+         std::nullopt},
+        {"32 bits exactly filled", header, 44 + kLargest32, 320000},
+        {"size wrapped past 32 bits", header, 44 + kLargest32 + 1, std::nullopt},
+        {"no data chunk", riff("RIFF", {{"fmt ", 16, 16}}), 44 + 320000, std::nullopt},
+        {"not RIFF", QByteArray(44, '\0'), 44 + 320000, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(declaredDataSize(ByteView(c.header), c.fileLength), c.size) << c.what;
+}
+
 } // namespace
 } // namespace ale

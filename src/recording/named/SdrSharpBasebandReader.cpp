@@ -3,7 +3,9 @@
 // day comes from the file's creation date (its birth time where the file
 // system keeps one, else its modification time), taken as a UTC calendar day
 // like every other date of the program. The first sample is byte 44, or the
-// start of the "data" chunk where the header's chunks lead to one.
+// start of the "data" chunk where the header's chunks lead to one; the amount
+// of sample data is that chunk's size where the header gives one, else the
+// file's length.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
@@ -38,7 +40,10 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &head
     samples_per_sec = h.u32(24);
     avg_bytes_per_sec = h.u32(28);
     bits_per_sample = h.u16(34);
-    data_len = streamLength(); // the whole file, header included
+    // The header's data size, so that a file cut short is seen as such; the
+    // whole file where the header gives none.
+    const uint64_t length = streamLength();
+    data_len = declaredDataSize(h, length).value_or(length);
 
     const CalendarFields day = created->fields();
     const FwDate start = FwDate::fromFields(day.year, day.month, day.day, wholeNumberAt(name, 1, 2),

@@ -2,7 +2,8 @@
 // with a 44-byte WAV header. Time, date and centre frequency come from the
 // name, the sample rate from the header; samples run from byte 44 (or the
 // start of the "data" chunk where the header's chunks lead to one) plus the
-// "SDR++:" data offset.
+// "SDR++:" data offset. The amount of sample data is the "data" chunk's size
+// where the header gives one, else the file's length.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
@@ -38,7 +39,9 @@ void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &
     bits_per_sample = sdrppBitsPerSample(view);
     avg_bytes_per_sec =
         toUInt64Saturating(samples_per_sec * 2.0 * static_cast<double>(bits_per_sample) / 8.0);
-    data_len = filelength; // the whole file, header included
+    // The header's data size, so that a file cut short is seen as such; the
+    // whole file where the header gives none.
+    data_len = declaredDataSize(view, filelength).value_or(filelength);
 
     const FwDate start =
         FwDate::fromFields(wholeNumberAt(date, 7, 4), wholeNumberAt(date, 4, 2), wholeNumberAt(date, 1, 2),

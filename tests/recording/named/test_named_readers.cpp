@@ -67,13 +67,12 @@ const ReaderCase kCases[] = {
     {"SDR# 16-bit", alerec::writeSdrSharpWav, SampleFormat::Int16, 16, 32000, 320000 + 38, 320000, 46},
     {"SDR# 24-bit", alerec::writeSdrSharpWav, SampleFormat::Int24, 24, 48000, 480000 + 38, 480000, 46},
     {"SDR# baseband 16-bit", alerec::writeSdrSharpBasebandWav, SampleFormat::Int16, 16, 32000, 320000 + 36,
-     320000 + 44, 44, true},
+     320000, 44, true},
     {"Gqrx raw", alerec::writeGqrxRaw, SampleFormat::Float32, 32, 64000, 640000, 640000, 0},
     {"Gqrx WAV", alerec::writeGqrxWav, SampleFormat::Float32, 32, 64000, 640000 + 46, 640000 + 46, 46},
-    {"SDR++ 16-bit", alerec::writeSdrppWav, SampleFormat::Int16, 16, 32000, 320000 + 44, 320000 + 44, 44},
-    {"SDR++ 32-bit float", alerec::writeSdrppWav, SampleFormat::Float32, 32, 64000, 640000 + 44, 640000 + 44,
-     44},
-    {"SDR++ 24-bit", alerec::writeSdrppWav, SampleFormat::Int24, 24, 48000, 480000 + 44, 480000 + 44, 44},
+    {"SDR++ 16-bit", alerec::writeSdrppWav, SampleFormat::Int16, 16, 32000, 320000 + 44, 320000, 44},
+    {"SDR++ 32-bit float", alerec::writeSdrppWav, SampleFormat::Float32, 32, 64000, 640000 + 44, 640000, 44},
+    {"SDR++ 24-bit", alerec::writeSdrppWav, SampleFormat::Int24, 24, 48000, 480000 + 44, 480000, 44},
 };
 
 // The UTC start a reader gives, before the UTC offset.
@@ -227,6 +226,50 @@ TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
         const RecordingFileClass sdrSharp = open(write(QString::fromLatin1(readers[0].name), layout.bytes));
         if (layout.dataStart) {
             EXPECT_EQ(sdrSharp.data_len, static_cast<uint64_t>(kSize - layout.dataStart)) << layout.what;
+        }
+    }
+}
+
+// The 44-byte layout of SDR++ and the SDR# baseband recorder states its data
+// size: a file cut short keeps the size its header promised, so the pipeline
+// sees it as cut short; a header whose size was never written (or cannot
+// count the data) leaves the whole file as the data.
+TEST_F(NamedReaderEdges, DataSizeComesFromTheHeaderWhereItGivesOne) {
+    constexpr uint32_t kPromised = 10 * 32000; // ten seconds at 8,000 samples per second
+    constexpr int kPresent = 4 * 32000;
+    const auto file = [](uint32_t dataSize) {
+        return test::HeaderBlock(44 + kPresent)
+            .text(0, "RIFF")
+            .u32(4, 36 + kPromised)
+            .text(8, "WAVEfmt ")
+            .u32(16, 16)
+            .u16(20, 1)
+            .u16(22, 2)
+            .u32(24, 8000)
+            .u32(28, 32000)
+            .u16(32, 4)
+            .u16(34, 16)
+            .text(36, "data")
+            .u32(40, dataSize)
+            .bytes();
+    };
+    const struct {
+        const char *what;
+        uint32_t dataSize;
+        uint64_t dataLen;
+    } layouts[] = {
+        {"cut short", kPromised, kPromised},
+        {"whole", kPresent, kPresent},
+        {"size not written", 0, 44 + kPresent},
+        {"size unknown", 0xFFFFFFFF, 44 + kPresent},
+    };
+    for (const char *name : {"baseband_7100000Hz_13-45-12_25-12-2021.wav", "13-45-12_7100000Hz.wav"}) {
+        for (const auto &layout : layouts) {
+            SCOPED_TRACE(testing::Message() << name << ", " << layout.what);
+            const RecordingFileClass rec = open(write(QString::fromLatin1(name), file(layout.dataSize)));
+            EXPECT_EQ(rec.data_len, layout.dataLen);
+            EXPECT_TRUE(rec.isAcceptable());
+            EXPECT_EQ(rec.ReadStream->pos(), 44);
         }
     }
 }
