@@ -3,12 +3,13 @@
 // centre and start come from there, never from the format chunk.
 //
 // WAV: RIFF/WAVE whose "auxi" chunk (id at 38, body at 46) holds the text;
-// the "data" chunk follows it and gives the amount of sample data.
+// the "data" chunk follows it and gives the amount of sample data, and its
+// data is the first sample, whatever padding stands between text and chunk.
 // RF64: the text lies within the first 6,000 bytes; the sample data is taken
-// to be everything after the first 3,000 bytes.
+// to be everything after the first 3,000 bytes, and the first sample stands a
+// fixed distance after the first zero unit that ends the text.
 //
-// In both the first sample stands a fixed distance after the first zero unit
-// that ends the text, plus the "SDR Radio:" data offset.
+// Both add the "SDR Radio:" data offset to the first sample's position.
 #include "core/ByteView.h"
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
@@ -19,7 +20,6 @@
 namespace ale {
 namespace {
 
-constexpr int64_t kWavFirstSampleAfterZero = 78;
 constexpr int64_t kRf64FirstSampleAfterZero = 34;
 constexpr uint64_t kRf64HeaderBytes = 3000;
 
@@ -47,9 +47,8 @@ void RecordingFileClass::OpenSdrRadioFile(const QByteArray &header, int64_t auxi
     }
     data_len = h.u32(dataChunk + 4);
     const QString text = sdrConsoleWavText(h, auxiSize);
-    const int64_t zeroOffset = sdrConsoleZeroOffset(h);
     storeValues(*this, sdrConsoleValues(text));
-    if (!moveToFirstSample(zeroOffset + kWavFirstSampleAfterZero, kOffsetSdrRadio))
+    if (!moveToFirstSample(dataChunk + 8, kOffsetSdrRadio))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());
     SetTitleInfo(QStringLiteral("SDR Console"));

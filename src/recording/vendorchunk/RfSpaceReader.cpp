@@ -4,6 +4,8 @@
 // the data size at 122; kind 1 has its "data" chunk at 36 (size at 40) and
 // carries the same values at the same places. The first sample is taken at
 // byte 158 (156 for 24-bit samples of kind 2), whatever the chunk sizes say.
+// A stop record at or before the start (or all zeros, as a recorder that
+// never closed its file leaves it) gives way to the data size's duration.
 #include "core/ByteView.h"
 #include "recording/RecordingFileClass.h"
 #include "recording/vendorchunk/VendorChunk.h"
@@ -32,11 +34,14 @@ void RecordingFileClass::OpenRfSpaceFile(const QByteArray &header, int64_t kind)
         data_len = bytesBeyond(filelength, kHeaderAllowance);
     CenterFreq = h.u32(78);
     Bandwidth = h.u32(90);
-    setTimesFromSystemTimes(*this, h, 46);
-    // A stop at or before the start: the duration comes from the data size.
-    if (numberSeconds <= 0)
+    const FwDate start = setTimesFromSystemTimes(*this, h, 46);
+    // A stop at or before the start (an all-zero stop record among them): the
+    // duration comes from the data size, and the end from the duration.
+    if (numberSeconds <= 0) {
         numberSeconds =
             durationSeconds(static_cast<double>(data_len), static_cast<double>(avg_bytes_per_sec));
+        setStartAndEnd(start);
+    }
     if (!moveToFirstSample(rfSpaceFirstSample(kind, bits_per_sample)))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

@@ -22,13 +22,14 @@ FwDate dateOf(const SystemTimeRecord &record) {
                               record.second);
 }
 
-void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset) {
+FwDate setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset) {
     const FwDate start = dateOf(readSystemTime(header, startOffset));
     const FwDate stop = dateOf(readSystemTime(header, startOffset + 16));
     // Whole seconds on both sides, so the difference is exact; the stop then
     // lands on dt2, moved by the same UTC offset as the start.
     recording.numberSeconds = toInt64(stop.totalSeconds() - start.totalSeconds());
     recording.setStartAndEnd(start);
+    return start;
 }
 
 bool hasDataChunkId(const ByteView &header, int64_t offset, Dialogs &dialogs) {

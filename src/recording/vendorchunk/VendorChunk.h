@@ -35,8 +35,9 @@ FwDate dateOf(const SystemTimeRecord &record);
 // Sets dt1, dt2, startTimestamp and endTimestamp from the start record at
 // startOffset and the stop record right behind it, both moved by
 // prefsUtcOffset hours, and numberSeconds to the stop minus the start in
-// whole seconds (0 or negative when the stop is not later).
-void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
+// whole seconds (0 or negative when the stop is not later). Returns the start
+// as the record gives it, before the UTC offset.
+FwDate setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
 
 // True when the four bytes at offset lie inside the header and read "data";
 // otherwise shows "Bad data chunk ID" through dialogs and returns false.

@@ -25,6 +25,7 @@ using test::HeaderBlock;
 constexpr uint64_t kStart = 1700000000; // 2023-11-14 22:13:20 UTC
 constexpr uint32_t kRate = 192000;
 constexpr uint32_t kDataLen = 125 * kRate;
+constexpr int64_t kWavFirstSample = 1414 + 54; // right after the "data" chunk header at 1460
 
 // Writes text as 16-bit little-endian units from offset.
 HeaderBlock &putUnits(HeaderBlock &block, int offset, const QString &text) {
@@ -140,26 +141,32 @@ Fields with(std::function<void(Fields &)> change) {
 
 TEST_F(SdrConsoleTest, WavFieldsComeFromTheHeaderText) {
     const auto plain = [] { return wavBlock(kEntries24).bytes(); };
+    const auto wavWith = [](std::function<void(Fields &)> change) {
+        return with([&change](Fields &f) {
+            f.position = kWavFirstSample;
+            change(f);
+        });
+    };
+    const Fields wav = wavWith([](Fields &) {});
     runCases({
-        {"the text, never the format chunk; first zero unit at 576", plain, {}},
-        {"data offset", plain, with([](Fields &f) { f.position = 754; }), 0, 0, 100},
-        {"UTC offset -5", plain, with([](Fields &f) { f.start = kStart - 5 * 3600; }), 0, -5},
+        {"the text, never the format chunk; first zero unit at 576", plain, wav},
+        {"data offset", plain, wavWith([](Fields &f) { f.position = kWavFirstSample + 100; }), 0, 0, 100},
+        {"UTC offset -5", plain, wavWith([](Fields &f) { f.start = kStart - 5 * 3600; }), 0, -5},
         {"16 bits", [] { return wavBlock(entries(QStringLiteral("16"), QStringLiteral("768000"))).bytes(); },
-         with([](Fields &f) { f.bits = 16, f.bytesPerSecond = 768000, f.seconds = 31; })},
+         wavWith([](Fields &f) { f.bits = 16, f.bytesPerSecond = 768000, f.seconds = 31; })},
         {"32 bits", [] { return wavBlock(entries(QStringLiteral("32"), QStringLiteral("1536000"))).bytes(); },
-         with([](Fields &f) { f.bits = 32, f.bytesPerSecond = 1536000, f.seconds = 15; })},
+         wavWith([](Fields &f) { f.bits = 32, f.bytesPerSecond = 1536000, f.seconds = 15; })},
         {"8 bits: no width factor",
          [] { return wavBlock(entries(QStringLiteral("8"), QStringLiteral("384000"))).bytes(); },
-         with([](Fields &f) { f.bits = 8, f.bytesPerSecond = 384000, f.seconds = 125; })},
-        {"an empty byte rate is derived",
-         [] { return wavBlock(entries(QStringLiteral("24"), {})).bytes(); },
-         {}},
+         wavWith([](Fields &f) { f.bits = 8, f.bytesPerSecond = 384000, f.seconds = 125; })},
+        {"an empty byte rate is derived", [] { return wavBlock(entries(QStringLiteral("24"), {})).bytes(); },
+         wav},
         {"a zero byte rate is derived",
          [] { return wavBlock(entries(QStringLiteral("16"), QStringLiteral("0"))).bytes(); },
-         with([](Fields &f) { f.bits = 16, f.bytesPerSecond = 768000, f.seconds = 31; })},
+         wavWith([](Fields &f) { f.bits = 16, f.bytesPerSecond = 768000, f.seconds = 31; })},
         {"XSampleRate before SampleRate: the first occurrence",
          [] { return wavBlock(QStringLiteral("XSampleRate=\"2\" ") + kEntries24).bytes(); },
-         with([](Fields &f) { f.rate = 2, f.seconds = kDataLen / 2 / 6; })},
+         wavWith([](Fields &f) { f.rate = 2, f.seconds = kDataLen / 2 / 6; })},
         {"a value of 16 characters is cut to 15",
          [] {
              QString text = kEntries24;
@@ -167,26 +174,25 @@ TEST_F(SdrConsoleTest, WavFieldsComeFromTheHeaderText) {
                         text.replace(QStringLiteral("\"7100000\""), QStringLiteral("\"2000000.12345678\"")))
                  .bytes();
          },
-         with([](Fields &f) { f.centre = 2000000.1234567; })},
-        {"zero unit only at 1200",
+         wavWith([](Fields &f) { f.centre = 2000000.1234567; })},
+        {"zero unit only at 1200: the first sample is still the data chunk's",
          [] {
              HeaderBlock block = wavBlock(kEntries24);
              return fillUnits(block, 576, 1200).bytes();
          },
-         with([](Fields &f) { f.position = 1278; })},
-        {"no zero unit up to the end of the block: 1044",
+         wav},
+        {"no zero unit up to the end of the block",
          [] {
              HeaderBlock block = wavBlock(kEntries24);
              return fillUnits(block, 576, 3000).text(1460, "data").u32(1464, kDataLen).bytes();
          },
-         with([](Fields &f) { f.position = 1122; })},
+         wav},
         {"forced type with no auxi id, a larger chunk and the file's end far from the data",
          [] {
              HeaderBlock block = wavBlock(kEntries24, 2000);
              return block.text(38, "JUNK").bytes() + QByteArray(500, '\0');
          },
-         {},
-         kRecorderSdrConsole},
+         wavWith([](Fields &f) { f.position = 2000 + 54; }), kRecorderSdrConsole},
     });
 }
 
@@ -401,6 +407,31 @@ TEST_F(SdrConsoleTest, GeneratedRecordingsOfEveryWidthAndLayout) {
             expected.position = headerBytes;
             expectFields(rec, expected);
         }
+    }
+}
+
+// The generator's layout with more padding between the text and the "data"
+// chunk: the samples still start right after the chunk's header.
+TEST_F(SdrConsoleTest, WavFirstSampleFollowsTheDataChunkWhateverThePadding) {
+    const alerec::RecordingSpec setup{test::fsPath(folder.path({})), static_cast<int64_t>(kStart), 7100000,
+                                      8000, alerec::SampleFormat::Int16};
+    const std::string usual = alerec::sdrConsoleHeader(setup, 10 * 32000, alerec::SdrConsoleLayout::Wav);
+    const auto dataChunk = static_cast<qsizetype>(usual.rfind("data"));
+    for (const int extra : {0, 2, 86}) {
+        SCOPED_TRACE(extra);
+        QByteArray header = QByteArray::fromStdString(usual);
+        header.insert(dataChunk, QByteArray(extra, '\0'));
+        const uint32_t auxiSize = static_cast<uint32_t>(dataChunk - 46 + extra);
+        header.replace(42, 4, HeaderBlock(4).u32(0, auxiSize).bytes());
+        QByteArray samples(10 * 32000, '\0');
+        samples[0] = 'S'; // the first sample's first byte
+        RecordingFileClass rec = open(header + samples);
+        EXPECT_TRUE(rec.isAcceptable());
+        EXPECT_EQ(rec.ReadStream->pos(), header.size());
+        EXPECT_EQ(rec.dataStartPositon, static_cast<uint64_t>(header.size()));
+        EXPECT_EQ(rec.data_len, 10u * 32000);
+        EXPECT_EQ(rec.numberSeconds, 10);
+        EXPECT_EQ(rec.ReadBytes(1), QByteArray("S"));
     }
 }
 

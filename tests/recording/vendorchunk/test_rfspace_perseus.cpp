@@ -22,7 +22,7 @@ struct RfSpaceCase {
     uint32_t riffSize;
     uint32_t dataSize; // at 122 for kind 2, at 40 for kind 1
     RecordTime stop;
-    int64_t stopAfterStart; // seconds
+    int64_t stopAfterStart; // seconds: the end the reader gives
     uint32_t byteRate;
     uint64_t fileLength; // expected
     uint64_t dataLen;
@@ -32,6 +32,8 @@ struct RfSpaceCase {
 
 constexpr RecordTime kTenMinutesLater{2021, 6, 15, 12, 44, 56};
 constexpr RecordTime kMinuteEarlier{2021, 6, 15, 12, 33, 56};
+constexpr RecordTime kZeroed{0, 0, 0, 0, 0, 0};
+constexpr RecordTime kBefore1970{1969, 12, 31, 23, 59, 59};
 
 const RfSpaceCase kRfSpaceCases[] = {
     {"kind 2, 16 bits", 2, 16, 3992, 200000, kTenMinutesLater, 600, 32000, 3992, 200000, 600, 158},
@@ -40,8 +42,11 @@ const RfSpaceCase kRfSpaceCases[] = {
     {"kind 1, 24 bits", 1, 24, 3992, 300000, kTenMinutesLater, 600, 48000, 3992, 300000, 600, 158},
     {"kind 1, 16 bits", 1, 16, 3992, 300000, kTenMinutesLater, 600, 32000, 3992, 300000, 600, 158},
     {"no RIFF size, no data size", 2, 16, 0, 0, kTenMinutesLater, 600, 32000, 4000, 3900, 600, 158},
-    {"stop equals start", 2, 16, 3992, 500 * 32000, kStartRecord, 0, 32000, 3992, 500 * 32000, 500, 158},
-    {"stop before start", 1, 16, 3992, 500 * 32000, kMinuteEarlier, -60, 32000, 3992, 500 * 32000, 500, 158},
+    // At or before the start, the duration comes from the data size and the end from the duration.
+    {"stop equals start", 2, 16, 3992, 500 * 32000, kStartRecord, 500, 32000, 3992, 500 * 32000, 500, 158},
+    {"stop before start", 1, 16, 3992, 500 * 32000, kMinuteEarlier, 500, 32000, 3992, 500 * 32000, 500, 158},
+    {"stop record all zeros", 2, 16, 3992, 500 * 32000, kZeroed, 500, 32000, 3992, 500 * 32000, 500, 158},
+    {"stop before 1970", 2, 16, 3992, 500 * 32000, kBefore1970, 500, 32000, 3992, 500 * 32000, 500, 158},
     {"RIFF size below the header", 2, 16, 50, 0, kTenMinutesLater, 600, 32000, 50, 0, 600, 158},
     {"zero byte rate, stop at start", 2, 16, 3992, 1000, kStartRecord, 0, 0, 3992, 1000, 0, 158},
 };
