@@ -17,6 +17,7 @@ namespace {
 // at exit, before those globals go.
 QTemporaryDir *g_home = nullptr;
 ale::FakeDialogs *g_dialogs = nullptr;
+QString *g_lastFile = nullptr; // the file writeFile wrote last
 
 } // namespace
 
@@ -32,6 +33,7 @@ void setUpProcess(int *argc, char ***argv) {
     new QCoreApplication(*argc, *argv);
     QDir().mkpath(g_home->filePath(QStringLiteral("files")));
     g_dialogs = new ale::FakeDialogs();
+    g_lastFile = new QString();
 }
 
 ale::Dialogs &fakeDialogs() { return *g_dialogs; }
@@ -55,6 +57,10 @@ void clearDialogs() {
 
 QString writeFile(const QString &name, const QByteArray &bytes) {
     const QString path = g_home->filePath(QStringLiteral("files/") + name);
+    // One file at a time, so the folder does not fill up over a long run.
+    if (!g_lastFile->isEmpty() && *g_lastFile != path)
+        QFile::remove(*g_lastFile);
+    *g_lastFile = path;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort(); // the fuzzer's own folder must be writable

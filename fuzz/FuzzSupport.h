@@ -28,7 +28,9 @@ ale::DecodeArea &nullDecodeArea();
 // over a long run).
 void clearDialogs();
 
-// Writes bytes to a file of this name in the private folder; returns its path.
+// Writes bytes to a file of this name in the private folder, removing the
+// file written before under another name; returns its path. The name must be
+// a file name (not "." or ".."); a file that cannot be written aborts.
 QString writeFile(const QString &name, const QByteArray &bytes);
 
 // The fuzz input read from the front: small choices first, the rest as data.

@@ -1,68 +1,18 @@
 // Recognition and every recording reader: the input chooses the file name,
 // the forced recorder type, the data offsets and the UTC offset; the rest is
-// the file. A recording that is accepted is read block by block.
+// the file (see RecordingInput.h). A recording that is accepted is read block
+// by block.
 #include "FuzzSupport.h"
+#include "RecordingInput.h"
 
-#include "config/Settings.h"
 #include "recording/RecordingFileClass.h"
-
-#include <algorithm>
-#include <limits>
-
-namespace {
-
-// Names that lead to each reader, and names that almost do.
-const char *const kNames[] = {
-    "SDRconnect_IQ_20231114_221320_7100000Hz.wav",
-    "SDRconnect_IQ_x.wav",
-    "baseband_7100000Hz_13-45-12_25-12-2021.wav",
-    "baseband_99999999999999999999_99-99-99_99-99-99999.wav",
-    "gqrx_20231114_221320_7100000_96000_fc.raw",
-    "gqrx_19000101_000000_1_-0.1_fc.raw",
-    "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav",
-    "SDRSharp_.wav",
-    "14-05-09_7100000Hz.wav",
-    "capture.ddc",
-    "recording.wav",
-    "x",
-};
-
-const int64_t kOffsets[] = {
-    0, 1, -1, -80, 7, 1 << 20, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
-
-// A name from the input: printable, no folder separator.
-QString nameFrom(fuzz::Input &in) {
-    QString name;
-    const int length = int(in.pick(1, 60));
-    for (int i = 0; i < length; ++i) {
-        const char c = char(in.byte());
-        name += (c >= 0x20 && c < 0x7F && c != '/') ? QChar(c) : QChar(u'_');
-    }
-    return name;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
-    const uint8_t nameChoice = in.byte();
-    const QString name =
-        nameChoice < 240 ? QString::fromLatin1(kNames[nameChoice % std::size(kNames)]) : nameFrom(in);
-    ale::Settings s;
-    s.prefsFileType = in.pick(-1, 12);
-    s.prefsUtcOffset = in.byte() < 200 ? in.pick(-24, 24) : in.oneOf(kOffsets);
-    const int64_t offset = in.oneOf(kOffsets);
-    std::fill(s.prefsDataOffsets.begin(), s.prefsDataOffsets.end(), offset);
-    s.prefsBandwidthPercent = in.pick(-1, 101);
-
-    const QString path = fuzz::writeFile(name, in.rest());
-    ale::RecordingFileClass recording(s, fuzz::fakeDialogs(), fuzz::nullDecodeArea());
-    recording.OpenFile(path);
-    if (recording.isAcceptable() && recording.ReadStream && recording.ReadStream->isOpen()) {
-        const int64_t block = std::clamp<int64_t>(int64_t(recording.avg_bytes_per_sec), 1, 1 << 16);
-        for (int i = 0; i < 4 && !recording.AtEndofFile(); ++i)
-            recording.ReadBytes(block);
-    }
+    fuzz::RecordingInput input = fuzz::recordingInput(in);
+    const QString path = fuzz::writeFile(input.name, input.file);
+    ale::RecordingFileClass recording(input.settings, fuzz::fakeDialogs(), fuzz::nullDecodeArea());
+    fuzz::openAndRead(recording, path);
     recording.CloseFile();
     fuzz::clearDialogs();
     return 0;

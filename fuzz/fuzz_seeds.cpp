@@ -1,17 +1,23 @@
 // Writes the fuzz targets' first corpora: small recordings of every format
-// the generator writes (behind the choice bytes fuzz_recording reads), a
-// preferences record, a callsign file, a decode replay, a search-parameters
-// file and a few decoder inputs.
+// the generator writes (behind the choice bytes fuzz_recording reads), each
+// checked to reach its reader's first sample (the exit status is 1 when one
+// does not), a preferences record, a callsign file, a decode replay, a
+// search-parameters file and a few decoder inputs.
 //
 //   fuzz_seeds FOLDER     (FOLDER/<target>/<seed>)
 
 #include "FuzzSupport.h"
 #include "NamedRecordingWriters.h"
+#include "RecordingInput.h"
 #include "RecordingWriters.h"
 #include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
 
 #include "app/PrefsFile.h"
+#include "core/ByteView.h"
+#include "core/FakeDialogs.h"
+#include "recording/Recognition.h"
+#include "recording/RecordingFileClass.h"
 #include "search/SearchParametersFile.h"
 
 #include <QCoreApplication>
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -30,10 +37,16 @@ using Writer =
 
 struct RecordingSeed {
     const char *seed;
-    int nameIndex; // index into fuzz_recording's name table
+    const char *name; // one of fuzz_recording's names
     Writer write;
     alerec::SampleFormat format;
+    ale::RecorderReader reader; // the reader the seed must reach
+    bool described = true;      // false where the reader leaves every recording undescribed
 };
+
+// Samples in each recording seed: more than the header block holds in every
+// format, so each seed is a whole header block followed by samples.
+constexpr int kSeedSamples = 2400;
 
 void put(const QString &folder, const QString &name, const QByteArray &bytes) {
     QDir().mkpath(folder);
@@ -47,24 +60,46 @@ QByteArray readAll(const std::filesystem::path &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The choice bytes fuzz_recording reads before the file: name, forced type
-// Auto, UTC offset 0, data offset 0, bandwidth percent 0.
-QByteArray recordingChoices(int nameIndex) {
-    return QByteArray(1, char(nameIndex)) + fuzz::encodePick(0, -1) + char(0) + fuzz::encodePick(0, -24) +
-           char(0) + fuzz::encodePick(0, -1);
-}
-
-void recordingSeeds(const QString &folder) {
-    QTemporaryDir scratch;
-    const alerec::SampleSource noise = [rng = std::mt19937(1),
-                                        left = 2400](std::span<std::complex<float>> out) mutable {
+// Gaussian noise of its own for each seed, so no seed is left without samples.
+alerec::SampleSource noise() {
+    return [rng = std::mt19937(1), left = size_t(kSeedSamples)](std::span<std::complex<float>> out) mutable {
         std::normal_distribution<float> n(0.0f, 0.1f);
-        const size_t count = std::min<size_t>(out.size(), size_t(left));
+        const size_t count = std::min(out.size(), left);
         for (size_t i = 0; i < count; ++i)
             out[i] = {n(rng), n(rng)};
-        left -= int(count);
+        left -= count;
         return count;
     };
+}
+
+// Why the seed, read back the way fuzz_recording reads its input, would not
+// reach its reader's first sample; nothing when it does.
+std::optional<QString> seedFault(const RecordingSeed &seed, const QByteArray &bytes, const QString &scratch) {
+    fuzz::Input in(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    fuzz::RecordingInput input = fuzz::recordingInput(in);
+    if (input.file.size() <= ale::kHeaderBlockSize)
+        return QStringLiteral("%1 bytes, not more than the header block").arg(input.file.size());
+    const ale::Recognition recognition = ale::recogniseRecording(
+        input.name, ale::ByteView(input.file.left(ale::kHeaderBlockSize)), input.settings.prefsFileType);
+    if (recognition.reader != seed.reader)
+        return QStringLiteral("recognised as reader %1, not %2")
+            .arg(int(recognition.reader))
+            .arg(int(seed.reader));
+    const QString path = scratch + QLatin1Char('/') + input.name;
+    put(scratch, input.name, input.file);
+    ale::FakeDialogs dialogs;
+    ale::RecordingFileClass recording(input.settings, dialogs, fuzz::nullDecodeArea());
+    fuzz::openAndRead(recording, path);
+    QFile::remove(path);
+    if (seed.described && (recording.data_len == 0 || recording.bits_per_sample == 0))
+        return QStringLiteral("the reader stopped before the first sample: %1")
+            .arg(dialogs.messages.join(QStringLiteral("; ")));
+    return std::nullopt;
+}
+
+// Writes the recording seeds; returns false when one does not reach its reader.
+bool recordingSeeds(const QString &folder) {
+    QTemporaryDir scratch;
     // A writer of recordings with vendor chunks, at its own rate when given.
     const auto vendor = [](alerec::VendorChunkLayout layout, double rate = 0) -> Writer {
         return [layout, rate](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
@@ -74,51 +109,73 @@ void recordingSeeds(const QString &folder) {
             return alerec::writeVendorChunkWav(setup, src, layout);
         };
     };
+    using alerec::SampleFormat;
     using alerec::VendorChunkLayout;
+    using R = ale::RecorderReader;
+    const char *const sdrSharp = "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav";
+    const char *const plain = "recording.wav";
     const RecordingSeed seeds[] = {
-        {"sdrsharp16", 6, alerec::writeSdrSharpWav, alerec::SampleFormat::Int16},
-        {"sdrsharp24", 6, alerec::writeSdrSharpWav, alerec::SampleFormat::Int24},
-        {"baseband", 2, alerec::writeSdrSharpBasebandWav, alerec::SampleFormat::Int16},
-        {"gqrxraw", 4, alerec::writeGqrxRaw, alerec::SampleFormat::Float32},
-        {"sdrpp", 8, alerec::writeSdrppWav, alerec::SampleFormat::Float32},
-        {"sdrconnect", 0,
+        {"sdrsharp16", sdrSharp, alerec::writeSdrSharpWav, SampleFormat::Int16, R::SdrSharp},
+        {"sdrsharp24", sdrSharp, alerec::writeSdrSharpWav, SampleFormat::Int24, R::SdrSharp},
+        {"baseband", "14-05-09_7100000Hz.wav", alerec::writeSdrSharpBasebandWav, SampleFormat::Int16,
+         R::SdrSharpBaseband},
+        {"gqrxraw", "gqrx_20231114_221320_7100000_96000_fc.raw", alerec::writeGqrxRaw, SampleFormat::Float32,
+         R::Gqrx},
+        {"sdrpp", "baseband_7100000Hz_13-45-12_25-12-2021.wav", alerec::writeSdrppWav, SampleFormat::Float32,
+         R::Sdrpp},
+        {"sdrconnect", "SDRconnect_IQ_20231114_221320_7100000Hz.wav",
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConnectWav(s, src, alerec::SdrConnectLayout::Riff);
          },
-         alerec::SampleFormat::Int32},
-        {"sdrconnect64", 0,
+         SampleFormat::Int32, R::SDRconnect},
+        {"sdrconnect64", "SDRconnect_IQ_20231114_221320_7100000Hz.wav",
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConnectWav(s, src, alerec::SdrConnectLayout::Rf64);
          },
-         alerec::SampleFormat::Float32},
-        {"winradio", 9, alerec::writeWinRadioDdc, alerec::SampleFormat::Int16},
-        {"rfspace", 10, vendor(VendorChunkLayout::RfSpace), alerec::SampleFormat::Int24},
-        {"rfspacedata", 10, vendor(VendorChunkLayout::RfSpaceData), alerec::SampleFormat::Int16},
-        {"perseus", 10, vendor(VendorChunkLayout::Perseus, 125000), alerec::SampleFormat::Int32},
-        {"elad", 10, vendor(VendorChunkLayout::Elad), alerec::SampleFormat::Int16},
-        {"studio1", 10, vendor(VendorChunkLayout::Studio1), alerec::SampleFormat::Int16},
-        {"studio1format2", 10, vendor(VendorChunkLayout::Studio1Format2), alerec::SampleFormat::Int24},
-        {"sdrconsole", 10,
+         SampleFormat::Float32, R::SDRconnect},
+        {"winradio", "capture.ddc", alerec::writeWinRadioDdc, SampleFormat::Int16, R::WinRadio, false},
+        {"rfspace", plain, vendor(VendorChunkLayout::RfSpace), SampleFormat::Int24, R::RfSpace},
+        {"rfspacedata", plain, vendor(VendorChunkLayout::RfSpaceData), SampleFormat::Int16, R::RfSpace},
+        {"perseus", plain, vendor(VendorChunkLayout::Perseus, 125000), SampleFormat::Int32, R::Perseus},
+        {"elad", plain, vendor(VendorChunkLayout::Elad), SampleFormat::Int16, R::Elad},
+        {"studio1", plain, vendor(VendorChunkLayout::Studio1), SampleFormat::Int16, R::Studio1},
+        {"studio1format2", plain, vendor(VendorChunkLayout::Studio1Format2), SampleFormat::Int24,
+         R::Studio1Format2},
+        {"sdrconsole", plain,
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConsoleWav(s, src, alerec::SdrConsoleLayout::Wav);
          },
-         alerec::SampleFormat::Int16},
-        {"sdrconsole64", 10,
+         SampleFormat::Int16, R::SdrRadio},
+        {"sdrconsole64", plain,
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConsoleWav(s, src, alerec::SdrConsoleLayout::Rf64);
          },
-         alerec::SampleFormat::Int24},
+         SampleFormat::Int24, R::SdrRadio64},
     };
+    bool allReach = true;
     for (const RecordingSeed &seed : seeds) {
         alerec::RecordingSpec setup;
-        setup.folder = scratch.path().toStdString();
+        setup.folder = scratch.filePath(QStringLiteral("written")).toStdString();
+        std::filesystem::create_directories(setup.folder);
         setup.startUnix = 1767225600;
         setup.centreHz = 7100000;
         setup.sampleRate = 48000;
         setup.format = seed.format;
-        put(folder, QString::fromLatin1(seed.seed),
-            recordingChoices(seed.nameIndex) + readAll(seed.write(setup, noise)));
+        const std::filesystem::path written = seed.write(setup, noise());
+        const QByteArray bytes = fuzz::recordingChoices(QString::fromLatin1(seed.name)) + readAll(written);
+        std::filesystem::remove(written);
+        put(folder, QString::fromLatin1(seed.seed), bytes);
+        if (const std::optional<QString> fault =
+                seedFault(seed, bytes, scratch.filePath(QStringLiteral("read")))) {
+            std::fprintf(stderr, "seed %s does not reach its reader: %s\n", seed.seed, qPrintable(*fault));
+            allReach = false;
+        }
     }
+    // Names made from the input that once named folders: a name choice above
+    // the table, a length of one or two, then the dots.
+    put(folder, QStringLiteral("dot-name"), QByteArray("\xF0\x00\x00.", 4));
+    put(folder, QStringLiteral("dot-dot-name"), QByteArray("\xF0\x00\x01..", 5));
+    return allReach;
 }
 
 void fileSeeds(const QString &root) {
@@ -175,7 +232,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
-    recordingSeeds(root + "/recording");
+    const bool recordingsReach = recordingSeeds(root + "/recording");
     fileSeeds(root);
-    return 0;
+    return recordingsReach ? 0 : 1;
 }
