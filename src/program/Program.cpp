@@ -19,6 +19,11 @@
 #include <QIcon>
 #include <QTimer>
 
+// The icon is compiled into this static library; naming its initialiser keeps
+// it in every program linked with the library. Outside any namespace, as the
+// initialiser is.
+static void initIconResource() { Q_INIT_RESOURCE(icon); }
+
 namespace ale {
 namespace {
 
@@ -50,6 +55,7 @@ void setProgramIdentity() {
     // title. The display name falls back to the application name.
     // The desktop entry's name ties the windows to the launcher's entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(ALE_APP_ID));
+    initIconResource();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ale-harrower.svg")));
 }
 

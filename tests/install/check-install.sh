@@ -4,9 +4,9 @@
 # answers, an unknown option exits 2, and started offscreen with nothing but
 # the install it finds its decoder library and opens its window; the quit
 # signal then ends it through the quit path with status 0.
-#   check-install.sh CMAKE BUILD_DIR "TITLE VERSION" APP_ID BINDIR PRIVATE_LIBDIR DATADIR
+#   check-install.sh CMAKE BUILD_DIR "TITLE VERSION" APP_ID BINDIR PRIVATE_LIBDIR DATADIR MANDIR
 set -euo pipefail
-cmake=$1 build=$2 version=$3 app_id=$4 bindir=$5 libdir=$6 datadir=$7
+cmake=$1 build=$2 version=$3 app_id=$4 bindir=$5 libdir=$6 datadir=$7 mandir=$8
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -32,7 +32,7 @@ prefix=$work/prefix
 program=$prefix/$bindir/ale-harrower
 for file in "$program" "$prefix/$libdir/libaledecoder.so" "$prefix/$datadir/applications/$app_id.desktop" \
   "$prefix/$datadir/metainfo/$app_id.metainfo.xml" "$prefix/$datadir/icons/hicolor/scalable/apps/$app_id.svg" \
-  "$prefix/$datadir/doc/ale-harrower/LICENSE"; do
+  "$prefix/$datadir/doc/ale-harrower/LICENSE" "$prefix/$mandir/man1/ale-harrower.1"; do
   [ -f "$file" ] || fail "not installed: ${file#"$prefix"/}"
 done
 [ "$(ls "$prefix/$bindir")" = ale-harrower ] || fail "installed beside the program: $(ls "$prefix/$bindir")"
