@@ -42,10 +42,21 @@ uint64_t frameBits(uint32_t word) {
 
 std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word) {
     const uint64_t frame = frameBits(word);
+    // The frame sent three times over, three bits per symbol; `at` is the
+    // frame position of the symbol's first bit.
     std::array<uint8_t, kSymbolsPerWord> out{};
-    for (int k = 0; k < 3 * kFrameBits; ++k) {
-        const unsigned bit = unsigned(frame >> (kFrameBits - 1 - k % kFrameBits)) & 1u;
-        out[size_t(k / 3)] = uint8_t(out[size_t(k / 3)] | (bit << (2 - k % 3)));
+    int at = 0;
+    for (size_t s = 0; s < out.size(); ++s) {
+        if (at + 3 <= kFrameBits) {
+            out[s] = uint8_t((frame >> (kFrameBits - 3 - at)) & 7u);
+        } else {
+            // The symbol spans the end of one copy and the start of the next.
+            for (int b = 0; b < 3; ++b) {
+                const int p = (at + b) % kFrameBits;
+                out[s] = uint8_t(out[s] | (((frame >> (kFrameBits - 1 - p)) & 1u) << (2 - b)));
+            }
+        }
+        at = (at + 3) % kFrameBits;
     }
     return out;
 }

@@ -72,6 +72,16 @@ bool confident(const WordCandidate &c) {
            (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
 }
 
+// Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
+uint32_t evenBits(uint64_t v) {
+    v &= 0x0000555555555555u;
+    v = (v | (v >> 1)) & 0x3333333333333333u;
+    v = (v | (v >> 2)) & 0x0F0F0F0F0F0F0F0Fu;
+    v = (v | (v >> 4)) & 0x00FF00FF00FF00FFu;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+    return uint32_t((v | (v >> 16)) & 0xFFFFFFu);
+}
+
 // Both Golay halves of the hard 2-of-3 vote decode: the cheap gate in front of
 // the soft decision when searching for a word.
 bool hardVoteDecodes(const uint64_t (&bits)[3]) {
@@ -79,12 +89,9 @@ bool hardVoteDecodes(const uint64_t (&bits)[3]) {
     const uint64_t b = bits[1];
     const uint64_t c = bits[0];
     const uint64_t vote = (a & b) | (b & c) | (a & c); // first-sent bit in bit 48
-    uint32_t halfA = 0;
-    uint32_t halfB = 0;
-    for (int j = 0; j < 48; j += 2) {
-        halfA = (halfA << 1) | uint32_t((vote >> (48 - j)) & 1u);
-        halfB = (halfB << 1) | uint32_t((vote >> (47 - j)) & 1u);
-    }
+    // The coded bits alternate A, B from bit 48 down to bit 1 (bit 0 is the stuff bit).
+    const uint32_t halfA = evenBits(vote >> 2);
+    const uint32_t halfB = evenBits(vote >> 1);
     return codec::golayDecode(halfA).ok() && codec::golayDecode(halfB ^ 0xFFFu).ok();
 }
 
@@ -180,14 +187,14 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     c.contrast = meanOthers > 0.0 ? float(meanExpected / meanOthers) : (meanExpected > 0.0 ? 1e9f : 0.0f);
     c.spreadContrast = spreadOthers > 0.0 ? float(1.0 + (meanExpected - meanOthers) / spreadOthers)
                                           : (meanExpected > meanOthers ? 1e9f : 0.0f);
-    c.toneOffsetHz = measureOffset(d, c, meanOthers);
+    c.toneOffsetHz = measureOffset(d, c, tones, meanOthers);
     return true;
 }
 
 // The energies of the word's tones and of the bins either side of them
 // (lower and higher baseband frequency), summed over its symbols.
-float WordSearch::measureOffset(const Detector &d, const WordCandidate &c, double noise) const {
-    const auto tones = codec::wordTones(c.decision.word);
+float WordSearch::measureOffset(const Detector &d, const WordCandidate &c,
+                                const std::array<uint8_t, kWordSymbols> &tones, double noise) const {
     const int first = ring_.firstBin();
     double below = 0.0;
     double centre = 0.0;

@@ -33,6 +33,7 @@
 // rather than noise fills the empty tones, their spread is small, and the fit
 // is measured against that spread instead.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -138,7 +139,9 @@ private:
                  std::vector<WordCandidate> &out) const;
     void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split) const;
 
-    float measureOffset(const Detector &d, const WordCandidate &c, double noise) const;
+    // tones: the decided word's tone in each symbol.
+    float measureOffset(const Detector &d, const WordCandidate &c,
+                        const std::array<uint8_t, kWordSymbols> &tones, double noise) const;
 
     const EnergyRing &ring_;
     int64_t toneType_;
