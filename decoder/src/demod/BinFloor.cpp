@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -21,55 +22,6 @@ constexpr float kOwnFloor = 2.0f; // a bin this far above its block's level is d
 // Mean of min(x, kClip) for exponentially distributed noise of mean 1.
 const float kClippedMean = 1.0f - std::exp(-kClip);
 
-// sum[k] += min(energy of row[k] × unscale[k], cap[k]) for k < n.
-void addClippedScalar(const uint16_t *row, const float *unscale, const float *cap, size_t k, size_t n,
-                      float *sum) {
-    for (; k < n; ++k)
-        sum[k] += std::min(unpackEnergy(row[k]) * unscale[k], cap[k]);
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-// The same eight bins at a time, for processors with AVX2 (checked once at
-// run time); equal to the scalar result bit for bit.
-__attribute__((target("avx2"))) void addClippedAvx2(const uint16_t *row, const float *unscale,
-                                                    const float *cap, size_t n, float *sum) {
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256i packed =
-            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + k)));
-        const __m256 e = _mm256_castsi256_ps(_mm256_slli_epi32(packed, 16));
-        const __m256 clipped =
-            _mm256_min_ps(_mm256_mul_ps(e, _mm256_loadu_ps(unscale + k)), _mm256_loadu_ps(cap + k));
-        _mm256_storeu_ps(sum + k, _mm256_add_ps(_mm256_loadu_ps(sum + k), clipped));
-    }
-    addClippedScalar(row, unscale, cap, k, n, sum);
-}
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
-void addClipped(const uint16_t *row, const float *unscale, const float *cap, size_t n, float *sum) {
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (hasAvx2())
-        return addClippedAvx2(row, unscale, cap, n, sum);
-#endif
-    addClippedScalar(row, unscale, cap, 0, n, sum);
-}
-
-// A bin's first floor: the median of its energies over the step (of noise:
-// ln 2 times its mean), which a call's tones, on in fewer than half the
-// frames, leave where the noise puts it.
-float firstFloor(const EnergyRing &ring, int64_t first, int64_t count, size_t bin, float unscale) {
-    std::vector<float> values(static_cast<size_t>(count));
-    for (int64_t t = 0; t < count; ++t)
-        values[size_t(t)] = unpackEnergy(ring.row(first + t)[bin]) * unscale;
-    std::nth_element(values.begin(), values.begin() + count / 2, values.end());
-    return values[size_t(count / 2)] / std::numbers::ln2_v<float>;
-}
-
 // The floor after a step from the floor before it and the step's mean of clipped energies: it follows slowly,
 // so noise hardly moves it, but doubles each step while every frame lies above the clip (a carrier or a
 // strong call beside has come) and drops at once when the bin has gone quiet.
@@ -82,13 +34,157 @@ float nextFloor(float floor, float clippedMean) {
     return floor + kFollow * (estimate - floor);
 }
 
-// nextFloor of n bins whose floors are known (others are left to the caller);
-// an estimate that is not a positive number leaves the floor unknown (0).
-void nextFloors(const float *floor, const float *sum, float frames, size_t n, float *out) {
-    for (size_t k = 0; k < n; ++k) {
-        const float estimate = nextFloor(floor[k], sum[k] / frames);
-        out[k] = estimate > 0.0f && estimate <= std::numeric_limits<float>::max() ? estimate : 0.0f;
+// An estimate that is not a positive number leaves the floor unknown (0).
+float knownOrZero(float floor) {
+    return floor > 0.0f && floor <= std::numeric_limits<float>::max() ? floor : 0.0f;
+}
+
+// The rows of one step's frames that the floor follows: one frame in kFrameStride.
+class StepRows {
+public:
+    StepRows(const EnergyRing &ring, int64_t first, int64_t count) {
+        for (int64_t t = first; t < first + count; t += kFrameStride)
+            rows_.push_back(ring.row(t));
     }
+    const uint16_t *row(int64_t frame) const { return rows_[size_t(frame)]; }
+    int64_t frames() const { return int64_t(rows_.size()); }
+
+private:
+    std::vector<const uint16_t *> rows_;
+};
+
+// Bins [k, n): the next floor from the floor now and the mean of the step's clipped energies, each
+// energy first unscaled by the level its row was divided by (the bins' energies read from bin
+// offset `bin`). Bins whose floor is not known yet are left to the caller; returns whether there are any.
+bool nextFloorsScalar(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t k,
+                      size_t n, float *out) {
+    const int64_t frames = rows.frames();
+    bool unknown = false;
+    for (; k < n; ++k) {
+        const float f = floor[k];
+        const float u = used[k];
+        const float cap = f > 0.0f ? kClip * f : std::numeric_limits<float>::max();
+        const float unscale = u > 0.0f ? u : 1.0f;
+        float sum = 0.0f;
+        for (int64_t t = 0; t < frames; ++t)
+            sum += std::min(unpackEnergy(rows.row(t)[bin + k]) * unscale, cap);
+        out[k] = knownOrZero(nextFloor(f, sum / float(frames)));
+        unknown = unknown || !(f > 0.0f);
+    }
+    return unknown;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ALEDEC_AVX2_FLOOR 1
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The same eight bins at a time, for processors with AVX2 (checked once at
+// run time); equal to the scalar result bit for bit (the same float
+// operations in the same order, no fused multiply-add). Returns how many
+// bins it handled; `unknown` tells whether a floor among them is not known yet.
+__attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size_t bin, const float *floor,
+                                                      const float *used, size_t n, float *out,
+                                                      bool &unknown) {
+    const int64_t frames = rows.frames();
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 frameCount = _mm256_set1_ps(float(frames));
+    __m256 allKnown = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 f = _mm256_loadu_ps(floor + k);
+        const __m256 u = _mm256_loadu_ps(used + k);
+        const __m256 known = _mm256_cmp_ps(f, zero, _CMP_GT_OQ);
+        allKnown = _mm256_and_ps(allKnown, known);
+        const __m256 cap = _mm256_blendv_ps(largest, _mm256_mul_ps(_mm256_set1_ps(kClip), f), known);
+        const __m256 unscale = _mm256_blendv_ps(_mm256_set1_ps(1.0f), u, _mm256_cmp_ps(u, zero, _CMP_GT_OQ));
+        __m256 sum = zero;
+        for (int64_t t = 0; t < frames; ++t) {
+            const __m256i packed = _mm256_cvtepu16_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows.row(t) + bin + k)));
+            const __m256 e = _mm256_castsi256_ps(_mm256_slli_epi32(packed, 16));
+            sum = _mm256_add_ps(sum, _mm256_min_ps(_mm256_mul_ps(e, unscale), cap));
+        }
+        const __m256 mean = _mm256_div_ps(sum, frameCount);
+        const __m256 estimate = _mm256_div_ps(mean, _mm256_set1_ps(kClippedMean));
+        const __m256 followed =
+            _mm256_add_ps(f, _mm256_mul_ps(_mm256_set1_ps(kFollow), _mm256_sub_ps(estimate, f)));
+        const __m256 fallen = _mm256_cmp_ps(estimate, _mm256_mul_ps(_mm256_set1_ps(kFallen), f), _CMP_LT_OQ);
+        const __m256 risen =
+            _mm256_cmp_ps(mean, _mm256_mul_ps(_mm256_set1_ps(kRising * kClip), f), _CMP_GE_OQ);
+        __m256 next = _mm256_blendv_ps(followed, estimate, fallen);
+        next = _mm256_blendv_ps(next, _mm256_mul_ps(_mm256_set1_ps(kClip), f), risen);
+        const __m256 valid =
+            _mm256_and_ps(_mm256_cmp_ps(next, zero, _CMP_GT_OQ), _mm256_cmp_ps(next, largest, _CMP_LE_OQ));
+        _mm256_storeu_ps(out + k, _mm256_and_ps(next, valid));
+    }
+    unknown = _mm256_movemask_ps(allKnown) != 0xFF;
+    return k;
+}
+
+// Levels and scales of bins [k, n) of one block (see setLevels), eight at a time.
+__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, float block, size_t n, float *level,
+                                                  float *scale) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 blockLevel = _mm256_set1_ps(block);
+    const __m256 own = _mm256_set1_ps(kOwnFloor * block);
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 f = _mm256_loadu_ps(floor + k);
+        const __m256 l = _mm256_blendv_ps(blockLevel, f, _mm256_cmp_ps(f, own, _CMP_GT_OQ));
+        const __m256 positive = _mm256_cmp_ps(l, zero, _CMP_GT_OQ);
+        _mm256_storeu_ps(level + k, _mm256_and_ps(l, positive));
+        _mm256_storeu_ps(scale + k, _mm256_blendv_ps(_mm256_set1_ps(1.0f),
+                                                     _mm256_div_ps(_mm256_set1_ps(1.0f), l), positive));
+    }
+    return k;
+}
+#endif
+
+// Bins [k, n) of one block: a bin clearly above the block's level is divided
+// by its own floor, the others by the block's level.
+void levelsScalar(const float *floor, float block, size_t k, size_t n, float *level, float *scale) {
+    for (; k < n; ++k) {
+        const float f = floor[k];
+        const float l = f > kOwnFloor * block ? f : block;
+        level[k] = l > 0.0f ? l : 0.0f;
+        scale[k] = l > 0.0f ? 1.0f / l : 1.0f;
+    }
+}
+
+void setBlockLevels(const float *floor, float block, size_t n, float *level, float *scale) {
+    size_t k = 0;
+#if defined(ALEDEC_AVX2_FLOOR)
+    if (hasAvx2())
+        k = levelsAvx2(floor, block, n, level, scale);
+#endif
+    levelsScalar(floor, block, k, n, level, scale);
+}
+
+bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t n,
+                float *out) {
+    size_t k = 0;
+    bool unknown = false;
+#if defined(ALEDEC_AVX2_FLOOR)
+    if (hasAvx2())
+        k = nextFloorsAvx2(rows, bin, floor, used, n, out, unknown);
+#endif
+    return nextFloorsScalar(rows, bin, floor, used, k, n, out) || unknown;
+}
+
+// A bin's first floor: the median of its energies over the step (of noise:
+// ln 2 times its mean), which a call's tones, on in fewer than half the
+// frames, leave where the noise puts it.
+float firstFloor(const EnergyRing &ring, int64_t first, int64_t count, size_t bin, float unscale) {
+    std::vector<float> values(static_cast<size_t>(count));
+    for (int64_t t = 0; t < count; ++t)
+        values[size_t(t)] = unpackEnergy(ring.row(first + t)[bin]) * unscale;
+    std::nth_element(values.begin(), values.begin() + count / 2, values.end());
+    return values[size_t(count / 2)] / std::numbers::ln2_v<float>;
 }
 
 } // namespace
@@ -117,29 +213,14 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
                       (next.*member).begin() + std::ptrdiff_t(begin));
         return;
     }
-    // Runs of bins, frame by frame: the rows are read in order.
-    constexpr size_t kRun = 256;
-    float sum[kRun];
-    float cap[kRun];
-    float unscale[kRun]; // undoes the scale the rows were divided by
-    for (size_t j0 = begin; j0 < end; j0 += kRun) {
-        const size_t n = std::min(kRun, end - j0);
-        for (size_t k = 0; k < n; ++k) {
-            const float f = now.floor[j0 + k];
-            const float u = used.level[j0 + k];
-            cap[k] = f > 0.0f ? kClip * f : std::numeric_limits<float>::max();
-            unscale[k] = u > 0.0f ? u : 1.0f;
-            sum[k] = 0.0f;
-        }
-        int64_t frames = 0;
-        for (int64_t t = first; t < first + count; t += kFrameStride, ++frames)
-            addClipped(ring.row(t) + j0, unscale, cap, n, sum);
-        nextFloors(now.floor.data() + j0, sum, float(frames), n, next.floor.data() + j0);
-        for (size_t k = 0; k < n; ++k) {
-            if (!(now.floor[j0 + k] > 0.0f)) {
-                const float estimate = firstFloor(ring, first, count, j0 + k, unscale[k]);
-                next.floor[j0 + k] = estimate > 0.0f && std::isfinite(estimate) ? estimate : 0.0f;
-            }
+    const StepRows rows(ring, first, count);
+    const bool unknown = nextFloors(rows, begin, now.floor.data() + begin, used.level.data() + begin,
+                                    end - begin, next.floor.data() + begin);
+    for (size_t j = begin; unknown && j < end; ++j) {
+        if (!(now.floor[j] > 0.0f)) {
+            const float u = used.level[j];
+            const float estimate = firstFloor(ring, first, count, j, u > 0.0f ? u : 1.0f);
+            next.floor[j] = estimate > 0.0f && std::isfinite(estimate) ? estimate : 0.0f;
         }
     }
     setLevels(next, begin, end);
@@ -157,12 +238,7 @@ void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
             std::nth_element(floors, floors + n / 4, floors + n);
             block = floors[n / 4];
         }
-        for (size_t j = j0; j < j0 + n; ++j) {
-            const float f = slot.floor[j];
-            const float level = f > kOwnFloor * block ? f : block;
-            slot.level[j] = level > 0.0f ? level : 0.0f;
-            slot.scale[j] = level > 0.0f ? 1.0f / level : 1.0f;
-        }
+        setBlockLevels(slot.floor.data() + j0, block, n, slot.level.data() + j0, slot.scale.data() + j0);
     }
 }
 
