@@ -183,6 +183,37 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
 
 namespace {
 
+#if defined(ALEDEC_AVX2_KERNELS)
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The sum and peak loop of powerSumAndPeak below, twice as many samples at a
+// time, for processors with AVX2; returns how many samples it went through.
+__attribute__((target("avx2"))) size_t powerSumAndPeakAvx2(const float *v, size_t count, bool sparse,
+                                                           float &sum, float &peak) {
+    __m256 sums = _mm256_setzero_ps();
+    __m256 peaks = _mm256_setzero_ps();
+    const size_t stride = sparse ? 8 : 4;
+    const size_t second = sparse ? 4 : 2; // where the upper lanes' two samples start
+    size_t i = 0;
+    for (; i + stride <= count; i += stride) {
+        const __m256 x = _mm256_setr_m128(_mm_loadu_ps(v + 2 * i), _mm_loadu_ps(v + 2 * (i + second)));
+        const __m256 squares = _mm256_mul_ps(x, x);
+        sums = _mm256_add_ps(sums, squares);
+        peaks =
+            _mm256_max_ps(peaks, _mm256_add_ps(squares, _mm256_permute_ps(squares, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    float lanes[8];
+    _mm256_storeu_ps(lanes, sums);
+    sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    _mm256_storeu_ps(lanes, peaks);
+    peak = *std::max_element(lanes, lanes + 8);
+    return i;
+}
+#endif
+
 // Sum and largest value of |x|² over count samples; with `sparse`, of the
 // pairs of samples that start every fourth sample only (a click lasts many
 // samples at the rates where that matters).
@@ -190,6 +221,10 @@ void powerSumAndPeak(const std::complex<float> *samples, size_t count, bool spar
     size_t i = 0;
     sum = 0.0f;
     peak = 0.0f;
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (hasAvx2())
+        i = powerSumAndPeakAvx2(reinterpret_cast<const float *>(samples), count, sparse, sum, peak);
+#endif
 #if defined(__SSE2__)
     __m128 sums = _mm_setzero_ps();
     __m128 peaks = _mm_setzero_ps();
@@ -204,9 +239,9 @@ void powerSumAndPeak(const std::complex<float> *samples, size_t count, bool spar
     }
     float lanes[4];
     _mm_storeu_ps(lanes, sums);
-    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    sum += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     _mm_storeu_ps(lanes, peaks);
-    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    peak = std::max(peak, std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
 #endif
     for (; i < count; i += sparse ? 2 : 1) {
         const float e = std::norm(samples[i]);
@@ -253,10 +288,6 @@ namespace {
 // built for the baseline instruction set). Each returns how many values it
 // handled; the caller finishes the rest. Results equal the scalar ones bit
 // for bit: the same float products and integer steps.
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 template <bool kScaled>
 __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved, size_t count,

@@ -39,11 +39,11 @@ float knownOrZero(float floor) {
     return floor > 0.0f && floor <= std::numeric_limits<float>::max() ? floor : 0.0f;
 }
 
-// The rows of one step's frames that the floor follows: one frame in kFrameStride.
+// The rows of one frame in `stride` of frames [first, first + count).
 class StepRows {
 public:
-    StepRows(const EnergyRing &ring, int64_t first, int64_t count) {
-        for (int64_t t = first; t < first + count; t += kFrameStride)
+    StepRows(const EnergyRing &ring, int64_t first, int64_t count, int64_t stride) {
+        for (int64_t t = first; t < first + count; t += stride)
             rows_.push_back(ring.row(t));
     }
     const uint16_t *row(int64_t frame) const { return rows_[size_t(frame)]; }
@@ -179,10 +179,12 @@ bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const floa
 // A bin's first floor: the median of its energies over the step (of noise:
 // ln 2 times its mean), which a call's tones, on in fewer than half the
 // frames, leave where the noise puts it.
-float firstFloor(const EnergyRing &ring, int64_t first, int64_t count, size_t bin, float unscale) {
-    std::vector<float> values(static_cast<size_t>(count));
+// rows: every frame of the step; values: room for one value per frame.
+float firstFloor(const StepRows &rows, size_t bin, float unscale, std::vector<float> &values) {
+    const int64_t count = rows.frames();
+    values.resize(size_t(count));
     for (int64_t t = 0; t < count; ++t)
-        values[size_t(t)] = unpackEnergy(ring.row(first + t)[bin]) * unscale;
+        values[size_t(t)] = unpackEnergy(rows.row(t)[bin]) * unscale;
     std::nth_element(values.begin(), values.begin() + count / 2, values.end());
     return values[size_t(count / 2)] / std::numbers::ln2_v<float>;
 }
@@ -213,14 +215,18 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
                       (next.*member).begin() + std::ptrdiff_t(begin));
         return;
     }
-    const StepRows rows(ring, first, count);
-    const bool unknown = nextFloors(rows, begin, now.floor.data() + begin, used.level.data() + begin,
-                                    end - begin, next.floor.data() + begin);
-    for (size_t j = begin; unknown && j < end; ++j) {
-        if (!(now.floor[j] > 0.0f)) {
-            const float u = used.level[j];
-            const float estimate = firstFloor(ring, first, count, j, u > 0.0f ? u : 1.0f);
-            next.floor[j] = estimate > 0.0f && std::isfinite(estimate) ? estimate : 0.0f;
+    const bool unknown =
+        nextFloors(StepRows(ring, first, count, kFrameStride), begin, now.floor.data() + begin,
+                   used.level.data() + begin, end - begin, next.floor.data() + begin);
+    if (unknown) {
+        const StepRows all(ring, first, count, 1);
+        std::vector<float> values;
+        for (size_t j = begin; j < end; ++j) {
+            if (!(now.floor[j] > 0.0f)) {
+                const float u = used.level[j];
+                const float estimate = firstFloor(all, j, u > 0.0f ? u : 1.0f, values);
+                next.floor[j] = estimate > 0.0f && std::isfinite(estimate) ? estimate : 0.0f;
+            }
         }
     }
     setLevels(next, begin, end);
