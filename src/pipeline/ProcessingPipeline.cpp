@@ -86,7 +86,7 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
     // The previous list stays alive until the library has been given the new one.
     const FrequencyList previous = freqModeMB_;
     freqModeMB_ = MakeFrequencyList(*searchParameters_, s.lowFreq, s.highFreq, decodeArea_);
-    SetSearchParamLabel();
+    showSearchSummary(freqModeMB_.numberOfFrequencyEntries());
 
     decoderLib_.my_fft_process_iq_file_init(s.sampleRate, toInt64(s.centerHz), freqModeMB_.data(),
                                             fftLengthFor(s.sampleRate, settings_.prefsFreqResolution),
@@ -103,10 +103,19 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
 }
 
 void ProcessingPipeline::SetSearchParamLabel() {
+    // The boxes may have changed since the last list was built: the count is
+    // what they give for the last recording's band.
+    const int64_t count = state_.bandGiven && searchParameters_
+                              ? frequencyCount(*searchParameters_, state_.lowFreq, state_.highFreq)
+                              : 0;
+    showSearchSummary(count);
+}
+
+void ProcessingPipeline::showSearchSummary(int64_t numberOfFrequencyEntries) {
     const std::optional<QString> text =
-        state_.bandGiven ? searchSummaryText(searchParameters_, freqModeMB_.numberOfFrequencyEntries(),
-                                             state_.lowFreq, state_.highFreq)
-                         : searchSwitchesText(searchParameters_);
+        state_.bandGiven
+            ? searchSummaryText(searchParameters_, numberOfFrequencyEntries, state_.lowFreq, state_.highFreq)
+            : searchSwitchesText(searchParameters_);
     if (text)
         host_.setSearchParamLabelText(*text);
 }

@@ -120,8 +120,9 @@ public:
     void TimerUpdateDecoder_Action() {}
 
     // Window1.SetSearchParamLabel: the search summary for the check boxes
-    // now, with the frequency count and band of the last recording opened;
-    // before any recording only the sidebands and steps.
+    // now, with the band of the last recording opened and the number of
+    // channels the search parameters now give for it; before any recording
+    // only the sidebands and steps.
     void SetSearchParamLabel();
 
     // Window1.StartingFile and Window1.FinishedWithFile: the statistics.
@@ -155,6 +156,8 @@ public:
     const std::optional<QByteArray> &dataMB1() const { return dataMB1_; }
 
 private:
+    // The search summary with the given channel count for the last band.
+    void showSearchSummary(int64_t numberOfFrequencyEntries);
     void readyTick();
     void busyTick();
     void endOfRecording(double time);

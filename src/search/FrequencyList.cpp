@@ -33,6 +33,7 @@ bool inAnyBand(const std::vector<int64_t> &lows, const std::vector<int64_t> &hig
     return false;
 }
 
+// The allowed-range rule scanning the lists, as asked once.
 bool khzAllowed(const SearchParametersClass &p, int64_t khz) {
     if (listed(p.excludeFreq, khz))
         return false;
@@ -45,43 +46,110 @@ bool khzAllowed(const SearchParametersClass &p, int64_t khz) {
     return inAnyBand(p.includesLowFreq, p.includesHighFreq, khz);
 }
 
-// The smallest kHz above khz at which khzAllowed may answer differently:
-// between two such points the answer stays the same.
-std::optional<int64_t> nextBreakpoint(const SearchParametersClass &p, int64_t khz) {
-    std::optional<int64_t> best;
-    auto consider = [&](int64_t v) {
-        if (v > khz && (!best || v < *best))
-            best = v;
-    };
-    auto considerAfter = [&](int64_t v) {
-        if (v < kMaxInt64)
-            consider(v + 1);
-    };
-    for (const auto *singles : {&p.includeFreq, &p.excludeFreq}) {
-        for (int64_t v : *singles) {
-            consider(v);
-            considerAfter(v);
-        }
-    }
-    for (const auto *lows : {&p.includesLowFreq, &p.excludesLowFreq})
-        for (int64_t v : *lows)
-            consider(v);
-    for (const auto *highs : {&p.includesHighFreq, &p.excludesHighFreq})
-        for (int64_t v : *highs)
-            considerAfter(v);
-    return best;
+std::vector<int64_t> sortedUnique(std::vector<int64_t> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
 }
 
-// The smallest kHz at or above khz that the include and exclude lists admit.
-std::optional<int64_t> nextAllowedKhz(const SearchParametersClass &p, int64_t khz) {
-    while (!khzAllowed(p, khz)) {
-        const auto next = nextBreakpoint(p, khz);
-        if (!next)
-            return std::nullopt;
-        khz = *next;
-    }
-    return khz;
+bool contains(const std::vector<int64_t> &sorted, int64_t khz) {
+    return std::binary_search(sorted.begin(), sorted.end(), khz);
 }
+
+// A set of kHz bands merged into disjoint ones, sorted, for lookups by
+// binary search.
+class MergedBands {
+public:
+    MergedBands(const std::vector<int64_t> &lows, const std::vector<int64_t> &highs) {
+        std::vector<std::pair<int64_t, int64_t>> bands;
+        const std::size_t count = std::min(lows.size(), highs.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            if (lows[k] <= highs[k])
+                bands.emplace_back(lows[k], highs[k]);
+        }
+        std::sort(bands.begin(), bands.end());
+        for (const auto &band : bands) {
+            if (!bands_.empty() && band.first <= bands_.back().second)
+                bands_.back().second = std::max(bands_.back().second, band.second);
+            else
+                bands_.push_back(band);
+        }
+    }
+
+    bool contains(int64_t khz) const {
+        // The first band whose lower edge is above khz; the one before it may hold khz.
+        auto after = std::upper_bound(bands_.begin(), bands_.end(), khz,
+                                      [](int64_t value, const auto &band) { return value < band.first; });
+        return after != bands_.begin() && khz <= std::prev(after)->second;
+    }
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> bands_;
+};
+
+// The include and exclude lists prepared once for the many questions of one
+// list build: each question costs a binary search instead of a scan of
+// every list, so the build grows with the number of entries and channels,
+// not with their product. Answers exactly as khzAllowed.
+class AllowedKhz {
+public:
+    explicit AllowedKhz(const SearchParametersClass &p)
+        : excluded_(sortedUnique(p.excludeFreq)), included_(sortedUnique(p.includeFreq)),
+          excludedBands_(p.excludesLowFreq, p.excludesHighFreq),
+          includedBands_(p.includesLowFreq, p.includesHighFreq), confined_(!p.includesLowFreq.empty()),
+          breakpoints_(breakpointsOf(p)) {}
+
+    bool allowed(int64_t khz) const {
+        if (contains(excluded_, khz))
+            return false;
+        if (contains(included_, khz))
+            return true;
+        if (excludedBands_.contains(khz))
+            return false;
+        return !confined_ || includedBands_.contains(khz);
+    }
+
+    // The smallest kHz at or above khz that the lists admit.
+    std::optional<int64_t> nextAllowed(int64_t khz) const {
+        // Between two breakpoints the answer stays the same.
+        auto next = std::upper_bound(breakpoints_.begin(), breakpoints_.end(), khz);
+        while (!allowed(khz)) {
+            if (next == breakpoints_.end())
+                return std::nullopt;
+            khz = *next++;
+        }
+        return khz;
+    }
+
+private:
+    // Every kHz at which the answer may differ from the kHz below it.
+    static std::vector<int64_t> breakpointsOf(const SearchParametersClass &p) {
+        std::vector<int64_t> points;
+        auto addAfter = [&](int64_t v) {
+            if (v < kMaxInt64)
+                points.push_back(v + 1);
+        };
+        for (const auto *singles : {&p.includeFreq, &p.excludeFreq}) {
+            for (int64_t v : *singles) {
+                points.push_back(v);
+                addAfter(v);
+            }
+        }
+        for (const auto *lows : {&p.includesLowFreq, &p.excludesLowFreq})
+            points.insert(points.end(), lows->begin(), lows->end());
+        for (const auto *highs : {&p.includesHighFreq, &p.excludesHighFreq})
+            for (int64_t v : *highs)
+                addAfter(v);
+        return sortedUnique(std::move(points));
+    }
+
+    std::vector<int64_t> excluded_;
+    std::vector<int64_t> included_;
+    MergedBands excludedBands_;
+    MergedBands includedBands_;
+    bool confined_; // an included band exists: only kHz inside one pass
+    std::vector<int64_t> breakpoints_;
+};
 
 // The first point of the grid low, low + 1000, ... that is at or above
 // target, and not below from (itself a grid point).
@@ -95,7 +163,7 @@ Wide gridCeil(Wide low, Wide from, Wide target) {
 // sub-step lies at or below 0 Hz, or in kHz the lists hold out, are passed
 // over; the list comes out exactly as if each had been examined. Returns a
 // value above every int64 when nothing further can be admitted.
-Wide nextGridPoint(const SearchParametersClass &p, Wide low, Wide a) {
+Wide nextGridPoint(const AllowedKhz &allowed, Wide low, Wide a) {
     constexpr Wide kBeyond = Wide(kMaxInt64) + 1;
     Wide next = a + kHz;
     if (next + kLastSubStepHz <= 0)
@@ -105,7 +173,7 @@ Wide nextGridPoint(const SearchParametersClass &p, Wide low, Wide a) {
     if (next > kMaxInt64)
         return kBeyond;
     // The sub-steps of next lie in the kHz next / 1000 to (next + 900) / 1000.
-    const auto khz = nextAllowedKhz(p, static_cast<int64_t>(next / kHz));
+    const auto khz = allowed.nextAllowed(static_cast<int64_t>(next / kHz));
     if (!khz)
         return kBeyond;
     return gridCeil(low, next, Wide(*khz) * kHz - kLastSubStepHz);
@@ -166,32 +234,49 @@ bool FreqInAllowedRange(const SearchParametersClass &params, int64_t f) {
     return khzAllowed(params, f / kHz);
 }
 
-FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high,
-                                DecodeArea &decodeArea) {
-    FrequencyListWriter out;
-    if (low > high || !params.anySideband() || !params.anyStep())
-        return out.finish();
+namespace {
 
-    bool cut = false;
-    for (Wide a = low; a <= high && !cut; a = nextGridPoint(params, low, a)) {
-        for (int s = 0; s < kSubSteps && !cut; ++s) {
+// Hands visit the entries of the list of the band low..high in their order
+// (see MakeFrequencyList) until it answers false. True when every entry was
+// handed over.
+template <typename Visit>
+bool forEachEntry(const SearchParametersClass &params, int64_t low, int64_t high, Visit &&visit) {
+    if (low > high || !params.anySideband() || !params.anyStep())
+        return true;
+    const AllowedKhz allowed(params);
+    for (Wide a = low; a <= high; a = nextGridPoint(allowed, low, a)) {
+        for (int s = 0; s < kSubSteps; ++s) {
             const Wide wideF = a + Wide(kSubStepHz) * s;
             // A channel at or below 0 Hz would put an early 0.0 (the end mark
             // for the decoder library) or a mirrored channel into the list.
             if (wideF <= 0 || wideF > kMaxInt64)
                 continue;
             const auto f = static_cast<int64_t>(wideF);
-            if (!params.freqSteps[static_cast<std::size_t>(s)] || !FreqInAllowedRange(params, f))
+            if (!params.freqSteps[static_cast<std::size_t>(s)] || !allowed.allowed(f / kHz))
                 continue;
-            if (params.doLSB && !out.add(static_cast<double>(-f)))
-                cut = true;
-            if (!cut && params.doUSB && !out.add(static_cast<double>(f)))
-                cut = true;
+            if (params.doLSB && !visit(static_cast<double>(-f)))
+                return false;
+            if (params.doUSB && !visit(static_cast<double>(f)))
+                return false;
         }
     }
-    if (cut)
+    return true;
+}
+
+} // namespace
+
+FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high,
+                                DecodeArea &decodeArea) {
+    FrequencyListWriter out;
+    if (!forEachEntry(params, low, high, [&](double value) { return out.add(value); }))
         decodeArea.appendText(frequencyListCutLine() + lineEnd());
     return out.finish();
+}
+
+int64_t frequencyCount(const SearchParametersClass &params, int64_t low, int64_t high) {
+    int64_t count = 0;
+    forEachEntry(params, low, high, [&](double) { return ++count < FrequencyList::kMaxEntries; });
+    return count;
 }
 
 namespace {

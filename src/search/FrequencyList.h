@@ -72,9 +72,14 @@ bool FreqInAllowedRange(const SearchParametersClass &params, int64_t f);
 // inclusive) under the search parameters. Whole kHz ascending from low, then
 // sub-step ascending, LSB before USB. Sub-steps at or below 0 Hz are left
 // out, so no entry is 0.0. A list that would exceed kMaxEntries is cut there,
-// and one line saying so is appended to decodeArea.
+// and one line saying so is appended to decodeArea. The cost grows with the
+// number of channels and of include and exclude entries, not their product.
 FrequencyList MakeFrequencyList(const SearchParametersClass &params, int64_t low, int64_t high,
                                 DecodeArea &decodeArea);
+
+// The number of entries MakeFrequencyList gives for the band, at most
+// kMaxEntries, without building the list.
+int64_t frequencyCount(const SearchParametersClass &params, int64_t low, int64_t high);
 
 // The sidebands and steps part of the search summary, for example
 // "LSB USB   x.0 kHz x.5 kHz", without blanks around it; nothing without

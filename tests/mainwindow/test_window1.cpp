@@ -179,6 +179,27 @@ TEST_F(MainWindowTest, ACheckBoxCopiesAllFourBoxesIntoTheSettingsAndSearchParame
     EXPECT_EQ(w.SearchParamLabel()->text(), QStringLiteral("x.5 kHz"));
 }
 
+// After a recording the summary counts the channels the boxes give for its
+// band; a box changed afterwards recounts them, while the recording being
+// fed keeps its own list.
+TEST_F(MainWindowTest, ABoxChangedAfterARecordingRecountsTheChannelsOfItsBand) {
+    Window1 &w = open();
+    dialogs.openFileAnswers.push_back({writeQuietRecording(dir, 5)});
+    choose("FileOpenIQFiles");
+    w.TimerStatus_Action();
+    ASSERT_TRUE(w.TimerDataFeed()->isActive()) << area().toStdString();
+    // 8 kS/s around 7000 kHz: the whole kHz 6996 to 7004, each with x.0 and x.5 kHz.
+    EXPECT_EQ(w.SearchParamLabel()->text(),
+              QStringLiteral("USB   x.0 kHz x.5 kHz   18 frequencies: 6996 to 7004 kHz"));
+    w.CheckBox0kHz()->click();
+    EXPECT_EQ(w.SearchParamLabel()->text(),
+              QStringLiteral("USB   x.5 kHz   9 frequencies: 6996 to 7004 kHz"));
+    w.CheckBoxLSB()->click();
+    EXPECT_EQ(w.SearchParamLabel()->text(),
+              QStringLiteral("LSB USB   x.5 kHz   18 frequencies: 6996 to 7004 kHz"));
+    EXPECT_EQ(w.numberOfFrequencyEntries(), 18);
+}
+
 TEST_F(MainWindowTest, ATickOfTheStatusTimerSetsTheTitleAndTheWatcherTickEmptiesItsLabel) {
     Window1 &w = open();
     w.TimerStatus_Action();
@@ -320,14 +341,16 @@ TEST_F(MainWindowTest, ARecordingOpenedThroughTheMenuIsProcessedToItsMessagesByT
     EXPECT_TRUE(text.contains(QStringLiteral("[7010.0 USB 2023-11-14 22:13:26 ")));
     EXPECT_FALSE(text.contains(QStringLiteral("Invalid channel number")));
 
-    // The recording gave the band: a box changed afterwards keeps its count.
+    // The recording gave the band: a box changed afterwards keeps it and
+    // recounts its channels (none without a sideband).
     const QString summary = w.SearchParamLabel()->text();
     const qsizetype count = summary.indexOf(QStringLiteral(" frequencies: "));
     ASSERT_GT(count, 0) << summary.toStdString();
-    const QString band = summary.mid(summary.lastIndexOf(QLatin1Char(' '), count - 1));
+    const QString band = summary.mid(count);
     w.CheckBoxUSB()->click();
     EXPECT_FALSE(w.SearchParamLabel()->text().contains(QStringLiteral("USB")));
-    EXPECT_TRUE(w.SearchParamLabel()->text().endsWith(band)) << w.SearchParamLabel()->text().toStdString();
+    EXPECT_TRUE(w.SearchParamLabel()->text().endsWith(QStringLiteral("   0") + band))
+        << w.SearchParamLabel()->text().toStdString();
 }
 
 } // namespace

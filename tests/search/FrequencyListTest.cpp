@@ -187,18 +187,22 @@ TEST(MakeFrequencyList, MatchesThePlainRuleForRandomParameters) {
         for (int s = 0; s < 10; ++s)
             p.freqSteps[static_cast<std::size_t>(s)] = pick(0, 2) == 0;
         p.freqSteps[static_cast<std::size_t>(pick(0, 9))] = true;
-        for (int i = pick(0, 2); i > 0; --i)
+        for (int i = pick(0, 4); i > 0; --i)
             p.includeFreq.push_back(pick(-2, 40));
-        for (int i = pick(0, 2); i > 0; --i)
+        for (int i = pick(0, 4); i > 0; --i)
             p.excludeFreq.push_back(pick(-2, 40));
-        for (int i = pick(0, 2); i > 0; --i) {
+        // Several bands, overlapping, nested, touching or reversed.
+        for (int i = pick(0, 4); i > 0; --i) {
             p.includesLowFreq.push_back(pick(-2, 40));
             p.includesHighFreq.push_back(pick(-2, 40));
         }
-        for (int i = pick(0, 2); i > 0; --i) {
+        for (int i = pick(0, 4); i > 0; --i) {
             p.excludesLowFreq.push_back(pick(-2, 40));
             p.excludesHighFreq.push_back(pick(-2, 40));
         }
+        // An edge without its pair.
+        if (pick(0, 4) == 0)
+            p.includesLowFreq.push_back(pick(-2, 40));
         int64_t low = pick(-6000, 30000);
         if (pick(0, 1))
             low = low / 1000 * 1000;
@@ -206,7 +210,24 @@ TEST(MakeFrequencyList, MatchesThePlainRuleForRandomParameters) {
         const FrequencyList list = makeList(p, low, high);
         expectWellFormed(list);
         ASSERT_EQ(listOf(list), referenceList(p, low, high)) << "round " << round;
+        ASSERT_EQ(frequencyCount(p, low, high), list.numberOfFrequencyEntries()) << "round " << round;
     }
+}
+
+// 100,000 single excluded kHz cost about as much as one excluded band: the
+// list is built in well under a second, not in minutes.
+TEST(MakeFrequencyList, ManySingleExcludedKhzGiveTheListOfTheSameBand) {
+    SearchParametersClass singles = makeParams({.usb = true, .steps = {0, 5}});
+    for (int64_t khz = 150'000; khz >= 50'000; --khz)
+        singles.excludeFreq.push_back(khz);
+    const SearchParametersClass band =
+        makeParams({.usb = true, .steps = {0, 5}, .excludeBands = {{50'000, 150'000}}});
+    constexpr int64_t low = 1'000'000;
+    constexpr int64_t high = 200'000'000;
+    const FrequencyList list = makeList(singles, low, high);
+    EXPECT_EQ(list.numberOfFrequencyEntries(), 2 * (199'001 - 100'001));
+    EXPECT_EQ(listOf(list), listOf(makeList(band, low, high)));
+    EXPECT_EQ(frequencyCount(singles, low, high), list.numberOfFrequencyEntries());
 }
 
 TEST(MakeFrequencyList, SubStepsBeyondTheInt64RangeAreLeftOut) {
@@ -243,6 +264,8 @@ TEST(MakeFrequencyList, FillsToCapacityAndCutsBeyondItWithOneLine) {
     EXPECT_EQ(cut.numberOfFrequencyEntries(), FrequencyList::kMaxEntries);
     EXPECT_EQ(*cut.entry(FrequencyList::kMaxEntries - 1), -(low + 49'999 * 1000 + 900.0));
     EXPECT_EQ(area.text, QStringLiteral("Frequency list cut at 999999 channels\n"));
+    EXPECT_EQ(frequencyCount(p, low, low + 49'998 * 1000), 999'980);
+    EXPECT_EQ(frequencyCount(p, low, low + 49'999 * 1000), FrequencyList::kMaxEntries);
 }
 
 TEST(FreqInAllowedRange, ComparesTheWholeKhzTruncatedTowardZero) {
