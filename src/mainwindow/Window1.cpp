@@ -97,6 +97,18 @@ double appliedPointSize(int64_t textSize) {
     return std::min(static_cast<double>(textSize), kLargestAppliedPointSize);
 }
 
+// Asks every other window that is shown to close; false as soon as one refuses.
+bool closeOtherWindows(const QWidget *mainWindow) {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window == mainWindow || !window->isVisible() || type == Qt::Popup || type == Qt::Desktop)
+            continue;
+        if (!window->close())
+            return false;
+    }
+    return true;
+}
+
 void removeAllChildren(MenuItem &menu) {
     while (menu.Count() > 0)
         menu.Remove(menu.Count() - 1);
@@ -483,6 +495,9 @@ void Window1::appendText(const QString &text) {
     QTextCursor cursor(TextAreaDecode()->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    // Error and information lines come into view as message lines do.
+    if (settings_.prefsAutoScrollMessagesWindows)
+        scrollDecodeAreaToEnd();
 }
 
 QString Window1::decodeText() const { return TextAreaDecode()->toPlainText(); }
@@ -520,8 +535,14 @@ void Window1::setSearchParamLabelText(const QString &text) { SearchParamLabel()-
 
 // ---- closing ----
 
-// Closing the main window quits the program through the normal quit path.
+// Closing the main window quits the program through the normal quit path,
+// once every other window has agreed to close: an editor kept open by the
+// answer Cancel to its save prompt cancels the whole quit.
 void Window1::closeEvent(QCloseEvent *event) {
+    if (!closeOtherWindows(this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -16,13 +16,17 @@
 #include "queue/QueueEstimate.h"
 #include "queue/WindowIqFilesToProcess.h"
 #include "recording/Recognition.h"
+#include "search/editor/WindowSearchParameters.h"
 #include "settings/WindowPreferences.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace ale::e2e {
@@ -123,6 +127,49 @@ TEST_F(ProgramWindow, QueueWindowShowsNoEstimateAfterAbort) {
     EXPECT_EQ(queueWindow->windowTitle(), kQueueWindowTitle);
     EXPECT_EQ(program.window().processingTotals().bytesLeftToProcessInCurrentFile, 0u);
     queueWindow->close();
+}
+
+// Quitting with a changed search-parameters editor open asks once whether to
+// save it; Cancel cancels the whole quit, whether it began at the main
+// window's close button or at Quit, and every window stays open. "Don't
+// Save" then lets the program end.
+TEST_F(ProgramWindow, CancelInAnEditorsSavePromptCancelsTheWholeQuit) {
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(program.program().application()._FileNewSearchParametersWindow_Action());
+    QPointer<WindowSearchParameters> editor;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<WindowSearchParameters *>(window))
+            editor = found;
+    ASSERT_FALSE(editor.isNull());
+    editor->CheckBoxLSB()->click();
+    ASSERT_TRUE(editor->dirty());
+    Window1 &main = program.window();
+    FakeDialogs &dialogs = program.dialogs();
+    dialogs.choices = {DialogChoice::Cancel, DialogChoice::Cancel, DialogChoice::Alternate};
+
+    // Prompts shown and windows still open after each attempt.
+    std::vector<std::pair<qsizetype, bool>> after;
+    const auto note = [&] {
+        after.emplace_back(dialogs.dialogSpecs.size(), main.isVisible() && editor && editor->isVisible());
+    };
+    QTimer::singleShot(0, qApp, [&] {
+        main.close();
+        note();
+        program.choose(QStringLiteral("FileQuit"));
+        QTimer::singleShot(200, qApp, [&] {
+            note();
+            program.choose(QStringLiteral("FileQuit"));
+        });
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    safety.start(20'000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(after, (std::vector<std::pair<qsizetype, bool>>{{1, true}, {2, true}}));
+    EXPECT_EQ(dialogs.dialogSpecs.size(), 3);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
 }
 
 // The platform appends an application display name to every window title;
