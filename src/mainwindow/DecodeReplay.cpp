@@ -1,12 +1,14 @@
 #include "mainwindow/DecodeReplay.h"
 
 #include "ale/DecodeIntake.h"
+#include "ale/DecodeLine.h"
 #include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FwDate.h"
 #include "core/NumberText.h"
 #include "core/TextFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <vector>
@@ -68,6 +70,10 @@ QString channelCountRefusedLine(int64_t count) {
            QStringLiteral(" is outside 0 to ") + decimalText(DecodeReplay::kMaxChannels);
 }
 
+QString noDecodeLinesLine(const QString &path) {
+    return QStringLiteral("No decode lines found in ") + QDir::toNativeSeparators(path);
+}
+
 DecodeReplay::DecodeReplay(DecodeIntake &intake, const Settings &settings, DecodeArea &decodeArea,
                            ListSink installList)
     : intake_(intake), settings_(settings), decodeArea_(decodeArea), installList_(std::move(installList)) {}
@@ -91,8 +97,10 @@ bool DecodeReplay::run(const QString &path) {
         installList_(list);
 
     double clock = 0.0; // 0.0: not set yet
+    bool anyDecodeLine = false;
     while (!reader.atEnd()) {
         const QString line = readLineOrEmpty(reader);
+        anyDecodeLine = anyDecodeLine || readDecodeLine(line).has_value();
         const double time = readNumber(QStringView(line).left(kTimeColumns));
         if (clock == 0.0)
             clock = time;
@@ -103,6 +111,8 @@ bool DecodeReplay::run(const QString &path) {
     }
     intake_.ParseHeartbeat(9, clock + kUnixTo1904);
     intake_.CloseOpenCalls(clock + kUnixTo1904);
+    if (!anyDecodeLine)
+        decodeArea_.appendText(noDecodeLinesLine(path) + lineEnd());
     return true;
 }
 

@@ -41,7 +41,8 @@ public:
 
     // Replays the file. A channel count below 0 or above kMaxChannels is
     // refused with one line in the decode area and changes nothing; the
-    // result is then false. Throws IoError when the file cannot be opened.
+    // result is then false. A file without a single decode line says so in
+    // one line. Throws IoError when the file cannot be opened.
     bool run(const QString &path);
 
 private:
@@ -63,5 +64,8 @@ double stepClockUntil(double clock, double target);
 
 // The line shown for a refused channel count.
 QString channelCountRefusedLine(int64_t count);
+
+// The line shown after replaying a file in which no line is a decode line.
+QString noDecodeLinesLine(const QString &path);
 
 } // namespace ale

@@ -207,7 +207,8 @@ TEST_F(ReplayTest, ChannelCountsAndShortFiles) {
         EXPECT_EQ(installed->numberOfFrequencyEntries(), c.count);
         for (std::size_t k = 0; k < c.firstSlots.size(); ++k)
             EXPECT_EQ(installed->data()[k], c.firstSlots[k]) << k;
-        EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        // No decode line: one line says so.
+        EXPECT_EQ(text, noDecodeLinesLine(path) + lineEnd()) << text.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <cerrno>
@@ -283,6 +284,35 @@ TEST_F(DecodesTest, TextAppearanceFollowsTheSettingsAndTheFontAndSizeItems) {
     w.SetFontsAndStuff();
     EXPECT_EQ(area->font().family(), s.prefsTextFont);
     EXPECT_TRUE(checkedTexts("EditSetTextFont").isEmpty());
+}
+
+// With "Auto Scroll Messages" on, an error line comes into view as a
+// message line does; with it off the area stays where the user left it.
+TEST_F(DecodesTest, AutoScrollBringsErrorLinesIntoView) {
+    Window1 &w = open();
+    QScrollBar *bar = w.TextAreaDecode()->verticalScrollBar();
+    const QString folder = writeFile(dir, QStringLiteral("x.txt"), "") + QStringLiteral("/inside.txt");
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        settings.prefsAutoScrollMessagesWindows = on;
+        w.setDecodeText(QStringLiteral("an earlier line\n").repeated(300));
+        bar->setValue(0);
+        dialogs.saveFileAnswers.push_back(folder);
+        run("FileStartLogging");
+        ASSERT_TRUE(area().endsWith(QStringLiteral(" Not a directory\n"))) << area().toStdString();
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), on ? bar->maximum() : 0);
+    }
+}
+
+// "Feed Decodes..." on a file with no decode line in it says so.
+TEST_F(DecodesTest, AReplayFileWithoutDecodeLinesSaysSo) {
+    open();
+    const QString path = writeFile(dir, QStringLiteral("notes.txt"), "3\n7100000\nno decode here\n");
+    dialogs.openFileAnswers.push_back({path});
+    choose("FileFeedDecodes");
+    EXPECT_EQ(area(), QStringLiteral("No decode lines found in ") + QDir::toNativeSeparators(path) +
+                          QLatin1Char('\n'));
 }
 
 TEST_F(DecodesTest, AutoScrollTogglesTheCheckMarkAndTheSetting) {
