@@ -17,11 +17,13 @@ bool MenuItem::IsEventImplemented(const QString &) const { return false; }
 
 bool MenuItem::Event_Action() { return false; }
 
+// Only a ticked item is checkable: a checkable item that is not ticked
+// would show an empty box.
 void MenuItem::setCheckMark(bool on) {
-    if (on && !isCheckable())
+    if (on)
         setCheckable(true);
-    if (isCheckable())
-        setChecked(on);
+    setChecked(on);
+    setCheckable(on);
 }
 
 QMenu *MenuItem::submenu() {

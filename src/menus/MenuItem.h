@@ -32,7 +32,8 @@ public:
     // let handlers registered under the item's name take it.
     virtual bool Event_Action();
 
-    // The check mark. Only the program sets it: choosing an item never flips it.
+    // The check mark. Only the program sets it: choosing an item never flips
+    // it. An item without the mark shows no check box.
     void setCheckMark(bool on);
     bool hasCheckMark() const { return isChecked(); }
 

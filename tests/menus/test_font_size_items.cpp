@@ -96,6 +96,29 @@ TEST_F(FontSizeItems, SizeItemsRunFromSixToThirtyAndStoreTheNumber) {
     EXPECT_EQ(checkedTexts(*sizeMenu), QStringList{QStringLiteral("12")});
 }
 
+// Only the ticked item shows a check box: neither the item ticked before
+// nor any other does.
+TEST_F(FontSizeItems, OnlyTheTickedItemShowsACheckBox) {
+    appendSizeItems(*sizeMenu, settings, apply());
+    ASSERT_TRUE(test::activate(one));
+    auto checkable = [&] {
+        QStringList texts;
+        for (int i = 0; i < sizeMenu->Count(); ++i)
+            if (sizeMenu->Item(i)->isCheckable())
+                texts.append(sizeMenu->Item(i)->text());
+        return texts;
+    };
+    EXPECT_TRUE(checkable().isEmpty());
+    sizeMenu->Item(12 - kSmallestTextSize)->trigger();
+    EXPECT_EQ(checkable(), QStringList{QStringLiteral("12")});
+    sizeMenu->Item(14 - kSmallestTextSize)->trigger();
+    EXPECT_EQ(checkable(), QStringList{QStringLiteral("14")});
+    EXPECT_EQ(checkedTexts(*sizeMenu), QStringList{QStringLiteral("14")});
+    // Choosing the ticked item again keeps its tick.
+    sizeMenu->Item(14 - kSmallestTextSize)->trigger();
+    EXPECT_EQ(checkedTexts(*sizeMenu), QStringList{QStringLiteral("14")});
+}
+
 TEST_F(FontSizeItems, SettingsMatchingNoItemLeaveEveryItemUnticked) {
     appendFontItems(*fontMenu, {QStringLiteral("Alpha Sans")}, settings, apply());
     appendSizeItems(*sizeMenu, settings, apply());
