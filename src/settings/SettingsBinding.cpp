@@ -181,21 +181,23 @@ int nearestRow(const QStringList &rows, int64_t value) {
 QString percentText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 std::optional<double> readPercent(const QString &text) {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0.0;
-    // The form the field shows first, then the user's own decimal separator.
-    QLocale plain = QLocale::c();
-    plain.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double value = plain.toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::system().toDouble(trimmed, &ok);
-    if (!ok)
-        value = readNumber(trimmed);
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
+    // The field's label says "%": a typed sign is no part of the number.
+    if (trimmed.endsWith(QLatin1Char('%')))
+        trimmed = trimmed.chopped(1).trimmed();
+    // The form the field shows first, then the user's own decimal separator;
+    // each must read the whole text. A leading number alone ("37,5" read as
+    // 37) would narrow the band without a word.
+    for (QLocale locale : {QLocale::c(), QLocale::system()}) {
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        bool ok = false;
+        const double value = locale.toDouble(trimmed, &ok);
+        if (ok)
+            return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace ale

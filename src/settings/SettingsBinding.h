@@ -55,7 +55,7 @@ ControlState loadedState(const SettingBinding &binding, const Settings &settings
                          const QStringList &rows = {});
 
 // Stores what the control shows into the settings. A popup with no row
-// selected and a percentage that is not a finite number leave the setting
+// selected and a percentage that cannot be read whole leave the setting
 // unchanged; numbers are kept within the binding's range.
 void storeState(const SettingBinding &binding, const ControlState &state, Settings &settings);
 
@@ -68,7 +68,8 @@ int nearestRow(const QStringList &rows, int64_t value);
 
 // A percentage as text and back, the same in every locale: the shortest text
 // that reads back as the same number. Reading gives 0 for a blank text and
-// nothing for a text that is no finite number.
+// nothing for a text that is not wholly one finite number, with a point or
+// the user's own decimal separator, and perhaps a "%" after it.
 QString percentText(double value);
 std::optional<double> readPercent(const QString &text);
 

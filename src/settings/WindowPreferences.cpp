@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <memory>
 
@@ -68,8 +69,11 @@ void showState(QWidget &widget, const ControlState &state) {
         box->setChecked(state.checked);
     else if (auto *popup = qobject_cast<QComboBox *>(&widget))
         popup->setCurrentIndex(state.selectedRow);
-    else if (auto *field = qobject_cast<QLineEdit *>(&widget))
+    else if (auto *field = qobject_cast<QLineEdit *>(&widget)) {
         field->setText(state.text);
+        // A number longer than the field shows its start, not its end.
+        field->setCursorPosition(0);
+    }
 }
 
 } // namespace
@@ -95,6 +99,7 @@ WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs, Prefe
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
+    addCloseKeys();
 }
 
 WindowPreferences::~WindowPreferences() = default;
@@ -112,6 +117,15 @@ void closeWindowPreferences() {
 }
 
 // ---- building ----
+
+// The window has no button and no menu bar: Escape and Ctrl+W close it as
+// its close button does, storing and applying the settings.
+void WindowPreferences::addCloseKeys() {
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
 
 void WindowPreferences::Layout() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |

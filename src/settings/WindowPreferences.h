@@ -135,6 +135,7 @@ protected:
 private:
     WindowPreferences(Settings &settings, Dialogs &dialogs, PreferencesActions actions);
     void buildBatch(int batch);
+    void addCloseKeys();
     void bindHandlers();
     void openControls();
     void placeControls();

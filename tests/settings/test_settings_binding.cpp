@@ -102,20 +102,29 @@ TEST(SettingsBinding, PercentIsShownAndReadBackTheSameInEveryLocaleAndKeptWithin
         const char *text;
         double stored;
     };
-    const Case cases[] = {{"-5", 0},      {"150", 100}, {"100", 100}, {"0", 0},
-                          {"37.5", 37.5}, {"", 0},      {" 12 ", 12}};
+    const Case cases[] = {{"-5", 0}, {"150", 100}, {"100", 100}, {"0", 0},   {"37.5", 37.5},
+                          {"", 0},   {" 12 ", 12}, {"40 %", 40}, {"1e1", 10}};
     for (const Case &c : cases) {
         Settings s;
         s.prefsBandwidthPercent = 55;
         storeState(percent, {false, -1, {}, QString::fromLatin1(c.text)}, s);
         EXPECT_EQ(s.prefsBandwidthPercent, c.stored) << c.text;
     }
-    for (const char *refused : {"nan", "inf", "-inf"}) {
+    // A text that is not wholly a number keeps the setting it had: its leading
+    // number alone would narrow the band without a word.
+    for (const char *refused : {"nan", "inf", "-inf", "1e400", "12abc", "%", "3 7"}) {
         Settings s;
         s.prefsBandwidthPercent = 55;
         storeState(percent, {false, -1, {}, QString::fromLatin1(refused)}, s);
         EXPECT_EQ(s.prefsBandwidthPercent, 55) << refused;
     }
+
+    // A decimal comma reads only where it is the user's own decimal separator.
+    Settings comma;
+    comma.prefsBandwidthPercent = 55;
+    storeState(percent, {false, -1, {}, QStringLiteral("37,5")}, comma);
+    EXPECT_EQ(comma.prefsBandwidthPercent,
+              QLocale::system().decimalPoint() == QStringLiteral(",") ? 37.5 : 55);
 
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -366,6 +367,47 @@ TEST_F(PreferencesTest, ExtremeStoredValuesSurviveOpeningAndClosingUnchanged) {
     s.prefsDataFeedDelay = 5'000'000'000;
     close(open());
     EXPECT_EQ(s.prefsDataFeedDelay, kInt32Max);
+}
+
+// Numbers longer than their narrow fields show their first digits.
+TEST_F(PreferencesTest, NumberFieldsShowTheStartOfLongNumbers) {
+    Settings &s = settings_;
+    for (int i = 0; i < 13; ++i)
+        s.prefsDataOffsets[i] = kInt32Min;
+    s.prefsDataFeedDelay = kInt32Max;
+    s.prefsUtcOffset = kInt32Min;
+    s.prefsBandwidthPercent = 33.333333333333336;
+    WindowPreferences &w = open();
+    std::vector<QLineEdit *> fields{w.TextFieldDataFeedDelay(), w.TextFieldUtcOffset(),
+                                    w.TextFieldBandwidthPercent()};
+    for (int i = 0; i < 13; ++i)
+        fields.push_back(w.TextField1(i));
+    for (QLineEdit *field : fields) {
+        EXPECT_GT(field->text().size(), 9) << field->objectName().toStdString();
+        EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
+    }
+}
+
+// Escape and Ctrl+W close the window the way its close button does: the
+// values are stored and applied.
+TEST_F(PreferencesTest, EscapeAndCtrlWCloseTheWindowAndStoreItsValues) {
+    const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Escape),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_W)};
+    int64_t typed = 0;
+    for (const QKeyCombination key : keys) {
+        SCOPED_TRACE(key.toCombined());
+        WindowPreferences &w = open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QLineEdit *field = w.TextFieldUtcOffset();
+        field->setFocus();
+        field->setText(QString::number(++typed));
+        QPointer<WindowPreferences> window(&w);
+        QTest::keyClick(field, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(settings_.prefsUtcOffset, typed);
+        EXPECT_EQ(logReopens_, typed);
+    }
 }
 
 TEST_F(PreferencesTest, OneWindowAtATimeKeepsItsEditsUntilClosed) {
