@@ -38,6 +38,17 @@ uint32_t endSecondsOf(const FwDate &date) {
     return static_cast<uint32_t>(unix);
 }
 
+// The reason given when a data offset moves the first sample out of the file.
+QString dataOffsetFaultText(int offsetIndex, int64_t offset) {
+    QString recorder = dataOffsetCaptions().value(offsetIndex);
+    if (recorder.endsWith(QLatin1Char(':')))
+        recorder.chop(1);
+    return QStringLiteral("the %1 data offset setting of %2 bytes moves the first sample %3 the file")
+        .arg(recorder)
+        .arg(offset)
+        .arg(offset > 0 ? QStringLiteral("past the end of") : QStringLiteral("before the start of"));
+}
+
 } // namespace
 
 int64_t durationSeconds(double length, double bytesPerSecond) {
@@ -67,20 +78,22 @@ uint64_t toUInt64Saturating(double value) {
 }
 
 std::optional<QString> RecordingFileClass::unacceptableReason() const {
-    const std::pair<bool, const char *> required[] = {
-        {data_len != 0, "not a recording this program reads"},
-        {Bandwidth != 0, "no bandwidth"},
-        {CenterFreq != 0.0, "no centre frequency"},
-        {bits_per_sample != 0, "no sample width"},
-        {dt1.has_value(), "no start date"},
-        {dt2.has_value(), "no end date"},
-        {numberSeconds != 0, "no duration"},
-        {startTimestamp != 0, "no start time"},
-        {endTimestamp != 0, "no end time"},
+    const QString timeFault = utcOffsetFault.isEmpty() ? QString() : QStringLiteral(": ") + utcOffsetFault;
+    const std::pair<bool, QString> required[] = {
+        {data_len != 0,
+         dataOffsetFault.isEmpty() ? QStringLiteral("not a recording this program reads") : dataOffsetFault},
+        {Bandwidth != 0, QStringLiteral("no bandwidth")},
+        {CenterFreq != 0.0, QStringLiteral("no centre frequency")},
+        {bits_per_sample != 0, QStringLiteral("no sample width")},
+        {dt1.has_value(), QStringLiteral("no start date")},
+        {dt2.has_value(), QStringLiteral("no end date")},
+        {numberSeconds != 0, QStringLiteral("no duration")},
+        {startTimestamp != 0, QStringLiteral("no start time") + timeFault},
+        {endTimestamp != 0, QStringLiteral("no end time") + timeFault},
     };
     for (const auto &[present, reason] : required)
         if (!present)
-            return QString::fromLatin1(reason);
+            return reason;
     return std::nullopt;
 }
 
@@ -100,6 +113,8 @@ void RecordingFileClass::clearRecordingFields() {
     mb.reset();
     dataStartPositon = 0;
     specialDataMode = 0;
+    dataOffsetFault.clear();
+    utcOffsetFault.clear();
 }
 
 void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
@@ -201,6 +216,13 @@ void RecordingFileClass::setStartAndEnd(const FwDate &fileStart) {
     dt2 = FwDate(dt1->totalSeconds() + static_cast<double>(numberSeconds));
     startTimestamp = startSecondsOf(*dt1);
     endTimestamp = endSecondsOf(*dt2);
+    utcOffsetFault.clear();
+    // Times the clock holds without the offset and not with it: the setting is to blame.
+    const FwDate fileEnd(fileStart.totalSeconds() + static_cast<double>(numberSeconds));
+    if ((startTimestamp == 0 && startSecondsOf(fileStart) != 0) ||
+        (endTimestamp == 0 && endSecondsOf(fileEnd) != 0))
+        utcOffsetFault =
+            QStringLiteral("the UTC Offset setting of %1 hours moves it outside 1970 to 2106").arg(utcOffset);
 }
 
 uint64_t RecordingFileClass::streamLength() const {
@@ -213,8 +235,12 @@ bool RecordingFileClass::moveToFirstSample(int64_t base, int offsetIndex) {
         offsetIndex < 0 ? std::optional<int64_t>(base)
                         : firstSamplePosition(base, dataOffset(*settings_, offsetIndex));
     QFile &file = stream("moveToFirstSample");
-    if (!position || *position < 0 || *position > file.size()) {
+    const auto inFile = [&](std::optional<int64_t> at) { return at && *at >= 0 && *at <= file.size(); };
+    if (!inFile(position)) {
         clearRecordingFields();
+        // Where the file has its first sample but the offset moves it out: the setting is to blame.
+        if (offsetIndex >= 0 && inFile(base))
+            dataOffsetFault = dataOffsetFaultText(offsetIndex, dataOffset(*settings_, offsetIndex));
         return false;
     }
     seekTo(file, *position);

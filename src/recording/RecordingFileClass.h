@@ -57,6 +57,12 @@ public:
     uint64_t dataStartPositon = 0;  // first-sample position, where a reader records it
     std::optional<QString> theFile; // the recording's path; nothing for a nil entry
     int64_t specialDataMode = 0;
+    // What a setting did when it made the recording unacceptable, naming the
+    // setting: the data offset that moved the first sample out of the file
+    // (the recording is then unread), or the UTC offset that moved the start
+    // or end out of the times the recording clock holds. Empty otherwise.
+    QString dataOffsetFault;
+    QString utcOffsetFault;
 
     // Opens the file (nullopt stands for a nil entry), reads the header block,
     // recognises the recorder and calls its reader, then adjusts the bandwidth
@@ -71,7 +77,8 @@ public:
     // Why the recording is not acceptable, in plain words: "not a recording
     // this program reads" when no reader described it (data_len 0), else the
     // first of the other eight fields that is missing, as "no start time";
-    // nothing for an acceptable recording.
+    // nothing for an acceptable recording. Where a setting is the cause, the
+    // reason names it.
     std::optional<QString> unacceptableReason() const;
 
     // Readers, each called only by OpenFile with the header block (the file's

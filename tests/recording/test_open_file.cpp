@@ -2,6 +2,7 @@
 #include "RecordingTestSupport.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
+#include "recording/RecorderTypes.h"
 #include "recording/RecordingFileClass.h"
 
 #include <QDir>
@@ -185,6 +186,59 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
     EXPECT_FALSE(setup.recording().isAcceptable());
     EXPECT_EQ(setup.recording().unacceptableReason(), QStringLiteral("not a recording this program reads"))
         << "the first missing field names the reason";
+}
+
+// A setting that leaves a recording without a time or without its first
+// sample is named in the reason the recording is skipped for.
+TEST(Acceptance, TheReasonNamesTheSettingThatSpoiledTheRecording) {
+    test::RecordingSetup setup;
+    test::TempFolder folder;
+    const QString gqrx =
+        folder.write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
+    const QString late =
+        folder.write(QStringLiteral("gqrx_21060207_062810_7100000_100_fc.raw"), QByteArray(8000, 0));
+    const QByteArray sdrpp = test::HeaderBlock(4 * 8000 + 44).text(0, "RIFF").u32(24, 8000).bytes();
+    const QString sdrppPath = folder.write(QStringLiteral("baseband_7100000Hz_13-45-12_25-12-2021"), sdrpp);
+    const qsizetype pastEnd = sdrpp.size() - 43;
+    struct Case {
+        QString path;
+        int64_t utcOffset;
+        int64_t dataOffset;
+        std::optional<QString> reason;
+    };
+    const Case cases[] = {
+        {gqrx, 0, 0, std::nullopt},
+        {gqrx, 1'000'000, 0,
+         QStringLiteral(
+             "no end time: the UTC Offset setting of 1000000 hours moves it outside 1970 to 2106")},
+        {gqrx, -500'000, 0,
+         QStringLiteral(
+             "no start time: the UTC Offset setting of -500000 hours moves it outside 1970 to 2106")},
+        // Without the offset the time is out of range already: no setting is to blame.
+        {late, 0, 0, QStringLiteral("no end time")},
+        {late, -1, 0, std::nullopt},
+        {sdrppPath, 0, 12, std::nullopt},
+        {sdrppPath, 0, pastEnd,
+         QStringLiteral(
+             "the SDR++ data offset setting of %1 bytes moves the first sample past the end of the file")
+             .arg(pastEnd)},
+        {sdrppPath, 0, -45,
+         QStringLiteral(
+             "the SDR++ data offset setting of -45 bytes moves the first sample before the start of "
+             "the file")},
+        // A reader that finds nothing says so, whatever the offsets.
+        {folder.write(QStringLiteral("notes.wav"), QByteArray(4000, 'x')), 0, 5,
+         QStringLiteral("not a recording this program reads")},
+    };
+    RecordingFileClass rec = setup.recording();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.utcOffset) + " " +
+                     std::to_string(c.dataOffset));
+        setup.settings.prefsUtcOffset = c.utcOffset;
+        setup.settings.prefsDataOffsets[kOffsetSdrpp] = c.dataOffset;
+        rec.OpenFile(c.path);
+        EXPECT_EQ(rec.unacceptableReason(), c.reason);
+    }
 }
 
 } // namespace
