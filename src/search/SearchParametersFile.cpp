@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
 #include <optional>
@@ -38,6 +39,17 @@ void appendRows(QByteArray &text, const QStringList &rows) {
         row.replace(QLatin1Char('\n'), QLatin1Char(' '));
         appendLine(text, row);
     }
+}
+
+// Whether some line of the open file is one the format writes; reads from
+// the current position up to that line.
+bool holdsKnownLine(QIODevice &file) {
+    TextLineReader reader(file);
+    while (const auto line = reader.readLine()) {
+        if (isSearchFileLine(*line))
+            return true;
+    }
+    return false;
 }
 
 // -2^63 is the lowest int64; 2^63 is already beyond the highest.
@@ -79,13 +91,21 @@ int64_t searchFileLineValue(const QString &line) {
     return toInt64(value);
 }
 
+bool isSearchFileLine(const QString &line) {
+    static const QRegularExpression known(
+        QStringLiteral(R"(^\s*[0-9]+(\.[0-9]+)?(\s*-\s*[0-9]+(\.[0-9]+)?)?\s*$)"));
+    return known.match(line).hasMatch();
+}
+
 SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDocument &document) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return SearchFileLoad::NoFile;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && !holdsKnownLine(file))
+        return SearchFileLoad::NotParameters;
     document.excludeRows.clear();
     document.includeRows.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.isOpen() || !file.seek(0))
         return SearchFileLoad::Failed;
     TextLineReader reader(file);
     for (bool &box : document.boxes) {

@@ -33,14 +33,22 @@ struct SearchParametersDocument {
 // the 64-bit range, gives 0.
 int64_t searchFileLineValue(const QString &line);
 
+// Whether a line is one the format writes: a whole number (a flag or a
+// count) or a row of one kHz value or two joined by "-", blanks around the
+// parts allowed ("1", "12", "7100", "7100.5", " 6000 - 7000").
+bool isSearchFileLine(const QString &line);
+
 enum class SearchFileLoad {
-    NoFile, // no file at the path: the document is untouched
-    Failed, // the file could not be read: lists emptied, then filled as far as reading got
-    Loaded, // the whole file was read
+    NoFile,       // no file at the path: the document is untouched
+    Failed,       // the file could not be read: lists emptied, then filled as far as reading got
+    Loaded,       // the whole file was read
+    NotParameters // no line of the file is one the format writes: the document is untouched
 };
 
-// Reads a file into the document (WindowSearchParameters.LoadFile). The
-// lists are emptied first and every box is set. Reading stops at the end of
+// Reads a file into the document (WindowSearchParameters.LoadFile). A file
+// none of whose lines is one the format writes (an empty file, a decode log,
+// a binary file) is not read. Otherwise the lists are emptied first and
+// every box is set. Reading stops at the end of
 // the file whatever the counts announce: boxes and counts not reached read
 // as 0 and rows not present are not added, so a huge count neither hangs nor
 // exhausts memory. A count that is larger than its rows takes the next

@@ -115,6 +115,29 @@ TEST_F(SearchParametersFileTest, AMissingFileChangesNothing) {
     EXPECT_EQ(doc, sample());
 }
 
+TEST(SearchFileLine, KnowsTheLinesTheFormatWrites) {
+    for (const char *known : {"0", "1", "12", "7100", "7100.5", "6000-7000", " 6500 - 6600", "1.5"})
+        EXPECT_TRUE(isSearchFileLine(QString::fromUtf8(known))) << known;
+    for (const char *unknown :
+         {"", " ", "-1", "x1", "6000-", "1-2-3", "[7102.5 USB 2026-01-01 00:00:10 00] TO ABC",
+          "2026-01-01-00:00:17 7125.0 USB: TWAS K4Q", "Ünïcode-band"})
+        EXPECT_FALSE(isSearchFileLine(QString::fromUtf8(unknown))) << unknown;
+}
+
+// A file with no line the format writes is not read: the document keeps
+// its rows. One such line anywhere is enough.
+TEST_F(SearchParametersFileTest, AFileWithoutALineOfTheFormatIsNotRead) {
+    for (const QByteArray &text : {QByteArray(), QByteArray("\n\n"), QByteArray("TO ABC | TIS XYZ\nlog\n")}) {
+        SearchParametersDocument doc = sample();
+        EXPECT_EQ(readSearchParametersFile(writeText(text), doc), SearchFileLoad::NotParameters)
+            << text.data();
+        EXPECT_EQ(doc, sample());
+    }
+    const SearchParametersDocument doc = load("a note\n1\n");
+    EXPECT_FALSE(doc.boxes[0]);
+    EXPECT_TRUE(doc.boxes[1]);
+}
+
 TEST_F(SearchParametersFileTest, AFileThatCannotBeReadEmptiesTheListsAndFails) {
     SearchParametersDocument doc = sample();
     ASSERT_TRUE(QDir(path()).mkpath(QStringLiteral(".")));

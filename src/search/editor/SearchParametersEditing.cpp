@@ -23,6 +23,16 @@ DialogSpec saveChangesDialog() {
     return dialog;
 }
 
+DialogSpec replaceDialog(const QString &path) {
+    DialogSpec dialog;
+    dialog.icon = DialogIcon::Caution;
+    dialog.actionButton = QStringLiteral("Replace");
+    dialog.cancelButton = QStringLiteral("Cancel");
+    dialog.message = QStringLiteral("\"") + QFileInfo(path).fileName() +
+                     QStringLiteral("\" already exists. Do you want to replace it?");
+    return dialog;
+}
+
 QString nativePath(const QString &path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
@@ -48,7 +58,10 @@ void SearchParametersEditorDocument::UpdateParameters() {
 SearchFileLoad SearchParametersEditorDocument::LoadFile(const QString &path) {
     SearchParametersDocument document = controls_.contents();
     const SearchFileLoad result = readSearchParametersFile(path, document);
-    if (result == SearchFileLoad::NoFile)
+    if (result == SearchFileLoad::NotParameters)
+        dialogs_.messageBox(QStringLiteral("Could not load search parameters file ") + nativePath(path) +
+                            QStringLiteral("\nNo line in it is a check box, a count or a frequency of one."));
+    if (result == SearchFileLoad::NoFile || result == SearchFileLoad::NotParameters)
         return result;
     controls_.showContents(document);
     if (result == SearchFileLoad::Loaded) {
@@ -81,7 +94,7 @@ bool SearchParametersEditorDocument::HandleClose() {
     case DialogChoice::Action: {
         if (!ourFile_.isEmpty())
             return !SaveFile();
-        const QString chosen = dialogs_.saveFile(QStringLiteral("Save As"), textFileFilter(), kUntitled);
+        const QString chosen = chooseFileToSave(QStringLiteral("Save As"));
         if (chosen.isEmpty())
             return true;
         return !SaveAsFile(chosen);
@@ -93,10 +106,21 @@ bool SearchParametersEditorDocument::HandleClose() {
 }
 
 void SearchParametersEditorDocument::saveAsChosenFile() {
-    const QString chosen =
-        dialogs_.saveFile(QStringLiteral("Save Bands As Text File"), textFileFilter(), kUntitled);
+    const QString chosen = chooseFileToSave(QStringLiteral("Save Bands As Text File"));
     if (!chosen.isEmpty())
         SaveAsFile(chosen);
+}
+
+QString SearchParametersEditorDocument::chooseFileToSave(const QString &title) {
+    const QString chosen = dialogs_.saveFile(title, textFileFilter(), kUntitled);
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    // The open dialog shows only ".txt" files.
+    const QString named = chosen + QStringLiteral(".txt");
+    // The dialog asked about the name as typed, not about this one.
+    if (QFileInfo::exists(named) && dialogs_.modalDialog(replaceDialog(named)) != DialogChoice::Action)
+        return QString();
+    return named;
 }
 
 void SearchParametersEditorDocument::setAsDefault() {

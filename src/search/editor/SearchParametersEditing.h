@@ -80,8 +80,9 @@ public:
 
     // Reads the file into the controls; a complete load makes it the
     // document's file, clears dirty and applies the controls. A missing file
-    // changes nothing; one that cannot be read leaves the lists emptied and
-    // the state as it was.
+    // changes nothing; a file with no line of a search-parameters file is
+    // refused in one message and changes nothing; one that cannot be read
+    // leaves the lists emptied and the state as it was.
     SearchFileLoad LoadFile(const QString &path);
 
     // Writes the controls to the file, which becomes the document's file.
@@ -104,6 +105,11 @@ public:
     void setAsDefault();
 
 private:
+    // A save dialog with the title: the file chosen, with ".txt" added to a
+    // name typed without a suffix (asking before such a name replaces an
+    // existing file); empty when cancelled.
+    QString chooseFileToSave(const QString &title);
+
     SearchParametersControls &controls_;
     Dialogs &dialogs_;
     Settings &settings_;

@@ -116,6 +116,37 @@ TEST_F(EditorDocumentTest, ALoadThatDoesNotCompleteKeepsStateAndActiveParameters
     EXPECT_EQ(active_.includeFreq, std::vector<int64_t>{4000});
 }
 
+// A file none of whose lines a search-parameters file holds is refused in
+// one message: controls, file, changes and active parameters stay as they were.
+TEST_F(EditorDocumentTest, AFileOfAnotherKindIsRefusedAndChangesNothing) {
+    ASSERT_TRUE(document_.SaveAsFile(path(QStringLiteral("own.txt"))));
+    controls_.shown = sample();
+    document_.markEdited();
+    active_.includeFreq = {4000};
+    const std::pair<const char *, QByteArray> files[] = {
+        {"empty.txt", QByteArray()},
+        {"binary.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)},
+        {"decodes.txt", "[7102.5 USB 2026-01-01 00:00:10 00] TO ABC | TIS XYZ\n"
+                        "2026-01-01-00:00:17 7125.0 USB: TWAS K4Q\n\n"},
+    };
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        QFile file(path(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        dialogs_.messages.clear();
+        EXPECT_EQ(document_.LoadFile(file.fileName()), SearchFileLoad::NotParameters);
+        ASSERT_EQ(dialogs_.messages.size(), 1);
+        EXPECT_TRUE(dialogs_.messages[0].startsWith(QStringLiteral("Could not load search parameters file ") +
+                                                    QDir::toNativeSeparators(file.fileName())));
+        EXPECT_EQ(controls_.shown, sample());
+        EXPECT_EQ(document_.ourFile(), path(QStringLiteral("own.txt")));
+        EXPECT_TRUE(document_.dirty());
+        EXPECT_EQ(active_.includeFreq, std::vector<int64_t>{4000});
+    }
+}
+
 TEST_F(EditorDocumentTest, AFailedSaveIsReportedAndKeepsTheChanges) {
     QFile blocker(path(QStringLiteral("plain")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -214,6 +245,45 @@ TEST_F(EditorDocumentTest, SaveAsOffersUntitledAndCancelChangesNothing) {
                                            QStringLiteral("saveFile: Save Bands As Text File")}));
     EXPECT_EQ(dialogs_.suggestedNames,
               (QStringList{QStringLiteral("untitled.txt"), QStringLiteral("untitled.txt")}));
+}
+
+// A name typed without a suffix is saved with ".txt", the files the open
+// dialog shows; replacing an existing file of that name is asked first.
+TEST_F(EditorDocumentTest, SaveAsAddsTxtToANameWithoutASuffix) {
+    controls_.shown = sample();
+    const QString typed = path(QStringLiteral("bands"));
+    const QString named = path(QStringLiteral("bands.txt"));
+    dialogs_.saveFileAnswers = {typed, path(QStringLiteral("bands.list"))};
+    document_.saveAsChosenFile();
+    EXPECT_EQ(document_.ourFile(), named);
+    EXPECT_EQ(readText(named), searchParametersFileText(sample()));
+    EXPECT_FALSE(QFile::exists(typed));
+    document_.saveAsChosenFile(); // a suffix of its own is kept
+    EXPECT_EQ(document_.ourFile(), path(QStringLiteral("bands.list")));
+    EXPECT_TRUE(dialogs_.dialogSpecs.isEmpty());
+
+    // "bands.txt" exists now: Cancel keeps it, Replace writes it.
+    controls_.shown.includeRows = {QStringLiteral("7300")};
+    for (const DialogChoice choice : {DialogChoice::Cancel, DialogChoice::Action}) {
+        dialogs_.saveFileAnswers.push_back(typed);
+        dialogs_.choices.push_back(choice);
+        document_.saveAsChosenFile();
+        const bool replaced = choice == DialogChoice::Action;
+        EXPECT_EQ(document_.ourFile(), replaced ? named : path(QStringLiteral("bands.list")));
+        EXPECT_EQ(readText(named), searchParametersFileText(replaced ? controls_.shown : sample()));
+    }
+    ASSERT_EQ(dialogs_.dialogSpecs.size(), 2);
+    EXPECT_EQ(dialogs_.dialogSpecs[0].message,
+              QStringLiteral("\"bands.txt\" already exists. Do you want to replace it?"));
+    EXPECT_EQ(dialogs_.dialogSpecs[0].actionButton, QStringLiteral("Replace"));
+
+    // The save prompt's own dialog adds the suffix too.
+    dialogs_.choices.push_back(DialogChoice::Action);
+    SearchParametersEditorDocument fresh(controls_, dialogs_, settings_, active());
+    fresh.markEdited();
+    dialogs_.saveFileAnswers.push_back(path(QStringLiteral("closing")));
+    EXPECT_FALSE(fresh.HandleClose());
+    EXPECT_EQ(fresh.ourFile(), path(QStringLiteral("closing.txt")));
 }
 
 TEST_F(EditorDocumentTest, SetAsDefaultStoresOnlyAnExistingFile) {
