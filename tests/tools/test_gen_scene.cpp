@@ -234,3 +234,38 @@ TEST(GenScene, FadingVariesTheEnvelopeAndKeepsThePower) {
     EXPECT_GT(mean / unfaded, 0.5);
     EXPECT_LT(mean / unfaded, 2.0);
 }
+
+// An overdriven transmitter: odd harmonics of each tone at 1/n of its
+// amplitude, those above 3 kHz audio lowered by the transmit filter; even
+// harmonics absent. Measured on the first symbol of a sounding, USB and LSB.
+TEST(GenScene, SplatterPutsOddHarmonicsOfTheTonesAtTheirLevels) {
+    for (const double dial : {7003000.0, -6997000.0}) {
+        SCOPED_TRACE(dial);
+        SceneSpec setup = baseSpec(1.0);
+        setup.noise = false;
+        Transmission tx{0, dial, 0.1, soundingWords("KL1", 1, false), 40, 0, false};
+        tx.splatterHarmonics = 5;
+        tx.splatterFilterDb = 20;
+        setup.transmissions.push_back(tx);
+        const auto x = renderAll(SceneGenerator(setup));
+        const int tone = wordTones(tx.words[0])[0];
+        const int64_t first = std::llround(0.1 * kRate);
+        const int perSymbol = int(kRate * kSymbolSeconds);
+        // Amplitude of the symbol's component at `audio` Hz.
+        auto amplitude = [&](double audio) {
+            const double f = (dial >= 0 ? dial + audio : -dial - audio) - kCentre;
+            std::complex<double> acc = 0;
+            for (int k = 0; k < perSymbol; ++k)
+                acc += std::complex<double>(x[size_t(first + k)]) *
+                       std::polar(1.0, -2.0 * std::numbers::pi * f * double(first + k) / kRate);
+            return std::abs(acc) / perSymbol;
+        };
+        const double a = toneHz(tone);
+        const double fundamental = amplitude(a);
+        auto expected = [&](int n) { return (n * a > 3000.0 ? 0.1 : 1.0) / n; };
+        EXPECT_NEAR(amplitude(3 * a) / fundamental, expected(3), 0.01 * expected(3));
+        EXPECT_NEAR(amplitude(5 * a) / fundamental, expected(5), 0.01 * expected(5));
+        EXPECT_LT(amplitude(2 * a) / fundamental, 1e-3);
+        EXPECT_LT(amplitude(7 * a) / fundamental, 1e-3);
+    }
+}

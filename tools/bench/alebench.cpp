@@ -14,8 +14,14 @@
 // settings     words decoded with every tone type and window type at two
 //              marginal points.
 // crowded      words decoded and false or misplaced words with a +40 dB call
-//              beside 0 dB ones, on all ten sub-kHz steps with offsets, with
-//              clicks and with a steady carrier on one of a call's tones.
+//              beside 0 dB ones (6 s scenes, and +40 dB scanning calls of 20 to
+//              60 s with 0 dB calls 3 to 5 kHz away starting before, with and
+//              after them, at 48 and 192 kS/s), beside a splattering +45 dB
+//              call, on all ten sub-kHz steps with offsets, with clicks and
+//              with a steady carrier on one of a call's tones (--rows NAME:
+//              only the rows whose figure name contains NAME).
+// Sensitivity and crowded cases run on two sets of seeds and geometry: the
+// tuned one and one held out, reported side by side.
 // noise        false words per hour on noise alone over a full channel list.
 // offsets      words decoded with every call at one fixed carrier offset, USB and
 //              LSB, at one SNR (--snr, default -9), and the offset's cost in dB
@@ -64,6 +70,7 @@ struct Options {
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
     std::string json;      // write the figures to this file as JSON
+    std::string rows;      // crowded: only the rows whose figure name contains this
 };
 
 benchreport::Report gReport("alebench");
@@ -273,12 +280,30 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
 // Calls on channels of one sideband and one sub-kHz step of a 48 kS/s recording.
 bool gVerbose = false;
 
+// Every sensitivity and crowded-band case runs on two sets of seeds and
+// geometry: the one the decoder's thresholds were tuned on, and one held out
+// (other noise and calls, a centre off the kHz grid, calls on other channels,
+// strong calls on x.5 kHz and on LSB where the case allows), which nobody
+// tunes against. The held-out figures are reported beside the tuned ones.
+struct SeedSet {
+    const char *name;
+    const char *key; // prefix of its figures' names in the JSON report
+    uint64_t salt;   // mixed into every seed
+    double centreHz;
+    int channelShift;   // added to the channel index of each call
+    double dialShiftHz; // added to the strong calls' dials
+    bool lsb;           // strong-call scenes on LSB
+};
+constexpr SeedSet kSeedSets[2] = {{"tuned", "", 0, 7100000, 0, 0, false},
+                                  {"held out", "heldout/", 0x6A09E667F3BCC909ull, 10137300, 2, 500, true}};
+const SeedSet *gSet = &kSeedSets[0];
+
 // The 48 kS/s recording of the sensitivity and crowded-band scenes.
 alegen::SceneSpec sceneAt48k(uint64_t seed) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;
-    setup.centreHz = 7100000;
-    setup.seed = seed;
+    setup.centreHz = gSet->centreHz;
+    setup.seed = seed ^ gSet->salt;
     return setup;
 }
 
@@ -292,9 +317,12 @@ alegen::Transmission randomCall(std::mt19937_64 &rng, int64_t channel, double di
 // Adds impairments to a scene once its calls are placed.
 using SceneExtra = std::function<void(alegen::SceneSpec &)>;
 
+// Words decoded of the scene's calls (but those on channel `uncounted`, whose
+// words need not be found: a strong call beside the ones that count), and
+// words decoded that were not sent.
 Tally decodeAndMatch(const alegen::SceneSpec &setup, const std::vector<double> &channels,
                      const aledec::ParallelFor &pf, const std::string &what, int64_t toneType = 0,
-                     int64_t windowType = 0) {
+                     int64_t windowType = 0, int64_t uncounted = -1) {
     alegen::SceneGenerator gen(setup);
     auto params = paramsFor(setup, channels);
     params.windowType = windowType;
@@ -302,21 +330,24 @@ Tally decodeAndMatch(const alegen::SceneSpec &setup, const std::vector<double> &
     const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
     if (gVerbose && (m.wrong > 0 || m.missed > 0))
         std::fprintf(stderr, "-- %s:\n%s", what.c_str(), m.report.c_str());
-    return {int(gen.truth().size()), m.found, m.wrong, setup.seconds};
+    std::vector<alegen::TruthWord> counted = gen.truth();
+    std::erase_if(counted, [&](const alegen::TruthWord &t) { return t.channel == uncounted; });
+    const int found = uncounted < 0 ? m.found : alebench::matchWords(counted, words, setup.sampleRate).found;
+    return {int(counted.size()), found, m.wrong, setup.seconds};
 }
 
 Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
                        const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0,
                        const SceneExtra &extra = {}) {
     Tally tally;
-    std::mt19937_64 rng(seed);
+    std::mt19937_64 rng(seed ^ gSet->salt);
     std::uniform_real_distribution<double> offset(-60.0, 60.0);
     for (int sc = 0; sc < scenes; ++sc) {
         alegen::SceneSpec setup = sceneAt48k(rng());
         const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, lsb, !lsb, {step});
         double end = 0;
         for (int i = 0; i < 4; ++i) {
-            const int64_t channel = int64_t(3 + 9 * i);
+            const int64_t channel = int64_t(3 + 9 * i + gSet->channelShift);
             alegen::Transmission tx =
                 randomCall(rng, channel, channels[size_t(channel)], 0.4 + 0.9 * i, snrDb, 2);
             tx.offsetHz = offset(rng);
@@ -351,7 +382,7 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
         std::printf("\n== Sensitivity, %s: fraction of words decoded (false words per hour), carrier offset "
                     "uniform in +-60 Hz, %d calls per cell\n",
                     ch.name, 4 * scenes);
-        std::printf("%9s", "SNR 3 kHz");
+        std::printf("%18s", "SNR 3 kHz, seeds");
         for (const char *sb : {"USB", "LSB"})
             for (int st : steps)
                 std::printf("  %s x.%d     ", sb, st);
@@ -359,25 +390,31 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
         for (double snr : ch.snrs) {
             if (!opt.snrs.empty() && std::find(opt.snrs.begin(), opt.snrs.end(), int(snr)) == opt.snrs.end())
                 continue;
-            std::printf("%6.0f dB", snr);
-            for (bool lsb : {false, true}) {
-                for (int st : steps) {
-                    const Tally t = sensitivityPoint(snr, ch.fading, lsb, st, scenes,
-                                                     uint64_t(1000 + snr * 10 + st + (lsb ? 100 : 0)), pf);
-                    std::printf("  %5.1f%% (%3.0f)", 100.0 * t.found / std::max(1, t.sent),
-                                t.wrong * 3600.0 / std::max(1.0, t.seconds));
-                    const std::string cell = std::string("sensitivity/") +
-                                             (ch.fading ? "fading/" : "white/") + std::to_string(int(snr)) +
-                                             "dB/" + (lsb ? "LSB" : "USB") + "x." + std::to_string(st) + "/";
-                    gReport.add(cell + "words_decoded", 100.0 * t.found / std::max(1, t.sent), "%",
-                                benchreport::Better::Higher);
-                    gReport.add(cell + "false_words", t.wrong, "words", benchreport::Better::Lower);
+            for (const SeedSet &set : kSeedSets) {
+                gSet = &set;
+                std::printf("%6.0f dB %-8s", snr, set.name);
+                for (bool lsb : {false, true}) {
+                    for (int st : steps) {
+                        const Tally t =
+                            sensitivityPoint(snr, ch.fading, lsb, st, scenes,
+                                             uint64_t(1000 + snr * 10 + st + (lsb ? 100 : 0)), pf);
+                        std::printf("  %5.1f%% (%3.0f)", 100.0 * t.found / std::max(1, t.sent),
+                                    t.wrong * 3600.0 / std::max(1.0, t.seconds));
+                        const std::string cell = std::string(set.key) + "sensitivity/" +
+                                                 (ch.fading ? "fading/" : "white/") +
+                                                 std::to_string(int(snr)) + "dB/" + (lsb ? "LSB" : "USB") +
+                                                 "x." + std::to_string(st) + "/";
+                        gReport.add(cell + "words_decoded", 100.0 * t.found / std::max(1, t.sent), "%",
+                                    benchreport::Better::Higher);
+                        gReport.add(cell + "false_words", t.wrong, "words", benchreport::Better::Lower);
+                    }
                 }
+                std::printf("\n");
+                std::fflush(stdout);
             }
-            std::printf("\n");
-            std::fflush(stdout);
         }
     }
+    gSet = &kSeedSets[0];
 }
 
 // Every tone type and window type at two marginal points.
@@ -430,11 +467,17 @@ void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
 // ---------------------------------------------------------------- crowded and dirty bands
 
 void reportRow(const std::string &name, const std::string &key, const Tally &t, double target) {
-    std::printf("%-58s %5.1f%% of %4d words (target %3.0f%%), %d false or misplaced\n", name.c_str(),
-                t.percent(), t.sent, target, t.wrong);
+    std::printf("%-58s %-8s %5.1f%% of %4d words (target %3.0f%%), %d false or misplaced\n", name.c_str(),
+                gSet->name, t.percent(), t.sent, target, t.wrong);
     std::fflush(stdout);
-    gReport.add("crowded/" + key + "/words_decoded", t.percent(), "%", benchreport::Better::Higher);
-    gReport.add("crowded/" + key + "/false_words", t.wrong, "words", benchreport::Better::Lower);
+    const std::string figure = std::string(gSet->key) + "crowded/" + key;
+    gReport.add(figure + "/words_decoded", t.percent(), "%", benchreport::Better::Higher);
+    gReport.add(figure + "/false_words", t.wrong, "words", benchreport::Better::Lower);
+}
+
+// The index of `dial` in the channel list (the list's size when it is not listed).
+int64_t channelOf(const std::vector<double> &channels, double dial) {
+    return int64_t(std::find(channels.begin(), channels.end(), dial) - channels.begin());
 }
 
 // A +40 dB call on a USB x.0 channel that moves through the band from scene
@@ -442,20 +485,19 @@ void reportRow(const std::string &name, const std::string &key, const Tally &t, 
 // and 3.25 kHz clear of the strong call's), channels on both sidebands.
 Tally strongNeighbour(int scenes, const aledec::ParallelFor &pf) {
     Tally tally;
-    std::mt19937_64 rng(4040);
+    std::mt19937_64 rng(4040 ^ gSet->salt);
     std::uniform_real_distribution<double> offset(-45.0, 45.0);
     for (int sc = 0; sc < scenes; ++sc) {
         alegen::SceneSpec setup = sceneAt48k(rng());
         const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, true, true, {0, 5});
-        const double strongDial = setup.centreHz - 12000 + double(4000 * sc % 20000);
+        const double strongDial = std::round((setup.centreHz - 12000) / 1000) * 1000 +
+                                  double(4000 * sc % 20000) + gSet->dialShiftHz;
         const double weakDials[2] = {strongDial + 3500, strongDial - 5000};
-        auto channelOf = [&](double dial) {
-            return int64_t(std::find(channels.begin(), channels.end(), dial) - channels.begin());
-        };
-        setup.transmissions.push_back(randomCall(rng, channelOf(strongDial), strongDial, 0.2, 40, 8));
+        setup.transmissions.push_back(
+            randomCall(rng, channelOf(channels, strongDial), strongDial, 0.2, 40, 8));
         for (int i = 0; i < 2; ++i)
             setup.transmissions.push_back(
-                randomCall(rng, channelOf(weakDials[i]), weakDials[i], 0.5 + 0.3 * i, 0, 2));
+                randomCall(rng, channelOf(channels, weakDials[i]), weakDials[i], 0.5 + 0.3 * i, 0, 2));
         for (alegen::Transmission &tx : setup.transmissions)
             tx.offsetHz = offset(rng);
         setup.seconds = 6;
@@ -468,7 +510,7 @@ Tally strongNeighbour(int scenes, const aledec::ParallelFor &pf) {
 // different kHz, carrier offsets uniform in +-45 Hz.
 Tally allSteps(int scenes, const aledec::ParallelFor &pf) {
     Tally tally;
-    std::mt19937_64 rng(1010);
+    std::mt19937_64 rng(1010 ^ gSet->salt);
     std::uniform_real_distribution<double> offset(-45.0, 45.0);
     std::uniform_int_distribution<int> stepOf(0, 9);
     for (int sc = 0; sc < scenes; ++sc) {
@@ -478,7 +520,7 @@ Tally allSteps(int scenes, const aledec::ParallelFor &pf) {
                                           {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
         double end = 0;
         for (int i = 0; i < 6; ++i) {
-            const int64_t channel = int64_t((3 + 5 * i) * 10 + stepOf(rng));
+            const int64_t channel = int64_t((3 + 5 * i + gSet->channelShift) * 10 + stepOf(rng));
             alegen::Transmission tx =
                 randomCall(rng, channel, channels[size_t(channel)], 0.3 + 0.4 * i, 10, 2);
             tx.offsetHz = offset(rng);
@@ -487,6 +529,98 @@ Tally allSteps(int scenes, const aledec::ParallelFor &pf) {
         }
         setup.seconds = std::ceil(end + 0.6);
         tally += decodeAndMatch(setup, channels, pf, "all steps scene " + std::to_string(sc));
+    }
+    return tally;
+}
+
+// The long scenes: a recording at `rate`, its channel list (both sidebands,
+// x.0 and x.5 kHz, over 80 % of the band) and the sideband of its calls.
+struct LongScene {
+    alegen::SceneSpec setup;
+    std::vector<double> channels;
+    double sign = 1; // -1: the strong calls and their neighbours on LSB
+};
+
+LongScene longScene(double rate, uint64_t seed) {
+    LongScene scene;
+    scene.setup = sceneAt48k(seed);
+    scene.setup.sampleRate = rate;
+    const double usable = rate * 0.8;
+    scene.channels =
+        channelList(scene.setup.centreHz - usable / 2, scene.setup.centreHz + usable / 2, true, true, {0, 5});
+    scene.sign = gSet->lsb ? -1 : 1;
+    return scene;
+}
+
+// A call of the scene on a listed dial (signed: < 0 LSB).
+alegen::Transmission longSceneCall(std::mt19937_64 &rng, const LongScene &scene, double dial, double start,
+                                   double snrDb, int scanWords) {
+    return randomCall(rng, channelOf(scene.channels, dial), dial, start, snrDb, scanWords);
+}
+
+// A +40 dB scanning call holding the whole scene (20 to 60 s), 0 dB calls on
+// the same sideband `separationHz` above and below its dial: one that starts
+// 1.5 s before it, one with it, then four more while it lasts.
+Tally strongThatLasts(double rate, double separationHz, int scenes, const aledec::ParallelFor &pf) {
+    Tally tally;
+    std::mt19937_64 rng(uint64_t(rate) + uint64_t(separationHz) * 7 + 4141);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    std::uniform_int_distribution<int> scanWords(46, 145); // 20 to 59 s of words
+    for (int sc = 0; sc < scenes; ++sc) {
+        LongScene scene = longScene(rate, rng());
+        const double centre = scene.sign * scene.setup.centreHz;
+        const double strongDial =
+            std::round((centre - 0.1 * rate + 2000.0 * sc) / 1000) * 1000 + gSet->dialShiftHz;
+        const double strongStart = 2.0;
+        alegen::Transmission strong = longSceneCall(rng, scene, strongDial, strongStart, 40, scanWords(rng));
+        const double strongSeconds = 0.392 * double(strong.words.size());
+        scene.setup.transmissions.push_back(strong);
+        const double above = strongDial + separationHz;
+        const double below = strongDial - separationHz;
+        const struct {
+            double dial;
+            double start;
+        } weak[] = {{above, strongStart - 1.5}, {below, strongStart},      {above, strongStart + 5},
+                    {below, strongStart + 9},   {above, strongStart + 13}, {below, strongStart + 17}};
+        for (const auto &w : weak)
+            scene.setup.transmissions.push_back(longSceneCall(rng, scene, w.dial, w.start, 0, 2));
+        for (alegen::Transmission &tx : scene.setup.transmissions)
+            tx.offsetHz = offset(rng);
+        scene.setup.seconds = std::ceil(strongStart + strongSeconds + 1);
+        tally += decodeAndMatch(scene.setup, scene.channels, pf,
+                                "strong call that lasts, " + std::to_string(int(separationHz)) +
+                                    " Hz, scene " + std::to_string(sc),
+                                0, 0, strong.channel);
+    }
+    return tally;
+}
+
+// A +45 dB call from an overdriven transmitter (odd harmonics up to the 15th,
+// transmit filter 20 to 35 dB down) lasting 20 s or more, 0 dB calls on the
+// same sideband on the side of its dial away from its splatter.
+Tally splatter(double rate, int scenes, const aledec::ParallelFor &pf) {
+    Tally tally;
+    std::mt19937_64 rng(uint64_t(rate) + 4545);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    std::uniform_real_distribution<double> filterDb(20.0, 35.0);
+    for (int sc = 0; sc < scenes; ++sc) {
+        LongScene scene = longScene(rate, rng());
+        const double centre = scene.sign * scene.setup.centreHz;
+        const double strongDial = std::round((centre - 0.05 * rate) / 1000) * 1000 + gSet->dialShiftHz;
+        alegen::Transmission strong = longSceneCall(rng, scene, strongDial, 1.0, 45, 50);
+        strong.splatterHarmonics = 15;
+        strong.splatterFilterDb = filterDb(rng);
+        scene.setup.transmissions.push_back(strong);
+        const double below[] = {strongDial - 5000, strongDial - 0.15 * rate, strongDial - 0.25 * rate};
+        for (size_t i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                scene.setup.transmissions.push_back(longSceneCall(
+                    rng, scene, std::round(below[i] / 500) * 500, 0.5 + 7.0 * k + 1.3 * double(i), 0, 2));
+        for (alegen::Transmission &tx : scene.setup.transmissions)
+            tx.offsetHz = offset(rng);
+        scene.setup.seconds = std::ceil(1.0 + 0.392 * double(strong.words.size()) + 1);
+        tally += decodeAndMatch(scene.setup, scene.channels, pf, "splatter scene " + std::to_string(sc), 0, 0,
+                                strong.channel);
     }
     return tally;
 }
@@ -500,27 +634,72 @@ void addCarriersOnTones(alegen::SceneSpec &setup, double aboveCallDb) {
     }
 }
 
+void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf);
+
 void runCrowded(const Options &opt, const aledec::ParallelFor &pf) {
+    std::printf("\n== Crowded and dirty bands (48 kS/s unless named, words decoded on their own channel; "
+                "false or misplaced words)\n");
+    for (const SeedSet &set : kSeedSets) {
+        gSet = &set;
+        runCrowdedSet(opt, pf);
+    }
+    gSet = &kSeedSets[0];
+}
+
+void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
     const int scenes = opt.quick ? 3 : 8;
-    std::printf("\n== Crowded and dirty bands (48 kS/s, words decoded on their own channel; false or "
-                "misplaced words)\n");
-    reportRow("0 dB calls beside a +40 dB call (1.75 / 3.25 kHz clear)", "strong_neighbour",
-              strongNeighbour(scenes, pf), 95);
-    reportRow("all ten steps, offsets +-45 Hz, 10 dB", "all_steps", allSteps(scenes, pf), 98);
+    const int longScenes = opt.quick ? 1 : 3;
+    // A row is measured only when --rows names it (or nothing is named).
+    auto row = [&](const std::string &name, const std::string &key, const std::function<Tally()> &measure,
+                   double target) {
+        if (opt.rows.empty() || key.find(opt.rows) != std::string::npos)
+            reportRow(name, key, measure(), target);
+    };
+    for (const double rate : {48000.0, 192000.0}) {
+        char rateName[16];
+        std::snprintf(rateName, sizeof rateName, "%.0fk", rate / 1000);
+        for (const double separation : {3000.0, 3500.0, 4000.0, 4500.0, 5000.0}) {
+            char name[96];
+            std::snprintf(name, sizeof name, "0 dB calls %.1f kHz from a +40 dB call of 20-60 s, %.0f kS/s",
+                          separation / 1000, rate / 1000);
+            row(
+                name,
+                "strong_lasting_" + std::string(rateName) + "_" + std::to_string(int(separation)) + "Hz",
+                [&] { return strongThatLasts(rate, separation, longScenes, pf); }, 95);
+        }
+        row(
+            "0 dB calls beside a splattering +45 dB call, " + std::string(rateName) + "S/s",
+            "splatter_" + std::string(rateName), [&] { return splatter(rate, longScenes, pf); }, 95);
+    }
+    row(
+        "0 dB calls beside a +40 dB call (1.75 / 3.25 kHz clear)", "strong_neighbour",
+        [&] { return strongNeighbour(scenes, pf); }, 95);
+    row(
+        "all ten steps, offsets +-45 Hz, 10 dB", "all_steps", [&] { return allSteps(scenes, pf); }, 98);
     for (const double snr : {5.0, 10.0}) {
         const auto clicks = [](alegen::SceneSpec &s) { s.clicks = {50, 200e-6, 40}; };
-        Tally t;
-        for (bool lsb : {false, true})
-            t += sensitivityPoint(snr, false, lsb, lsb ? 5 : 0, scenes / 2 + 1, 505 + uint64_t(snr) + lsb, pf,
-                                  0, 0, clicks);
-        reportRow("clicks 200 us, 50/s, +40 dB, " + std::to_string(int(snr)) + " dB",
-                  "clicks_" + std::to_string(int(snr)) + "dB", t, snr < 7 ? 80 : 95);
+        row(
+            "clicks 200 us, 50/s, +40 dB, " + std::to_string(int(snr)) + " dB",
+            "clicks_" + std::to_string(int(snr)) + "dB",
+            [&] {
+                Tally t;
+                for (bool lsb : {false, true})
+                    t += sensitivityPoint(snr, false, lsb, lsb ? 5 : 0, scenes / 2 + 1,
+                                          505 + uint64_t(snr) + lsb, pf, 0, 0, clicks);
+                return t;
+            },
+            snr < 7 ? 80 : 95);
     }
-    Tally carrier;
-    for (bool lsb : {false, true})
-        carrier += sensitivityPoint(10, false, lsb, lsb ? 5 : 0, scenes / 2 + 1, 606 + lsb, pf, 0, 0,
-                                    [](alegen::SceneSpec &s) { addCarriersOnTones(s, 10); });
-    reportRow("steady carrier +10 dB on a tone, 10 dB", "carrier", carrier, 90);
+    row(
+        "steady carrier +10 dB on a tone, 10 dB", "carrier",
+        [&] {
+            Tally carrier;
+            for (bool lsb : {false, true})
+                carrier += sensitivityPoint(10, false, lsb, lsb ? 5 : 0, scenes / 2 + 1, 606 + lsb, pf, 0, 0,
+                                            [](alegen::SceneSpec &s) { addCarriersOnTones(s, 10); });
+            return carrier;
+        },
+        90);
 }
 
 std::vector<int> parseList(const char *text) {
@@ -616,6 +795,8 @@ int main(int argc, char **argv) {
             opt.onlyCase = std::atoi(argv[++i]);
         else if (a == "--snr" && i + 1 < argc)
             opt.snrs = parseSnrList(argv[++i]);
+        else if (a == "--rows" && i + 1 < argc)
+            opt.rows = argv[++i];
         else if (a == "--json" && i + 1 < argc)
             opt.json = argv[++i];
         else if (a == "--seconds" && i + 1 < argc)
@@ -624,7 +805,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr,
                          "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [offsets] "
                          "[--threads 2,8] [--seconds 20] "
-                         "[--case 1..3] [--snr -8,-7] [--quick] [--verbose] [--json FILE]\n");
+                         "[--case 1..3] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }

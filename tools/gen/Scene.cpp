@@ -98,16 +98,25 @@ void addRotatingTone(std::complex<double> ph, std::complex<double> step, int64_t
 
 } // namespace
 
+// The tones, and of an overdriven transmitter each harmonic of them: one
+// phase-continuous component each.
+struct SceneGenerator::TxComponent {
+    std::vector<double> amplitude; // of each symbol
+    std::vector<double> freq;      // baseband frequency of each symbol, Hz
+    std::vector<double> phase;     // phase at each symbol's start, radians
+};
+
+struct SceneGenerator::TxPath {
+    double delay = 0;
+    std::vector<std::complex<float>> gains; // at kFadeRate from start + delay; empty = constant gain 1
+    float scale = 1;
+};
+
 struct SceneGenerator::Tx {
+    using Component = TxComponent;
+    using Path = TxPath;
     double start = 0; // true seconds of the first symbol
-    double amplitude = 0;
-    std::vector<double> freq;  // baseband frequency of each symbol, Hz
-    std::vector<double> phase; // phase at each symbol's start, radians
-    struct Path {
-        double delay = 0;
-        std::vector<std::complex<float>> gains; // at kFadeRate from start + delay; empty = constant gain 1
-        float scale = 1;
-    };
+    std::vector<Component> components;
     std::vector<Path> paths;
 };
 
@@ -116,6 +125,28 @@ std::string TruthWord::text() const {
     for (uint8_t c : chars)
         s += (c >= 0x20 && c < 0x7F) ? char(c) : '.';
     return s;
+}
+
+// Harmonic n of a transmission's tones (1: the tones themselves): amplitude
+// 1/n of the tones' as clipping makes it, and splatterFilterDb lower where it
+// lies above the transmit filter's 3 kHz.
+SceneGenerator::TxComponent SceneGenerator::component(const Transmission &t, int n, double amplitude) const {
+    TxComponent c;
+    const double filtered = std::pow(10.0, -t.splatterFilterDb / 20.0);
+    const bool usb = t.dialHz >= 0;
+    const double dial = std::fabs(t.dialHz);
+    double phase = 0;
+    for (uint32_t word : t.words) {
+        for (uint8_t tone : wordTones(word)) {
+            const double audio = n * (toneHz(tone) + t.offsetHz);
+            const double f = (usb ? dial + audio : dial - audio) - setup_.centreHz;
+            c.amplitude.push_back(amplitude / n * (audio > 3000.0 ? filtered : 1.0));
+            c.freq.push_back(f);
+            c.phase.push_back(phase);
+            phase = std::fmod(phase + kTwoPi * f * kSymbolSeconds, kTwoPi);
+        }
+    }
+    return c;
 }
 
 SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup)) {
@@ -131,21 +162,12 @@ SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup)) {
     for (const Transmission &t : setup_.transmissions) {
         auto tx = std::make_unique<Tx>();
         tx->start = t.startSeconds;
-        tx->amplitude = std::sqrt(std::pow(10.0, t.snrDb / 10.0) * noisePerHz * 3000.0);
-        const bool usb = t.dialHz >= 0;
-        const double dial = std::fabs(t.dialHz);
-        double phase = 0;
-        for (uint32_t word : t.words) {
-            for (uint8_t tone : wordTones(word)) {
-                const double audio = toneHz(tone) + t.offsetHz;
-                const double f = (usb ? dial + audio : dial - audio) - setup_.centreHz;
-                tx->freq.push_back(f);
-                tx->phase.push_back(phase);
-                phase = std::fmod(phase + kTwoPi * f * kSymbolSeconds, kTwoPi);
-            }
-        }
+        const double amplitude = std::sqrt(std::pow(10.0, t.snrDb / 10.0) * noisePerHz * 3000.0);
+        for (int n = 1; n == 1 || n <= t.splatterHarmonics; n += 2)
+            tx->components.push_back(component(t, n, amplitude));
+        const size_t symbols = tx->components.front().freq.size();
         if (t.fading) {
-            const size_t count = size_t(double(tx->freq.size()) * kSymbolSeconds * kFadeRate) + 3;
+            const size_t count = size_t(double(symbols) * kSymbolSeconds * kFadeRate) + 3;
             for (double delay : {0.0, kPathDelay}) {
                 txSeed = splitmix(txSeed);
                 tx->paths.push_back({delay, fadingGains(count, txSeed), float(std::sqrt(0.5))});
@@ -272,43 +294,53 @@ void SceneGenerator::addNoise(int64_t first, std::span<std::complex<float>> out)
 }
 
 void SceneGenerator::addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const {
+    for (const Tx::Component &c : tx.components)
+        for (const Tx::Path &path : tx.paths)
+            addComponent(tx, c, path, first, out);
+}
+
+// One component of a transmission along one path; components beyond the
+// recorded band (which a receiver's filter removes) add nothing.
+void SceneGenerator::addComponent(const Tx &tx, const Tx::Component &c, const Tx::Path &path, int64_t first,
+                                  std::span<std::complex<float>> out) const {
     const double rate = trueRate_;
     const int64_t last = first + int64_t(out.size()); // exclusive
-    const int64_t symbols = int64_t(tx.freq.size());
-    for (const Tx::Path &path : tx.paths) {
-        const double t0 = tx.start + path.delay;
-        const double blockStart = double(first) / rate - t0;
-        const double blockEnd = double(last) / rate - t0;
-        if (blockEnd <= 0 || blockStart >= double(symbols) * kSymbolSeconds)
+    const int64_t symbols = int64_t(c.freq.size());
+    const double t0 = tx.start + path.delay;
+    const double blockStart = double(first) / rate - t0;
+    const double blockEnd = double(last) / rate - t0;
+    if (blockEnd <= 0 || blockStart >= double(symbols) * kSymbolSeconds)
+        return;
+    const int64_t jFirst = std::max<int64_t>(0, int64_t(std::floor(blockStart / kSymbolSeconds)));
+    const int64_t jLast = std::min<int64_t>(symbols - 1, int64_t(std::floor(blockEnd / kSymbolSeconds)));
+    for (int64_t j = jFirst; j <= jLast; ++j) {
+        const double symStart = t0 + double(j) * kSymbolSeconds;
+        const int64_t nBegin = std::max(first, int64_t(std::ceil(symStart * rate)));
+        const int64_t nEnd = std::min(last, int64_t(std::ceil((symStart + kSymbolSeconds) * rate)));
+        const double f = c.freq[size_t(j)];
+        if (std::fabs(f) >= 0.5 * setup_.sampleRate)
             continue;
-        const int64_t jFirst = std::max<int64_t>(0, int64_t(std::floor(blockStart / kSymbolSeconds)));
-        const int64_t jLast = std::min<int64_t>(symbols - 1, int64_t(std::floor(blockEnd / kSymbolSeconds)));
-        for (int64_t j = jFirst; j <= jLast; ++j) {
-            const double symStart = t0 + double(j) * kSymbolSeconds;
-            const int64_t nBegin = std::max(first, int64_t(std::ceil(symStart * rate)));
-            const int64_t nEnd = std::min(last, int64_t(std::ceil((symStart + kSymbolSeconds) * rate)));
-            const double f = tx.freq[size_t(j)];
-            const std::complex<double> step = std::polar(1.0, kTwoPi * f / rate);
-            // Runs of about 1 ms from the symbol's first sample: exact phase at each
-            // run's start, gain held for the run. Runs do not depend on the block
-            // split, so neither do the samples.
-            const int64_t symFirst = int64_t(std::ceil(symStart * rate));
-            const int64_t run = std::max<int64_t>(1, int64_t(rate * 0.001));
-            const int64_t runFirst = symFirst + (nBegin - symFirst) / run * run;
-            for (int64_t n = runFirst; n < nEnd; n += run) {
-                const int64_t runEnd = n + run;
-                const double dt = double(n) / rate - symStart;
-                std::complex<double> ph = std::polar(tx.amplitude, tx.phase[size_t(j)] + kTwoPi * f * dt);
-                if (!path.gains.empty()) {
-                    const double pos = (double(2 * n + run) * 0.5 / rate - t0) * kFadeRate;
-                    const size_t i = size_t(std::clamp(pos, 0.0, double(path.gains.size() - 2)));
-                    const double frac = std::clamp(pos - double(i), 0.0, 1.0);
-                    const std::complex<double> g = std::complex<double>(path.gains[i]) * (1.0 - frac) +
-                                                   std::complex<double>(path.gains[i + 1]) * frac;
-                    ph *= g * double(path.scale);
-                }
-                addRotatingTone(ph, step, n, nBegin, std::min(runEnd, nEnd), out.data(), first);
+        const std::complex<double> step = std::polar(1.0, kTwoPi * f / rate);
+        // Runs of about 1 ms from the symbol's first sample: exact phase at each
+        // run's start, gain held for the run. Runs do not depend on the block
+        // split, so neither do the samples.
+        const int64_t symFirst = int64_t(std::ceil(symStart * rate));
+        const int64_t run = std::max<int64_t>(1, int64_t(rate * 0.001));
+        const int64_t runFirst = symFirst + (nBegin - symFirst) / run * run;
+        for (int64_t n = runFirst; n < nEnd; n += run) {
+            const int64_t runEnd = n + run;
+            const double dt = double(n) / rate - symStart;
+            std::complex<double> ph =
+                std::polar(c.amplitude[size_t(j)], c.phase[size_t(j)] + kTwoPi * f * dt);
+            if (!path.gains.empty()) {
+                const double pos = (double(2 * n + run) * 0.5 / rate - t0) * kFadeRate;
+                const size_t i = size_t(std::clamp(pos, 0.0, double(path.gains.size() - 2)));
+                const double frac = std::clamp(pos - double(i), 0.0, 1.0);
+                const std::complex<double> g = std::complex<double>(path.gains[i]) * (1.0 - frac) +
+                                               std::complex<double>(path.gains[i + 1]) * frac;
+                ph *= g * double(path.scale);
             }
+            addRotatingTone(ph, step, n, nBegin, std::min(runEnd, nEnd), out.data(), first);
         }
     }
 }

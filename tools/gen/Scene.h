@@ -28,6 +28,12 @@ struct Transmission {
     double snrDb = 10;           // signal power / noise power in 3 kHz
     double offsetHz = 0;         // transmitter frequency error, as heard in the audio
     bool fading = false;         // two equal Rayleigh paths 2 ms apart, 1 Hz fading
+    // An overdriven transmitter: its clipped audio carries the odd harmonics
+    // 3, 5, … up to this one of each tone (amplitude 1/n of the tone's), and
+    // its transmit filter lets those above 3 kHz audio through splatterFilterDb
+    // down. 0: a clean transmitter.
+    int splatterHarmonics = 0;
+    double splatterFilterDb = 30;
 };
 
 // A steady unmodulated carrier at an RF frequency.
@@ -91,9 +97,14 @@ public:
 
 private:
     struct Tx;
+    struct TxComponent;
+    struct TxPath;
+    TxComponent component(const Transmission &t, int n, double amplitude) const;
     void renderRange(int64_t first, std::span<std::complex<float>> out) const;
     void addNoise(int64_t first, std::span<std::complex<float>> out) const;
     void addTransmission(const Tx &tx, int64_t first, std::span<std::complex<float>> out) const;
+    void addComponent(const Tx &tx, const TxComponent &c, const TxPath &path, int64_t first,
+                      std::span<std::complex<float>> out) const;
     void addCarrier(const Carrier &carrier, int64_t first, std::span<std::complex<float>> out) const;
     void addClicks(int64_t first, std::span<std::complex<float>> out) const;
 
