@@ -227,6 +227,24 @@ TEST(DemodScenes, WeakCallBesideAStrongOne) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
+// A +40 dB scanning call holding the whole 24 s recording, 0 dB calls 3 kHz
+// above it (starting 8 s after it) and 3.5 kHz below it (starting with it),
+// same sideband: its leakage fills their bins for as long as it lasts, yet
+// every word of all three is found, each on its own channel only.
+TEST(DemodScenes, WeakCallsBesideAStrongCallThatLasts) {
+    alegen::SceneSpec setup = sceneSpec(48000, 7100000, 24);
+    setup.seed = 4141;
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7096000), 7096000, 0.3, shortCall("LONG", "SCN", 52), 40, 20));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7092500), 7092500, 0.3, shortCall("WITH", "HER", 2), 0, 15));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7099000), 7099000, 8.0, shortCall("LATE", "ONE", 2), 0, -30));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
+}
+
 struct SettingsCase {
     int64_t windowType;
     int64_t toneType;

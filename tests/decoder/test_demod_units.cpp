@@ -222,6 +222,44 @@ TEST(DemodToneOffset, MeasuresATonesOffsetFromItsBin) {
     EXPECT_EQ(ToneOffset().offsetHz(1, 0, 1), 0.0);
 }
 
+// Near a strong signal (blocks marked leaky) a bin holds the lower of the
+// rectangular and the Hann-tapered frame's energy where the taper takes most
+// of it: a strong tone's leakage 1.25 to 1.9 kHz away drops by 20 dB and more,
+// while a tone keeps its energy in its own bin. Windows of low sidelobes are
+// left as they are.
+TEST(DemodAnalyser, LeakyBlocksLoseAStrongTonesLeakageNotTheirTones) {
+    const auto g = makeGeometry(48000, 2048);
+    const int width = 64;
+    const std::vector<uint8_t> leaky(width / 16, 1);
+    for (const int64_t window : {0, 5}) {
+        BandAnalyser analyser;
+        analyser.configure(g, window, 0, width);
+        auto frame = [&](double strongBin, double weakBin, const uint8_t *marks) {
+            std::vector<uint16_t> row(width);
+            std::vector<uint8_t> hard(width);
+            analyser.frame(
+                [&](std::complex<float> *in) {
+                    for (int i = 0; i < g.windowLength; ++i) {
+                        const double t = 2.0 * std::numbers::pi * i / g.sampleRate;
+                        in[i] = std::polar(100.0f, float(strongBin * g.binHz * t)) +
+                                std::polar(1.0f, float(weakBin * g.binHz * t));
+                    }
+                },
+                row.data(), hard.data(), nullptr, marks);
+            return row;
+        };
+        const auto plain = frame(10.3, 44, nullptr);
+        const auto marked = frame(10.3, 44, leaky.data());
+        EXPECT_EQ(marked[44], plain[44]) << window;
+        for (int bin = 30; bin < 40; ++bin) {
+            if (window == 0)
+                EXPECT_LT(unpackEnergy(marked[size_t(bin)]), 0.01f * unpackEnergy(plain[size_t(bin)])) << bin;
+            else
+                EXPECT_EQ(marked[size_t(bin)], plain[size_t(bin)]) << bin;
+        }
+    }
+}
+
 // A click is cut out of a frame of noise and a tone; a frame without one
 // stays as it was.
 TEST(DemodBlanker, ZeroesClicksOnly) {
@@ -304,6 +342,25 @@ TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheBlockLevel) {
     EXPECT_NEAR(floor.scale()[80], 1.0f, 0.15f);
 }
 
+// Blocks within eight of one holding a signal 40 dB above the quietest level
+// near it are leaky (a strong call's leakage may fill them); noise and weaker
+// signals mark none.
+TEST_F(BinFloorTest, BlocksNearAStrongSignalAreLeaky) {
+    auto leakyBlocks = [&] {
+        std::vector<int> marked;
+        for (int b = 0; b < kWidth / 16; ++b)
+            if (floor.leaky()[b])
+                marked.push_back(b);
+        return marked;
+    };
+    run(4, [&](int64_t, int j) { return noise(rng) + (j == 100 ? 3000.0f : 0.0f); });
+    EXPECT_TRUE(leakyBlocks().empty());
+    run(2, [&](int64_t t, int j) { return noise(rng) + (j == 100 && t % 8 == 0 ? 1.0e5f : 0.0f); });
+    EXPECT_EQ(leakyBlocks(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    run(2, [&](int64_t, int) { return noise(rng); });
+    EXPECT_TRUE(leakyBlocks().empty());
+}
+
 // The 147 hard bits of a word's 49 tribits, optionally mirrored (tone n → 7 − n).
 void pushWord(uint64_t (&bits)[3], uint32_t word, bool mirrored) {
     for (uint8_t t : codec::wordTribits(word))
@@ -343,6 +400,7 @@ struct AcceptanceCase {
     int split;
     float contrast;
     bool strict, relaxed, alone;
+    int agreement = kWordSymbols; // symbols whose strongest tone is the word's
 };
 
 WordCandidate candidate(const AcceptanceCase &t) {
@@ -360,6 +418,7 @@ WordCandidate candidate(const AcceptanceCase &t) {
     c.decision.margin[1] = t.margin;
     c.decision.nonUnanimous = t.split;
     c.contrast = t.contrast;
+    c.agreement = t.agreement;
     return c;
 }
 
@@ -381,6 +440,42 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
         {"strong, 3 corrections, 23 split", codec::CMD, lqa, {0, 3}, 3, kClear, 23, 9, false, false, false},
         {"strong, 4 bits overruled", codec::DATA, "123", {0, 4}, 0.4f, kClear, 10, 40, false, false, false},
         {"mirrored sideband", codec::DATA, "123", {0, 0}, 0, kClear, 48, 50, false, false, false},
+        {"strong, tone strongest in 30 symbols",
+         codec::TO,
+         "ABC",
+         {0, 0},
+         0,
+         kClear,
+         10,
+         8,
+         true,
+         true,
+         false,
+         30},
+        {"strong, tone strongest in 29 symbols",
+         codec::TO,
+         "ABC",
+         {0, 0},
+         0,
+         kClear,
+         10,
+         8,
+         false,
+         false,
+         false,
+         29},
+        {"weak, tone strongest in 20 symbols",
+         codec::TO,
+         "ABC",
+         {2, 4},
+         1.2f,
+         1.0f,
+         30,
+         4,
+         true,
+         true,
+         false,
+         20},
         {"message text", codec::DATA, "a b", {0, 0}, 0, kClear, 10, 9, false, true, false},
         {"nearly perfect, alone", codec::TWAS, "ABC", {0, 0}, 0, kClear, 2, 20, true, true, true},
         {"one correction, not alone", codec::TWAS, "ABC", {0, 1}, 1, kClear, 2, 20, true, true, false},
@@ -440,7 +535,8 @@ protected:
             detectors.push_back(d);
         }
     }
-    WordCandidate word(int32_t detector, uint32_t w, float score, int split = 0, int64_t end = 1000) {
+    WordCandidate word(int32_t detector, uint32_t w, float score, int split = 0, int64_t end = 1000,
+                       float fit = 0) {
         WordCandidate c;
         c.detector = detector;
         c.endTick = end;
@@ -448,6 +544,7 @@ protected:
         c.decision.word = w;
         c.decision.nonUnanimous = split;
         c.score = score;
+        c.contrast = fit;
         return c;
     }
     std::vector<int32_t> settle(std::vector<WordCandidate> words) {
@@ -494,6 +591,36 @@ TEST_F(CollisionTest, OneTransmitterSendsOneWordAtATime) {
     // Consecutive words of one transmission do not overlap.
     EXPECT_EQ(settle({word(1, 0x222222, 0.5f, 0, 3000), word(0, 0x506143, 1.0f, 0, 3196)}),
               (std::vector<int32_t>{1, 0}));
+}
+
+// A strong call's splatter decodes its word again far from its channel, at
+// the same time and fitting its tones far worse (here with a wrong preamble):
+// the copy goes, whichever order the two come in. Two calls sending the same
+// characters at once and fitting alike both stay.
+TEST_F(CollisionTest, CopiesAcrossTheBandFittingFarWorseAreDropped) {
+    const uint32_t call = 0x506143;
+    const uint32_t otherPreamble = call ^ (uint32_t(3) << 21);
+    EXPECT_EQ(settle({word(4, otherPreamble, 9.0f, 20, 1000, 5.0f), word(0, call, 1.0f, 0, 1002, 80.0f)}),
+              std::vector<int32_t>{0});
+    EXPECT_EQ(settle({word(0, call, 9.0f, 0, 2000, 80.0f), word(4, call, 1.0f, 20, 2001, 5.0f)}),
+              std::vector<int32_t>{0});
+    EXPECT_EQ(settle({word(4, call, 9.0f, 10, 3000, 10.0f), word(0, call, 1.0f, 0, 3000, 30.0f)}),
+              (std::vector<int32_t>{0, 4}));
+    // Different characters, or not at the same time: no copy.
+    EXPECT_EQ(settle({word(4, call ^ 1, 9.0f, 20, 4000, 5.0f), word(0, call, 1.0f, 0, 4000, 80.0f)}),
+              (std::vector<int32_t>{0, 4}));
+    EXPECT_EQ(settle({word(4, call, 9.0f, 20, 5100, 5.0f), word(0, call, 1.0f, 0, 5000, 80.0f)}),
+              (std::vector<int32_t>{0, 4}));
+}
+
+// A strong call's tones in some bins of a detector 500 Hz away read as a
+// word off its word grid: far worse fitting while the strong word is sent, it
+// goes; a real call there fits comparably and stays.
+TEST_F(CollisionTest, FarWorseWordOnBinsOfAStrongWordBeingSentIsDropped) {
+    EXPECT_EQ(settle({word(2, 0x123456, 9.0f, 20, 1088, 5.0f), word(0, 0x506143, 1.0f, 0, 1000, 500.0f)}),
+              std::vector<int32_t>{0});
+    EXPECT_EQ(settle({word(2, 0x123456, 9.0f, 20, 2088, 50.0f), word(0, 0x506143, 1.0f, 0, 2000, 60.0f)}),
+              (std::vector<int32_t>{0, 2}));
 }
 
 TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd) {

@@ -144,6 +144,9 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     geometry_ = geometry;
     window_ = analysisWindow(windowType, geometry.windowLength);
     rectangular_ = std::all_of(window_.begin(), window_.end(), [](float v) { return v == 1.0f; });
+    highSidelobes_ = windowType < 4 || windowType > 6; // rectangular and Tukey windows
+    hannShift_ =
+        std::max(1, int(std::lround(double(geometry.fftLength) / std::max(geometry.windowLength, 1))));
     binIndex_.resize(size_t(std::max(width, 0)));
     const int n = geometry.fftLength;
     for (int j = 0; j < width; ++j) {
@@ -155,7 +158,8 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale) const {
+void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale,
+                         const uint8_t *leaky, size_t leakyBlockBins) const {
     if (!plan_)
         return;
     const int n = geometry_.fftLength;
@@ -178,7 +182,36 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
         packEnergies(&out[first][0], run, row + j, scale ? scale + j : nullptr);
         j += run;
     }
+    if (leaky && highSidelobes_) {
+        const auto *spectrum = reinterpret_cast<const std::complex<float> *>(out);
+        for (size_t b = 0; b * leakyBlockBins < width; ++b)
+            if (leaky[b])
+                lowerLeakage(spectrum, b * leakyBlockBins,
+                             std::min(leakyBlockBins, width - b * leakyBlockBins), row, scale);
+    }
     hardDecisions(row, width, geometry_.toneStep, hard);
+}
+
+// Share of a bin's energy that must go with the Hann window for it to count as
+// leakage: a tone or noise keeps about as much through either window.
+constexpr float kLeakageShare = 0.25f;
+
+// Stored bins [first, first + count): the frame window times a periodic Hann
+// window is, on the transform's grid, the bin less the mean of the bins
+// hannShift_ either side, halved; times 4 a tone at a bin keeps its energy.
+void BandAnalyser::lowerLeakage(const std::complex<float> *out, size_t first, size_t count, uint16_t *row,
+                                const float *scale) const {
+    const int n = geometry_.fftLength;
+    for (size_t j = first; j < first + count; ++j) {
+        const int k = binIndex_[j];
+        const std::complex<float> x = out[k];
+        const std::complex<float> sides = out[(k + hannShift_) % n] + out[(k - hannShift_ + n) % n];
+        const std::complex<float> hann = x - 0.5f * sides; // twice the Hann-windowed value
+        const float rectangular = std::norm(x);
+        const float tapered = std::norm(hann);
+        const float e = tapered < kLeakageShare * rectangular ? tapered : rectangular;
+        row[j] = packEnergy(scale ? e * scale[j] : e);
+    }
 }
 
 namespace {

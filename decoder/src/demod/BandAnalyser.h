@@ -21,13 +21,23 @@ public:
     using FrameFill = std::function<void(std::complex<float> *)>;
     // The frame `fill` writes in; row: width packed energies, each times its
     // bin's scale when scale is given; hard: width hard decisions (see
-    // EnergyRing::hard).
-    void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale = nullptr) const;
+    // EnergyRing::hard). leaky: per block of leakyBlockBins bins, 1 where a
+    // strong call's leakage fills the bins (BinFloor::leaky); there a bin's
+    // energy is the lower of the frame window's and the frame window times a
+    // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
+    // a distant strong call's leakage mostly goes.
+    void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale = nullptr,
+               const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16) const;
 
 private:
+    void lowerLeakage(const std::complex<float> *out, std::size_t first, std::size_t count, uint16_t *row,
+                      const float *scale) const;
+
     BandGeometry geometry_;
     std::vector<float> window_;
     bool rectangular_ = true;
+    bool highSidelobes_ = true; // the frame window (rectangular, Tukey) leaks far
+    int hannShift_ = 2;         // transform bins per cycle over the frame
     std::vector<int> binIndex_; // transform output index of each stored bin
     struct PlanTable;
     std::shared_ptr<PlanTable> table_; // keeps the plans alive while this analyser lives

@@ -19,6 +19,11 @@ constexpr float kFollow = 0.1f;   // share of the distance to the new estimate m
 constexpr float kRising = 0.9f;   // clipped mean above this share of the clip: the bin has risen
 constexpr float kFallen = 0.25f;  // estimate below this share of the floor: the bin has fallen
 constexpr float kOwnFloor = 2.0f; // a bin this far above its block's level is divided by its own floor
+// A bin this far (40 dB) above the quietest level nearby is a strong signal,
+// whose rectangular-window leakage reaches above the noise kLeakReachBlocks
+// blocks (8 kHz on the 62.5 Hz grid) away.
+constexpr float kStrongPeak = 1.0e4f;
+constexpr std::ptrdiff_t kLeakReachBlocks = 8;
 // Mean of min(x, kClip) for exponentially distributed noise of mean 1.
 const float kClippedMean = 1.0f - std::exp(-kClip);
 
@@ -55,9 +60,10 @@ private:
 
 // Bins [k, n): the next floor from the floor now and the mean of the step's clipped energies, each
 // energy first unscaled by the level its row was divided by (the bins' energies read from bin
-// offset `bin`). Bins whose floor is not known yet are left to the caller; returns whether there are any.
+// offset `bin`), and each bin's largest unscaled energy to peak. Bins whose floor is not known yet are
+// left to the caller; returns whether there are any.
 bool nextFloorsScalar(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t k,
-                      size_t n, float *out) {
+                      size_t n, float *out, float *peak) {
     const int64_t frames = rows.frames();
     bool unknown = false;
     for (; k < n; ++k) {
@@ -66,9 +72,14 @@ bool nextFloorsScalar(const StepRows &rows, size_t bin, const float *floor, cons
         const float cap = f > 0.0f ? kClip * f : std::numeric_limits<float>::max();
         const float unscale = u > 0.0f ? u : 1.0f;
         float sum = 0.0f;
-        for (int64_t t = 0; t < frames; ++t)
-            sum += std::min(unpackEnergy(rows.row(t)[bin + k]) * unscale, cap);
+        float top = 0.0f;
+        for (int64_t t = 0; t < frames; ++t) {
+            const float e = unpackEnergy(rows.row(t)[bin + k]) * unscale;
+            sum += std::min(e, cap);
+            top = std::max(top, e);
+        }
         out[k] = knownOrZero(nextFloor(f, sum / float(frames)));
+        peak[k] = top;
         unknown = unknown || !(f > 0.0f);
     }
     return unknown;
@@ -87,7 +98,7 @@ bool hasAvx2() {
 // operations in the same order, no fused multiply-add). Returns how many
 // bins it handled; `unknown` tells whether a floor among them is not known yet.
 __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size_t bin, const float *floor,
-                                                      const float *used, size_t n, float *out,
+                                                      const float *used, size_t n, float *out, float *peak,
                                                       bool &unknown) {
     const int64_t frames = rows.frames();
     const __m256 zero = _mm256_setzero_ps();
@@ -103,12 +114,15 @@ __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size
         const __m256 cap = _mm256_blendv_ps(largest, _mm256_mul_ps(_mm256_set1_ps(kClip), f), known);
         const __m256 unscale = _mm256_blendv_ps(_mm256_set1_ps(1.0f), u, _mm256_cmp_ps(u, zero, _CMP_GT_OQ));
         __m256 sum = zero;
+        __m256 top = zero;
         for (int64_t t = 0; t < frames; ++t) {
             const __m256i packed = _mm256_cvtepu16_epi32(
                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows.row(t) + bin + k)));
-            const __m256 e = _mm256_castsi256_ps(_mm256_slli_epi32(packed, 16));
-            sum = _mm256_add_ps(sum, _mm256_min_ps(_mm256_mul_ps(e, unscale), cap));
+            const __m256 e = _mm256_mul_ps(_mm256_castsi256_ps(_mm256_slli_epi32(packed, 16)), unscale);
+            sum = _mm256_add_ps(sum, _mm256_min_ps(e, cap));
+            top = _mm256_max_ps(top, e);
         }
+        _mm256_storeu_ps(peak + k, top);
         const __m256 mean = _mm256_div_ps(sum, frameCount);
         const __m256 estimate = _mm256_div_ps(mean, _mm256_set1_ps(kClippedMean));
         const __m256 followed =
@@ -165,15 +179,45 @@ void setBlockLevels(const float *floor, float block, size_t n, float *level, flo
     levelsScalar(floor, block, k, n, level, scale);
 }
 
-bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t n,
-                float *out) {
+bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t n, float *out,
+                float *peak) {
     size_t k = 0;
     bool unknown = false;
 #if defined(ALEDEC_AVX2_FLOOR)
     if (hasAvx2())
-        k = nextFloorsAvx2(rows, bin, floor, used, n, out, unknown);
+        k = nextFloorsAvx2(rows, bin, floor, used, n, out, peak, unknown);
 #endif
-    return nextFloorsScalar(rows, bin, floor, used, k, n, out) || unknown;
+    return nextFloorsScalar(rows, bin, floor, used, k, n, out, peak) || unknown;
+}
+
+// For each i, the value of values[i - reach … i + reach] (clipped to the
+// vector) that `first` puts first, in O(n): the extreme of each aligned
+// stretch of 2·reach + 1 up to and from every place (van Herk, Gil and Werman).
+template <typename First>
+std::vector<float> slidingExtreme(const std::vector<float> &values, std::ptrdiff_t reach, First first) {
+    const std::ptrdiff_t n = std::ptrdiff_t(values.size());
+    const std::ptrdiff_t span = 2 * reach + 1;
+    auto pick = [&](float a, float b) { return first(b, a) ? b : a; };
+    std::vector<float> upTo(values.size());
+    std::vector<float> from(values.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        upTo[size_t(i)] = i % span == 0 ? values[size_t(i)] : pick(upTo[size_t(i - 1)], values[size_t(i)]);
+    for (std::ptrdiff_t i = n - 1; i >= 0; --i)
+        from[size_t(i)] = (i + 1) % span == 0 || i == n - 1 ? values[size_t(i)]
+                                                            : pick(from[size_t(i + 1)], values[size_t(i)]);
+    std::vector<float> out(values.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(0, i - reach);
+        const std::ptrdiff_t hi = std::min(n - 1, i + reach);
+        // [lo, hi] spans at most two aligned stretches: the rest of lo's and the
+        // start of hi's; within one, it starts one (clipped at 0) or ends one
+        // (clipped at the end).
+        if (lo / span != hi / span)
+            out[size_t(i)] = pick(from[size_t(lo)], upTo[size_t(hi)]);
+        else
+            out[size_t(i)] = lo % span == 0 ? upTo[size_t(hi)] : from[size_t(lo)];
+    }
+    return out;
 }
 
 // A bin's first floor: the median of its energies over the step (of noise:
@@ -198,11 +242,36 @@ void BinFloor::reset(int width) {
         s.scale.assign(size_t(std::max(width, 0)), 1.0f);
     }
     blockLevel_.assign((size_t(std::max(width, 0)) + kBlockBins - 1) / kBlockBins, 0.0f);
+    blockPeak_.assign(blockLevel_.size(), 0.0f);
+    leaky_.assign(blockLevel_.size(), 0);
+    anyLeaky_ = false;
     current_ = 0;
     steps_ = 0;
 }
 
-std::size_t BinFloor::bytes() const { return 3 * 3 * slots_[0].floor.size() * sizeof(float); }
+std::size_t BinFloor::bytes() const {
+    return 3 * 3 * slots_[0].floor.size() * sizeof(float) + blockLevel_.size() * (2 * sizeof(float) + 1);
+}
+
+void BinFloor::advance() {
+    markLeakyBlocks();
+    current_ = (current_ + 1) % 3;
+    ++steps_;
+}
+
+// A block is leaky when a block within kLeakReachBlocks holds a strong signal:
+// its peak lies kStrongPeak above the quietest level among them.
+void BinFloor::markLeakyBlocks() {
+    const std::vector<float> peak =
+        slidingExtreme(blockPeak_, kLeakReachBlocks, [](float a, float b) { return a > b; });
+    const std::vector<float> quietest = slidingExtreme(
+        blockLevel_, kLeakReachBlocks, [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); });
+    anyLeaky_ = false;
+    for (size_t b = 0; b < leaky_.size(); ++b) {
+        leaky_[b] = quietest[b] > 0.0f && peak[b] > kStrongPeak * quietest[b] ? 1 : 0;
+        anyLeaky_ = anyLeaky_ || leaky_[b];
+    }
+}
 
 void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size_t begin, size_t end) {
     const Slot &used = slots_[(current_ + 2) % 3];
@@ -215,9 +284,15 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
                       (next.*member).begin() + std::ptrdiff_t(begin));
         return;
     }
+    std::vector<float> peak(end - begin);
     const bool unknown =
         nextFloors(StepRows(ring, first, count, kFrameStride), begin, now.floor.data() + begin,
-                   used.level.data() + begin, end - begin, next.floor.data() + begin);
+                   used.level.data() + begin, end - begin, next.floor.data() + begin, peak.data());
+    // Tasks start at whole blocks (kFloorBinsPerTask is a multiple of kBlockBins).
+    for (size_t k = 0; k < peak.size(); k += kBlockBins)
+        blockPeak_[(begin + k) / kBlockBins] =
+            *std::max_element(peak.begin() + std::ptrdiff_t(k),
+                              peak.begin() + std::ptrdiff_t(std::min(peak.size(), k + kBlockBins)));
     if (unknown) {
         const StepRows all(ring, first, count, 1);
         std::vector<float> values;

@@ -15,7 +15,8 @@
 // every fourth step), else the block's: estimation noise and a call's uneven
 // use of its tones then do not tilt the tones against each other, while the
 // level still follows the slope that a strong call's leakage puts across a
-// weak call's tones nearby. Steps overlap: the frames
+// weak call's tones nearby. Blocks near a strong signal are marked leaky
+// (BandAnalyser reads them through a second window too). Steps overlap: the frames
 // transformed in one step are divided by the levels of the steps before,
 // while they are updated from the frames of the previous step (three sets in
 // rotation: the one those rows were divided by, the current one, the next).
@@ -37,14 +38,17 @@ public:
     // [first, first + count), which were divided by the previous scale.
     void update(const EnergyRing &ring, int64_t first, int64_t count, std::size_t begin, std::size_t end);
     // Once every bin is updated: the next floor becomes the current one.
-    void advance() {
-        current_ = (current_ + 1) % 3;
-        ++steps_;
-    }
+    void advance();
+    // Per block of kBlockBins bins, for the frames transformed now: 1 where a
+    // strong signal lies within kLeakReachBlocks blocks (a bin's energy in
+    // the last step kStrongPeak above the quietest level there), so that its
+    // spectral leakage, not noise, may fill the block's bins; else 0.
+    const uint8_t *leaky() const { return leaky_.data(); }
+    bool anyLeaky() const { return anyLeaky_; }
+    static constexpr std::size_t kBlockBins = 16;
     std::size_t bytes() const;
 
 private:
-    static constexpr std::size_t kBlockBins = 16;
     static constexpr int64_t kBlockEvery = 4; // steps between new block levels
     struct Slot {
         std::vector<float> floor; // 0: not yet known
@@ -56,6 +60,10 @@ private:
     int current_ = 0;
     int64_t steps_ = 0;
     std::vector<float> blockLevel_; // of each block of kBlockBins bins, renewed every kBlockEvery steps
+    std::vector<float> blockPeak_;  // of each block, its largest energy in the last step
+    std::vector<uint8_t> leaky_;    // of each block (leaky())
+    bool anyLeaky_ = false;
+    void markLeakyBlocks();
 };
 
 } // namespace aledec::demod

@@ -8,17 +8,48 @@ namespace {
 constexpr int64_t kSameTimeTicks = 3;
 constexpr float kClearlyWorse = 0.85f;
 constexpr int64_t kMemoryTicks = 3 * kWordTicks;
+// A word whose tone fit is below this share of another's fits far worse.
+constexpr float kFarWorseFit = 0.25f;
+constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
 
 } // namespace
 
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {
-    return Kept{c.firstTick(),           d.baseBin, d.lowBin(), d.highBin(), d.direction, c.decision.word,
-                c.decision.nonUnanimous, c.score};
+    return Kept{c.firstTick(),
+                d.baseBin,
+                d.lowBin(),
+                d.highBin(),
+                d.direction,
+                c.decision.word,
+                c.decision.nonUnanimous,
+                c.score,
+                std::max(c.contrast, c.spreadContrast)};
+}
+
+// One transmitter sends one word at a time on one channel, and a strong one
+// shows where it does not transmit: its splatter (harmonics of its tones, its
+// keying transients through the spectrum's sidelobes) puts a few of its tones
+// on channels far from its own, where its word may decode again at the same
+// time, often with a wrong preamble; and on a detector whose bins some of its
+// tones fill, those tones may read as a word off its word grid. Either fits
+// its tones far worse than the word on the strong call's own channel. Two
+// real calls sending the same three characters at the same instant (within
+// 6 ms), one fitting a quarter as well as the other, are far rarer than that;
+// a weak call whose tones a strong call's fill is lost to it anyway.
+bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
+    if (!(c.fit < kFarWorseFit * h.fit))
+        return false;
+    const int64_t dt = c.firstTick - h.firstTick;
+    if (dt <= kSameTimeTicks && dt >= -kSameTimeTicks &&
+        (c.word & kCharacterBits) == (h.word & kCharacterBits))
+        return true;
+    const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
+    return sharedBins && dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
 }
 
 bool CollisionFilter::loses(const Kept &c, const Kept &h) {
     if (c.highBin < h.lowBin || h.highBin < c.lowBin)
-        return false;
+        return dominated(c, h);
     const int64_t dt = c.firstTick - h.firstTick;
     const bool sameTime = dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
     const bool overlapping = dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
@@ -28,6 +59,8 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h) {
         return true;
     if (sameSource && overlapping)
         return c.score <= h.score;
+    if (dominated(c, h))
+        return true;
     if (!sameTime)
         return false;
     if (c.score < kClearlyWorse * h.score)
@@ -49,12 +82,19 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
     // Greedy by fit: a word survives when nothing settled or better collides with it.
     std::vector<Kept> winners;
     std::vector<WordCandidate> still;
+    std::vector<Kept> all;
+    for (const WordCandidate &c : waiting_)
+        all.push_back(describe(c, detectors[size_t(c.detector)]));
     const size_t first = out.size();
-    for (const WordCandidate &c : waiting_) {
-        const Kept k = describe(c, detectors[size_t(c.detector)]);
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        const WordCandidate &c = waiting_[i];
+        const Kept &k = all[i];
         auto beats = [&](const Kept &h) { return loses(k, h); };
-        const bool beaten = std::any_of(kept_.begin(), kept_.end(), beats) ||
-                            std::any_of(winners.begin(), winners.end(), beats);
+        // A far better fitting word dominates whatever its order by score.
+        const bool beaten =
+            std::any_of(kept_.begin(), kept_.end(), beats) ||
+            std::any_of(winners.begin(), winners.end(), beats) ||
+            std::any_of(all.begin(), all.end(), [&](const Kept &h) { return dominated(k, h); });
         const int64_t age = tick - c.decidedTick;
         const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
         if (!beaten)

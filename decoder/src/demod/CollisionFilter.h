@@ -10,10 +10,13 @@
 // bins with more split votes. One transmitter sends one word at a time, so of
 // words that overlap in time on detectors within two bins of each other (a
 // detector locked onto a misaligned word grid, or one whose weak word was
-// decoded wrongly) only the best-fitting one is kept. Detectors settle on a word up to one word period apart,
-// so a word is settled one word period after it was reported, or kSettleTicks after it when the block ends
-// (the recording may end with it); words already settled stay in view for a while, so a late duplicate is
-// dropped as well.
+// decoded wrongly) only the best-fitting one is kept. A word that fits its
+// tones far worse than another with the same characters at the same time
+// anywhere in the band, or than one sent meanwhile on bins it shares, is a
+// strong call's splatter and is dropped. Detectors settle on a word up
+// to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
+// it when the block ends (the recording may end with it); words already settled stay in view for a while, so
+// a late duplicate is dropped as well.
 
 #include <cstdint>
 #include <vector>
@@ -47,8 +50,10 @@ private:
         uint32_t word;
         int splitVotes;
         float score;
+        float fit; // tone fit: the larger of contrast and spread contrast
     };
     static Kept describe(const WordCandidate &c, const Detector &d);
+    static bool dominated(const Kept &challenger, const Kept &holder);
     static bool loses(const Kept &challenger, const Kept &holder);
 
     std::vector<Kept> kept_;             // recently settled words

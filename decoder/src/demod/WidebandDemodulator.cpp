@@ -117,7 +117,8 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
                 std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
             block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
         },
-        ring_.row(tick), ring_.hard(tick), floor_.scale());
+        ring_.row(tick), ring_.hard(tick), floor_.scale(), floor_.anyLeaky() ? floor_.leaky() : nullptr,
+        BinFloor::kBlockBins);
 }
 
 // One parallel section: transforms frames [nextTick_, nextTick_ + transformFrames)

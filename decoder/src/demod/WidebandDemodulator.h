@@ -7,7 +7,9 @@
 //     the window type setting; the energies of the bins that channels use go
 //     into a ring of the last ~0.9 s of frames (EnergyRing), each divided by
 //     its bin's noise floor (BinFloor), after a noise blanker has cut clicks
-//     out of the frame.
+//     out of the frame. Within 8 kHz of a strong signal the bins are read
+//     through a Hann taper as well, where that takes the strong signal's
+//     leakage out of them (BandAnalyser).
 //  2. Tone detectors (ChannelPlan): per sideband and bin, eight bins 250 Hz
 //     apart; each channel is served by the detectors within ±60 Hz of its
 //     nominal tones.

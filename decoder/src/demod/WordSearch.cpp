@@ -44,6 +44,10 @@ constexpr int kMaxWeakCorrections = 7;
 // most 1, 2 and 3 corrections (a word with four or more bit errors is
 // miscorrected with three, and many split votes go with many errors).
 constexpr int kStrongStrictSplitVotes = 25;
+// A strong word's tone is the strongest of its symbol in most symbols; a few
+// of a neighbour's tones lying in some of the detector's bins (a strong call
+// next to it) give high contrast while most symbols disagree.
+constexpr int kStrongAgreement = 30;
 constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
 // Near the sensitivity limit a word's soft decision is sometimes a wrong
 // codeword that fits nearly as well as the right one. Such a decision is close
@@ -70,6 +74,21 @@ bool confident(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return d.margin[0] >= kMinMargin && d.margin[1] >= kMinMargin &&
            (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
+}
+
+// Symbols of the window (49 × 8 energies) whose strongest tone is the word's.
+int agreement(const float *energies, const std::array<uint8_t, kWordSymbols> &tones) {
+    int count = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const float *symbol = energies + s * kTones;
+        count += *std::max_element(symbol, symbol + kTones) <= symbol[tones[size_t(s)]] ? 1 : 0;
+    }
+    return count;
+}
+
+// A word of strong contrast has its tone strongest in most symbols.
+bool agreesAsStrong(const WordCandidate &c) {
+    return c.contrast < kWeakContrast || c.agreement >= kStrongAgreement;
 }
 
 // Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
@@ -121,7 +140,7 @@ bool acceptsStrict(const WordCandidate &c) {
     if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
-        return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes;
+        return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes && agreesAsStrong(c);
     return maxDiscrepancy(d) <= kStrictDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
@@ -131,7 +150,8 @@ bool acceptsRelaxed(const WordCandidate &c) {
     if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
-        return d.maxCorrections() <= 3 && d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()];
+        return d.maxCorrections() <= 3 && d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] &&
+               agreesAsStrong(c);
     return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
@@ -169,12 +189,13 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     double totalSquares = 0.0;
     double expectedSquares = 0.0;
     for (int s = 0; s < kWordSymbols; ++s) {
-        const double e = raw[s * kTones + tones[size_t(s)]];
+        const float *symbol = raw + s * kTones;
+        const double e = symbol[tones[size_t(s)]];
         expected += e;
         expectedSquares += e * e;
         for (int n = 0; n < kTones; ++n) {
-            total += raw[s * kTones + n];
-            totalSquares += double(raw[s * kTones + n]) * raw[s * kTones + n];
+            total += symbol[n];
+            totalSquares += double(symbol[n]) * symbol[n];
         }
     }
     constexpr double kOthers = kWordSymbols * (kTones - 1);
@@ -188,6 +209,8 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     c.spreadContrast = spreadOthers > 0.0 ? float(1.0 + (meanExpected - meanOthers) / spreadOthers)
                                           : (meanExpected > meanOthers ? 1e9f : 0.0f);
     c.toneOffsetHz = measureOffset(d, c, tones, meanOthers);
+    if (c.contrast >= kWeakContrast)
+        c.agreement = agreement(raw, tones);
     return true;
 }
 

@@ -11,7 +11,9 @@
 // bit errors on unreliable bits. A weak word (low tone contrast) is judged by
 // the weight of the bits the decision overruled, its margin to the next best
 // codeword and the tone fit; a strong word must decode within hard decoding's
-// reach (more is a neighbour's tones, not a word on this grid).
+// reach (more is a neighbour's tones, not a word on this grid) and have its
+// tone the strongest in most symbols (a few of a strong neighbour's tones in
+// some of its bins give high contrast, not agreement).
 //
 // Acquisition is strict (little overruled, few corrections when strong, a
 // clear tone fit and address characters). A strict word is held until the
@@ -60,6 +62,7 @@ struct WordCandidate {
     // steady interferer, not noise, fills the empty tones.
     float spreadContrast = 0;
     float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
+    int agreement = 0;      // of strong contrast only: symbols whose strongest tone is the word's
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
 };
