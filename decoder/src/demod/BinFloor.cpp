@@ -243,6 +243,7 @@ void BinFloor::reset(int width) {
     }
     blockLevel_.assign((size_t(std::max(width, 0)) + kBlockBins - 1) / kBlockBins, 0.0f);
     blockPeak_.assign(blockLevel_.size(), 0.0f);
+    binPeak_.assign(size_t(std::max(width, 0)), 0.0f);
     leaky_.assign(blockLevel_.size(), 0);
     anyLeaky_ = false;
     current_ = 0;
@@ -250,7 +251,8 @@ void BinFloor::reset(int width) {
 }
 
 std::size_t BinFloor::bytes() const {
-    return 3 * 3 * slots_[0].floor.size() * sizeof(float) + blockLevel_.size() * (2 * sizeof(float) + 1);
+    return 3 * 3 * slots_[0].floor.size() * sizeof(float) + binPeak_.size() * sizeof(float) +
+           blockLevel_.size() * (2 * sizeof(float) + 1);
 }
 
 void BinFloor::advance() {
@@ -262,6 +264,20 @@ void BinFloor::advance() {
 // A block is leaky when a block within kLeakReachBlocks holds a strong signal:
 // its peak lies kStrongPeak above the quietest level among them.
 void BinFloor::markLeakyBlocks() {
+    // Mostly no peak in the band comes near the threshold over the quietest level anywhere.
+    float highest = 0.0f;
+    float quietestAnywhere = std::numeric_limits<float>::max();
+    for (size_t b = 0; b < blockPeak_.size(); ++b) {
+        highest = std::max(highest, blockPeak_[b]);
+        quietestAnywhere =
+            blockLevel_[b] > 0.0f ? std::min(quietestAnywhere, blockLevel_[b]) : quietestAnywhere;
+    }
+    if (!(highest > kStrongPeak * quietestAnywhere)) {
+        if (anyLeaky_)
+            std::fill(leaky_.begin(), leaky_.end(), 0);
+        anyLeaky_ = false;
+        return;
+    }
     const std::vector<float> peak =
         slidingExtreme(blockPeak_, kLeakReachBlocks, [](float a, float b) { return a > b; });
     const std::vector<float> quietest = slidingExtreme(
@@ -284,15 +300,17 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
                       (next.*member).begin() + std::ptrdiff_t(begin));
         return;
     }
-    std::vector<float> peak(end - begin);
+    float *peak = binPeak_.data() + begin;
     const bool unknown =
         nextFloors(StepRows(ring, first, count, kFrameStride), begin, now.floor.data() + begin,
-                   used.level.data() + begin, end - begin, next.floor.data() + begin, peak.data());
+                   used.level.data() + begin, end - begin, next.floor.data() + begin, peak);
     // Tasks start at whole blocks (kFloorBinsPerTask is a multiple of kBlockBins).
-    for (size_t k = 0; k < peak.size(); k += kBlockBins)
-        blockPeak_[(begin + k) / kBlockBins] =
-            *std::max_element(peak.begin() + std::ptrdiff_t(k),
-                              peak.begin() + std::ptrdiff_t(std::min(peak.size(), k + kBlockBins)));
+    for (size_t k = 0; k < end - begin; k += kBlockBins) {
+        float top = 0.0f;
+        for (size_t j = k; j < std::min(end - begin, k + kBlockBins); ++j)
+            top = std::max(top, peak[j]);
+        blockPeak_[(begin + k) / kBlockBins] = top;
+    }
     if (unknown) {
         const StepRows all(ring, first, count, 1);
         std::vector<float> values;

@@ -60,6 +60,7 @@ private:
     int current_ = 0;
     int64_t steps_ = 0;
     std::vector<float> blockLevel_; // of each block of kBlockBins bins, renewed every kBlockEvery steps
+    std::vector<float> binPeak_;    // of each bin, its largest energy in the last step
     std::vector<float> blockPeak_;  // of each block, its largest energy in the last step
     std::vector<uint8_t> leaky_;    // of each block (leaky())
     bool anyLeaky_ = false;
