@@ -49,6 +49,20 @@ QString dataOffsetFaultText(int offsetIndex, int64_t offset) {
         .arg(offset > 0 ? QStringLiteral("past the end of") : QStringLiteral("before the start of"));
 }
 
+// Why fields that are all present cannot describe one recording; nothing
+// when they agree.
+std::optional<QString> contradictionIn(const RecordingFileClass &rec) {
+    if (rec.endTimestamp < rec.startTimestamp)
+        return QStringLiteral("its end is before its start");
+    if (!(rec.CenterFreq > 0))
+        return QStringLiteral("a centre frequency of ") + defaultNumberText(rec.CenterFreq) +
+               QStringLiteral(" Hz is not positive");
+    if (!(rec.samples_per_sec >= RecordingFileClass::kLowestAleSampleRate))
+        return QStringLiteral("a sample rate of ") + defaultNumberText(rec.samples_per_sec) +
+               QStringLiteral(" Hz is too low for an ALE channel");
+    return std::nullopt;
+}
+
 } // namespace
 
 int64_t durationSeconds(double length, double bytesPerSecond) {
@@ -94,7 +108,7 @@ std::optional<QString> RecordingFileClass::unacceptableReason() const {
     for (const auto &[present, reason] : required)
         if (!present)
             return reason;
-    return std::nullopt;
+    return contradictionIn(*this);
 }
 
 void RecordingFileClass::clearRecordingFields() {
@@ -143,6 +157,13 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     }
     if (recognition.reader != RecorderReader::SDRconnect)
         AdjustBandwidthIfNeeded();
+    keepBandwidthWithinSampleRate();
+}
+
+void RecordingFileClass::keepBandwidthWithinSampleRate() {
+    // A complex recording holds no more spectrum than its sample rate.
+    if (samples_per_sec > 0 && static_cast<double>(Bandwidth) > samples_per_sec)
+        Bandwidth = toInt64(samples_per_sec);
 }
 
 void RecordingFileClass::appendLine(const QString &text) const { decodeArea_->appendText(text + lineEnd()); }

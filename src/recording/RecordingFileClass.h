@@ -30,6 +30,12 @@ struct Settings;
 
 class RecordingFileClass {
 public:
+    // The lowest sample rate of a recording worth processing: the decoder
+    // library analyses none below it. (One ALE channel's tones span 750 to
+    // 2,500 Hz of a 3 kHz SSB channel, so no recording much slower than
+    // 3,000 samples per second could hold even one channel.)
+    static constexpr double kLowestAleSampleRate = 4000;
+
     // Reads the forced recorder type, the data offsets, the UTC offset and the
     // bandwidth percentage from settings at each use, and stores the clamped
     // percentage back there; shows messages through dialogs and writes status
@@ -72,13 +78,16 @@ public:
 
     // The nine fields the processing pipeline requires before it feeds a
     // recording: data_len, Bandwidth, CenterFreq, bits_per_sample, dt1, dt2,
-    // numberSeconds, startTimestamp and endTimestamp all set.
+    // numberSeconds, startTimestamp and endTimestamp all set; and fields that
+    // agree with each other: an end not before the start, a positive centre
+    // frequency and a sample rate of at least kLowestAleSampleRate.
     bool isAcceptable() const { return !unacceptableReason(); }
     // Why the recording is not acceptable, in plain words: "not a recording
     // this program reads" when no reader described it (data_len 0), else the
-    // first of the other eight fields that is missing, as "no start time";
-    // nothing for an acceptable recording. Where a setting is the cause, the
-    // reason names it.
+    // first of the other eight fields that is missing, as "no start time",
+    // else the first contradiction, as "its end is before its start"; nothing
+    // for an acceptable recording. Where a setting is the cause, the reason
+    // names it.
     std::optional<QString> unacceptableReason() const;
 
     // Readers, each called only by OpenFile with the header block (the file's
@@ -138,6 +147,8 @@ public:
     uint64_t streamLength() const;
 
 private:
+    // Limits Bandwidth to the sample rate, where a header gives more.
+    void keepBandwidthWithinSampleRate();
     // Appends text and a line end to the decode area.
     void appendLine(const QString &text) const;
     // Opens path read-only into ReadStream; reports a missing or unopenable file.

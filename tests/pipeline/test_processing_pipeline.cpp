@@ -102,7 +102,11 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
         {"8 bits", [](RecordingSpec &r) { r.bitsOverride = 8; },
          "Skipped file x.wav: 8 bits per sample cannot be processed"},
         {"rate below 1", [](RecordingSpec &r) { r.rate = 0.5, r.avgBytesPerSec = 32'000; },
-         "Skipped file x.wav: a sample rate of 0.5 Hz cannot be processed"},
+         "Skipped file x.wav: a sample rate of 0.5 Hz is too low for an ALE channel"},
+        {"end before start", [](RecordingSpec &r) { r.endTimestamp = static_cast<uint32_t>(kStart - 305); },
+         "Skipped file x.wav: its end is before its start"},
+        {"negative centre", [](RecordingSpec &r) { r.centreOverride = -7e6; },
+         "Skipped file x.wav: a centre frequency of -7000000 Hz is not positive"},
     };
     for (const auto &c : cases) {
         window.text.clear();

@@ -56,6 +56,62 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
                                [](const Message &a, const Message &b) { return a.time < b.time; }));
 }
 
+// Headers whose fields are all there but cannot describe a recording: each
+// is skipped with its reason and kept, and the recording after them is fed.
+TEST_F(ProgramEndToEnd, RecordingsWhoseHeadersContradictThemselvesAreSkippedWithTheReason) {
+    const QString folder = dir.path();
+    const auto patch = [](const QString &path, qint64 offset, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const auto utf16 = [](const char *text) {
+        QByteArray units;
+        for (const char *c = text; *c; ++c)
+            units.append(*c).append('\0');
+        return units;
+    };
+    // An ELAD recording whose stop record says 2000, before its start.
+    const WrittenRecording elad =
+        write(plan(Writer::Elad, SampleFormat::Int16, 8'000'000, kT0, "EL"), folder);
+    patch(elad.path, 60, QByteArray("\xd0\x07", 2));
+    // An SDR Console rate written with an exponent, which the header text's numbers do not have.
+    const WrittenRecording console =
+        write(plan(Writer::SdrConsoleWav, SampleFormat::Int16, 9'000'000, kT0 + 1800, "CW"), folder);
+    QFile consoleFile(console.path);
+    ASSERT_TRUE(consoleFile.open(QIODevice::ReadOnly));
+    const qsizetype rateAt = consoleFile.read(3000).indexOf(utf16("SampleRate=\"96000\""));
+    consoleFile.close();
+    ASSERT_GT(rateAt, 0);
+    patch(console.path, rateAt, utf16("SampleRate=\"9.6e4\""));
+    // An SDR++ name with a negative centre frequency.
+    const WrittenRecording sdrpp =
+        write(plan(Writer::Sdrpp, SampleFormat::Int16, 7'000'000, kT0 + 3600, "PP"), folder);
+    const QString negative = QDir(folder).filePath(
+        QFileInfo(sdrpp.path).fileName().replace(QStringLiteral("baseband_"), QStringLiteral("baseband_-")));
+    ASSERT_TRUE(QFile::rename(sdrpp.path, negative));
+    const WrittenRecording good =
+        write(plan(Writer::SdrSharp, SampleFormat::Int16, 10'000'000, kT0 + 5400, "OK"), folder);
+
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(program.openIqFiles({good.path, negative, console.path, elad.path}));
+    ASSERT_TRUE(program.runUntil([&] { return program.idle(); }, kRunTimeoutMs)) << "processing did not end";
+
+    for (const QString &kept : {elad.path, console.path, negative})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << "skipped, so kept: " << kept.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(good.path));
+    const auto skipped = [](const QString &path, const char *reason) {
+        return QStringLiteral("Skipped file ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+               QString::fromLatin1(reason);
+    };
+    expectMessages(program, good.expected,
+                   {skipped(elad.path, "its end is before its start"),
+                    skipped(console.path, "a sample rate of 9.6 Hz is too low for an ALE channel"),
+                    skipped(negative, "a centre frequency of -7000000 Hz is not positive")});
+}
+
 TEST_F(ProgramEndToEnd, WatchedFolderFeedsNewRecordingsOnly) {
     settings.prefsFileWaitTime = 1;
     const QString incoming = dir.filePath(QStringLiteral("incoming"));

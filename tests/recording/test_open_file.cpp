@@ -149,13 +149,14 @@ TEST_F(OpenFileTest, ReusedObjectNeverInheritsFields) {
     }
 }
 
-TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
+TEST(Acceptance, EachOfTheNineFieldsIsRequiredAndTheyMustAgree) {
     test::RecordingSetup setup;
     const auto complete = [&setup] {
         RecordingFileClass rec = setup.recording();
         rec.data_len = 1;
         rec.Bandwidth = -1; // negative bandwidth is accepted (the pipeline uses 80 % of the rate)
         rec.CenterFreq = 7e6;
+        rec.samples_per_sec = 48000;
         rec.bits_per_sample = 16;
         rec.dt1 = FwDate(1);
         rec.dt2 = FwDate(2);
@@ -176,6 +177,17 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequired) {
         {[](RecordingFileClass &r) { r.numberSeconds = 0; }, "no duration"},
         {[](RecordingFileClass &r) { r.startTimestamp = 0; }, "no start time"},
         {[](RecordingFileClass &r) { r.endTimestamp = 0; }, "no end time"},
+        // Present, but contradicting each other.
+        {[](RecordingFileClass &r) { r.startTimestamp = 306, r.endTimestamp = 1; },
+         "its end is before its start"},
+        {[](RecordingFileClass &r) { r.CenterFreq = -7e6; },
+         "a centre frequency of -7000000 Hz is not positive"},
+        {[](RecordingFileClass &r) { r.CenterFreq = std::nan(""); },
+         "a centre frequency of NaN Hz is not positive"},
+        {[](RecordingFileClass &r) { r.samples_per_sec = 4.8; },
+         "a sample rate of 4.8 Hz is too low for an ALE channel"},
+        {[](RecordingFileClass &r) { r.samples_per_sec = 3999.5; },
+         "a sample rate of 3999.5 Hz is too low for an ALE channel"},
     };
     for (std::size_t i = 0; i < clearOne.size(); ++i) {
         RecordingFileClass rec = complete();

@@ -171,7 +171,7 @@ protected:
 // one, an extra chunk before "data", and chunks that run past the header
 // block (no "data" chunk to be found: the fixed position stays).
 TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
-    constexpr int kSize = 4000;
+    constexpr int kSize = 20000;
     const auto format = [](int fmtBody) {
         return test::HeaderBlock(kSize)
             .text(0, "RIFF")
@@ -180,8 +180,8 @@ TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
             .u32(16, static_cast<uint32_t>(fmtBody))
             .u16(20, 1)
             .u16(22, 2)
-            .u32(24, 800) // a second of samples fits in the file
-            .u32(28, 3200)
+            .u32(24, 4000) // a second of samples fits in the file
+            .u32(28, 16000)
             .u16(32, 4)
             .u16(34, 16);
     };
@@ -359,7 +359,7 @@ TEST_F(NamedReaderEdges, SdrppOffsetMovesTheFirstSampleAndABadOneIsRefused) {
 
 TEST_F(NamedReaderEdges, WinRadioIsRecognisedAndNeverRead) {
     const QString good =
-        write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
+        write(QStringLiteral("gqrx_20211225_134512_7100000_8000_fc.raw"), QByteArray(64000, 0));
     alerec::RecordingSpec setup{test::fsPath(folder.path({})), kStart, 7100000, kRate, SampleFormat::Int16};
     const QString ddc = qPath(alerec::writeWinRadioDdc(setup, test::silence(kSamples)));
     ASSERT_TRUE(ddc.endsWith(QStringLiteral(".ddc")));

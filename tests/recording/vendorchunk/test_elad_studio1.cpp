@@ -103,7 +103,7 @@ TEST_F(EladReader, WidthsAndDurations) {
         EXPECT_EQ(rec.bits_per_sample, r.bits);
         EXPECT_EQ(rec.avg_bytes_per_sec, r.bytesPerSecond);
         EXPECT_EQ(rec.numberSeconds, r.seconds);
-        EXPECT_EQ(rec.isAcceptable(), r.seconds != 0);
+        EXPECT_EQ(rec.isAcceptable(), r.seconds > 0) << "no duration, or an end before the start";
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(Studio1Reader, WidthsRatesAndDurations) {
         test::expectTimes(rec, kRecordStart, r.seconds);
         EXPECT_EQ(rec.ReadStream->pos(), 90);
         EXPECT_EQ(rec.dataStartPositon, 90u);
-        EXPECT_EQ(rec.isAcceptable(), r.seconds != 0);
+        EXPECT_EQ(rec.isAcceptable(), r.seconds != 0 && r.layout.rate >= 4000) << "1,001 Hz is too slow";
     }
 }
 
@@ -285,7 +285,7 @@ TEST_F(Studio1Format2Reader, WidthsDurationsAndDataOffset) {
             EXPECT_EQ(rec.numberSeconds, r.seconds);
             test::expectTimes(rec, start, r.seconds);
             test::expectFirstSample(rec, r.firstSample);
-            EXPECT_EQ(rec.isAcceptable(), r.seconds != 0);
+            EXPECT_EQ(rec.isAcceptable(), r.seconds > 0) << "no duration, or an end before the start";
         }
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());

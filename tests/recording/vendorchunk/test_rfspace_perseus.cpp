@@ -87,6 +87,17 @@ TEST_F(RfSpaceReader, KindsSizesAndDurations) {
     }
 }
 
+TEST_F(RfSpaceReader, BandwidthBeyondTheSampleRateIsLimitedToIt) {
+    for (const auto &[field, bandwidth] :
+         {std::pair<uint32_t, int64_t>{6400, 6400}, {8000, 8000}, {8001, 8000}, {1000000000, 8000}}) {
+        QByteArray bytes = rfSpaceFile(kRfSpaceCases[0]);
+        bytes.replace(90, 4, test::HeaderBlock(4).u32(0, field).bytes());
+        const RecordingFileClass rec = open(bytes);
+        EXPECT_EQ(rec.Bandwidth, bandwidth) << field;
+        EXPECT_TRUE(rec.isAcceptable()) << field;
+    }
+}
+
 TEST_F(RfSpaceReader, ForcedTypeReadsAnyHeaderAsKindTwo) {
     settings.prefsFileType = 3;         // "RF Space"
     settings.prefsDataOffsets[4] = 100; // the "RFSpace:" row moves nothing
