@@ -220,7 +220,8 @@ TEST_F(DirectoryWatcherTest, FileItsWriterHoldsOpenIsNotTakenUntilClosed) {
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("live.wav")}));
 }
 
-// An SDR# recording of one second: 1,000 samples per second of 16-bit I/Q.
+// An SDR# recording of one second by its byte rate (4,000 bytes a second), at
+// the lowest sample rate a recording may have.
 QByteArray sdrSharpRecording(uint32_t riffSize, uint32_t dataSize) {
     return test::HeaderBlock(8000)
         .text(0, "RIFF")
@@ -229,7 +230,7 @@ QByteArray sdrSharpRecording(uint32_t riffSize, uint32_t dataSize) {
         .u32(16, 18)
         .u16(20, 1)
         .u16(22, 2)
-        .u32(24, 1000)
+        .u32(24, 4000)
         .u32(28, 4000)
         .u16(32, 4)
         .u16(34, 16)
