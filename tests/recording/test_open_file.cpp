@@ -205,10 +205,11 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequiredAndTheyMustAgree) {
 TEST(Acceptance, TheReasonNamesTheSettingThatSpoiledTheRecording) {
     test::RecordingSetup setup;
     test::TempFolder folder;
+    // Ten seconds at 8,000 samples per second.
     const QString gqrx =
-        folder.write(QStringLiteral("gqrx_20211225_134512_7100000_100_fc.raw"), QByteArray(8000, 0));
+        folder.write(QStringLiteral("gqrx_20211225_134512_7100000_8000_fc.raw"), QByteArray(640000, 0));
     const QString late =
-        folder.write(QStringLiteral("gqrx_21060207_062810_7100000_100_fc.raw"), QByteArray(8000, 0));
+        folder.write(QStringLiteral("gqrx_21060207_062810_7100000_8000_fc.raw"), QByteArray(640000, 0));
     const QByteArray sdrpp = test::HeaderBlock(4 * 8000 + 44).text(0, "RIFF").u32(24, 8000).bytes();
     const QString sdrppPath = folder.write(QStringLiteral("baseband_7100000Hz_13-45-12_25-12-2021"), sdrpp);
     const qsizetype pastEnd = sdrpp.size() - 43;
