@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
+
+class QObject;
 
 namespace ale {
 
@@ -40,6 +43,15 @@ public:
     virtual ~Dialogs() = default;
     virtual void messageBox(const QString &text) = 0;
     virtual DialogChoice modalDialog(const DialogSpec &dialog) = 0;
+    // The same dialog without waiting for it: the call returns at once and
+    // `answered` runs with the button pressed. No nested event loop runs, so
+    // the program's timers go on while it is open (a dialog nobody asked
+    // for must not hold up processing). Destroying `owner` closes it
+    // unanswered. Dialogs that never wait answer at once, as modalDialog does.
+    virtual void modalDialogWithoutWaiting(const DialogSpec &dialog, QObject * /*owner*/,
+                                           std::function<void(DialogChoice)> answered) {
+        answered(modalDialog(dialog));
+    }
     // filter: a file-dialog name filter such as "WAV files (*.wav *.WAV)"; empty for all files.
     virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
     // Asks before an existing file is chosen.

@@ -1,4 +1,5 @@
 #include "core/QtDialogs.h"
+#include "core/Guarded.h"
 #include "core/Reentrancy.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -22,6 +24,34 @@ QMessageBox::Icon qtIcon(DialogIcon icon) {
     case DialogIcon::Note: break;
     }
     return QMessageBox::Information;
+}
+
+// The dialog's title, text and buttons. A dialog without a title of its own
+// carries the program's name.
+void setUpDialogBox(QMessageBox &box, const DialogSpec &dialog) {
+    box.setIcon(qtIcon(dialog.icon));
+    box.setWindowTitle(dialog.title.isEmpty() ? QApplication::applicationDisplayName() : dialog.title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(dialog.message);
+    box.setInformativeText(dialog.explanation);
+    QAbstractButton *action = box.addButton(dialog.actionButton, QMessageBox::AcceptRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(action));
+    if (!dialog.cancelButton.isEmpty())
+        box.setEscapeButton(box.addButton(dialog.cancelButton, QMessageBox::RejectRole));
+    if (!dialog.alternateButton.isEmpty())
+        box.addButton(dialog.alternateButton, QMessageBox::DestructiveRole);
+}
+
+// The button pressed; closing the box any other way cancels.
+DialogChoice choiceOf(const QMessageBox &box) {
+    QAbstractButton *clicked = box.clickedButton();
+    if (!clicked)
+        return DialogChoice::Cancel;
+    switch (box.buttonRole(clicked)) {
+    case QMessageBox::AcceptRole: return DialogChoice::Action;
+    case QMessageBox::DestructiveRole: return DialogChoice::Alternate;
+    default: return DialogChoice::Cancel;
+    }
 }
 
 QString chooseSaveFile(const QString &title, const QString &filter, const QString &suggestedName,
@@ -42,26 +72,27 @@ void QtDialogs::messageBox(const QString &text) {
 
 DialogChoice QtDialogs::modalDialog(const DialogSpec &dialog) {
     reentrancy::BusyScope busy;
-    // A dialog without a title of its own carries the program's name.
-    const QString title = dialog.title.isEmpty() ? QApplication::applicationDisplayName() : dialog.title;
-    QMessageBox box(qtIcon(dialog.icon), title, dialog.message, QMessageBox::NoButton, parentWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(dialog.explanation);
-    QAbstractButton *action = box.addButton(dialog.actionButton, QMessageBox::AcceptRole);
-    QAbstractButton *cancel =
-        dialog.cancelButton.isEmpty() ? nullptr : box.addButton(dialog.cancelButton, QMessageBox::RejectRole);
-    QAbstractButton *alternate = dialog.alternateButton.isEmpty()
-                                     ? nullptr
-                                     : box.addButton(dialog.alternateButton, QMessageBox::DestructiveRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(action));
-    if (cancel)
-        box.setEscapeButton(cancel);
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, parentWindow());
+    setUpDialogBox(box, dialog);
     box.exec();
-    if (box.clickedButton() == action)
-        return DialogChoice::Action;
-    if (alternate && box.clickedButton() == alternate)
-        return DialogChoice::Alternate;
-    return DialogChoice::Cancel;
+    return choiceOf(box);
+}
+
+void QtDialogs::modalDialogWithoutWaiting(const DialogSpec &dialog, QObject *owner,
+                                          std::function<void(DialogChoice)> answered) {
+    // On its own, not attached to a window.
+    auto *box = new QMessageBox();
+    setUpDialogBox(*box, dialog);
+    box->setWindowModality(Qt::ApplicationModal);
+    const QPointer<QObject> answerTo(owner);
+    QObject::connect(box, &QDialog::finished, box, [box, answerTo, answered = std::move(answered)] {
+        box->deleteLater();
+        if (answerTo)
+            guarded([&] { answered(choiceOf(*box)); });
+    });
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, box, [box] { delete box; });
+    box->show();
 }
 
 QStringList QtDialogs::openFiles(const QString &title, const QString &filter, bool multiple) {

@@ -11,6 +11,10 @@ class QtDialogs : public Dialogs {
 public:
     void messageBox(const QString &text) override;
     DialogChoice modalDialog(const DialogSpec &dialog) override;
+    // Application-modal but without a nested event loop, and without
+    // raising the re-entrancy guard.
+    void modalDialogWithoutWaiting(const DialogSpec &dialog, QObject *owner,
+                                   std::function<void(DialogChoice)> answered) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override;
     QString saveFileToAppendTo(const QString &title, const QString &filter,

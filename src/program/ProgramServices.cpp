@@ -13,6 +13,10 @@ class InstalledDialogs final : public Dialogs {
 public:
     void messageBox(const QString &text) override { dialogs().messageBox(text); }
     DialogChoice modalDialog(const DialogSpec &dialog) override { return dialogs().modalDialog(dialog); }
+    void modalDialogWithoutWaiting(const DialogSpec &dialog, QObject *owner,
+                                   std::function<void(DialogChoice)> answered) override {
+        dialogs().modalDialogWithoutWaiting(dialog, owner, std::move(answered));
+    }
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override {
         return dialogs().openFiles(title, filter, multiple);
     }

@@ -28,7 +28,15 @@ QUrl requestUrl(const QString &host, const VersionRequestFields &fields) {
 
 } // namespace
 
-QString versionServerHost() { return QStringLiteral(ALE_VERSION_HOST); }
+namespace {
+QString g_hostOverride; // main thread only
+} // namespace
+
+QString versionServerHost() {
+    return g_hostOverride.isNull() ? QStringLiteral(ALE_VERSION_HOST) : g_hostOverride;
+}
+
+void setVersionServerHost(const QString &host) { g_hostOverride = host; }
 
 VersionCheck::VersionCheck(QString host, Settings &settings, Dialogs &dialogs, OsVersionProvider os,
                            QObject *parent)
@@ -83,7 +91,8 @@ void VersionCheck::handleWhenIdle(const QString &url, int64_t status, const QStr
         return;
     }
     guarded([&] { Event_PageReceived(url, status, body); });
-    emit finished();
+    if (!offerShown_)
+        emit finished();
 }
 
 void VersionCheck::Event_PageReceived(const QString &, int64_t status, const QString &body) {
@@ -92,7 +101,17 @@ void VersionCheck::Event_PageReceived(const QString &, int64_t status, const QSt
     const QString reply = versionReply(body);
     if (reply.isEmpty() || isLatestReply(reply))
         return;
-    switch (dialogs_.modalDialog(newVersionDialog(reply))) {
+    // The offer waits for its answer without holding up processing or
+    // watching: the program's timers run on while it is open.
+    offerShown_ = true;
+    dialogs_.modalDialogWithoutWaiting(newVersionDialog(reply), this, [this, reply](DialogChoice choice) {
+        guarded([&] { offerAnswered(choice, reply); });
+        emit finished();
+    });
+}
+
+void VersionCheck::offerAnswered(DialogChoice choice, const QString &reply) {
+    switch (choice) {
     case DialogChoice::Action:
         if (!downloadUrl_.isEmpty())
             dialogs_.openUrl(downloadUrl_);

@@ -16,12 +16,14 @@ class QNetworkReply;
 
 namespace ale {
 
-class Dialogs;
 struct Settings;
 
 // The version server's host (optionally "host:port") of this build; empty
 // when the build has none, and then no request is ever made.
 QString versionServerHost();
+// Points the program at another version server (the whole-program tests use
+// one on 127.0.0.1); a null text restores the build's.
+void setVersionServerHost(const QString &host);
 
 class VersionCheck : public QObject {
     Q_OBJECT
@@ -42,7 +44,8 @@ public:
 
     // Handles a complete reply: a good status whose first word is a version
     // shows the new-version dialog; "LATEST", an empty word or any other
-    // status shows nothing.
+    // status shows nothing. The dialog is answered later: the check is
+    // finished once it is.
     void Event_PageReceived(const QString &url, int64_t status, const QString &body);
 
     // Gives up a server that has not answered after this many milliseconds.
@@ -65,6 +68,7 @@ signals:
 private:
     void replyFinished(QNetworkReply *reply);
     void handleWhenIdle(const QString &url, int64_t status, const QString &body);
+    void offerAnswered(DialogChoice choice, const QString &reply);
 
     QString host_;
     Settings &settings_;
@@ -74,6 +78,7 @@ private:
     QNetworkAccessManager *network_ = nullptr;
     VersionRequestFields fields_;
     QString downloadUrl_;
+    bool offerShown_ = false;
 };
 
 // App.CheckForTheLatestVersion: starts one check against the server with the

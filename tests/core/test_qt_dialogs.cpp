@@ -1,4 +1,5 @@
 #include "core/QtDialogs.h"
+#include "core/Reentrancy.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,4 +96,55 @@ TEST(QtDialogs, OnlyTheAppendingSaveDialogSkipsTheReplaceQuestion) {
         ASSERT_TRUE(asks.has_value());
         EXPECT_EQ(*asks, existing == ExistingFile::AskToReplace);
     }
+}
+
+// A dialog shown without waiting returns at once and leaves the program's
+// timers free (no nested event loop, no re-entrancy guard); its answer comes
+// when a button is pressed, and none comes once its owner is gone.
+TEST(QtDialogs, ADialogShownWithoutWaitingAnswersLater) {
+    QtDialogs dialogs;
+    DialogSpec offer;
+    offer.message = QStringLiteral("Offer");
+    offer.actionButton = QStringLiteral("Yes");
+    offer.cancelButton = QStringLiteral("Not Now");
+    offer.alternateButton = QStringLiteral("Skip");
+    const auto openBox = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        return static_cast<QMessageBox *>(nullptr);
+    };
+    const auto press = [](QMessageBox *box, const QString &caption) {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == caption)
+                button->click();
+    };
+
+    for (const auto &[caption, expected] : {std::pair{QStringLiteral("Yes"), DialogChoice::Action},
+                                            std::pair{QStringLiteral("Not Now"), DialogChoice::Cancel},
+                                            std::pair{QStringLiteral("Skip"), DialogChoice::Alternate}}) {
+        SCOPED_TRACE(caption.toStdString());
+        QObject owner;
+        std::optional<DialogChoice> answer;
+        dialogs.modalDialogWithoutWaiting(offer, &owner, [&](DialogChoice choice) { answer = choice; });
+        EXPECT_FALSE(reentrancy::busy());
+        QMessageBox *box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), offer.message);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        EXPECT_FALSE(answer.has_value());
+        press(box, caption);
+        EXPECT_EQ(answer, expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(openBox(), nullptr);
+    }
+
+    std::optional<DialogChoice> answer;
+    {
+        QObject owner;
+        dialogs.modalDialogWithoutWaiting(offer, &owner, [&](DialogChoice choice) { answer = choice; });
+        ASSERT_NE(openBox(), nullptr);
+    }
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_FALSE(answer.has_value());
 }

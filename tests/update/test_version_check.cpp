@@ -4,64 +4,24 @@
 #include "config/Settings.h"
 #include "core/FakeDialogs.h"
 #include "core/Reentrancy.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
 using namespace ale;
+using ale::test::httpResponse;
+using ale::test::LocalHttpServer;
 
 namespace {
 
 const QString kPage = QStringLiteral("http://example.invalid/download");
 constexpr int64_t kEarlierSkip = 900; // larger than the program's version digits
 const QByteArray kRequestLine = "GET /version/versionb.html?p=1540900L0601 HTTP/1.1";
-
-QByteArray httpResponse(int status, const QByteArray &body, const QByteArray &extraHeaders = {}) {
-    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/html\r\n" +
-           extraHeaders + "Content-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// A one-page HTTP server: records the request line of each request and
-// answers with the scripted response, or never answers when there is none.
-class TestServer {
-public:
-    std::optional<QByteArray> response;
-    QList<QByteArray> requestLines;
-
-    TestServer() {
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
-    }
-    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
-    void close() { server_.close(); }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
-
-private:
-    void accept() {
-        while (QTcpSocket *socket = server_.nextPendingConnection()) {
-            auto received = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-                received->append(socket->readAll());
-                if (!received->contains("\r\n\r\n"))
-                    return;
-                requestLines.append(received->left(received->indexOf("\r\n")));
-                received->clear();
-                if (!response)
-                    return;
-                socket->write(*response);
-                socket->disconnectFromHost();
-            });
-        }
-    }
-
-    QTcpServer server_;
-};
 
 class VersionCheckTest : public ::testing::Test {
 protected:
@@ -93,7 +53,7 @@ protected:
 
     Settings settings;
     FakeDialogs dialogs;
-    TestServer server;
+    LocalHttpServer server;
 };
 
 struct ReplyCase {
@@ -210,5 +170,48 @@ TEST_F(VersionCheckTest, AReplyDuringAnotherDialogWaitsUntilItCloses) {
         loop.exec();
     EXPECT_TRUE(finished);
     EXPECT_EQ(dialogs.dialogSpecs.size(), 1);
+    EXPECT_EQ(settings.lastUpdateCheckVersion, 120);
+}
+
+namespace {
+
+// Keeps the new-version offer open until the test answers it.
+class HeldOfferDialogs : public FakeDialogs {
+public:
+    std::function<void(DialogChoice)> answer;
+
+    void modalDialogWithoutWaiting(const DialogSpec &dialog, QObject *,
+                                   std::function<void(DialogChoice)> answered) override {
+        dialogSpecs.append(dialog);
+        answer = std::move(answered);
+    }
+};
+
+} // namespace
+
+// The offer is shown without waiting for it: the check is finished, and the
+// skip stored, only once it is answered.
+TEST_F(VersionCheckTest, TheOfferIsAnsweredLater) {
+    HeldOfferDialogs held;
+    server.response = httpResponse(200, "1.2.0");
+    VersionCheck check(server.host(), settings, held, [] { return OsVersion{6, 1}; });
+    bool finished = false;
+    QObject::connect(&check, &VersionCheck::finished, [&] { finished = true; });
+    check.CheckForLatestVersion(kProgramNumber, kPage);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (held.answer)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // only against a hang
+    loop.exec();
+    ASSERT_TRUE(held.answer);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(settings.lastUpdateCheckVersion, kEarlierSkip);
+
+    held.answer(DialogChoice::Alternate);
+    EXPECT_TRUE(finished);
     EXPECT_EQ(settings.lastUpdateCheckVersion, 120);
 }
