@@ -23,6 +23,11 @@ QString tableName(const std::array<const char *, N> &names, int64_t value, int64
 
 QString twoDigits(int value) { return formatNumber(value, "00"); }
 
+// The whole seconds in `bytes` (a rate below 1 byte per second counts as 1).
+int64_t wholeSeconds(int64_t bytes, int64_t bytesPerSecond) {
+    return std::max<int64_t>(0, bytes) / std::max<int64_t>(1, bytesPerSecond);
+}
+
 } // namespace
 
 QString processingSettingsSummary(int64_t toneType, int64_t windowType, int64_t freqResolution) {
@@ -83,11 +88,16 @@ QString skippedFileLine(const QString &fileName, const QString &reason) {
 }
 
 QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond) {
-    const int64_t perSecond = std::max<int64_t>(1, bytesPerSecond);
-    const uint64_t promised = dataLength / static_cast<uint64_t>(perSecond);
+    const uint64_t promised = dataLength / static_cast<uint64_t>(std::max<int64_t>(1, bytesPerSecond));
     return QStringLiteral("Recording ") + fileName + QStringLiteral(" was cut short: ") +
-           decimalText(std::max<int64_t>(0, bytesFed) / perSecond) + QStringLiteral(" of the ") +
+           decimalText(wholeSeconds(bytesFed, bytesPerSecond)) + QStringLiteral(" of the ") +
            QString::number(promised) + QStringLiteral(" seconds its header promised were fed");
+}
+
+QString stoppedLine(const QString &fileName, int64_t bytesFed, int64_t seconds, int64_t bytesPerSecond) {
+    return QStringLiteral("Processing of file ") + fileName + QStringLiteral(" was stopped at ") +
+           decimalText(wholeSeconds(bytesFed, bytesPerSecond)) + QStringLiteral(" of the ") +
+           decimalText(seconds) + QStringLiteral(" seconds");
 }
 
 QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t fileSize,

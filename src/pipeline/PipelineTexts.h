@@ -61,4 +61,8 @@ QString skippedFileLine(const QString &fileName, const QString &reason);
 // promised were fed" (no line end); whole seconds of `bytesPerSecond` bytes.
 QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond);
 
+// "Processing of file <name> was stopped at <fed> of the <seconds> seconds"
+// (no line end): the recording was aborted after `bytesFed` bytes.
+QString stoppedLine(const QString &fileName, int64_t bytesFed, int64_t seconds, int64_t bytesPerSecond);
+
 } // namespace ale

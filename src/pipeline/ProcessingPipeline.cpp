@@ -190,22 +190,26 @@ void ProcessingPipeline::readyTick() {
 // processed: its remaining lines are read now, against this recording's own
 // channel list, before the end is announced.
 void ProcessingPipeline::endOfRecording(double time) {
-    for (int pull = 0; pull < kMaxFinalPulls && pullDecodeText() > 0; ++pull) {
-    }
-    intake_.ParseHeartbeat(9, time);
+    endOfData(time);
     host_.setFeedTimerRunMode(kTimerOff);
-    const std::vector<int64_t> &nextStarts = queue_.iqFilesToOpenTimestamps();
-    if (!nextStarts.empty() && nextStarts.front() > 0 &&
-        continuesData(time, static_cast<uint64_t>(nextStarts.front()), settings_.prefsEndOfTxDeadTime))
-        carriedEnd_ = time;
-    else
-        intake_.CloseOpenCalls(time);
     if (cutShort_ || endedEarly()) {
         cutShort_ = true;
         appendLine(cutShortLine(fileNameOf(recording_.theFile.value_or(QString())), state_.bytesReadSoFar,
                                 recording_.data_len, state_.bytesPerSecond));
     }
     FinishedWithFile();
+}
+
+void ProcessingPipeline::endOfData(double time) {
+    for (int pull = 0; pull < kMaxFinalPulls && pullDecodeText() > 0; ++pull) {
+    }
+    intake_.ParseHeartbeat(9, time);
+    const std::vector<int64_t> &nextStarts = queue_.iqFilesToOpenTimestamps();
+    if (!nextStarts.empty() && nextStarts.front() > 0 &&
+        continuesData(time, static_cast<uint64_t>(nextStarts.front()), settings_.prefsEndOfTxDeadTime))
+        carriedEnd_ = time;
+    else
+        intake_.CloseOpenCalls(time);
 }
 
 bool ProcessingPipeline::endedEarly() const {
@@ -383,8 +387,22 @@ bool ProcessingPipeline::_FileOpenIQFiles_Action() {
     return true;
 }
 
+bool ProcessingPipeline::feeding() const {
+    return host_.feedTimerRunMode() != kTimerOff && recording_.ReadStream && recording_.ReadStream->isOpen();
+}
+
+void ProcessingPipeline::stopFeeding() {
+    // Calls still open are closed with this recording's clock, never left
+    // for the next recording's heartbeats to close under its date.
+    endOfData(recordingTimeAt(recording_.startTimestamp, state_.bytesReadSoFar, state_.bytesPerSecond));
+    appendLine(stoppedLine(fileNameOf(stats_.file.value_or(QString())), state_.bytesReadSoFar, stats_.seconds,
+                           state_.bytesPerSecond));
+}
+
 bool ProcessingPipeline::_FileAbortProcessing_Action() {
-    queue_.clear();
+    queue_.clear(); // first: nothing queued may carry the open calls on
+    if (feeding())
+        stopFeeding();
     // An aborted recording was not fed to its end: it is never deleted.
     SendFileDoneToLib(false);
     host_.setFeedTimerRunMode(kTimerOff);

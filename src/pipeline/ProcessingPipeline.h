@@ -161,6 +161,15 @@ private:
     void readyTick();
     void busyTick();
     void endOfRecording(double time);
+    // The recording's data ends at `time`: its remaining lines are read and
+    // its open calls closed, or left open for a queued recording that
+    // continues it.
+    void endOfData(double time);
+    // A recording is being fed (opened and not yet finished).
+    bool feeding() const;
+    // Abort in the middle of a recording: its data ends where feeding
+    // reached, and one line says so.
+    void stopFeeding();
     // Whether fewer bytes than the header's data length, less one block, came.
     bool endedEarly() const;
     // The recording at `file` is not processed: one line with the reason.

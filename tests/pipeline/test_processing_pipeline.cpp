@@ -449,6 +449,38 @@ TEST_F(Pipeline, AbortEmptiesTheQueueAndDeletesNothing) {
     EXPECT_EQ(fake.count("my_fft_process_iq_file_init"), 1);
 }
 
+// Abort in the middle of a recording closes its open calls with its own
+// clock, where feeding reached, and says where it stopped; the next
+// recording, a day later, never closes them again under its date.
+TEST_F(Pipeline, AbortClosesOpenCallsWhereFeedingReachedAndSaysSo) {
+    settings.prefsDeleteAfterProcessing = true;
+    RecordingSpec six;
+    six.seconds = 6;
+    const QString path = recordings.write("a.wav", six);
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    fake.decodeTexts = {"", decodeLine(kStart + 1.5, 0, 2, "ABC")};
+    ticks(3); // three seconds fed
+    window.text.clear();
+    EXPECT_TRUE(pipeline._FileAbortProcessing_Action());
+    EXPECT_EQ(areaLines(),
+              (std::vector<std::string>{"[6997.0 USB 2023-11-14 22:13:23 00] TO ABC" + nl,
+                                        "Processing of file a.wav was stopped at 3 of the 6 seconds" + nl}));
+    EXPECT_EQ(window.log.filter("TO ABC").size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    RecordingSpec dayLater;
+    dayLater.start = kStart + 90'000;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("b.wav", dayLater)));
+    runToEnd();
+    pipeline.TimerStatus_Action();
+    EXPECT_EQ(window.text.count("TO ABC"), 1) << window.text.toStdString();
+
+    // Abort while nothing is fed writes no line.
+    window.text.clear();
+    EXPECT_TRUE(pipeline._FileAbortProcessing_Action());
+    EXPECT_EQ(window.text, "");
+}
+
 TEST_F(Pipeline, RecordingCutShortByAFailedReadIsNotDeleted) {
     settings.prefsDeleteAfterProcessing = true;
     const QString path = recordings.write("a.wav", RecordingSpec{});
