@@ -89,7 +89,9 @@ QStringList readAllLines(const QString &path) {
 
 TextAppender::TextAppender(const QString &path) : file_(path) {
     errno = 0;
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: every write reaches the system at once, so a failed one can
+    // be taken back whole and nothing is left to be written at close.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throwFileError(file_);
 }
 
@@ -97,17 +99,27 @@ void TextAppender::write(const QString &text) {
     if (!file_.isOpen())
         throw systemIoError(EBADF);
     const QByteArray bytes = text.toUtf8();
+    const qint64 before = file_.size();
     errno = 0;
-    if (file_.write(bytes) != bytes.size() || !file_.flush())
-        throwFileError(file_);
+    if (file_.write(bytes) == bytes.size())
+        return;
+    const int number = errno;
+    // A write cut off part way (a full disk) leaves no half line behind; if
+    // even that fails, the failed write is still what is reported.
+    if (before >= 0)
+        file_.resize(before);
+    errno = number;
+    throwFileError(file_);
 }
 
 void TextAppender::close() { file_.close(); }
 
 void throwFileError(const QFileDevice &file) {
+    const int number = errno; // the folder test below may overwrite it
     // A folder opened for reading fails after a successful system call.
     if (!file.fileName().isEmpty() && QFileInfo(file.fileName()).isDir())
         throw systemIoError(EISDIR);
+    errno = number;
     throw lastSystemIoError(file.errorString());
 }
 

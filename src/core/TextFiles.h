@@ -1,7 +1,7 @@
 #pragma once
 // Text files as the program reads and writes them: lines end in CR, LF or
 // CR LF; a leading UTF-8 byte-order mark is dropped; invalid UTF-8 is replaced,
-// never fatal. Appended text is flushed after every write.
+// never fatal. Appended text reaches the system at every write.
 
 #include <QFile>
 #include <QString>
@@ -39,7 +39,8 @@ class TextAppender {
 public:
     // Throws IoError when the file cannot be opened.
     explicit TextAppender(const QString &path);
-    // Writes and flushes; throws IoError when the write fails.
+    // Writes the whole text at once, or nothing: a write that fails part
+    // way is taken back before IoError is thrown.
     void write(const QString &text);
     void close();
     bool isOpen() const { return file_.isOpen(); }

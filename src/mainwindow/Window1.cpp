@@ -1,5 +1,6 @@
 #include "mainwindow/Window1.h"
 
+#include "app/PrefsFile.h"
 #include "app/WindowGeometry.h"
 #include "config/Settings.h"
 #include "core/Dialogs.h"
@@ -306,6 +307,12 @@ void Window1::Event_Open() {
     pipeline_ = std::make_unique<ProcessingPipeline>(*this, queue_, *intake_, settings_, dialogs_,
                                                      decoderLib_, *this);
     pipeline_->setSearchParameters(theSearchParameters_.get());
+    // Files found in the watched folder are processed without message boxes,
+    // and the watcher learns when each is done with.
+    DirectoryWatcher &watcher = queueLink_->watcher();
+    watcher.setPendingStore(pendingRecordingsPath(prefsFolderPath()));
+    pipeline_->setUnattendedTest([&watcher](const QString &file) { return watcher.isPending(file); });
+    pipeline_->setFinishedHook([&watcher](const QString &file) { watcher.recordingFinished(file); });
 
     fillFontAndSizeMenus();
     SetFontsAndStuff();

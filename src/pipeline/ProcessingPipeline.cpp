@@ -40,7 +40,8 @@ ProcessingPipeline::ProcessingPipeline(PipelineHost &host, RecordingQueue &queue
       openRecording_([](RecordingFileClass &recording, const std::optional<QString> &file) {
           recording.OpenFile(file);
       }),
-      clock_([] { return FwDate::now().totalSeconds(); }), recording_(settings_, dialogs_, decodeArea_) {}
+      clock_([] { return FwDate::now().totalSeconds(); }), recordingDialogs_(dialogs_, false),
+      recording_(settings_, recordingDialogs_, decodeArea_) {}
 
 // ---- opening ----
 
@@ -51,11 +52,22 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
         skipRecording(*file, QStringLiteral("it no longer exists"));
         return false;
     }
-    openRecording_(recording_, file);
+    const bool unattended = unattended_ && unattended_(*file);
+    recordingDialogs_.setCollecting(unattended);
+    recordingDialogs_.takeMessages();
+    try {
+        openRecording_(recording_, file);
+    } catch (...) {
+        recordingDialogs_.setCollecting(false);
+        throw;
+    }
+    recordingDialogs_.setCollecting(false);
+    const QStringList messages = recordingDialogs_.takeMessages();
 
     // A rejected recording is closed and skipped; it is never deleted, since
     // nothing of it was processed.
-    std::optional<QString> problem = recording_.unacceptableReason();
+    std::optional<QString> problem =
+        messages.isEmpty() ? recording_.unacceptableReason() : notARecordingReason(messages);
     // The library reads rate x 2 x bits / 8 bytes from every block: a format
     // it cannot take is refused here, before it is called.
     if (!problem)
@@ -138,6 +150,8 @@ void ProcessingPipeline::readAhead() {
     if (!block) {
         cutShort_ = true;
         block = QByteArray(4, '\0');
+    } else if (recording_.ReadStream) {
+        state_.fileReadTo = recording_.ReadStream->pos();
     }
     dataMB_ = std::move(block);
 }
@@ -222,6 +236,12 @@ bool ProcessingPipeline::endedEarly() const {
 void ProcessingPipeline::skipRecording(const QString &file, const QString &reason) {
     closeCarriedCalls(); // they belong to the recording before this one
     appendLine(skippedFileLine(fileNameOf(file), reason));
+    tellFinished(file);
+}
+
+void ProcessingPipeline::tellFinished(const QString &file) {
+    if (finished_)
+        finished_(file);
 }
 
 void ProcessingPipeline::closeCarriedCalls() {
@@ -329,6 +349,7 @@ void ProcessingPipeline::FinishedWithFile() {
         state_.processedFileBytes += static_cast<uint64_t>(std::max<qint64>(0, info.size()));
     state_.processedSeconds = toInt64(static_cast<double>(state_.processedSeconds) + d);
     SendFileDoneToLib(!cutShort_);
+    tellFinished(file);
 }
 
 // ---- finishing, aborting, deleting ----
@@ -338,8 +359,20 @@ void ProcessingPipeline::SendFileDoneToLib(bool fedToEnd) {
     recording_.CloseFile();
     // Nothing of a closed recording is left to process.
     state_.bytesLeftToProcessInCurrentFile = 0;
-    if (fedToEnd)
+    if (fedToEnd && !grewWhileFed())
         DeleteFileIfNeeded(stats_.file);
+}
+
+// A recorder that closed its file and opened it again to append after the
+// reads reached its end: what it added was never processed, so the file must
+// not be deleted.
+bool ProcessingPipeline::grewWhileFed() {
+    const QString file = stats_.file.value_or(QString());
+    if (!settings_.prefsDeleteAfterProcessing || file.isEmpty() ||
+        QFileInfo(file).size() <= state_.fileReadTo)
+        return false;
+    appendLine(nativePathOf(file) + QStringLiteral(" grew while it was processed; it is kept"));
+    return true;
 }
 
 void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) {
@@ -350,13 +383,10 @@ void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) 
     const QString nativePath = nativePathOf(*file);
     // While a decode log that was asked for has failed, the recording holds
     // the only lasting copy of its decodes.
-    if (const uint64_t failure = host_.decodeLogFailure()) {
-        if (failure != reportedLogFailure_) {
-            reportedLogFailure_ = failure;
-            appendLine(
-                QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ") +
-                nativePath);
-        }
+    if (host_.decodeLogFailure() != 0) {
+        appendLine(
+            QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ") +
+            nativePath);
         return;
     }
     // Removing reports failure only by leaving the file in place.

@@ -31,6 +31,7 @@
 // are closed at the old end after all when it turns out not to carry on (it
 // starts elsewhen, is skipped, or the queue runs empty).
 
+#include "core/CollectingDialogs.h"
 #include "pipeline/ProcessingStats.h"
 #include "recording/RecordingFileClass.h"
 #include "search/FrequencyList.h"
@@ -70,6 +71,7 @@ struct PipelineState {
 
     // The feed.
     int64_t bytesReadSoFar = 0; // bytes handed to the library for this recording
+    int64_t fileReadTo = 0;     // the file position the reads have reached
     int64_t dataFeedCounter = 0;
     int64_t feedDataWatchdogCounter = 0;
     uint64_t bytesLeftToProcessInCurrentFile = 0;
@@ -107,6 +109,15 @@ public:
     // read against, before the intake does (the command-line harness prints them).
     using DecodeLineObserver = std::function<void(QStringView piece, const FrequencyList &list)>;
     void setDecodeLineObserver(DecodeLineObserver observer) { observeLine_ = std::move(observer); }
+    // Whether nobody waits at the screen for a file: one found in a watched
+    // folder. Such a file's recognition shows no message box; what it would
+    // have said goes into the line that skips it.
+    using UnattendedTest = std::function<bool(const QString &file)>;
+    void setUnattendedTest(UnattendedTest test) { unattended_ = std::move(test); }
+    // Told of every recording taken from the queue once it is done with:
+    // skipped, or fed to its end (and deleted or kept).
+    using FinishedHook = std::function<void(const QString &file)>;
+    void setFinishedHook(FinishedHook hook) { finished_ = std::move(hook); }
 
     // Window1.OpenFile: true when the recording was accepted and feeding started.
     bool OpenFile(const std::optional<QString> &file);
@@ -182,6 +193,9 @@ private:
     int64_t pullDecodeText();
     // Appends the text and a line end to the decode area.
     void appendLine(const QString &text);
+    void tellFinished(const QString &file);
+    // Says so when the file holds more now than the reads reached.
+    bool grewWhileFed();
 
     PipelineHost &host_;
     RecordingQueue &queue_;
@@ -194,7 +208,12 @@ private:
     RecordingOpener openRecording_;
     Clock clock_;
     DecodeLineObserver observeLine_;
+    UnattendedTest unattended_;
+    FinishedHook finished_;
 
+    // The recording's dialogs: its message boxes are kept, not shown, while
+    // an unattended file is opened.
+    CollectingDialogs recordingDialogs_;
     RecordingFileClass recording_;
     ProcessingStats stats_;
     PipelineState state_;
@@ -207,8 +226,6 @@ private:
     // The end of the data of the last recording, while its pending calls
     // wait for the next recording to carry the data on.
     std::optional<double> carriedEnd_;
-    // The decode log failure already reported as holding deletions back.
-    uint64_t reportedLogFailure_ = 0;
 };
 
 } // namespace ale

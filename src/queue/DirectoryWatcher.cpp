@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <dirent.h>
 
 namespace ale {
 
@@ -48,9 +49,39 @@ QString readyToProcess(const QString &name) { return QStringLiteral("Ready to pr
 QString notYetARecording(const QString &name) {
     return QStringLiteral("Waiting for ") + name + QStringLiteral(" to become a complete recording");
 }
-QString notYetARecordingLine(const QString &path) {
+QString notYetARecordingLine(const QString &path, const QString &reason) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(" is not a complete recording yet (") + reason +
+           QStringLiteral("); it will be checked again when it changes.");
+}
+QString notARecordingLine(const QString &path, const QString &reason) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(" is set aside: ") + reason +
+           QStringLiteral("; it will be checked again if it changes.");
+}
+QString leftAloneLine(qsizetype count, const QString &folder) {
+    return decimalText(count) +
+           (count == 1 ? QStringLiteral(" file already in ") : QStringLiteral(" files already in ")) +
+           QDir::toNativeSeparators(folder) + (count == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+           QStringLiteral(" left alone; files written there from now on are processed.");
+}
+QString takenAgainLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
-           QStringLiteral(" is not a complete recording yet; it will be checked again when it changes.");
+           QStringLiteral(" was not finished when the program stopped; it is processed again.");
+}
+QString undecodableNameLine(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(
+               " cannot be opened: its name is not valid UTF-8, and this program cannot hand such a "
+               "name back to the file system. Rename it to have it processed.");
+}
+QString undecodableFolder(const QString &path) {
+    return QStringLiteral("Cannot check for new I/Q files, the name of the location is not valid UTF-8 and "
+                          "this program cannot open it: ") +
+           path;
+}
+QString cannotRememberLine(const QString &errorText) {
+    return QStringLiteral(
+               "Could not note the recordings in progress, so a restart would not take them again: ") +
+           errorText;
 }
 } // namespace watchertext
 
@@ -96,6 +127,23 @@ QFileInfoList folderEntries(const QString &folder) {
                                       QDir::Name);
 }
 
+// The names in a folder whose bytes do not survive the round trip through
+// a QString (they are not valid UTF-8): Qt cannot open such a file, and its
+// listing leaves them out altogether.
+QSet<QByteArray> undecodableNames(const QString &folder) {
+    QSet<QByteArray> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw)
+            names.insert(raw);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 DirectoryWatcher::FileSignature signatureOf(const QFileInfo &info) {
     return {info.size(), info.lastModified()};
 }
@@ -106,7 +154,7 @@ DirectoryWatcher::DirectoryWatcher(DirectoryWatcherHost &host, RecordingQueue &q
                                    Dialogs &dialogs, DecodeArea &decodeArea)
     : host_(host), queue_(queue), settings_(settings), dialogs_(dialogs), decodeArea_(decodeArea),
       probe_(openAndClose), recordingCheck_([&settings, &dialogs, &decodeArea](const QString &file) {
-          return isAcceptableRecording(file, settings, dialogs, decodeArea);
+          return recogniseFoundFile(file, settings, dialogs, decodeArea);
       }) {}
 
 const QString &DirectoryWatcher::monitorDirectory() const { return settings_.prefsIqMonitorDirectory; }
@@ -177,6 +225,7 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
 }
 
 void DirectoryWatcher::scan(const QString &folder) {
+    reportUndecodableNames(folder);
     for (const QFileInfo &entry : folderEntries(folder)) {
         const QString name = entry.fileName();
         if (!knownNames_.contains(name))
@@ -193,20 +242,46 @@ void DirectoryWatcher::scan(const QString &folder) {
     }
 }
 
+void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
+    for (const QByteArray &raw : undecodableNames(folder)) {
+        if (undecodableNames_.contains(raw))
+            continue;
+        undecodableNames_.insert(raw);
+        appendLine(watchertext::undecodableNameLine(folder + QLatin1Char('/') + QFile::decodeName(raw)));
+    }
+}
+
 bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
-    const auto waiting = notYetRecordings_.constFind(entry.absoluteFilePath());
-    if (waiting == notYetRecordings_.cend() || *waiting == signatureOf(entry))
+    const QString path = entry.absoluteFilePath();
+    const auto seen = lookedAt_.constFind(path);
+    if (seen == lookedAt_.cend() || pending_.contains(path) || *seen == signatureOf(entry))
         return false;
-    notYetRecordings_.erase(waiting);
+    lookedAt_.erase(seen);
     return true;
 }
 
-void DirectoryWatcher::waitForChange(const QString &file) {
-    const QFileInfo info = freshInfo(file);
-    notYetRecordings_.insert(info.absoluteFilePath(), signatureOf(info));
-    setLabel(watchertext::notYetARecording(entryName(file)));
-    appendLine(watchertext::notYetARecordingLine(file));
+void DirectoryWatcher::remember(const QFileInfo &file) {
+    lookedAt_.insert(file.absoluteFilePath(), signatureOf(file));
 }
+
+void DirectoryWatcher::setPending(const QString &file, bool pending) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (const std::optional<QString> error = pending ? pending_.add(path) : pending_.remove(path))
+        appendLine(watchertext::cannotRememberLine(*error));
+}
+
+void DirectoryWatcher::waitForChange(const QString &file, const FoundRecording &found) {
+    setLabel(watchertext::notYetARecording(entryName(file)));
+    appendLine(found.state == FoundRecording::State::NotComplete
+                   ? watchertext::notYetARecordingLine(file, found.reason)
+                   : watchertext::notARecordingLine(file, found.reason));
+}
+
+bool DirectoryWatcher::isPending(const QString &file) const {
+    return pending_.contains(QFileInfo(file).absoluteFilePath());
+}
+
+void DirectoryWatcher::recordingFinished(const QString &file) { setPending(file, false); }
 
 void DirectoryWatcher::rememberName(const QString &name) {
     existingCheckFiles_.append(name);
@@ -239,6 +314,10 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
         return false;
     }
     const QFileInfo folder = freshInfo(path);
+    if (!folder.exists() && path.contains(QChar::ReplacementCharacter)) {
+        dialogs_.messageBox(watchertext::undecodableFolder(path));
+        return false;
+    }
     if (!folder.exists()) {
         dialogs_.messageBox(watchertext::doesNotExist(path));
         return false;
@@ -254,23 +333,54 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     }
     existingCheckFiles_.clear();
     knownNames_.clear();
-    notYetRecordings_.clear();
-    for (const QFileInfo &entry : folderEntries(path))
+    lookedAt_.clear();
+    undecodableNames_ = undecodableNames(path); // left alone like every other file there
+    const QFileInfoList entries = folderEntries(path);
+    for (const QFileInfo &entry : entries)
         rememberName(entry.fileName());
+    if (const qsizetype others = takeBackUnfinished(entries))
+        appendLine(watchertext::leftAloneLine(others, folder.absoluteFilePath()));
     return true;
 }
 
+qsizetype DirectoryWatcher::takeBackUnfinished(const QFileInfoList &entries) {
+    QSet<QString> unfinished = pending_.takeLeftByEarlierRun();
+    qsizetype others = 0;
+    for (const QFileInfo &entry : entries) {
+        if (!isWatchable(entry))
+            continue;
+        if (!unfinished.remove(entry.absoluteFilePath())) {
+            ++others;
+            continue;
+        }
+        appendLine(watchertext::takenAgainLine(entry.absoluteFilePath()));
+        AddFoundIqFile(entry.absoluteFilePath());
+    }
+    // The rest are gone or in another folder: nothing is left to finish.
+    for (const QString &gone : unfinished)
+        setPending(gone, false);
+    return others;
+}
+
 void DirectoryWatcher::AddFoundIqFile(const QString &file) {
+    // Whatever comes of it, the file is taken again only once it changes.
+    remember(freshInfo(file));
     try {
         probe_(file, OpenKind::BinaryReadOnly);
         // A recorder may write a placeholder header first and pause longer
         // than the wait: such a file is taken again once it changes.
-        if (!recordingCheck_(file)) {
-            waitForChange(file);
+        const FoundRecording found = recordingCheck_(file);
+        if (found.state != FoundRecording::State::Recording) {
+            setPending(file, false);
+            waitForChange(file, found);
             return;
         }
-        queue_.AddIqFile(file);
+        // The start time is the one just found: a second recognition could
+        // only repeat it.
+        queue_.append(file, static_cast<int64_t>(found.startTime));
+        setPending(file, true);
     } catch (const IoError &error) {
+        setPending(file, false);
         appendLine(QDir::toNativeSeparators(file) +
                    QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         appendLine(error.displayText());

@@ -20,17 +20,39 @@
 //
 // Nothing is taken half-written: the test-open also fails while any process
 // holds the file open for writing (where the system can tell), and a finished
-// file that is not yet an acceptable recording (a placeholder header without
-// start time or data length, say) is not queued but set aside, with one line
-// in the decode area, and taken again as a new file once its length or
-// modification time changes; meanwhile the files behind it go on.
+// file that is not an acceptable recording is not queued but set aside, with
+// one line in the decode area naming it and the reason, and taken again as a
+// new file once its length or modification time changes; meanwhile the files
+// behind it go on. The reason is "not a complete recording yet" for a file a
+// reader takes whose writer has not filled in everything (a placeholder
+// header without start time or data length, say), and "not a recording this
+// program reads" for any other file (a text file, an empty file), with what
+// the recognition would have shown in a message box: nobody is at the screen
+// to click it away, and a box would hold up every file behind it.
+//
+// A file handed to the queue stays pending until the processing pipeline is
+// done with it; the pipeline opens a pending file without message boxes too.
+// Every file handed over or set aside is remembered as it was then: once the
+// pipeline is done with it, a file that changes under that name (a recorder
+// that closed its file and opened it again to append, or wrote it anew
+// after it was processed and deleted) is taken again as a new recording.
+//
+// Pending files are also kept in a small file beside the preferences (see
+// setPendingStore): when watching starts, those an earlier run left
+// unfinished that are still in the folder are taken again, and the one line
+// says how many other files already there are left alone.
 //
 // The operations keep the main window's names; the main window owns the
 // object, calls CheckForNewFIleTimer_Action from its timer and the two
 // command handlers from its menu items (inside its re-entrancy guard and
 // exception barrier) and implements DirectoryWatcherHost.
 
+#include "queue/PendingRecordings.h"
+#include "queue/RecordingQueue.h"
+
+#include <QByteArray>
 #include <QDateTime>
+#include <QFileInfoList>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -39,13 +61,10 @@
 #include <functional>
 #include <optional>
 
-class QFileInfo;
-
 namespace ale {
 
 class DecodeArea;
 class Dialogs;
-class RecordingQueue;
 struct Settings;
 
 // What the watcher needs of the main window.
@@ -67,8 +86,8 @@ public:
     enum class OpenKind { Text, BinaryReadOnly };
     // Throws IoError when the file cannot be opened.
     using OpenProbe = std::function<void(const QString &file, OpenKind kind)>;
-    // Whether a finished file is a recording the pipeline would accept.
-    using RecordingCheck = std::function<bool(const QString &file)>;
+    // What the recording model makes of a finished file.
+    using RecordingCheck = std::function<FoundRecording(const QString &file)>;
 
     // What tells a file set aside as not yet a recording has changed.
     struct FileSignature {
@@ -89,6 +108,9 @@ public:
     void setOpenProbe(OpenProbe probe) { probe_ = std::move(probe); }
     // Replaces the recognition of a finished file (for tests).
     void setRecordingCheck(RecordingCheck check) { recordingCheck_ = std::move(check); }
+    // Keeps the pending files in the file at storePath from now on, and
+    // learns those an earlier run left there.
+    void setPendingStore(const QString &storePath) { pending_ = PendingRecordings(storePath); }
 
     // Window1.CheckForNewFIleTimer_Action: one watch tick.
     void CheckForNewFIleTimer_Action();
@@ -100,6 +122,11 @@ public:
     bool BuildInitialCheckFilesArray();
     // The last check of a finished file and its hand-over to the queue.
     void AddFoundIqFile(const QString &file);
+
+    // Whether file was handed to the queue and the pipeline is not done with it yet.
+    bool isPending(const QString &file) const;
+    // The pipeline is done with file (processed, kept or skipped).
+    void recordingFinished(const QString &file);
 
     bool checkingForNewFiles() const { return checkingForNewFiles_; }
     const std::optional<QString> &currentNewFile() const { return currentNewFile_; }
@@ -113,10 +140,19 @@ private:
     // Lists the folder and takes the first entry whose name is new.
     void scan(const QString &folder);
     void rememberName(const QString &name);
-    // True (and forgets it) when entry was set aside and has changed since.
+    // True (and forgets it) when entry was looked at before, is not pending
+    // and has changed since.
     bool takeBackIfChanged(const QFileInfo &entry);
-    // Sets a finished file aside until it changes.
-    void waitForChange(const QString &file);
+    // Queues again the files in the listing that an earlier run left
+    // unfinished; returns how many other files were there.
+    qsizetype takeBackUnfinished(const QFileInfoList &entries);
+    void remember(const QFileInfo &file);
+    // One line for each name in the folder that cannot be opened because
+    // its bytes are not valid UTF-8.
+    void reportUndecodableNames(const QString &folder);
+    void setPending(const QString &file, bool pending);
+    // Sets a finished file aside until it changes, with a line saying why.
+    void waitForChange(const QString &file, const FoundRecording &found);
     void forgetWatchedFile();
     void setLabel(const QString &text) { host_.setCheckingForNewFilesLabel(text); }
     void appendLine(const QString &text);
@@ -139,8 +175,12 @@ private:
     // set for the look-up at every visited entry.
     QStringList existingCheckFiles_;
     QSet<QString> knownNames_;
-    // Finished files that were not yet recordings, by path, as they were then.
-    QHash<QString, FileSignature> notYetRecordings_;
+    // Files handed over or set aside, by absolute path, as they were then.
+    QHash<QString, FileSignature> lookedAt_;
+    // Absolute paths handed to the queue that the pipeline is not done with.
+    PendingRecordings pending_;
+    // Names (as bytes) that cannot be opened, already reported or left alone.
+    QSet<QByteArray> undecodableNames_;
 };
 
 // Texts of the status line and of the watcher's messages.
@@ -156,7 +196,13 @@ QString verifying(const QString &name, int64_t seconds);
 QString stillOpen(const QString &name);
 QString readyToProcess(const QString &name);
 QString notYetARecording(const QString &name);
-QString notYetARecordingLine(const QString &path);
+QString notYetARecordingLine(const QString &path, const QString &reason);
+QString notARecordingLine(const QString &path, const QString &reason);
+QString leftAloneLine(qsizetype count, const QString &folder);
+QString takenAgainLine(const QString &path);
+QString cannotRememberLine(const QString &errorText);
+QString undecodableNameLine(const QString &path);
+QString undecodableFolder(const QString &path);
 inline const QString kChooseFolderTitle =
     QStringLiteral("Select directory to monitor for new I/Q recording files");
 } // namespace watchertext

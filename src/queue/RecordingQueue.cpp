@@ -1,5 +1,6 @@
 #include "queue/RecordingQueue.h"
 
+#include "core/CollectingDialogs.h"
 #include "recording/RecordingFileClass.h"
 
 #include <algorithm>
@@ -14,11 +15,31 @@ uint64_t startTimeByRecognition(const QString &file, Settings &settings, Dialogs
     return recording.startTimestamp;
 }
 
-bool isAcceptableRecording(const QString &file, Settings &settings, Dialogs &dialogs,
-                           DecodeArea &decodeArea) {
-    RecordingFileClass recording(settings, dialogs, decodeArea);
+QString notARecordingReason(const QStringList &messages) {
+    QString reason = QStringLiteral("not a recording this program reads");
+    if (!messages.isEmpty())
+        reason += QStringLiteral(" (") + messages.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return reason;
+}
+
+FoundRecording recogniseFoundFile(const QString &file, Settings &settings, Dialogs &dialogs,
+                                  DecodeArea &decodeArea) {
+    CollectingDialogs quiet(dialogs);
+    RecordingFileClass recording(settings, quiet, decodeArea);
     recording.OpenFile(file);
-    return recording.isAcceptable();
+    FoundRecording found;
+    found.startTime = recording.startTimestamp;
+    const QStringList messages = quiet.takeMessages();
+    const std::optional<QString> problem = recording.unacceptableReason();
+    if (!messages.isEmpty() || (problem && !recording.takenByAReader())) {
+        found.state = FoundRecording::State::NotARecording;
+        found.reason = messages.isEmpty() && problem ? *problem : notARecordingReason(messages);
+    } else if (problem) {
+        found.state = FoundRecording::State::NotComplete;
+        const bool noData = recording.data_len == 0 && recording.dataOffsetFault.isEmpty();
+        found.reason = noData ? QStringLiteral("no sample data") : *problem;
+    }
+    return found;
 }
 
 RecordingQueue::RecordingQueue(Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea)

@@ -73,8 +73,24 @@ private:
 uint64_t startTimeByRecognition(const QString &file, Settings &settings, Dialogs &dialogs,
                                 DecodeArea &decodeArea);
 
-// Whether the recording model finds a recording in the file that the
-// processing pipeline would accept (the same full recognition).
-bool isAcceptableRecording(const QString &file, Settings &settings, Dialogs &dialogs, DecodeArea &decodeArea);
+// What the recording model makes of a file found in a watched folder, where
+// nobody may be waited for: the full recognition runs with every message box
+// it would show kept as text instead.
+struct FoundRecording {
+    enum class State {
+        Recording,    // acceptable to the processing pipeline
+        NotComplete,  // a reader took it, but its writer has not filled in everything yet
+        NotARecording // no reader takes it as it is
+    };
+    State state = State::Recording;
+    QString reason;         // why it is not (yet) a recording; empty for a recording
+    uint64_t startTime = 0; // as startTimeByRecognition finds it
+};
+FoundRecording recogniseFoundFile(const QString &file, Settings &settings, Dialogs &dialogs,
+                                  DecodeArea &decodeArea);
+
+// The reason given for a file that no reader takes, with the messages its
+// recognition would have shown.
+QString notARecordingReason(const QStringList &messages);
 
 } // namespace ale

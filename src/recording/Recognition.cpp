@@ -100,6 +100,18 @@ Recognition recogniseByHeader(const ByteView &header, int64_t type) {
     return r;
 }
 
+// Gqrx writes its recordings headerless or as 32-bit WAV with a 46-byte
+// header; any other WAV or RF64 file under a Gqrx name would be read as
+// float samples from the wrong place, so it is refused.
+bool contradictsRawName(const Recognition &byName, const ByteView &header) {
+    if (byName.reader != RecorderReader::Gqrx)
+        return false;
+    const std::string container = header.fourCC(0);
+    if (container == "RF64")
+        return true;
+    return container == "RIFF" && header.fourCC(8) == "WAVE" && header.u16(34) != 32;
+}
+
 } // namespace
 
 QString recordingDialogFilter() {
@@ -109,7 +121,7 @@ QString recordingDialogFilter() {
 Recognition recogniseRecording(QStringView name, const ByteView &header, int64_t fileType) {
     Recognition byName;
     if (recogniseByName(name, fileType, byName))
-        return byName;
+        return contradictsRawName(byName, header) ? chosen(RecorderReader::WavNamedAsRaw) : byName;
     return recogniseByHeader(header, fileType);
 }
 

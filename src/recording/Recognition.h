@@ -15,6 +15,7 @@ enum class RecorderReader {
     NotRecognised,    // no test took the file; nothing is shown
     NoRiffField,      // message box "No RIFF Field"
     NoWaveFmtField,   // message box "No WAVEfmt Field: _" + bytes 8..15 + "_"
+    WavNamedAsRaw,    // a name that marks a headerless recording on a WAV or RF64 file: refused
     SDRconnect,       // OpenSDRconnectFile; no bandwidth adjustment afterwards
     Sdrpp,            // OpenSdrppFile
     WinRadio,         // OpenWinRadio

@@ -92,6 +92,8 @@ uint64_t toUInt64Saturating(double value) {
 }
 
 std::optional<QString> RecordingFileClass::unacceptableReason() const {
+    if (refusal_)
+        return refusal_;
     const QString timeFault = utcOffsetFault.isEmpty() ? QString() : QStringLiteral(": ") + utcOffsetFault;
     const std::pair<bool, QString> required[] = {
         {data_len != 0,
@@ -109,6 +111,17 @@ std::optional<QString> RecordingFileClass::unacceptableReason() const {
         if (!present)
             return reason;
     return contradictionIn(*this);
+}
+
+bool RecordingFileClass::takenByAReader() const {
+    switch (recognisedReader) {
+    case RecorderReader::NotRecognised:
+    case RecorderReader::NoRiffField:
+    case RecorderReader::NoWaveFmtField:
+    case RecorderReader::WavNamedAsRaw:
+    case RecorderReader::WinRadio: return false; // recognised, but never read
+    default: return !refusal_;
+    }
 }
 
 void RecordingFileClass::clearRecordingFields() {
@@ -133,6 +146,8 @@ void RecordingFileClass::clearRecordingFields() {
 
 void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     clearRecordingFields();
+    recognisedReader = RecorderReader::NotRecognised;
+    refusal_.reset();
     theFile = file;
     if (!file) {
         appendLine(QStringLiteral(" is nil"));
@@ -146,6 +161,7 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
 
     const QString name = QFileInfo(*file).fileName();
     const Recognition recognition = recogniseRecording(name, ByteView(header), settings_->prefsFileType);
+    recognisedReader = recognition.reader;
     if (reportUnreadable(recognition))
         return;
     try {
@@ -181,6 +197,7 @@ bool RecordingFileClass::openReadStream(const QString &path) {
         const IoError error = info.isDir() ? systemIoError(EISDIR) : streamError(*opened);
         appendLine(QStringLiteral("Can't Open File, is it open by another application: ") + nativePath);
         appendLine(error.displayText());
+        refusal_ = QStringLiteral("it could not be read");
         return false;
     }
     ReadStream = opened; // the previous stream is released without a close
@@ -194,6 +211,9 @@ bool RecordingFileClass::reportUnreadable(const Recognition &recognition) {
     case RecorderReader::NoWaveFmtField:
         dialogs_->messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
                              QStringLiteral("_"));
+        return true;
+    case RecorderReader::WavNamedAsRaw:
+        refusal_ = QStringLiteral("it holds a WAV recording, but its name marks a headerless Gqrx recording");
         return true;
     default: return false;
     }
@@ -223,7 +243,8 @@ void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, co
     case RecorderReader::Studio1Format2: OpenStudio1Format2(header, r.chunkSize); break;
     case RecorderReader::NotRecognised:
     case RecorderReader::NoRiffField:
-    case RecorderReader::NoWaveFmtField: break;
+    case RecorderReader::NoWaveFmtField:
+    case RecorderReader::WavNamedAsRaw: break;
     }
 }
 

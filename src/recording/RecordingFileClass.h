@@ -69,6 +69,8 @@ public:
     // or end out of the times the recording clock holds. Empty otherwise.
     QString dataOffsetFault;
     QString utcOffsetFault;
+    // What recognition made of the file at the last OpenFile.
+    RecorderReader recognisedReader = RecorderReader::NotRecognised;
 
     // Opens the file (nullopt stands for a nil entry), reads the header block,
     // recognises the recorder and calls its reader, then adjusts the bandwidth
@@ -87,8 +89,12 @@ public:
     // first of the other eight fields that is missing, as "no start time",
     // else the first contradiction, as "its end is before its start"; nothing
     // for an acceptable recording. Where a setting is the cause, the reason
-    // names it.
+    // names it. A file that could not be read, or whose content contradicts
+    // its name, says so first.
     std::optional<QString> unacceptableReason() const;
+    // Whether a reader took the file: when it is not acceptable, it may still
+    // become a recording once its writer fills in what is missing.
+    bool takenByAReader() const;
 
     // Readers, each called only by OpenFile with the header block (the file's
     // first 3,000 bytes; up to 6,000 for the SDR Console RF64 reader).
@@ -159,6 +165,8 @@ private:
     QByteArray readBlock(int64_t count);
     void callReader(const Recognition &recognition, QByteArray &header, const QString &name);
 
+    // Why the last OpenFile read nothing, where it knows better than the fields.
+    std::optional<QString> refusal_;
     // Pointers, so that a recording can be assigned like the value it describes.
     Settings *settings_;
     Dialogs *dialogs_;

@@ -3,11 +3,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace ale;
 
@@ -109,5 +112,48 @@ TEST(TextFiles, OpenFailuresCarryTheSystemErrorNumberAndText) {
                                            .arg(c.number)
                                            .arg(QString::fromLocal8Bit(std::strerror(c.number))));
         }
+    }
+}
+
+// A write that the system cuts off part way (here by a file-size limit, as a
+// full disk does) leaves the file as it was: whole lines only.
+TEST(TextFiles, WriteCutOffPartWayLeavesNoHalfLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    TextAppender log(path);
+    log.write(QStringLiteral("whole line\n"));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 20; // room for 9 of the next line's 20 bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool threw = false;
+    try {
+        log.write(QStringLiteral("this line is cut\n..."));
+    } catch (const IoError &e) {
+        threw = true;
+        EXPECT_EQ(e.code(), EFBIG);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(threw);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("whole line\n"));
+}
+
+// The error of a refused create is reported as it happened, not as the
+// "No such file or directory" of a later look at the path.
+TEST(TextFiles, RefusedCreateReportsItsOwnErrorNumber) {
+    const QString refused = QStringLiteral("/sys/ale-harrower-log.txt");
+    if (!QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+        GTEST_SKIP() << "no sysfs here";
+    try {
+        TextAppender log(refused);
+        GTEST_SKIP() << "this system lets the file be made";
+    } catch (const IoError &e) {
+        EXPECT_EQ(e.code(), EACCES) << e.displayText().toStdString();
     }
 }

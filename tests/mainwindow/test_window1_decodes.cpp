@@ -157,7 +157,7 @@ TEST_F(DecodesTest, RecordingsAreKeptWhileALogThatWasAskedForHasFailed) {
         QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ");
     EXPECT_FALSE(processedAndDeleted()) << "the automatic log would not open";
     EXPECT_FALSE(processedAndDeleted());
-    EXPECT_EQ(area().count(held), 1) << area().toStdString();
+    EXPECT_EQ(area().count(held), 2) << "every kept recording is named: " << area().toStdString();
 
     // The automatic log switched off: logging is no longer asked for.
     s.prefsAutoLog = false;
@@ -170,7 +170,7 @@ TEST_F(DecodesTest, RecordingsAreKeptWhileALogThatWasAskedForHasFailed) {
     feed(callLines(kStart));
     EXPECT_FALSE(w.outputLoggingStream().isOpen());
     EXPECT_FALSE(processedAndDeleted());
-    EXPECT_EQ(area().count(held), 2);
+    EXPECT_EQ(area().count(held), 3);
     startLogging(dir.filePath(QStringLiteral("good.txt")));
     EXPECT_EQ(w.decodeLogFailure(), 0u);
     EXPECT_TRUE(processedAndDeleted());

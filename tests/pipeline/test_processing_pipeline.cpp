@@ -315,6 +315,68 @@ TEST_F(Pipeline, ARecordingThatEndsBeforeItsHeaderSaysIsCutShortAndKept) {
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
+// With the real recognition: a file nobody waits for (found in a watched
+// folder) shows no message box, the line that skips it says what the box
+// would have said; a file that cannot be read says so; every such file is
+// reported finished to the watcher.
+TEST_F(Pipeline, UnattendedFilesAreSkippedWithTheirReasonNeverAMessageBox) {
+    pipeline.setRecordingOpener(
+        [](RecordingFileClass &recording, const std::optional<QString> &file) { recording.OpenFile(file); });
+    QStringList finished;
+    pipeline.setFinishedHook([&](const QString &file) { finished << QFileInfo(file).fileName(); });
+    const QString notes = recordings.path("notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(6000, 'n')), 6000);
+    }
+    const QString folder = recordings.path("folder.wav");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    pipeline.setUnattendedTest([](const QString &) { return true; });
+    EXPECT_FALSE(pipeline.OpenFile(notes));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(window.text.toStdString(),
+              "Skipped file notes.txt: not a recording this program reads (No RIFF Field)" + nl);
+    window.text.clear();
+    EXPECT_FALSE(pipeline.OpenFile(folder));
+    EXPECT_TRUE(
+        window.text.endsWith(QStringLiteral("Skipped file folder.wav: it could not be read") + lineEnd()))
+        << window.text.toStdString();
+
+    // Chosen by the user, the same file keeps its message box.
+    pipeline.setUnattendedTest([](const QString &) { return false; });
+    window.text.clear();
+    EXPECT_FALSE(pipeline.OpenFile(notes));
+    EXPECT_EQ(dialogs.messages, QStringList({QStringLiteral("No RIFF Field")}));
+    EXPECT_EQ(window.text.toStdString(), "Skipped file notes.txt: not a recording this program reads" + nl);
+    EXPECT_EQ(finished, QStringList({QStringLiteral("notes.txt"), QStringLiteral("folder.wav"),
+                                     QStringLiteral("notes.txt")}));
+}
+
+// A recorder that closed its file and opened it again to append while it was
+// processed: what it added was never fed, so the file is kept, with a line.
+TEST_F(Pipeline, RecordingThatGrewWhileProcessedIsKept) {
+    settings.prefsDeleteAfterProcessing = true;
+    settings.prefsDisplayInfoInDecodeArea = false;
+    const QString path = recordings.write("g.wav", RecordingSpec{});
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    // Fed up to the end of the file as it was...
+    for (int i = 0; i < 1000 && pipeline.dataMB()->size() >= pipeline.state().bytesPerSecond; ++i)
+        ticks(1);
+    ASSERT_LT(pipeline.dataMB()->size(), pipeline.state().bytesPerSecond);
+    {
+        // ...when the recorder appends more.
+        QFile recorder(path);
+        ASSERT_TRUE(recorder.open(QIODevice::Append));
+        ASSERT_EQ(recorder.write(QByteArray(64'000, '\0')), 64'000);
+    }
+    runToEnd();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(window.text,
+              nativePath(path) + QStringLiteral(" grew while it was processed; it is kept") + lineEnd());
+}
+
 TEST_F(Pipeline, NothingIsDeletedWhileTheDecodeLogHasFailed) {
     Settings &s = settings;
     s.prefsDeleteAfterProcessing = true;
@@ -331,14 +393,16 @@ TEST_F(Pipeline, NothingIsDeletedWhileTheDecodeLogHasFailed) {
     const QString b = feed("b.wav");
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_TRUE(QFileInfo::exists(b));
-    EXPECT_EQ(window.text.toStdString(), held + nativePath(a).toStdString() + nl) << "said once";
+    EXPECT_EQ(window.text.toStdString(),
+              held + nativePath(a).toStdString() + nl + held + nativePath(b).toStdString() + nl)
+        << "every kept recording is named";
 
     window.logFailure = 0; // logging works again
     EXPECT_FALSE(QFileInfo::exists(feed("c.wav")));
     window.logFailure = 2; // a new failure is reported anew
     const QString d = feed("d.wav");
     EXPECT_TRUE(QFileInfo::exists(d));
-    EXPECT_EQ(window.text.count(QString::fromStdString(held)), 2);
+    EXPECT_EQ(window.text.count(QString::fromStdString(held)), 3);
     EXPECT_TRUE(window.text.endsWith(nativePath(d) + lineEnd()));
 }
 

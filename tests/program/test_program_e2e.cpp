@@ -7,6 +7,7 @@
 // processing must delete exactly the recordings fed to their end.
 
 #include "ProgramEndToEnd.h"
+#include "queue/DirectoryWatcher.h"
 
 namespace ale {
 namespace e2e {
@@ -149,7 +150,7 @@ TEST_F(ProgramEndToEnd, WatchedFolderFeedsNewRecordingsOnly) {
     ASSERT_TRUE(done) << "the new recordings were not all processed and deleted\n"
                       << program.decodeText().toStdString();
     EXPECT_TRUE(QFileInfo::exists(before.path)) << "present before watching began, so never taken";
-    expectMessages(program, expected);
+    expectMessages(program, expected, {watchertext::leftAloneLine(1, incoming)});
 }
 
 } // namespace

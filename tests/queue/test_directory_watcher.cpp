@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ale {
 namespace {
@@ -40,10 +43,22 @@ protected:
         folder = root.filePath(QStringLiteral("watched"));
         settings.prefsIqMonitorDirectory = folder;
         settings.prefsFileWaitTime = 3;
-        watcher.setRecordingCheck([](const QString &) { return true; });
+        watcher.setRecordingCheck([](const QString &) { return FoundRecording{}; });
     }
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
+
+    // Writes a file of the watched folder anew with these bytes.
+    void writeFile(const QString &name, const QByteArray &bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    void useRealRecognition() {
+        watcher.setRecordingCheck(
+            [this](const QString &file) { return recogniseFoundFile(file, settings, dialogs, decodeText); });
+    }
 
     // Writes (or appends) bytes to a file of the watched folder.
     void write(const QString &name, qint64 bytes, bool append = false) {
@@ -123,10 +138,10 @@ TEST_F(DirectoryWatcherTest, FileCopiedInSlowlyIsQueuedOnlyAfterItStopsGrowing) 
     EXPECT_FALSE(watcher.currentNewFile().has_value());
     EXPECT_EQ(watcher.currentNewFileLength(), 0u);
 
-    // The snapshot's files are never queued.
+    // The snapshot's files are never queued; one line said so.
     ticks(10);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav")}));
-    EXPECT_TRUE(decodeText.text.isEmpty());
+    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
 }
 
 TEST_F(DirectoryWatcherTest, StatusTextsRoundMegabytesHalfUp) {
@@ -240,15 +255,9 @@ QByteArray sdrSharpRecording(uint32_t riffSize, uint32_t dataSize) {
 }
 
 TEST_F(DirectoryWatcherTest, PlaceholderHeaderIsSetAsideUntilTheRecordingIsComplete) {
-    watcher.setRecordingCheck(
-        [this](const QString &file) { return isAcceptableRecording(file, settings, dialogs, decodeText); });
+    useRealRecognition();
     const QString placeholder = QStringLiteral("SDRSharp_20231114_221320Z_7100000Hz_IQ.wav");
     const QString other = QStringLiteral("SDRSharp_20231114_231320Z_7200000Hz_IQ.wav");
-    const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    };
     switchOn();
     ticks(1);
     writeFile(placeholder, sdrSharpRecording(0, 0)); // sizes filled in when the recorder finishes
@@ -256,7 +265,9 @@ TEST_F(DirectoryWatcherTest, PlaceholderHeaderIsSetAsideUntilTheRecordingIsCompl
     ticks(5);
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_EQ(host.label(), watchertext::notYetARecording(placeholder));
-    EXPECT_EQ(decodeText.text, watchertext::notYetARecordingLine(path(placeholder)) + QLatin1Char('\n'));
+    EXPECT_EQ(decodeText.text,
+              watchertext::notYetARecordingLine(path(placeholder), QStringLiteral("no sample data")) +
+                  QLatin1Char('\n'));
 
     // Set aside, it holds up no other file and is not taken while unchanged.
     writeFile(other, sdrSharpRecording(7992, 7954));
@@ -273,7 +284,158 @@ TEST_F(DirectoryWatcherTest, PlaceholderHeaderIsSetAsideUntilTheRecordingIsCompl
     EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(placeholder));
     EXPECT_EQ(ticks(5), waitTexts(placeholder));
     EXPECT_EQ(queuedNames(), QStringList({other, placeholder}));
-    EXPECT_EQ(decodeText.text, watchertext::notYetARecordingLine(path(placeholder)) + QLatin1Char('\n'));
+    EXPECT_EQ(decodeText.text,
+              watchertext::notYetARecordingLine(path(placeholder), QStringLiteral("no sample data")) +
+                  QLatin1Char('\n'));
+}
+
+// Files that are no recording: each gets one line naming it and the reason,
+// never a message box (nobody is there to click it), and is set aside until
+// it changes while the files behind it go on.
+TEST_F(DirectoryWatcherTest, StrayFilesAreSetAsideWithALineNeverAMessageBox) {
+    useRealRecognition();
+    const QString notRead = QStringLiteral("not a recording this program reads");
+    const QString recording = QStringLiteral("SDRSharp_20231114_231320Z_7200000Hz_IQ.wav");
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("a_notes.txt"), QByteArray(6000, 'n'), notRead + QStringLiteral(" (No RIFF Field)")},
+        {QStringLiteral("b_form.wav"), QByteArray("RIFF\0\0\0\0AIFFfmt ", 16) + QByteArray(5000, '\0'),
+         notRead + QStringLiteral(" (No WAVEfmt Field: _AIFFfmt _)")},
+        {QStringLiteral("c_empty.wav"), QByteArray(), notRead},
+        {QStringLiteral("d_header_only.wav"), sdrSharpRecording(38, 0).left(46), notRead},
+    };
+    switchOn();
+    ticks(1);
+    QString expectedText;
+    for (const auto &c : cases) {
+        writeFile(c.name, c.bytes);
+        expectedText += watchertext::notARecordingLine(path(c.name), c.reason) + QLatin1Char('\n');
+    }
+    writeFile(recording, sdrSharpRecording(7992, 7954));
+    ticks(40);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(queuedNames(), QStringList({recording}));
+    EXPECT_EQ(decodeText.text, expectedText);
+
+    // Unchanged, they stay aside; a changed one is looked at again.
+    writeFile(cases[0].name, QByteArray(7000, 'm'));
+    ticks(10);
+    EXPECT_EQ(decodeText.text, expectedText +
+                                   watchertext::notARecordingLine(path(cases[0].name), cases[0].reason) +
+                                   QLatin1Char('\n'));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// A recorder that closes its file, pauses and opens it again to append, or
+// writes it anew after it was processed and deleted: each time the file
+// changes under its handled name once the pipeline is done with it, it is a
+// new recording. While it waits in the queue it is not taken twice.
+TEST_F(DirectoryWatcherTest, HandledNameThatChangesIsTakenAgainOnceFinished) {
+    switchOn();
+    ticks(1);
+    const QString name = QStringLiteral("gqrx_20231114_221320_7100000_96000_fc.raw");
+    write(name, 1000);
+    ticks(10);
+    ASSERT_EQ(queuedNames(), QStringList({name}));
+    EXPECT_TRUE(watcher.isPending(path(name)));
+
+    // The writer appends while the file waits: not taken while pending.
+    write(name, 500, true);
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({name}));
+
+    // Done with (say kept as cut short): the grown file is a new recording.
+    watcher.recordingFinished(path(name));
+    EXPECT_FALSE(watcher.isPending(path(name)));
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({name, name}));
+
+    // Processed and deleted, then written anew under the same name.
+    watcher.recordingFinished(path(name));
+    ASSERT_TRUE(QFile::remove(path(name)));
+    ticks(2);
+    write(name, 1000);
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({name, name, name}));
+
+    // Finished and unchanged: never taken again.
+    watcher.recordingFinished(path(name));
+    ticks(10);
+    EXPECT_EQ(queue.size(), 3);
+}
+
+// The files an earlier run took and did not finish are taken again when
+// watching starts; every other file already there is left alone, with one
+// line saying how many.
+TEST_F(DirectoryWatcherTest, UnfinishedFilesOfAnEarlierRunAreTakenAgainOthersLeftAlone) {
+    const QString store = root.filePath(QStringLiteral("in progress"));
+    write(QStringLiteral("interrupted.wav"), 10);
+    write(QStringLiteral("queued.wav"), 10);
+    write(QStringLiteral("finished.wav"), 10);
+    {
+        DirectoryWatcher earlier{host, queue, settings, dialogs, decodeText};
+        earlier.setRecordingCheck([](const QString &) { return FoundRecording{}; });
+        earlier.setPendingStore(store);
+        for (const char *name : {"interrupted.wav", "queued.wav", "finished.wav"})
+            earlier.AddFoundIqFile(path(QString::fromLatin1(name)));
+        earlier.recordingFinished(path(QStringLiteral("finished.wav")));
+    }
+    write(QStringLiteral("old.wav"), 10);
+    queue.clear();
+    decodeText.text.clear();
+
+    // The next run.
+    watcher.setPendingStore(store);
+    switchOn();
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("interrupted.wav"), QStringLiteral("queued.wav")}));
+    EXPECT_EQ(decodeText.text,
+              watchertext::takenAgainLine(path(QStringLiteral("interrupted.wav"))) + QLatin1Char('\n') +
+                  watchertext::takenAgainLine(path(QStringLiteral("queued.wav"))) + QLatin1Char('\n') +
+                  watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
+    ticks(20);
+    EXPECT_EQ(queue.size(), 2);
+
+    // Finished in this run, they are forgotten: a third run leaves them alone.
+    watcher.recordingFinished(path(QStringLiteral("interrupted.wav")));
+    watcher.recordingFinished(path(QStringLiteral("queued.wav")));
+    queue.clear();
+    DirectoryWatcher third{host, queue, settings, dialogs, decodeText};
+    third.setPendingStore(store);
+    ASSERT_TRUE(third._FileMonitorIQFileDirectory_Action());
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+// A name whose bytes are not UTF-8 cannot be handed back to the file system:
+// said once, and the files behind it go on. A stored folder path of that kind
+// is named as the reason watching cannot start.
+TEST_F(DirectoryWatcherTest, NamesThatAreNotUtf8AreReportedNeverIgnoredSilently) {
+    switchOn();
+    ticks(1);
+    const QByteArray raw = QFile::encodeName(folder) + QByteArray("/rec\xff\xfe.raw");
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+    write(QStringLiteral("z.wav"), 10);
+    ticks(20);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("z.wav")}));
+    const QString shown =
+        folder + QStringLiteral("/rec") + QFile::decodeName(QByteArray("\xff\xfe")) + QStringLiteral(".raw");
+    EXPECT_EQ(decodeText.text, watchertext::undecodableNameLine(shown) + QLatin1Char('\n'));
+
+    const QString badFolder = QFile::decodeName(QFile::encodeName(root.path()) + QByteArray("/w\xff"));
+    ASSERT_EQ(::mkdir((QFile::encodeName(root.path()) + QByteArray("/w\xff")).constData(), 0755), 0);
+    ASSERT_TRUE(watcher._FileMonitorIQFileDirectory_Action()); // off
+    settings.prefsIqMonitorDirectory = badFolder;
+    dialogs.messages.clear();
+    ASSERT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+    EXPECT_EQ(dialogs.messages, QStringList({watchertext::undecodableFolder(badFolder)}));
+    // Qt cannot remove what it cannot name.
+    EXPECT_EQ(::unlink(raw.constData()), 0);
+    EXPECT_EQ(::rmdir((QFile::encodeName(root.path()) + QByteArray("/w\xff")).constData()), 0);
 }
 
 TEST_F(DirectoryWatcherTest, VanishedFileAndSubFolderDoNotBlockLaterFiles) {

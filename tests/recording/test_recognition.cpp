@@ -16,6 +16,7 @@ using R = RecorderReader;
 HeaderBlock zeros() { return HeaderBlock(); }
 HeaderBlock riffWave() { return HeaderBlock().text(0, "RIFF").text(8, "WAVEfmt "); }
 HeaderBlock rf64() { return HeaderBlock().text(0, "RF64").text(8, "WAVEds64"); }
+HeaderBlock wavOfWidth(uint16_t bits) { return riffWave().u16(34, bits); }
 HeaderBlock chunkAt36(const char *id, uint32_t size) { return riffWave().text(36, id).u32(40, size); }
 HeaderBlock chunkAt38(const char *id, uint32_t size) { return riffWave().text(38, id).u32(42, size); }
 HeaderBlock auxiThenElad(uint32_t auxiSize, uint32_t eladSize) {
@@ -82,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"forced WinRadio", kPlain, riffWave, 10, R::WinRadio},
         Case{"forced Gqrx", kPlain, zeros, 1, R::Gqrx}, Case{"forced SDR#", kPlain, zeros, 6, R::SdrSharp},
         Case{"forced SDR# baseband", kPlain, zeros, 7, R::SdrSharpBaseband},
+        // A name that marks a headerless recording on a WAV file other than
+        // Gqrx's own 32-bit one is refused, never read as raw samples.
+        Case{"gqrx_ name on a 16-bit WAV", "gqrx_20231114_221320_7100000_96000_fc.raw",
+             [] { return wavOfWidth(16); }, 0, R::WavNamedAsRaw},
+        Case{"gqrx_ name on an RF64 file", "gqrx_20231114_221320_7100000_96000_fc.raw", rf64, 0,
+             R::WavNamedAsRaw},
+        Case{"forced Gqrx on a 24-bit WAV", kPlain, [] { return wavOfWidth(24); }, 1, R::WavNamedAsRaw},
+        Case{"gqrx_ name on Gqrx's 32-bit WAV", "gqrx_20231114_221320_7100000_96000_fc.wav",
+             [] { return wavOfWidth(32); }, 0, R::Gqrx},
         Case{"gqrx_ name under Studio1", "gqrx_20231114_221320_7100000_96000_fc.wav", riffWave, 8,
              R::Studio1},
         // Header tests.

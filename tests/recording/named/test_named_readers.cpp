@@ -274,6 +274,20 @@ TEST_F(NamedReaderEdges, DataSizeComesFromTheHeaderWhereItGivesOne) {
     }
 }
 
+// A 16-bit WAV recording renamed as Gqrx would be read as float samples,
+// half its length and nothing decoded: refused, with the reason, and no message box.
+TEST_F(NamedReaderEdges, WavUnderAGqrxNameIsRefusedNeverReadAsRaw) {
+    const QString name = QStringLiteral("gqrx_20231114_221320_7100000_8000_fc.raw");
+    const RecordingFileClass rec = open(write(name, sdrSharpHeader(8000, 32000, 320038)));
+    EXPECT_FALSE(rec.isAcceptable());
+    EXPECT_EQ(rec.data_len, 0u);
+    EXPECT_EQ(rec.recognisedReader, RecorderReader::WavNamedAsRaw);
+    EXPECT_EQ(rec.unacceptableReason(),
+              QStringLiteral("it holds a WAV recording, but its name marks a headerless Gqrx recording"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(area.text.isEmpty());
+}
+
 TEST_F(NamedReaderEdges, NamesWithTheWrongNumberOfFieldsSetNothing) {
     const QByteArray bytes = sdrSharpHeader(8000, 32000, 320038);
     for (const char *name :
