@@ -1,0 +1,372 @@
+// The whole program watching a folder that is fed the way recorders and
+// people feed one while nobody is at the screen: finished recordings of
+// every recorder format, stray files, a recording whose name contradicts its
+// content, cut-short files, a writer that pauses with its file open, writers
+// that close their file and open it again to append, files written under a
+// temporary name and renamed, files deleted before or after they are taken,
+// and a restart of the program in the middle of a recording. At the end
+// every recording has been processed (its messages in the automatic log)
+// and deleted, or is kept with a line in the decode area that names it and
+// the reason; no message box was ever shown, so the folder never stopped.
+//
+// ALE_SOAK_ROUNDS (default 1) repeats the second run's feed that many times,
+// for a longer run by hand.
+
+#include "ProgramEndToEnd.h"
+
+#include "queue/DirectoryWatcher.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace ale::e2e {
+namespace {
+
+constexpr int kSeconds = 12;
+constexpr double kRate = 48'000;
+constexpr int kWatchPeriodMs = 100;
+
+// What must become of a recording fed to the folder.
+enum class End {
+    Deleted, // processed to its end, its messages logged
+    Kept,    // kept, with a line naming it and the reason
+    Gone     // removed by someone else before it was processed
+};
+
+struct Fed {
+    WrittenRecording recording; // path: where it lies in the watched folder
+    End end = End::Deleted;
+    QString reason; // for Kept: part of the line that says why
+    // Cut in two by its writer: its calls may be closed at the cut instead.
+    bool anyTime = false;
+};
+
+bool sameCall(const Message &a, const Message &b) { return a.frequency == b.frequency && a.text == b.text; }
+
+// One recording of every kind the program reads, each in a sample format
+// its recorder writes.
+const std::pair<Writer, SampleFormat> kFormats[] = {
+    {Writer::SdrSharp, SampleFormat::Int16},
+    {Writer::GqrxRaw, SampleFormat::Float32},
+    {Writer::Sdrpp, SampleFormat::Int16},
+    {Writer::SdrConnectRiff, SampleFormat::Int32},
+    {Writer::SdrConnectRf64, SampleFormat::Float32},
+    {Writer::RfSpace, SampleFormat::Int24},
+    {Writer::RfSpaceData, SampleFormat::Int16},
+    {Writer::Perseus, SampleFormat::Int32},
+    {Writer::Elad, SampleFormat::Int32},
+    {Writer::Studio1, SampleFormat::Int16},
+    {Writer::Studio1Format2, SampleFormat::Int24},
+    {Writer::SdrConsoleWav, SampleFormat::Int16},
+    {Writer::SdrConsoleRf64, SampleFormat::Int24},
+};
+
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes,
+                QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
+int soakRounds() {
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("ALE_SOAK_ROUNDS", &ok);
+    return ok && rounds > 0 ? rounds : 1;
+}
+
+class WatchSoak : public ProgramEndToEnd {
+protected:
+    void SetUp() override {
+        ProgramEndToEnd::SetUp();
+        settings.prefsDisplayInfoInDecodeArea = true; // "Starting file", "Deleted file": what happened when
+        incoming = dir.filePath(QStringLiteral("incoming"));
+        staging = dir.filePath(QStringLiteral("staging"));
+        ASSERT_TRUE(QDir().mkpath(incoming) && QDir().mkpath(staging));
+    }
+
+    // A recording with one sounding, on its own channel and at its own time.
+    WrittenRecording stage(Writer writer, SampleFormat format, int seconds = kSeconds) {
+        // Perseus records only at the rates of its own table.
+        const double rate = writer == Writer::Perseus ? 125'000 : kRate;
+        const int i = next++;
+        RecordingPlan p;
+        p.writer = writer;
+        p.format = format;
+        p.centreHz = 5'000'000 + i * 100'000;
+        p.startUnix = kT0 + i * 600;
+        p.seconds = seconds;
+        p.sampleRate = rate;
+        const std::string from = std::string("K") + char('A' + i % 26) + char('A' + i / 26 % 26);
+        const double dial = i % 2 ? -(p.centreHz - 9'500) : p.centreHz + 10'000;
+        p.calls = {{dial, 1.0, "", from}};
+        return writeRecording(p, staging, kDeadTime);
+    }
+
+    QString inFolder(const QString &path) const {
+        return QDir(incoming).filePath(QFileInfo(path).fileName());
+    }
+
+    // A finished recording appears in the folder at once, as a move does.
+    Fed moveIn(WrittenRecording recording) {
+        const QString target = inFolder(recording.path);
+        EXPECT_TRUE(QFile::rename(recording.path, target));
+        recording.path = target;
+        return {recording, End::Deleted, {}};
+    }
+
+    void start() {
+        program = std::make_unique<ProgramDriver>(settings);
+        ASSERT_TRUE(program->waitOpened(60'000));
+        // Shorter than a user can set (the preferences keep at least 3
+        // seconds), so that the test stays short: a file that has not grown
+        // for a second is taken.
+        appSettings().prefsFileWaitTime = 0;
+        program->window().CheckForNewFIleTimer()->setInterval(kWatchPeriodMs);
+        ASSERT_TRUE(program->watchFolder(incoming));
+    }
+
+    // Ends the running program as a quit does, whatever it is doing.
+    void stop() {
+        shownBefore += program->decodeText();
+        boxes += program->dialogs().messages;
+        program.reset();
+    }
+
+    void runFor(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        program->runUntil([&] { return clock.elapsed() >= ms; }, ms + 60'000);
+    }
+
+    bool pending(const QString &path) { return program->window().directoryWatcher().isPending(path); }
+
+    QString shown() const { return shownBefore + (program ? program->decodeText() : QString()); }
+
+    // Stray files, and a recording whose name says headerless Gqrx.
+    void feedStrays() {
+        const QString round = QString::number(next);
+        const auto stray = [&](const QString &name, const QByteArray &bytes, const QString &reason) {
+            const QString path = QDir(incoming).filePath(name.arg(round));
+            ASSERT_TRUE(writeBytes(path, bytes));
+            fed.push_back({{path, {}}, End::Kept, reason});
+        };
+        const QString notRead = QStringLiteral("not a recording this program reads");
+        stray(QStringLiteral("notes%1.txt"), QByteArray(6'000, 'n'),
+              notRead + QStringLiteral(" (No RIFF Field)"));
+        stray(QStringLiteral("empty%1.dat"), QByteArray(), notRead);
+        const WrittenRecording header = stage(Writer::SdrSharp, SampleFormat::Int16);
+        stray(QStringLiteral("SDRSharp_20231116_0000%1Z_7000000Hz_IQ.wav"), bytesOf(header.path).left(46),
+              notRead);
+        const WrittenRecording wav = stage(Writer::SdrSharp, SampleFormat::Int16);
+        stray(QStringLiteral("gqrx_20231116_0100%1_7000000_48000_fc.raw"), bytesOf(wav.path),
+              QStringLiteral("its name marks a headerless Gqrx recording"));
+        const WrittenRecording ddc = stage(Writer::WinRadio, SampleFormat::Int16);
+        fed.push_back({moveIn(ddc).recording, End::Kept, notRead});
+    }
+
+    // Every format, each moved in whole; one of them cut short.
+    void feedEveryFormat() {
+        for (const auto &[writer, format] : kFormats)
+            fed.push_back(moveIn(stage(writer, format)));
+        WrittenRecording cut = stage(Writer::SdrConsoleWav, SampleFormat::Int16);
+        const QByteArray bytes = bytesOf(cut.path);
+        ASSERT_TRUE(QFile::resize(cut.path, bytes.size() * 6 / 10));
+        fed.push_back({moveIn(cut).recording, End::Kept, QStringLiteral("was cut short")});
+    }
+
+    // Written under a temporary name, then renamed; written by a recorder
+    // that pauses with the file open.
+    void feedWriters() {
+        WrittenRecording renamed = stage(Writer::Sdrpp, SampleFormat::Int16);
+        const QByteArray bytes = bytesOf(renamed.path);
+        const QString part = inFolder(renamed.path) + QStringLiteral(".part");
+        ASSERT_TRUE(writeBytes(part, bytes.left(bytes.size() / 2)));
+        runFor(300);
+        ASSERT_TRUE(writeBytes(part, bytes.mid(bytes.size() / 2), QIODevice::Append));
+        ASSERT_TRUE(QFile::rename(part, inFolder(renamed.path)));
+        renamed.path = inFolder(renamed.path);
+        fed.push_back({renamed, End::Deleted, {}});
+
+        WrittenRecording paused = stage(Writer::SdrConsoleRf64, SampleFormat::Int24);
+        const QByteArray pausedBytes = bytesOf(paused.path);
+        paused.path = inFolder(paused.path);
+        QFile writer(paused.path);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+        ASSERT_EQ(writer.write(pausedBytes.left(pausedBytes.size() / 3)), pausedBytes.size() / 3);
+        ASSERT_TRUE(writer.flush());
+        runFor(1'500);
+        ASSERT_TRUE(writer.write(pausedBytes.mid(pausedBytes.size() / 3)) > 0);
+        writer.close();
+        fed.push_back({paused, End::Deleted, {}});
+    }
+
+    // Writers that close the file, pause longer than the wait and open it
+    // again to append: a WAV recording is first kept as cut short, then
+    // taken again once whole; a headerless one is processed as a shorter
+    // recording and its rest, written anew after the deletion, is a new one.
+    void feedReopeningWriters() {
+        WrittenRecording wav = stage(Writer::SdrSharp, SampleFormat::Int16);
+        const QByteArray bytes = bytesOf(wav.path);
+        wav.path = inFolder(wav.path);
+        ASSERT_TRUE(writeBytes(wav.path, bytes.left(bytes.size() / 2)));
+        const QString cutLine =
+            QStringLiteral("Recording ") + QFileInfo(wav.path).fileName() + QStringLiteral(" was cut short");
+        ASSERT_TRUE(program->runUntil([&] { return shown().contains(cutLine); }, kRunTimeoutMs))
+            << shown().toStdString();
+        ASSERT_TRUE(writeBytes(wav.path, bytes.mid(bytes.size() / 2), QIODevice::Append));
+        // The second time round its calls may count as repeats of the first.
+        fed.push_back({wav, End::Deleted, {}, true});
+
+        // The sounding is closed within the first nine seconds.
+        WrittenRecording raw = stage(Writer::GqrxRaw, SampleFormat::Float32);
+        const QByteArray rawBytes = bytesOf(raw.path);
+        const qsizetype split = qsizetype(kRate * 8 * 9);
+        raw.path = inFolder(raw.path);
+        ASSERT_TRUE(writeBytes(raw.path, rawBytes.left(split)));
+        ASSERT_TRUE(program->runUntil([&] { return pending(raw.path); }, kRunTimeoutMs));
+        ASSERT_TRUE(program->runUntil([&] { return !QFileInfo::exists(raw.path); }, kRunTimeoutMs))
+            << shown().toStdString();
+        ASSERT_TRUE(writeBytes(raw.path, rawBytes.mid(split), QIODevice::Append));
+        fed.push_back({raw, End::Deleted, {}, true});
+    }
+
+    // Deleted before it is taken, and deleted while it waits in the queue.
+    void feedDeletions() {
+        const Fed early = moveIn(stage(Writer::SdrSharp, SampleFormat::Int24));
+        ASSERT_TRUE(QFile::remove(early.recording.path));
+        fed.push_back({early.recording, End::Gone, {}});
+        // A long recording holds the pipeline while the next one waits.
+        fed.push_back(moveIn(stage(Writer::Elad, SampleFormat::Int32, 40)));
+        const Fed queued = moveIn(stage(Writer::Studio1, SampleFormat::Int16));
+        ASSERT_TRUE(program->runUntil([&] { return pending(queued.recording.path); }, kRunTimeoutMs));
+        ASSERT_TRUE(QFile::remove(queued.recording.path));
+        fed.push_back({queued.recording, End::Gone, {}});
+    }
+
+    // Processed and deleted, or kept and named with its reason.
+    void expectEveryRecordingAccountedFor() {
+        const std::vector<Message> logged = messagesIn(readAll(settings.prefsAutoLoggingFilePath));
+        std::vector<Message> all;
+        const QString text = shown();
+        for (const Fed &f : fed) {
+            const QString name = QFileInfo(f.recording.path).fileName();
+            SCOPED_TRACE(name.toStdString());
+            all.insert(all.end(), f.recording.expected.begin(), f.recording.expected.end());
+            switch (f.end) {
+            case End::Deleted:
+                EXPECT_FALSE(QFileInfo::exists(f.recording.path));
+                for (const Message &m : f.recording.expected)
+                    EXPECT_TRUE(
+                        std::any_of(logged.begin(), logged.end(),
+                                    [&](const Message &l) { return f.anyTime ? sameCall(l, m) : l == m; }))
+                        << m.text.toStdString() << " at " << m.time.toStdString();
+                break;
+            case End::Kept: {
+                EXPECT_TRUE(QFileInfo::exists(f.recording.path));
+                const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                    return line.contains(name) && line.contains(f.reason);
+                })) << f.reason.toStdString();
+                break;
+            }
+            case End::Gone: EXPECT_FALSE(QFileInfo::exists(f.recording.path)); break;
+            }
+        }
+        // Nothing invented: every logged message was sent (a call of a
+        // recording cut short is closed where the data ended).
+        for (const Message &m : logged)
+            EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Message &a) { return sameCall(a, m); }))
+                << m.frequency.toStdString() << ' ' << m.text.toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+        if (HasFailure() || qEnvironmentVariableIsSet("ALE_SOAK_ROUNDS"))
+            std::printf("The decode area of both runs:\n%s\n", qPrintable(text));
+    }
+
+    // The last scan found nothing new to take.
+    bool watcherIdle() {
+        Window1 &w = program->window();
+        return !w.directoryWatcher().currentNewFile() &&
+               w.CheckingForNewFilesLabel()->text().startsWith(
+                   QStringLiteral("Checking for new I/Q files in "));
+    }
+
+    bool allSettled() {
+        return program->idle() && watcherIdle() && std::none_of(fed.begin(), fed.end(), [&](const Fed &f) {
+                   return f.end == End::Deleted && QFileInfo::exists(f.recording.path);
+               });
+    }
+
+    QString incoming;
+    QString staging;
+    int next = 0;
+    std::vector<Fed> fed;
+    std::unique_ptr<ProgramDriver> program;
+    QString shownBefore;
+    QStringList boxes;
+};
+
+TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverStops) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto phase = [&](const char *name) {
+        std::printf("[ soak ] %s at %.1f s\n", name, double(clock.elapsed()) / 1000.0);
+    };
+    start();
+    feedStrays();
+    feedEveryFormat();
+    phase("every format fed");
+    feedWriters();
+    phase("writers fed");
+    feedReopeningWriters();
+    phase("reopening writers done");
+    feedDeletions();
+    phase("deletions done");
+
+    // Stopped in the middle of a recording: it is taken again by the next run.
+    ASSERT_TRUE(program->runUntil([&] { return watcherIdle(); }, kRunTimeoutMs));
+    const Fed interrupted = moveIn(stage(Writer::SdrConnectRiff, SampleFormat::Int32, 30));
+    fed.push_back(interrupted);
+    ASSERT_TRUE(program->runUntil(
+        [&] {
+            Window1 &w = program->window();
+            return w.feedTimerRunMode() == kTimerMultiple && w.pipeline()->theProcessingStats().file &&
+                   QFileInfo(*w.pipeline()->theProcessingStats().file).fileName() ==
+                       QFileInfo(interrupted.recording.path).fileName() &&
+                   w.pipeline()->state().bytesReadSoFar > 0;
+        },
+        kRunTimeoutMs))
+        << shown().toStdString();
+    phase("restart");
+    stop();
+    start();
+    EXPECT_TRUE(program->decodeText().contains(watchertext::takenAgainLine(interrupted.recording.path)))
+        << program->decodeText().toStdString();
+
+    const int formats = int(std::size(kFormats));
+    for (int round = 0; round < soakRounds(); ++round) {
+        for (int i = 0; i < 4; ++i) {
+            const auto &[writer, format] = kFormats[(round * 4 + i) % formats];
+            fed.push_back(moveIn(stage(writer, format)));
+        }
+        feedStrays();
+    }
+    phase("second run fed");
+    ASSERT_TRUE(program->runUntil([&] { return allSettled(); }, kRunTimeoutMs)) << shown().toStdString();
+    runFor(2 * kWatchPeriodMs); // any line still to come about the last files
+    const qint64 elapsedMs = clock.elapsed();
+    program->choose(QStringLiteral("FileStopLogging"));
+    stop();
+    expectEveryRecordingAccountedFor();
+    std::printf("[ soak ] %zu files fed in %.1f s\n", fed.size(), double(elapsedMs) / 1000.0);
+}
+
+} // namespace
+} // namespace ale::e2e
