@@ -57,10 +57,11 @@ void VersionCheck::CheckForLatestVersion(int64_t programNumber, const QString &d
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutMs_);
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     QNetworkReply *reply = network_->get(request);
+    // One deadline for the whole request, however slowly the server sends.
+    QTimer::singleShot(timeoutMs_, reply, [reply] { reply->abort(); });
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > kMaxReplyBytes)
             reply->abort();
@@ -99,7 +100,7 @@ void VersionCheck::Event_PageReceived(const QString &, int64_t status, const QSt
     if (!isGoodStatus(status))
         return;
     const QString reply = versionReply(body);
-    if (reply.isEmpty() || isLatestReply(reply))
+    if (!offersVersion(reply, settings_.lastUpdateCheckVersion))
         return;
     // The offer waits for its answer without holding up processing or
     // watching: the program's timers run on while it is open.

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <QSysInfo>
+#include <algorithm>
 
 namespace ale {
 namespace {
@@ -72,7 +73,23 @@ QString versionReply(QStringView body) {
     return body.left(end).toString();
 }
 
-bool isLatestReply(const QString &reply) { return reply == QLatin1String("LATEST"); }
+bool isLatestReply(const QString &reply) {
+    return reply.compare(QLatin1String("LATEST"), Qt::CaseInsensitive) == 0;
+}
+
+bool isVersionText(const QString &reply) {
+    const auto isAsciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (reply.isEmpty() || !isAsciiDigit(reply.front()))
+        return false;
+    return std::all_of(reply.begin(), reply.end(),
+                       [&](QChar c) { return isAsciiDigit(c) || c == QLatin1Char('.'); });
+}
+
+bool offersVersion(const QString &reply, int64_t skipped) {
+    if (isLatestReply(reply) || !isVersionText(reply))
+        return false;
+    return skipped == 0 || skipNumber(reply) != skipped;
+}
 
 int64_t skipNumber(const QString &reply) {
     QString digits = reply;

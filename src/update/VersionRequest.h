@@ -53,8 +53,17 @@ QString versionRequestPathAndQuery(const VersionRequestFields &fields);
 // blank, tab or line end; empty when the body is empty or begins with one.
 QString versionReply(QStringView body);
 
-// The server's answer that this program is up to date.
+// The server's answer that this program is up to date: "LATEST" in any
+// letter case.
 bool isLatestReply(const QString &reply);
+
+// Whether the reply names a version: digits and points, beginning with a
+// digit ("1.2.0"). A captive portal's page or any other text does not.
+bool isVersionText(const QString &reply);
+
+// Whether the named version is offered: it is a version, and not the one
+// the user skipped (skipped is the stored skip number; 0 skips nothing).
+bool offersVersion(const QString &reply, int64_t skipped);
 
 // The number stored when the user skips the named version: its text without
 // dots read as a number ("1.2.0" gives 120, "1.2b" gives 12), kept within

@@ -28,6 +28,7 @@ class LocalHttpServer {
 public:
     std::optional<QByteArray> response; // none: requests wait
     int tricklePeriodMs = 0;            // 0: the response goes out whole
+    qsizetype wholeBytes = 0;           // with a trickle: these first bytes go out at once
     QList<QByteArray> requestLines;
     qint64 bytesSent = 0;
 
@@ -70,7 +71,8 @@ private:
             socket->disconnectFromHost();
             return;
         }
-        trickle(socket, *response);
+        bytesSent += socket->write(response->left(wholeBytes));
+        trickle(socket, response->mid(wholeBytes));
     }
 
     void trickle(QPointer<QTcpSocket> socket, QByteArray rest) {

@@ -79,6 +79,12 @@ TEST_F(VersionCheckTest, AnswersTheServersReplyOnlyWhenItNamesAVersion) {
         {"newer, download", httpResponse(200, "1.3.0 notes"), DialogChoice::Action, "1.3.0", true,
          kEarlierSkip},
         {"newer, not now", httpResponse(200, "1.3.0"), DialogChoice::Cancel, "1.3.0", false, kEarlierSkip},
+        {"captive portal", httpResponse(200, "<!DOCTYPE html>\n<html>Sign in</html>"),
+         DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"garbage", httpResponse(200, "\x01\x02zz"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"lower-case latest", httpResponse(200, "latest"), DialogChoice::Alternate, nullptr, false,
+         kEarlierSkip},
+        {"skipped before", httpResponse(200, "9.0.0"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
         {"not found", httpResponse(404, "1.3.0"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
         {"server error", httpResponse(500, "oops"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
         {"redirect", httpResponse(302, "1.3.0", "Location: http://127.0.0.1:1/elsewhere\r\n"),
@@ -111,6 +117,24 @@ TEST_F(VersionCheckTest, AnswersTheServersReplyOnlyWhenItNamesAVersion) {
         EXPECT_EQ(dialogs.openedUrls, c.pageOpened ? QStringList{kPage} : QStringList{});
         EXPECT_EQ(settings.lastUpdateCheckVersion, c.storedSkip);
     }
+}
+
+// A server that keeps sending a byte of its body now and then (never idle
+// for as long as the deadline) is given up at the overall deadline, before
+// its reply is complete.
+TEST_F(VersionCheckTest, ASlowServerIsGivenUpAtTheDeadline) {
+    const QByteArray body = "1.2.0\n" + QByteArray(100, 'x');
+    server.response = httpResponse(200, body);
+    server.wholeBytes = server.response->size() - body.size(); // the header arrives at once
+    server.tricklePeriodMs = 50;                               // the whole body would take five seconds
+    dialogs.choices = {DialogChoice::Alternate};
+    auto check = makeCheck(server.host());
+    check->setTimeout(500);
+    ASSERT_TRUE(run(*check));
+    EXPECT_LT(server.bytesSent, server.response->size());
+    EXPECT_GT(server.bytesSent, 0);
+    EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
+    EXPECT_EQ(settings.lastUpdateCheckVersion, kEarlierSkip);
 }
 
 TEST_F(VersionCheckTest, AnUnreachableServerOrNoServerShowsNothing) {

@@ -68,8 +68,40 @@ TEST(VersionReply, IsTheBodysFirstWord) {
     for (const auto &[body, expected] : cases)
         EXPECT_EQ(versionReply(QString::fromLatin1(body)), QString::fromLatin1(expected)) << body;
     EXPECT_TRUE(isLatestReply(QStringLiteral("LATEST")));
-    EXPECT_FALSE(isLatestReply(QStringLiteral("latest")));
+    EXPECT_TRUE(isLatestReply(QStringLiteral("latest")));
+    EXPECT_TRUE(isLatestReply(QStringLiteral("Latest")));
     EXPECT_FALSE(isLatestReply(QStringLiteral("1.2.0")));
+}
+
+// Only a version is offered, and never the one the user skipped.
+TEST(VersionReply, OffersOnlyAVersionThatWasNotSkipped) {
+    const struct {
+        const char *reply;
+        int64_t skipped;
+        bool offered;
+    } cases[] = {
+        {"1.2.0", 0, true},
+        {"1.2.0", 110, true},
+        {"1.2.0", 120, false},   // skipped
+        {"2.0", 20, false},      // skipped, though the request still sends the program's digits
+        {"1.10.0", 1100, false}, // likewise
+        {"0", 0, true},          // nothing skipped: 0 is never a skip
+        {"10", 10, false},
+        {"LATEST", 0, false},
+        {"latest", 0, false},
+        {"<!DOCTYPE", 0, false}, // a captive portal's page
+        {"<html><body>1.2", 0, false},
+        {".1.2", 0, false}, // does not begin with a digit
+        {"1.2b", 0, false},
+        {"1,2", 0, false},
+        {"", 0, false},
+        {"\u0661.2", 0, false}, // a digit of another script
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(offersVersion(QString::fromUtf8(c.reply), c.skipped), c.offered)
+            << c.reply << " " << c.skipped;
+    EXPECT_TRUE(isVersionText(QStringLiteral("1.2.0")));
+    EXPECT_FALSE(isVersionText(QStringLiteral("LATEST")));
 }
 
 TEST(VersionReply, SkipsTheNamedVersionAsItsDigits) {
