@@ -1,4 +1,4 @@
-// Start-up: the command line's --help and --version, the application, the Qt
+// Start-up: the command line's answers, the application, the Qt
 // dialogs and the exception barrier, then the program's wiring
 // (program/Program.h) and the opening event from the event loop. Closing the
 // main window, the Quit command, SIGINT and SIGTERM all end in the same quit
@@ -13,8 +13,9 @@
 #include "program/ProgramServices.h"
 
 int main(int argc, char **argv) {
-    // --help and --version need no display; the rest of the command line is
-    // judged once the QApplication has taken Qt's own options out of it.
+    // The command line is judged before anything needs a display, without
+    // Qt's own options; once the QApplication has taken out the options it
+    // really reads, what remains is judged again.
     if (const auto answer = ale::answerWithoutDisplay(ale::argumentList(argc, argv)))
         return ale::deliver(*answer);
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);

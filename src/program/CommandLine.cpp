@@ -17,6 +17,31 @@ QString helpText(const QCommandLineParser &parser, const QString &program) {
                         QStringLiteral("Usage: ") + program + QStringLiteral(" [options]"));
 }
 
+// Qt's own command-line options (QGuiApplication, QApplication and the X11
+// platform), which the QApplication takes out of the command line.
+const QStringList kQtOptionsWithValue = {QStringLiteral("platform"),
+                                         QStringLiteral("platformpluginpath"),
+                                         QStringLiteral("platformtheme"),
+                                         QStringLiteral("plugin"),
+                                         QStringLiteral("qwindowgeometry"),
+                                         QStringLiteral("qwindowicon"),
+                                         QStringLiteral("qwindowtitle"),
+                                         QStringLiteral("session"),
+                                         QStringLiteral("display"),
+                                         QStringLiteral("geometry"),
+                                         QStringLiteral("title"),
+                                         QStringLiteral("icon"),
+                                         QStringLiteral("name"),
+                                         QStringLiteral("visual"),
+                                         QStringLiteral("style"),
+                                         QStringLiteral("stylesheet"),
+                                         QStringLiteral("qmljsdebugger"),
+                                         QStringLiteral("dialogs"),
+                                         QStringLiteral("fontengine")};
+const QStringList kQtFlags = {QStringLiteral("reverse"),     QStringLiteral("widgetcount"),
+                              QStringLiteral("testability"), QStringLiteral("nograb"),
+                              QStringLiteral("dograb"),      QStringLiteral("sync")};
+
 void write(const QString &text, FILE *stream) {
     if (text.isEmpty())
         return;
@@ -48,11 +73,34 @@ std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args) {
     return std::nullopt;
 }
 
+QStringList withoutQtOptions(const QStringList &args) {
+    QStringList kept;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (i == 0 || !arg.startsWith(QLatin1Char('-'))) {
+            kept.append(arg);
+            continue;
+        }
+        // Qt reads "--name" as "-name", and some options as "-name=value".
+        QString name = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.mid(1);
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        const bool valueAttached = equals >= 0;
+        if (valueAttached)
+            name.truncate(equals);
+        if (kQtFlags.contains(name) && !valueAttached)
+            continue;
+        if (kQtOptionsWithValue.contains(name)) {
+            if (!valueAttached)
+                ++i; // the value follows
+            continue;
+        }
+        kept.append(arg);
+    }
+    return kept;
+}
+
 std::optional<CommandLineAnswer> answerWithoutDisplay(const QStringList &args) {
-    std::optional<CommandLineAnswer> answer = answerCommandLine(args);
-    if (answer && answer->exitStatus != 0)
-        return std::nullopt;
-    return answer;
+    return answerCommandLine(withoutQtOptions(args));
 }
 
 QStringList argumentList(int argc, char **argv) {

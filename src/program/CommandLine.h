@@ -19,9 +19,12 @@ struct CommandLineAnswer {
 // The answer to args (args[0] is the program), or nothing when the program starts.
 std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args);
 
-// The answer that can be given before the QApplication exists, which takes
-// Qt's own options (-platform, -style, ...) out of the command line: only
-// --help and --version alone; any other answer waits for the Qt options to be gone.
+// The command line without Qt's own options (-platform xcb, -style=fusion,
+// --reverse, ...), which the QApplication takes out of it.
+QStringList withoutQtOptions(const QStringList &args);
+
+// The answer given before the QApplication exists, so that nothing needs a
+// display to answer: the command line is judged without Qt's own options.
 std::optional<CommandLineAnswer> answerWithoutDisplay(const QStringList &args);
 
 // argv as a list.

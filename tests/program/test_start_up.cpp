@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace ale {
@@ -61,14 +62,44 @@ TEST(CommandLine, AnswersHelpVersionAndUnknownOptionsAndLeavesTheRestToTheStart)
     EXPECT_TRUE(helpText.endsWith(QLatin1Char('\n')));
 }
 
-TEST(CommandLine, BeforeQtTookItsOptionsOnlyHelpAndVersionAreAnswered) {
-    EXPECT_EQ(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("--version")})->out,
+TEST(CommandLine, IsJudgedWithoutQtsOwnOptionsBeforeTheQApplicationExists) {
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{"a", "-platform", "offscreen", "--version"}, {"a", "--version"}},
+        {{"a", "--platform", "xcb", "x.wav"}, {"a", "x.wav"}},
+        {{"a", "-style=fusion", "-reverse", "--bogus"}, {"a", "--bogus"}},
+        {{"a", "-stylesheet", "s.qss", "-widgetcount", "-display", ":1"}, {"a"}},
+        {{"a", "-reverse=1"}, {"a", "-reverse=1"}}, // a flag takes no value
+        {{"a", "-platform"}, {"a"}},
+        {{"-platform", "-bogus"}, {"-platform", "-bogus"}}, // the program's own name is never an option
+    };
+    for (const auto &[args, expected] : cases)
+        EXPECT_EQ(withoutQtOptions(args), expected) << args.join(QLatin1Char(' ')).toStdString();
+
+    EXPECT_EQ(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("-platform"),
+                                    QStringLiteral("offscreen"), QStringLiteral("--version")})
+                  ->out,
               App::kLongVersion + QLatin1Char('\n'));
-    // Qt's own options are still there, so nothing is refused yet.
+    const auto refused = answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("--bogus")});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->exitStatus, 2);
     EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("-platform"),
-                                       QStringLiteral("offscreen"), QStringLiteral("--version")}));
-    EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("--bogus")}));
-    EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower")}));
+                                       QStringLiteral("offscreen"), QStringLiteral("x.wav")}));
+}
+
+// Without any display the program still answers its command line: an
+// unknown option is refused with its message and exit status 2.
+TEST(CommandLine, AnUnknownOptionIsRefusedWithoutADisplay) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ALE_HARROWER_EXE), {QStringLiteral("--bogus")});
+    ASSERT_TRUE(program.waitForFinished(60'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+              QStringLiteral("ale-harrower: Unknown option 'bogus'.\nTry 'ale-harrower --help'.\n"));
 }
 
 TEST(ProgramIdentity, NamesTheProgramItsVersionDesktopEntryAndIcon) {
