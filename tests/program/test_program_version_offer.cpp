@@ -5,56 +5,20 @@
 
 #include "ProgramEndToEnd.h"
 
-#include "core/QtDialogs.h"
+#include "VersionOfferOnScreen.h"
 #include "core/Reentrancy.h"
 #include "pipeline/PipelineTexts.h"
 #include "tests/support/LocalHttpServer.h"
-#include "update/VersionCheck.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
 
 namespace ale {
 namespace e2e {
 namespace {
 
 // Questions on screen as the program shows them; files and folders scripted.
-class QuestionsOnScreen : public FakeDialogs {
+class QuestionsOnScreen : public OfferOnScreen {
 public:
     DialogChoice modalDialog(const DialogSpec &dialog) override { return screen_.modalDialog(dialog); }
-    void modalDialogWithoutWaiting(const DialogSpec &dialog, QObject *owner,
-                                   std::function<void(DialogChoice)> answered) override {
-        screen_.modalDialogWithoutWaiting(dialog, owner, std::move(answered));
-    }
-
-private:
-    QtDialogs screen_;
 };
-
-// The version server of this test, for the test's lifetime.
-class ScopedVersionServer {
-public:
-    explicit ScopedVersionServer(const QString &host) { setVersionServerHost(host); }
-    ~ScopedVersionServer() { setVersionServerHost(QString()); }
-    ScopedVersionServer(const ScopedVersionServer &) = delete;
-    ScopedVersionServer &operator=(const ScopedVersionServer &) = delete;
-};
-
-QMessageBox *openOffer() {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && box->text().startsWith(QStringLiteral("A new version")))
-            return box;
-    }
-    return nullptr;
-}
-
-void press(QMessageBox *box, const QString &caption) {
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == caption)
-            button->click();
-}
 
 TEST_F(ProgramEndToEnd, TheVersionOfferLeavesProcessingAndWatchingRunning) {
     settings.noUpdateCheck = false;

@@ -4,7 +4,8 @@
 // content, cut-short files, a writer that pauses with its file open, writers
 // that close their file and open it again to append, files written under a
 // temporary name and renamed, files deleted before or after they are taken,
-// and a restart of the program in the middle of a recording. At the end
+// and a restart of the program in the middle of a recording, after which a
+// new-version offer opens by itself and stays open. At the end
 // every recording has been processed (its messages in the automatic log)
 // and deleted, or is kept with a line in the decode area that names it and
 // the reason; no message box was ever shown, so the folder never stopped.
@@ -13,6 +14,10 @@
 // for a longer run by hand.
 
 #include "ProgramEndToEnd.h"
+#include "VersionOfferOnScreen.h"
+
+#include "core/Reentrancy.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include "queue/DirectoryWatcher.h"
 
@@ -137,6 +142,9 @@ protected:
     void stop() {
         shownBefore += program->decodeText();
         boxes += program->dialogs().messages;
+        if (offerDialogs)
+            boxes += offerDialogs->messages;
+        offerDialogs.reset();
         program.reset();
     }
 
@@ -309,6 +317,7 @@ protected:
     int next = 0;
     std::vector<Fed> fed;
     std::unique_ptr<ProgramDriver> program;
+    std::unique_ptr<ScopedDialogs<OfferOnScreen>> offerDialogs; // installed over the program's own
     QString shownBefore;
     QStringList boxes;
 };
@@ -346,9 +355,23 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
         << shown().toStdString();
     phase("restart");
     stop();
+
+    // The next run asks a version server that names a newer version while
+    // the interrupted recording is processed again; the offer stays open.
+    test::LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const ScopedVersionServer versionServer(server.host());
+    settings.noUpdateCheck = false;
+    settings.lastUpdateCheckVersion = 0;
     start();
+    offerDialogs = std::make_unique<ScopedDialogs<OfferOnScreen>>();
     EXPECT_TRUE(program->decodeText().contains(watchertext::takenAgainLine(interrupted.recording.path)))
         << program->decodeText().toStdString();
+    ASSERT_TRUE(program->runUntil([&] { return !server.requestLines.isEmpty(); }, kRunTimeoutMs));
+    server.response = test::httpResponse(200, "9.9.9");
+    server.answerWaiting();
+    ASSERT_TRUE(program->runUntil([&] { return openOffer() != nullptr; }, kRunTimeoutMs));
+    EXPECT_FALSE(reentrancy::busy()) << "the offer holds the program's timers";
 
     const int formats = int(std::size(kFormats));
     for (int round = 0; round < soakRounds(); ++round) {
@@ -360,6 +383,7 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     }
     phase("second run fed");
     ASSERT_TRUE(program->runUntil([&] { return allSettled(); }, kRunTimeoutMs)) << shown().toStdString();
+    EXPECT_NE(openOffer(), nullptr) << "the folder was processed with the offer open";
     runFor(2 * kWatchPeriodMs); // any line still to come about the last files
     const qint64 elapsedMs = clock.elapsed();
     program->choose(QStringLiteral("FileStopLogging"));
