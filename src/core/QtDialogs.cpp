@@ -92,6 +92,9 @@ void QtDialogs::modalDialogWithoutWaiting(const DialogSpec &dialog, QObject *own
     });
     if (owner)
         QObject::connect(owner, &QObject::destroyed, box, [box] { delete box; });
+    // Gone before the program's objects are taken down at quit, while the
+    // application that draws it is whole.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, [box] { delete box; });
     box->show();
 }
 
