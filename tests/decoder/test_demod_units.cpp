@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -97,6 +98,50 @@ TEST(DemodEnergy, VectorPackingMatchesScalar) {
         EXPECT_EQ(packed[m],
                   packEnergy(values[2 * m] * values[2 * m] + values[2 * m + 1] * values[2 * m + 1]))
             << m;
+}
+
+// Scales by block (most bins take their block's, a few their own) give the
+// same packed energies as every bin's scale, wherever a run of bins starts
+// and ends within the blocks.
+TEST(DemodEnergy, PackingByBlockScalesMatchesEveryBinsScale) {
+    constexpr size_t kBins = 100;
+    constexpr size_t kBlocks = (kBins + BinScales::kBlockBins - 1) / BinScales::kBlockBins;
+    std::mt19937 rng(9);
+    std::normal_distribution<float> normal(0.0f, 1000.0f);
+    std::uniform_real_distribution<float> level(1e-6f, 10.0f);
+    std::vector<float> blockScale(kBlocks);
+    std::vector<uint16_t> own(kBlocks, 0);
+    std::vector<float> binScale(kBins);
+    for (size_t b = 0; b < kBlocks; ++b)
+        blockScale[b] = level(rng);
+    own[1] = 0x8001; // the first and last bin of a block
+    own[3] = 0x0F0F;
+    own[6] = 0x0003; // in the part block at the end
+    for (size_t j = 0; j < kBins; ++j) {
+        const size_t b = j / BinScales::kBlockBins;
+        binScale[j] = (own[b] >> (j % BinScales::kBlockBins)) & 1u ? level(rng) : blockScale[b];
+    }
+    std::vector<float> values(2 * kBins);
+    for (auto &v : values)
+        v = normal(rng);
+    values[40] = std::numeric_limits<float>::infinity();
+    const BinScales scales{blockScale.data(), own.data(), binScale.data()};
+    for (const auto &[first, count] : {std::pair<size_t, size_t>{0, kBins},
+                                       {0, 16},
+                                       {5, 95},
+                                       {16, 84},
+                                       {21, 3},
+                                       {30, 41},
+                                       {47, 53},
+                                       {64, 36},
+                                       {99, 1},
+                                       {10, 0}}) {
+        std::vector<uint16_t> byBlock(count + 1, 0xFFFF);
+        std::vector<uint16_t> byBin(count + 1, 0xFFFF);
+        packScaledEnergies(values.data() + 2 * first, count, byBlock.data(), scales, first);
+        packEnergies(values.data() + 2 * first, count, byBin.data(), binScale.data() + first);
+        EXPECT_EQ(byBlock, byBin) << first << " " << count;
+    }
 }
 
 TEST(DemodEnergy, HardDecisionsPickTheStrongestTone) {
@@ -312,6 +357,21 @@ protected:
             floor.advance();
         }
     }
+    // The compact scales agree with every bin's bit for bit; returns the bins with a scale of their own.
+    std::vector<int> binsOfTheirOwnScale() const {
+        const BinScales scales = floor.scales();
+        std::vector<int> own;
+        for (int j = 0; j < kWidth; ++j) {
+            const size_t b = size_t(j) / BinScales::kBlockBins;
+            const bool bit = (scales.own[b] >> (size_t(j) % BinScales::kBlockBins)) & 1u;
+            EXPECT_EQ(scales.bin[j], floor.scale()[j]);
+            EXPECT_EQ(std::bit_cast<uint32_t>(scales.block[b]) != std::bit_cast<uint32_t>(scales.bin[j]), bit)
+                << j;
+            if (bit)
+                own.push_back(j);
+        }
+        return own;
+    }
     EnergyRing ring;
     BinFloor floor;
     int64_t tick = 0;
@@ -324,11 +384,13 @@ TEST_F(BinFloorTest, ACarrierBecomesTheFloorOfItsBin) {
     run(8, [&](int64_t, int j) { return 0.01f * noise(rng) + (j == 40 ? 30.0f : 0.0f); });
     EXPECT_NEAR(30.0f * floor.scale()[40], 0.86f, 0.15f);
     EXPECT_NEAR(0.01f * floor.scale()[41], 1.0f, 0.15f);
+    EXPECT_EQ(binsOfTheirOwnScale(), std::vector<int>{40});
     // A carrier that comes later is followed within a second of steps, and
     // one that goes is forgotten at once.
     run(20, [&](int64_t, int j) { return 0.01f * noise(rng) + (j == 90 ? 30.0f : 0.0f); });
     EXPECT_NEAR(30.0f * floor.scale()[90], 0.86f, 0.3f);
     EXPECT_NEAR(0.01f * floor.scale()[40], 1.0f, 0.15f);
+    EXPECT_EQ(binsOfTheirOwnScale(), std::vector<int>{90});
 }
 
 TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheBlockLevel) {

@@ -158,7 +158,7 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale,
+void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales,
                          const uint8_t *leaky, size_t leakyBlockBins) const {
     if (!plan_)
         return;
@@ -179,7 +179,10 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
         // Runs of consecutive transform outputs (the stored bins wrap at most once).
         const size_t first = size_t(binIndex_[j]);
         const size_t run = std::min(width - j, size_t(n) - first);
-        packEnergies(&out[first][0], run, row + j, scale ? scale + j : nullptr);
+        if (scales)
+            packScaledEnergies(&out[first][0], run, row + j, *scales, j);
+        else
+            packEnergies(&out[first][0], run, row + j);
         j += run;
     }
     if (leaky && highSidelobes_) {
@@ -187,7 +190,8 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
         for (size_t b = 0; b * leakyBlockBins < width; ++b)
             if (leaky[b])
                 lowerLeakage(spectrum, b * leakyBlockBins,
-                             std::min(leakyBlockBins, width - b * leakyBlockBins), row, scale);
+                             std::min(leakyBlockBins, width - b * leakyBlockBins), row,
+                             scales ? scales->bin : nullptr);
     }
     hardDecisions(row, width, geometry_.toneStep, hard);
 }
@@ -322,29 +326,58 @@ namespace {
 // handled; the caller finishes the rest. Results equal the scalar ones bit
 // for bit: the same float products and integer steps.
 
+// |x|² of eight interleaved complex values, in order.
+__attribute__((target("avx2"))) inline __m256 energiesAvx2(const float *interleaved) {
+    const __m256 a = _mm256_loadu_ps(interleaved);     // values 0..3
+    const __m256 b = _mm256_loadu_ps(interleaved + 8); // values 4..7
+    // re² + im², lanes in the order 0 1 4 5 2 3 6 7, then put back in order.
+    const __m256 mixed = _mm256_hadd_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b));
+    return _mm256_permutevar8x32_ps(mixed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+// Eight energies packed (packEnergy).
+__attribute__((target("avx2"))) inline void storePackedAvx2(__m256 e, uint16_t *packed) {
+    const __m256i valid = _mm256_castps_si256(_mm256_cmp_ps(e, _mm256_setzero_ps(), _CMP_GT_OQ));
+    const __m256i bits = _mm256_and_si256(_mm256_castps_si256(e), valid);
+    const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(bits, 16), _mm256_set1_epi32(1));
+    const __m256i r = _mm256_min_epi32(
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(bits, _mm256_set1_epi32(0x7FFF)), odd), 16),
+        _mm256_set1_epi32(0x7F7F));
+    const __m128i packed16 = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(packed), packed16);
+}
+
 template <bool kScaled>
 __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved, size_t count,
                                                         uint16_t *packed, const float *scale) {
-    const __m256i round = _mm256_set1_epi32(0x7FFF);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i largest = _mm256_set1_epi32(0x7F7F);
-    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     size_t m = 0;
     for (; m + 8 <= count; m += 8) {
-        const __m256 a = _mm256_loadu_ps(interleaved + 2 * m);     // values 0..3
-        const __m256 b = _mm256_loadu_ps(interleaved + 2 * m + 8); // values 4..7
-        // re² + im², lanes in the order 0 1 4 5 2 3 6 7, then put back in order.
-        const __m256 mixed = _mm256_hadd_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b));
-        __m256 e = _mm256_permutevar8x32_ps(mixed, order);
+        __m256 e = energiesAvx2(interleaved + 2 * m);
         if constexpr (kScaled)
             e = _mm256_mul_ps(e, _mm256_loadu_ps(scale + m));
-        const __m256i valid = _mm256_castps_si256(_mm256_cmp_ps(e, _mm256_setzero_ps(), _CMP_GT_OQ));
-        const __m256i bits = _mm256_and_si256(_mm256_castps_si256(e), valid);
-        const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(bits, 16), one);
-        const __m256i r = _mm256_min_epi32(
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(bits, round), odd), 16), largest);
-        const __m128i packed16 = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(packed + m), packed16);
+        storePackedAvx2(e, packed + m);
+    }
+    return m;
+}
+
+// Whole blocks of bins from `first` on (a multiple of the block size): a
+// block whose bins all take its scale reads that one value, not the bins'.
+__attribute__((target("avx2"))) size_t packBlocksAvx2(const float *interleaved, size_t count,
+                                                      uint16_t *packed, const BinScales &scales,
+                                                      size_t first) {
+    constexpr size_t kBlock = BinScales::kBlockBins;
+    static_assert(kBlock == 16);
+    size_t m = 0;
+    for (; m + kBlock <= count; m += kBlock) {
+        const size_t block = (first + m) / kBlock;
+        __m256 low = _mm256_set1_ps(scales.block[block]);
+        __m256 high = low;
+        if (scales.own[block] != 0) {
+            low = _mm256_loadu_ps(scales.bin + first + m);
+            high = _mm256_loadu_ps(scales.bin + first + m + 8);
+        }
+        storePackedAvx2(_mm256_mul_ps(energiesAvx2(interleaved + 2 * m), low), packed + m);
+        storePackedAvx2(_mm256_mul_ps(energiesAvx2(interleaved + 2 * m + 16), high), packed + m + 8);
     }
     return m;
 }
@@ -407,6 +440,20 @@ void packEnergies(const float *interleaved, size_t count, uint16_t *packed, cons
         const float im = interleaved[2 * m + 1];
         packed[m] = packEnergy(scale ? (re * re + im * im) * scale[m] : re * re + im * im);
     }
+}
+
+void packScaledEnergies(const float *interleaved, size_t count, uint16_t *packed, const BinScales &scales,
+                        size_t first) {
+    size_t m = 0;
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (hasAvx2()) {
+        // Up to the first block boundary bin by bin, then whole blocks.
+        m = std::min(count, (BinScales::kBlockBins - first % BinScales::kBlockBins) % BinScales::kBlockBins);
+        packEnergies(interleaved, m, packed, scales.bin + first);
+        m += packBlocksAvx2(interleaved + 2 * m, count - m, packed + m, scales, first + m);
+    }
+#endif
+    packEnergies(interleaved + 2 * m, count - m, packed + m, scales.bin + first + m);
 }
 
 void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {

@@ -1,6 +1,7 @@
 #include "demod/BinFloor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -179,6 +180,15 @@ void setBlockLevels(const float *floor, float block, size_t n, float *level, flo
     levelsScalar(floor, block, k, n, level, scale);
 }
 
+// A block's scale, and which of its n bins' scales differ from it in any bit.
+void setBlockScale(float block, const float *scale, size_t n, float &blockScale, uint16_t &own) {
+    blockScale = block > 0.0f ? 1.0f / block : 1.0f;
+    const uint32_t shared = std::bit_cast<uint32_t>(blockScale);
+    own = 0;
+    for (size_t k = 0; k < n; ++k)
+        own = uint16_t(own | (std::bit_cast<uint32_t>(scale[k]) != shared ? 1u << k : 0u));
+}
+
 bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t n, float *out,
                 float *peak) {
     size_t k = 0;
@@ -236,12 +246,15 @@ float firstFloor(const StepRows &rows, size_t bin, float unscale, std::vector<fl
 } // namespace
 
 void BinFloor::reset(int width) {
+    const size_t blocks = (size_t(std::max(width, 0)) + kBlockBins - 1) / kBlockBins;
     for (Slot &s : slots_) {
         s.floor.assign(size_t(std::max(width, 0)), 0.0f);
         s.level.assign(size_t(std::max(width, 0)), 0.0f);
         s.scale.assign(size_t(std::max(width, 0)), 1.0f);
+        s.blockScale.assign(blocks, 1.0f);
+        s.own.assign(blocks, 0);
     }
-    blockLevel_.assign((size_t(std::max(width, 0)) + kBlockBins - 1) / kBlockBins, 0.0f);
+    blockLevel_.assign(blocks, 0.0f);
     blockPeak_.assign(blockLevel_.size(), 0.0f);
     binPeak_.assign(size_t(std::max(width, 0)), 0.0f);
     leaky_.assign(blockLevel_.size(), 0);
@@ -252,7 +265,7 @@ void BinFloor::reset(int width) {
 
 std::size_t BinFloor::bytes() const {
     return 3 * 3 * slots_[0].floor.size() * sizeof(float) + binPeak_.size() * sizeof(float) +
-           blockLevel_.size() * (2 * sizeof(float) + 1);
+           blockLevel_.size() * (2 * sizeof(float) + 1 + 3 * (sizeof(float) + sizeof(uint16_t)));
 }
 
 void BinFloor::advance() {
@@ -298,6 +311,12 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
             std::copy((now.*member).begin() + std::ptrdiff_t(begin),
                       (now.*member).begin() + std::ptrdiff_t(end),
                       (next.*member).begin() + std::ptrdiff_t(begin));
+        // Tasks start at whole blocks (kFloorBinsPerTask is a multiple of kBlockBins).
+        const auto firstBlock = std::ptrdiff_t(begin / kBlockBins);
+        const auto endBlock = std::ptrdiff_t((end + kBlockBins - 1) / kBlockBins);
+        std::copy(now.blockScale.begin() + firstBlock, now.blockScale.begin() + endBlock,
+                  next.blockScale.begin() + firstBlock);
+        std::copy(now.own.begin() + firstBlock, now.own.begin() + endBlock, next.own.begin() + firstBlock);
         return;
     }
     float *peak = binPeak_.data() + begin;
@@ -338,6 +357,8 @@ void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
             block = floors[n / 4];
         }
         setBlockLevels(slot.floor.data() + j0, block, n, slot.level.data() + j0, slot.scale.data() + j0);
+        setBlockScale(block, slot.scale.data() + j0, n, slot.blockScale[j0 / kBlockBins],
+                      slot.own[j0 / kBlockBins]);
     }
 }
 

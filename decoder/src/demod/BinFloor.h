@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "demod/BandAnalyser.h"
 #include "demod/EnergyRing.h"
 
 namespace aledec::demod {
@@ -34,6 +35,11 @@ public:
     void reset(int width);
     // 1 / floor of every stored bin, for the frames transformed now.
     const float *scale() const { return slots_[current_].scale.data(); }
+    // The same, compact (BinScales).
+    BinScales scales() const {
+        const Slot &s = slots_[current_];
+        return {s.blockScale.data(), s.own.data(), s.scale.data()};
+    }
     // Bins [begin, end) of the next floor from the rows of frames
     // [first, first + count), which were divided by the previous scale.
     void update(const EnergyRing &ring, int64_t first, int64_t count, std::size_t begin, std::size_t end);
@@ -46,14 +52,17 @@ public:
     const uint8_t *leaky() const { return leaky_.data(); }
     bool anyLeaky() const { return anyLeaky_; }
     static constexpr std::size_t kBlockBins = 16;
+    static_assert(kBlockBins == BinScales::kBlockBins);
     std::size_t bytes() const;
 
 private:
     static constexpr int64_t kBlockEvery = 4; // steps between new block levels
     struct Slot {
-        std::vector<float> floor; // 0: not yet known
-        std::vector<float> level; // what the rows are divided by; 0: nothing yet
-        std::vector<float> scale; // 1 / level, or 1
+        std::vector<float> floor;      // 0: not yet known
+        std::vector<float> level;      // what the rows are divided by; 0: nothing yet
+        std::vector<float> scale;      // 1 / level, or 1
+        std::vector<float> blockScale; // per block: 1 / its level, or 1
+        std::vector<uint16_t> own;     // per block: bins whose scale is not the block's (BinScales)
     };
     void setLevels(Slot &slot, std::size_t begin, std::size_t end);
     Slot slots_[3];
