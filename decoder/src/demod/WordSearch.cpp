@@ -397,18 +397,12 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
     const uint32_t *columns = bank.column.data();
     const uint8_t *locked = bank.locked.data();
     const int64_t *nextEvent = bank.nextEvent.data();
-    const __m128i position = _mm_set1_epi32(0x7FFFFFFF);
-    const __m128i four = _mm_set1_epi32(4);
-    const __m128i seven = _mm_set1_epi32(7);
     for (; i + 4 <= end; i += 4) {
-        // The four detectors' hard decisions, gathered as 32-bit reads from
-        // their positions (the row holds the three bytes beyond the last
-        // position: a detector's position lies 7 tone steps below its row's end).
-        const __m128i column = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns + i));
-        const __m128i read =
-            _mm_i32gather_epi32(reinterpret_cast<const int *>(hard), _mm_and_si128(column, position), 1);
-        const __m128i flip = _mm_and_si128(_mm_srli_epi32(column, 29), four);
-        const __m256i t = _mm256_cvtepu32_epi64(_mm_and_si128(_mm_xor_si128(read, flip), seven));
+        auto tribit = [&](size_t k) {
+            const uint32_t column = columns[i + k];
+            return int64_t(hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u)) & 7;
+        };
+        const __m256i t = _mm256_setr_epi64x(tribit(0), tribit(1), tribit(2), tribit(3));
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c1 + i));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c2 + i));
