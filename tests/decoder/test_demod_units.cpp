@@ -393,6 +393,32 @@ TEST_F(BinFloorTest, ACarrierBecomesTheFloorOfItsBin) {
     EXPECT_EQ(binsOfTheirOwnScale(), std::vector<int>{90});
 }
 
+// A bin's first floor is the median of its first step's energies over ln 2;
+// a block's level the lower quartile of its bins' floors, which a bin far
+// above it does not take.
+TEST_F(BinFloorTest, FirstFloorsAreMediansAndBlockLevelsLowerQuartiles) {
+    std::vector<float> energies(size_t(kFrames) * kWidth);
+    for (size_t i = 0; i < energies.size(); ++i)
+        energies[i] = noise(rng) * (i % kWidth % 16 == 5 ? 10.0f : 1.0f);
+    run(2, [&](int64_t t, int j) { return energies[size_t(t % kFrames) * kWidth + size_t(j)]; });
+    std::vector<float> first(kWidth);
+    for (size_t j = 0; j < kWidth; ++j) {
+        std::vector<float> step;
+        for (size_t t = 0; t < kFrames; ++t)
+            step.push_back(unpackEnergy(packEnergy(energies[t * kWidth + j])));
+        std::sort(step.begin(), step.end());
+        first[j] = step[kFrames / 2] / std::numbers::ln2_v<float>;
+    }
+    for (size_t b = 0; b < kWidth / 16; ++b) {
+        std::vector<float> block(first.begin() + std::ptrdiff_t(16 * b),
+                                 first.begin() + std::ptrdiff_t(16 * b + 16));
+        std::sort(block.begin(), block.end());
+        for (size_t j = 16 * b; j < 16 * b + 16; ++j)
+            EXPECT_EQ(floor.scale()[j], 1.0f / (j % 16 == 5 ? first[j] : block[4])) << j;
+    }
+    EXPECT_EQ(binsOfTheirOwnScale().size(), size_t(kWidth / 16));
+}
+
 TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheBlockLevel) {
     // Bins 64..71 carry a strong tone in one symbol (four frames) of eight in turn.
     run(20, [&](int64_t t, int j) {

@@ -141,52 +141,84 @@ __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size
     return k;
 }
 
-// Levels and scales of bins [k, n) of one block (see setLevels), eight at a time.
-__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, float block, size_t n, float *level,
-                                                  float *scale) {
+// Levels and scales of bins [k, n) of one block (see setLevels), eight at a
+// time; returns how many bins it handled and sets the bits of `own` of those
+// whose scale differs from `shared` (the block's) in any bit.
+__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, float block, float shared, size_t n,
+                                                  float *level, float *scale, uint16_t &own) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 blockLevel = _mm256_set1_ps(block);
-    const __m256 own = _mm256_set1_ps(kOwnFloor * block);
+    const __m256 ownAbove = _mm256_set1_ps(kOwnFloor * block);
+    const __m256i sharedBits = _mm256_castps_si256(_mm256_set1_ps(shared));
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256 f = _mm256_loadu_ps(floor + k);
-        const __m256 l = _mm256_blendv_ps(blockLevel, f, _mm256_cmp_ps(f, own, _CMP_GT_OQ));
+        const __m256 l = _mm256_blendv_ps(blockLevel, f, _mm256_cmp_ps(f, ownAbove, _CMP_GT_OQ));
         const __m256 positive = _mm256_cmp_ps(l, zero, _CMP_GT_OQ);
+        const __m256 s =
+            _mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(1.0f), l), positive);
         _mm256_storeu_ps(level + k, _mm256_and_ps(l, positive));
-        _mm256_storeu_ps(scale + k, _mm256_blendv_ps(_mm256_set1_ps(1.0f),
-                                                     _mm256_div_ps(_mm256_set1_ps(1.0f), l), positive));
+        _mm256_storeu_ps(scale + k, s);
+        const __m256i same = _mm256_cmpeq_epi32(_mm256_castps_si256(s), sharedBits);
+        own = uint16_t(own | ((~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu) << k));
     }
     return k;
+}
+
+// The k-th smallest (from 0) of 16 values, none NaN: the one with at most k
+// of them below it and more than k at or below it (the value nth_element
+// puts at k), without nth_element's unpredictable branches.
+__attribute__((target("avx2,popcnt"))) float smallestOf16Avx2(const float *values, size_t k) {
+    const __m256 low = _mm256_loadu_ps(values);
+    const __m256 high = _mm256_loadu_ps(values + 8);
+    for (size_t i = 0; i < 16; ++i) {
+        const __m256 x = _mm256_set1_ps(values[i]);
+        const unsigned below = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(low, x, _CMP_LT_OQ))) |
+                               unsigned(_mm256_movemask_ps(_mm256_cmp_ps(high, x, _CMP_LT_OQ))) << 8;
+        const unsigned atOrBelow = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(low, x, _CMP_LE_OQ))) |
+                                   unsigned(_mm256_movemask_ps(_mm256_cmp_ps(high, x, _CMP_LE_OQ))) << 8;
+        if (size_t(std::popcount(below)) <= k && k < size_t(std::popcount(atOrBelow)))
+            return values[i];
+    }
+    return values[k]; // not reached for values that are not NaN
 }
 #endif
 
 // Bins [k, n) of one block: a bin clearly above the block's level is divided
 // by its own floor, the others by the block's level.
-void levelsScalar(const float *floor, float block, size_t k, size_t n, float *level, float *scale) {
+void levelsScalar(const float *floor, float block, float shared, size_t k, size_t n, float *level,
+                  float *scale, uint16_t &own) {
     for (; k < n; ++k) {
         const float f = floor[k];
         const float l = f > kOwnFloor * block ? f : block;
         level[k] = l > 0.0f ? l : 0.0f;
         scale[k] = l > 0.0f ? 1.0f / l : 1.0f;
+        if (std::bit_cast<uint32_t>(scale[k]) != std::bit_cast<uint32_t>(shared))
+            own = uint16_t(own | (1u << k));
     }
 }
 
-void setBlockLevels(const float *floor, float block, size_t n, float *level, float *scale) {
+// Levels and scales of a block's n bins; returns the bins whose scale is not
+// `shared`, the block's.
+uint16_t setBlockLevels(const float *floor, float block, float shared, size_t n, float *level, float *scale) {
     size_t k = 0;
+    uint16_t own = 0;
 #if defined(ALEDEC_AVX2_FLOOR)
     if (hasAvx2())
-        k = levelsAvx2(floor, block, n, level, scale);
+        k = levelsAvx2(floor, block, shared, n, level, scale, own);
 #endif
-    levelsScalar(floor, block, k, n, level, scale);
+    levelsScalar(floor, block, shared, k, n, level, scale, own);
+    return own;
 }
 
-// A block's scale, and which of its n bins' scales differ from it in any bit.
-void setBlockScale(float block, const float *scale, size_t n, float &blockScale, uint16_t &own) {
-    blockScale = block > 0.0f ? 1.0f / block : 1.0f;
-    const uint32_t shared = std::bit_cast<uint32_t>(blockScale);
-    own = 0;
-    for (size_t k = 0; k < n; ++k)
-        own = uint16_t(own | (std::bit_cast<uint32_t>(scale[k]) != shared ? 1u << k : 0u));
+// The lower quartile of a block's n floors (reordered).
+float lowerQuartile(float *floors, size_t n) {
+#if defined(ALEDEC_AVX2_FLOOR)
+    if (n == 16 && hasAvx2())
+        return smallestOf16Avx2(floors, n / 4);
+#endif
+    std::nth_element(floors, floors + n / 4, floors + n);
+    return floors[n / 4];
 }
 
 bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const float *used, size_t n, float *out,
@@ -232,15 +264,69 @@ std::vector<float> slidingExtreme(const std::vector<float> &values, std::ptrdiff
 
 // A bin's first floor: the median of its energies over the step (of noise:
 // ln 2 times its mean), which a call's tones, on in fewer than half the
-// frames, leave where the noise puts it.
-// rows: every frame of the step; values: room for one value per frame.
-float firstFloor(const StepRows &rows, size_t bin, float unscale, std::vector<float> &values) {
-    const int64_t count = rows.frames();
-    values.resize(size_t(count));
-    for (int64_t t = 0; t < count; ++t)
-        values[size_t(t)] = unpackEnergy(rows.row(t)[bin]) * unscale;
-    std::nth_element(values.begin(), values.begin() + count / 2, values.end());
-    return values[size_t(count / 2)] / std::numbers::ln2_v<float>;
+// frames, leave where the noise puts it; 0 (unknown) where that is not a
+// positive number. All the step's rows of a bin were divided by one level, so
+// the median is the median packed energy (they order like the energies), unscaled.
+float firstFloor(uint16_t median, float unscale) {
+    const float estimate = unpackEnergy(median) * unscale / std::numbers::ln2_v<float>;
+    return estimate > 0.0f && std::isfinite(estimate) ? estimate : 0.0f;
+}
+
+// The k-th smallest (from 0) of a bin's packed energies over the rows; values: room for one per row.
+uint16_t smallestPacked(const StepRows &rows, size_t bin, size_t k, std::vector<uint16_t> &values) {
+    values.resize(size_t(rows.frames()));
+    for (int64_t t = 0; t < rows.frames(); ++t)
+        values[size_t(t)] = rows.row(t)[bin];
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(k), values.end());
+    return values[k];
+}
+
+#if defined(ALEDEC_AVX2_FLOOR)
+// The same for bins [bin, bin + 16) at once (rows of up to 32767 frames): per
+// bin the largest x with at most k energies below it, built bit by bit
+// (packed energies lie below 0x8000, so they compare as signed 16-bit values).
+__attribute__((target("avx2"))) void smallestPacked16Avx2(const StepRows &rows, size_t bin, size_t k,
+                                                          uint16_t *out) {
+    const __m256i limit = _mm256_set1_epi16(short(k));
+    __m256i x = _mm256_setzero_si256();
+    for (int bit = 14; bit >= 0; --bit) {
+        const __m256i trial = _mm256_or_si256(x, _mm256_set1_epi16(short(1 << bit)));
+        __m256i below = _mm256_setzero_si256();
+        for (int64_t t = 0; t < rows.frames(); ++t) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows.row(t) + bin));
+            below = _mm256_sub_epi16(below, _mm256_cmpgt_epi16(trial, v));
+        }
+        x = _mm256_blendv_epi8(trial, x, _mm256_cmpgt_epi16(below, limit));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
+}
+#endif
+
+// Bins [begin, end) whose floor is not known (`known` not positive) get their
+// first floor in `next` from every frame of the step (`rows`), whose energies
+// were divided by `used` levels.
+void setFirstFloors(const StepRows &rows, size_t begin, size_t end, const float *known, const float *used,
+                    float *next) {
+    const size_t k = size_t(rows.frames() / 2);
+    auto unscale = [&](size_t j) { return used[j] > 0.0f ? used[j] : 1.0f; };
+    size_t j = begin;
+#if defined(ALEDEC_AVX2_FLOOR)
+    if (hasAvx2() && rows.frames() < 0x8000) {
+        uint16_t medians[16];
+        for (; j + 16 <= end; j += 16) {
+            if (std::all_of(known + j, known + j + 16, [](float f) { return f > 0.0f; }))
+                continue;
+            smallestPacked16Avx2(rows, j, k, medians);
+            for (size_t i = 0; i < 16; ++i)
+                if (!(known[j + i] > 0.0f))
+                    next[j + i] = firstFloor(medians[i], unscale(j + i));
+        }
+    }
+#endif
+    std::vector<uint16_t> values;
+    for (; j < end; ++j)
+        if (!(known[j] > 0.0f))
+            next[j] = firstFloor(smallestPacked(rows, j, k, values), unscale(j));
 }
 
 } // namespace
@@ -330,17 +416,9 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
             top = std::max(top, peak[j]);
         blockPeak_[(begin + k) / kBlockBins] = top;
     }
-    if (unknown) {
-        const StepRows all(ring, first, count, 1);
-        std::vector<float> values;
-        for (size_t j = begin; j < end; ++j) {
-            if (!(now.floor[j] > 0.0f)) {
-                const float u = used.level[j];
-                const float estimate = firstFloor(all, j, u > 0.0f ? u : 1.0f, values);
-                next.floor[j] = estimate > 0.0f && std::isfinite(estimate) ? estimate : 0.0f;
-            }
-        }
-    }
+    if (unknown)
+        setFirstFloors(StepRows(ring, first, count, 1), begin, end, now.floor.data(), used.level.data(),
+                       next.floor.data());
     setLevels(next, begin, end);
 }
 
@@ -353,12 +431,12 @@ void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
         float &block = blockLevel_[j0 / kBlockBins];
         if (steps_ % kBlockEvery == 0 || !(block > 0.0f)) {
             std::copy_n(slot.floor.begin() + std::ptrdiff_t(j0), n, floors);
-            std::nth_element(floors, floors + n / 4, floors + n);
-            block = floors[n / 4];
+            block = lowerQuartile(floors, n);
         }
-        setBlockLevels(slot.floor.data() + j0, block, n, slot.level.data() + j0, slot.scale.data() + j0);
-        setBlockScale(block, slot.scale.data() + j0, n, slot.blockScale[j0 / kBlockBins],
-                      slot.own[j0 / kBlockBins]);
+        const float shared = block > 0.0f ? 1.0f / block : 1.0f;
+        slot.blockScale[j0 / kBlockBins] = shared;
+        slot.own[j0 / kBlockBins] = setBlockLevels(slot.floor.data() + j0, block, shared, n,
+                                                   slot.level.data() + j0, slot.scale.data() + j0);
     }
 }
 
