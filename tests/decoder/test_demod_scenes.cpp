@@ -245,6 +245,31 @@ TEST(DemodScenes, WeakCallsBesideAStrongCallThatLasts) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
+// Two scanning calls and two soundings at 15 dB, both sidebands (96 kS/s,
+// the channel list a first start makes). After the last word of the
+// sounding TWAS EVA the detector, still locked, reads the noise where the
+// next word would be: once it gave a DATA word of control characters that
+// fitted well enough, taken as the extension of the address EVA. A DATA or
+// REP word after an address extends it and holds address characters only.
+TEST(DemodScenes, NoAddressExtensionReadFromTheNoiseAfterACall) {
+    alegen::SceneSpec setup = sceneSpec(96000, 7000000, 16);
+    setup.startUnix = 1700000000;
+    setup.seed = 1700000000;
+    const auto channels = channelsAround(setup.centreHz, 38400, false);
+    const struct {
+        double dial;
+        double start;
+        std::vector<uint32_t> words;
+    } calls[] = {{7010000, 0.54, shortCall("AVA", "BVA", 3)},
+                 {-6985500, 1.54, shortCall("CVA", "DVA", 3)},
+                 {7023500, 2.716, alegen::soundingWords("EVA", 3, false)},
+                 {-6970000, 2.716, alegen::soundingWords("FVA", 3, false)}};
+    for (const auto &c : calls)
+        setup.transmissions.push_back(transmission(indexOf(channels, c.dial), c.dial, c.start, c.words, 15));
+    alegen::SceneGenerator gen(setup);
+    expectExactly(gen, runScene(gen, paramsFor(setup, channels, 4096), 0, 2));
+}
+
 struct SettingsCase {
     int64_t windowType;
     int64_t toneType;

@@ -611,6 +611,43 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
     }
 }
 
+// An address word, and a DATA or REP word after one, are parts of an
+// address; a DATA or REP word there extends it and holds address characters
+// only, while elsewhere (a message after a CMD word) it may hold any.
+TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
+    using enum AddressPart;
+    struct Case {
+        int preamble;
+        const char *chars;
+        AddressPart previous;
+        bool fits;
+        AddressPart part;
+    };
+    const Case cases[] = {
+        {codec::DATA, "DE@", Called, true, Called},
+        {codec::REP, "XY1", Conclusion, true, Conclusion},
+        {codec::DATA, "\x01\x02\x03", Conclusion, false, Conclusion},
+        {codec::REP, "a b", Called, false, Called},
+        {codec::DATA, "a b", None, true, None},
+        {codec::REP, "\x01\x02\x03", None, true, None},
+        {codec::CMD, "a\x1d\x05", Called, true, None},
+        {codec::TO, "ABC", None, true, Called},
+        {codec::TIS, "XYZ", Called, true, Conclusion},
+        {codec::TWAS, "XYZ", None, true, Conclusion},
+        {codec::THRU, "ABC", None, true, Called},
+        {codec::FROM, "ABC", Conclusion, true, Called},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(std::to_string(t.preamble) + " " + t.chars);
+        codec::WordDecision d;
+        d.preamble = t.preamble;
+        for (int i = 0; i < 3; ++i)
+            d.chars[i] = uint8_t(t.chars[i]);
+        EXPECT_EQ(fitsAfter(d, t.previous), t.fits);
+        EXPECT_EQ(addressPart(d, t.previous), t.part);
+    }
+}
+
 class CollisionTest : public ::testing::Test {
 protected:
     CollisionTest() {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@ inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate)
     std::string text;
     for (uint8_t c : w.chars)
         text += (c >= 0x20 && c < 0x7F) ? char(c) : '.';
+    static const char *const kRoles[] = {"alone", "before", "held", "follower", "locked"};
+    char fit[160];
+    std::snprintf(fit, sizeof fit,
+                  " contrast %.2f spread %.2f agree %d corr %d/%d disc %.2f/%.2f margin %.2f/%.2f %s",
+                  double(w.fit.contrast), double(w.fit.spreadContrast), w.fit.agreement, w.fit.corrections[0],
+                  w.fit.corrections[1], double(w.fit.discrepancy[0]), double(w.fit.discrepancy[1]),
+                  double(w.fit.margin[0]), double(w.fit.margin[1]), kRoles[w.fit.role]);
     return "ch " + std::to_string(w.channel) + " at " + std::to_string(double(w.sampleIndex) / sampleRate) +
-           " s: p" + std::to_string(w.preamble) + " " + text + " ber " + std::to_string(w.ber);
+           " s: p" + std::to_string(w.preamble) + " " + text + " ber " + std::to_string(w.ber) + fit;
 }
 
 inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth,

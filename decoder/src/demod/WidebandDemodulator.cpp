@@ -48,6 +48,15 @@ DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const {
     w.chars[1] = c.decision.chars[1];
     w.chars[2] = c.decision.chars[2];
     w.ber = c.decision.nonUnanimous;
+    w.fit.contrast = c.contrast;
+    w.fit.spreadContrast = c.spreadContrast;
+    w.fit.agreement = c.agreement;
+    for (int h = 0; h < 2; ++h) {
+        w.fit.corrections[h] = c.decision.corrections[h];
+        w.fit.discrepancy[h] = c.decision.discrepancy[h];
+        w.fit.margin[h] = c.decision.margin[h];
+    }
+    w.fit.role = c.role;
     return w;
 }
 

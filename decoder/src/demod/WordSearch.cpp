@@ -156,6 +156,24 @@ bool acceptsRelaxed(const WordCandidate &c) {
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
 
+AddressPart addressPart(const codec::WordDecision &d, AddressPart previous) {
+    switch (d.preamble) {
+    case codec::THRU:
+    case codec::TO:
+    case codec::FROM: return AddressPart::Called;
+    case codec::TWAS:
+    case codec::TIS: return AddressPart::Conclusion;
+    case codec::DATA:
+    case codec::REP: return previous;
+    default: return AddressPart::None;
+    }
+}
+
+bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
+    return previous == AddressPart::None || (d.preamble != codec::DATA && d.preamble != codec::REP) ||
+           codec::allInBasic38(d.chars);
+}
+
 bool acceptsAlone(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
@@ -232,12 +250,13 @@ float WordSearch::measureOffset(const Detector &d, const WordCandidate &c,
     return float(offset_.offsetHz(below, centre - kWordSymbols * noise, above));
 }
 
-bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick,
+bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, AddressPart previous,
                                  WordCandidate &best) const {
     bool found = false;
     for (int64_t e = endTick - 1; e <= endTick + 1; ++e) {
         WordCandidate c;
-        if (evaluate(index, d, e, c) && acceptsRelaxed(c) && (!found || c.score > best.score)) {
+        if (evaluate(index, d, e, c) && acceptsRelaxed(c) && fitsAfter(c.decision, previous) &&
+            (!found || c.score > best.score)) {
             best = c;
             found = true;
         }
@@ -245,12 +264,21 @@ bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTi
     return found;
 }
 
-void WordSearch::emit(DetectorState &s, const WordCandidate &c, int64_t tick,
+void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
                       std::vector<WordCandidate> &out) const {
     if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
         return;
+    // The part of the word before it: the last one reported, right before it
+    // or (a conclusion) one missed word before it.
+    const int64_t gap = c.endTick - s.lastEmittedEnd;
+    const AddressPart previous = gap <= kWordTicks + 2 ? s.lastPart
+                                 : gap <= 2 * kWordTicks + 2 && s.lastPart == AddressPart::Conclusion
+                                     ? s.lastPart
+                                     : AddressPart::None;
     out.push_back(c);
     out.back().decidedTick = tick;
+    out.back().role = role;
+    s.lastPart = addressPart(c.decision, previous);
     s.lastEmittedEnd = c.endTick;
 }
 
@@ -277,11 +305,20 @@ std::size_t DetectorBank::bytes() const {
 void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
                          std::vector<WordCandidate> &out) const {
     DetectorState &s = bank.states[size_t(index)];
+    // The part of the word before the one due: the last reported on the lock
+    // (after a missed word, only a conclusion goes on), or the held word.
+    AddressPart previous = AddressPart::None;
+    if (s.lockedEnd >= 0)
+        previous = s.lastEmittedEnd == s.lockedEnd || s.lastPart == AddressPart::Conclusion
+                       ? s.lastPart
+                       : AddressPart::None;
+    else if (s.hasHeld)
+        previous = addressPart(s.held.decision, s.beforeHeld);
     WordCandidate next;
-    const bool found = bestRelaxedNear(index, d, tick - 1, next);
+    const bool found = bestRelaxedNear(index, d, tick - 1, previous, next);
     if (s.lockedEnd >= 0) {
         if (found) {
-            emit(s, next, tick, out);
+            emit(s, next, WordFit::Locked, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
         } else {
@@ -292,13 +329,13 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     } else if (s.hasHeld) {
         if (found) {
             if (s.hasBefore)
-                emit(s, s.before, tick, out);
-            emit(s, s.held, tick, out);
-            emit(s, next, tick, out);
+                emit(s, s.before, WordFit::Before, tick, out);
+            emit(s, s.held, WordFit::Held, tick, out);
+            emit(s, next, WordFit::Follower, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
         } else if (acceptsAlone(s.held)) {
-            emit(s, s.held, tick, out);
+            emit(s, s.held, WordFit::Alone, tick, out);
         }
         s.hasHeld = false;
         s.hasBefore = false;
@@ -324,8 +361,9 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
         return;
     s.held = c;
     s.hasHeld = true;
-    s.hasBefore = bestRelaxedNear(index, d, tick - kWordTicks, s.before) &&
+    s.hasBefore = bestRelaxedNear(index, d, tick - kWordTicks, AddressPart::None, s.before) &&
                   s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
+    s.beforeHeld = s.hasBefore ? addressPart(s.before.decision, AddressPart::None) : AddressPart::None;
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;
 }
 

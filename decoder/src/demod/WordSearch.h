@@ -44,8 +44,12 @@
 #include "demod/ChannelPlan.h"
 #include "demod/EnergyRing.h"
 #include "demod/ToneOffset.h"
+#include "engine/Demodulator.h"
 
 namespace aledec::demod {
+
+// Where a word stands among a transmission's addresses (addressPart).
+enum class AddressPart : uint8_t { None, Called, Conclusion };
 
 // Frames of history a detector reads behind the current one.
 inline constexpr int kSearchDepthTicks = 2 * kWordTicks + 2;
@@ -62,7 +66,8 @@ struct WordCandidate {
     // steady interferer, not noise, fills the empty tones.
     float spreadContrast = 0;
     float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
-    int agreement = 0;      // of strong contrast only: symbols whose strongest tone is the word's
+    int agreement = -1;     // of strong contrast only (else -1): symbols whose strongest tone is the word's
+    WordFit::Role role = WordFit::Alone; // how the detector came to report it
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
 };
@@ -72,11 +77,13 @@ struct WordCandidate {
 struct DetectorState {
     int64_t lockedEnd = -1; // end frame of the last word on the locked grid
     int64_t lastEmittedEnd = -1;
+    AddressPart lastPart = AddressPart::None; // of the last word reported
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
-    WordCandidate held;   // strict word waiting for its follower
-    WordCandidate before; // the word one period before it, if it decoded
+    AddressPart beforeHeld = AddressPart::None; // of the word before the held one
+    WordCandidate held;                         // strict word waiting for its follower
+    WordCandidate before;                       // the word one period before it, if it decoded
 };
 
 struct DetectorBank {
@@ -102,6 +109,16 @@ struct DetectorBank {
 bool acceptsStrict(const WordCandidate &c);
 bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
+
+// What part of a transmission's addresses a word is, given the part of the
+// word before it on the grid: an address word, or a DATA or REP word right
+// after a part of an address (extending it). A conclusion (TIS, TWAS) ends
+// the transmission: only its extensions and repeats follow it, so a word
+// after a missed one there is still part of it.
+AddressPart addressPart(const codec::WordDecision &d, AddressPart previous);
+// A DATA or REP word after a part of an address extends that address, so it
+// holds only address characters (a message starts with a CMD word).
+bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
 
 // The hard bits of the last 49 symbols of one timing phase as three 49-bit
 // copies: bits[2] the oldest (first sent), bits[0] the newest; in each, the
@@ -136,8 +153,11 @@ public:
     bool evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const;
 
 private:
-    bool bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, WordCandidate &best) const;
-    void emit(DetectorState &s, const WordCandidate &c, int64_t tick, std::vector<WordCandidate> &out) const;
+    // previous: the address part of the word before it on the grid (fitsAfter).
+    bool bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, AddressPart previous,
+                         WordCandidate &best) const;
+    void emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
+              std::vector<WordCandidate> &out) const;
     void onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
                  std::vector<WordCandidate> &out) const;
     void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split) const;

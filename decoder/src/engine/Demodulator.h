@@ -29,6 +29,19 @@ struct Settings {
     int64_t toneType = 0; // 0..5
 };
 
+// How a decoded word fitted its tones and code, for diagnostics (the
+// benchmark's listings); never part of an output line.
+struct WordFit {
+    enum Role : uint8_t { Alone, Before, Held, Follower, Locked };
+    float contrast = 0;       // mean energy of the word's tones over that of the empty ones
+    float spreadContrast = 0; // the same against the empty tones' spread
+    int agreement = -1;       // symbols whose strongest tone is the word's (-1: not counted)
+    int corrections[2] = {0, 0};
+    float discrepancy[2] = {0, 0};
+    float margin[2] = {0, 0};
+    Role role = Alone; // how the detector came to report it
+};
+
 // One decoded word.
 struct DecodedWord {
     int64_t channel = 0;     // index into RecordingParams::channels
@@ -36,6 +49,7 @@ struct DecodedWord {
     int preamble = 0;        // 0..7
     uint8_t chars[3] = {0, 0, 0};
     int ber = 0; // non-unanimous votes, 0..48
+    WordFit fit;
 };
 
 // How a recording stores its samples: interleaved I then Q, little-endian.
