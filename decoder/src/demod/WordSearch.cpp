@@ -275,9 +275,19 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
                                  : gap <= 2 * kWordTicks + 2 && s.lastPart == AddressPart::Conclusion
                                      ? s.lastPart
                                      : AddressPart::None;
+    // One transmission's words share its offset: measured over all of them,
+    // it puts each on the same channel (one word's measure may fall on the
+    // wrong side of a boundary between two channels 100 Hz apart).
+    if (gap > 2 * kWordTicks + 2) {
+        s.offsetSum = 0.0;
+        s.offsetWords = 0;
+    }
+    s.offsetSum += c.toneOffsetHz;
+    ++s.offsetWords;
     out.push_back(c);
     out.back().decidedTick = tick;
     out.back().role = role;
+    out.back().toneOffsetHz = float(s.offsetSum / s.offsetWords);
     s.lastPart = addressPart(c.decision, previous);
     s.lastEmittedEnd = c.endTick;
 }
@@ -328,6 +338,11 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
         }
     } else if (s.hasHeld) {
         if (found) {
+            // The first words of a transmission: each on the channel of their mean offset.
+            const float offset = s.hasBefore
+                                     ? (s.before.toneOffsetHz + s.held.toneOffsetHz + next.toneOffsetHz) / 3
+                                     : (s.held.toneOffsetHz + next.toneOffsetHz) / 2;
+            s.before.toneOffsetHz = s.held.toneOffsetHz = next.toneOffsetHz = offset;
             if (s.hasBefore)
                 emit(s, s.before, WordFit::Before, tick, out);
             emit(s, s.held, WordFit::Held, tick, out);

@@ -78,6 +78,9 @@ struct DetectorState {
     int64_t lockedEnd = -1; // end frame of the last word on the locked grid
     int64_t lastEmittedEnd = -1;
     AddressPart lastPart = AddressPart::None; // of the last word reported
+    // Tone offsets of the words reported on the grid so far (one transmission).
+    double offsetSum = 0;
+    int offsetWords = 0;
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
