@@ -648,6 +648,44 @@ TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
     }
 }
 
+// Address words repeated in a call (TO of a scanning call, TWAS of a
+// sounding): a neighbour of the same kind with other characters, needing
+// corrections and fitting worse, is a wrong codeword read from the same word.
+TEST(DemodAcceptance, AWorseAddressWordContradictingItsNeighbourIsWrong) {
+    struct Case {
+        const char *what;
+        int preamble;
+        const char *chars;
+        int corrections[2];
+        float fit;
+        bool contradicts;
+    };
+    const uint32_t neighbour = codec::packWord(codec::TO, 'F', '9', 'P');
+    const float neighbourFit = 4.0f;
+    const Case cases[] = {
+        {"other characters, corrected, worse", codec::TO, "F5A", {4, 3}, 3.1f, true},
+        {"two corrections in one half", codec::TO, "F5A", {0, 2}, 3.9f, true},
+        {"fits better", codec::TO, "F5A", {4, 3}, 4.1f, false},
+        {"one correction per half", codec::TO, "F5A", {1, 1}, 3.1f, false},
+        {"the same word", codec::TO, "F9P", {4, 3}, 3.1f, false},
+        {"another kind of word", codec::TIS, "F5A", {4, 3}, 3.1f, false},
+        {"message text", codec::DATA, "F5A", {4, 3}, 3.1f, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.preamble = t.preamble;
+        for (int i = 0; i < 3; ++i)
+            c.decision.chars[i] = uint8_t(t.chars[i]);
+        c.decision.word =
+            codec::packWord(t.preamble, c.decision.chars[0], c.decision.chars[1], c.decision.chars[2]);
+        c.decision.corrections[0] = t.corrections[0];
+        c.decision.corrections[1] = t.corrections[1];
+        c.contrast = t.fit;
+        EXPECT_EQ(contradicts(c, neighbour, neighbourFit), t.contradicts);
+    }
+}
+
 class CollisionTest : public ::testing::Test {
 protected:
     CollisionTest() {

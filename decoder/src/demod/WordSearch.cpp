@@ -57,12 +57,9 @@ constexpr float kMinMargin = 0.5f;
 constexpr float kTextContrast = 3.6f;
 constexpr int kAloneSplitVotes = 6;
 constexpr float kAloneContrast = 8.0f;
-
-// The tone fit: the contrast, or where a steady interferer rather than noise
-// fills the empty tones (a strong call's leakage), the contrast against their spread.
-float toneFit(const WordCandidate &c) {
-    return c.contrast > c.spreadContrast ? c.contrast : c.spreadContrast;
-}
+// Corrections in a half that make a word contradicting its neighbour a wrong
+// codeword (contradicts): a decision that needed none or one is kept.
+constexpr int kContradictingCorrections = 2;
 
 float maxDiscrepancy(const codec::WordDecision &d) {
     return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
@@ -172,6 +169,18 @@ AddressPart addressPart(const codec::WordDecision &d, AddressPart previous) {
 bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
     return previous == AddressPart::None || (d.preamble != codec::DATA && d.preamble != codec::REP) ||
            codec::allInBasic38(d.chars);
+}
+
+float toneFit(const WordCandidate &c) {
+    return c.contrast > c.spreadContrast ? c.contrast : c.spreadContrast;
+}
+
+bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
+    const codec::WordDecision &d = c.decision;
+    const int neighbourPreamble = int(neighbourWord >> 21);
+    return d.preamble == neighbourPreamble && addressPart(d, AddressPart::None) != AddressPart::None &&
+           d.word != neighbourWord && d.maxCorrections() >= kContradictingCorrections &&
+           toneFit(c) < neighbourFit;
 }
 
 bool acceptsAlone(const WordCandidate &c) {
@@ -284,12 +293,19 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     }
     s.offsetSum += c.toneOffsetHz;
     ++s.offsetWords;
+    // A wrong codeword read from the word before it is not reported; the
+    // grid goes on.
+    const bool contradicting = gap <= kWordTicks + 2 && contradicts(c, s.lastWord, s.lastFit);
+    s.lastEmittedEnd = c.endTick;
+    if (contradicting)
+        return;
+    s.lastWord = c.decision.word;
+    s.lastFit = toneFit(c);
     out.push_back(c);
     out.back().decidedTick = tick;
     out.back().role = role;
     out.back().toneOffsetHz = float(s.offsetSum / s.offsetWords);
     s.lastPart = addressPart(c.decision, previous);
-    s.lastEmittedEnd = c.endTick;
 }
 
 void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
@@ -343,7 +359,7 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                                      ? (s.before.toneOffsetHz + s.held.toneOffsetHz + next.toneOffsetHz) / 3
                                      : (s.held.toneOffsetHz + next.toneOffsetHz) / 2;
             s.before.toneOffsetHz = s.held.toneOffsetHz = next.toneOffsetHz = offset;
-            if (s.hasBefore)
+            if (s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held)))
                 emit(s, s.before, WordFit::Before, tick, out);
             emit(s, s.held, WordFit::Held, tick, out);
             emit(s, next, WordFit::Follower, tick, out);

@@ -81,6 +81,9 @@ struct DetectorState {
     // Tone offsets of the words reported on the grid so far (one transmission).
     double offsetSum = 0;
     int offsetWords = 0;
+    // The last word reported on the grid and its tone fit (contradicts).
+    uint32_t lastWord = 0;
+    float lastFit = 0;
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
@@ -122,6 +125,17 @@ AddressPart addressPart(const codec::WordDecision &d, AddressPart previous);
 // A DATA or REP word after a part of an address extends that address, so it
 // holds only address characters (a message starts with a CMD word).
 bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
+
+// The tone fit: the contrast, or where a steady interferer rather than noise
+// fills the empty tones (a strong call's leakage), the contrast against their spread.
+float toneFit(const WordCandidate &c);
+
+// Whether a word contradicts its neighbour on the grid (the word right before
+// or after it): both address words of the same kind, repeated in a call (the
+// scanning call's TO words, a sounding's TWAS words), yet other characters,
+// while this one needed corrections and fits its tones worse. Near the
+// sensitivity limit that is a wrong codeword read from the same word.
+bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
 
 // The hard bits of the last 49 symbols of one timing phase as three 49-bit
 // copies: bits[2] the oldest (first sent), bits[0] the newest; in each, the
