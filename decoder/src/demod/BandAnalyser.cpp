@@ -220,48 +220,81 @@ void BandAnalyser::lowerLeakage(const std::complex<float> *out, size_t first, si
 
 namespace {
 
+constexpr size_t kMaxParts = 8; // of a frame, for the click blanker
+
 #if defined(ALEDEC_AVX2_KERNELS)
 bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 
-// The sum and peak loop of powerSumAndPeak below, twice as many samples at a
-// time, for processors with AVX2; returns how many samples it went through.
-__attribute__((target("avx2"))) size_t powerSumAndPeakAvx2(const float *v, size_t count, bool sparse,
-                                                           float &sum, float &peak) {
-    __m256 sums = _mm256_setzero_ps();
-    __m256 peaks = _mm256_setzero_ps();
+// One step of the sum and peak loop of powerSumsAndPeaks below, twice as many
+// samples at a time, for processors with AVX2: the samples at i and i + 1,
+// and at i + second and i + second + 1.
+__attribute__((target("avx2"))) inline void powerStepAvx2(const float *v, size_t i, size_t second,
+                                                          __m256 &sums, __m256 &peaks) {
+    const __m256 x = _mm256_setr_m128(_mm_loadu_ps(v + 2 * i), _mm_loadu_ps(v + 2 * (i + second)));
+    const __m256 squares = _mm256_mul_ps(x, x);
+    sums = _mm256_add_ps(sums, squares);
+    peaks = _mm256_max_ps(peaks, _mm256_add_ps(squares, _mm256_permute_ps(squares, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// The AVX2 part of powerSumsAndPeaks for parts of up to kMaxParts; returns
+// in done how many samples of each it went through. Four parts go side by
+// side (four independent sums keep the adder busy); each part's lanes take
+// the same steps in the same order as on their own.
+__attribute__((target("avx2"))) void powerSumsAndPeaksAvx2(const float *const *parts, const size_t *counts,
+                                                           size_t n, bool sparse, float *sum, float *peak,
+                                                           size_t *done) {
+    constexpr size_t kSide = 4;
     const size_t stride = sparse ? 8 : 4;
     const size_t second = sparse ? 4 : 2; // where the upper lanes' two samples start
-    size_t i = 0;
-    for (; i + stride <= count; i += stride) {
-        const __m256 x = _mm256_setr_m128(_mm_loadu_ps(v + 2 * i), _mm_loadu_ps(v + 2 * (i + second)));
-        const __m256 squares = _mm256_mul_ps(x, x);
-        sums = _mm256_add_ps(sums, squares);
-        peaks =
-            _mm256_max_ps(peaks, _mm256_add_ps(squares, _mm256_permute_ps(squares, _MM_SHUFFLE(2, 3, 0, 1))));
+    for (size_t p0 = 0; p0 < n; p0 += kSide) {
+        const size_t side = std::min(kSide, n - p0);
+        __m256 sums[kSide];
+        __m256 peaks[kSide];
+        size_t common = counts[p0];
+        for (size_t q = 0; q < side; ++q) {
+            sums[q] = _mm256_setzero_ps();
+            peaks[q] = _mm256_setzero_ps();
+            common = std::min(common, counts[p0 + q]);
+        }
+        size_t i = 0;
+        if (side == kSide) {
+            // Named, so that they stay in registers.
+            __m256 s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
+            __m256 m0 = peaks[0], m1 = peaks[1], m2 = peaks[2], m3 = peaks[3];
+            for (; i + stride <= common; i += stride) {
+                powerStepAvx2(parts[p0], i, second, s0, m0);
+                powerStepAvx2(parts[p0 + 1], i, second, s1, m1);
+                powerStepAvx2(parts[p0 + 2], i, second, s2, m2);
+                powerStepAvx2(parts[p0 + 3], i, second, s3, m3);
+            }
+            sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3;
+            peaks[0] = m0, peaks[1] = m1, peaks[2] = m2, peaks[3] = m3;
+        }
+        for (size_t q = 0; q < side; ++q) {
+            size_t k = i;
+            for (; k + stride <= counts[p0 + q]; k += stride)
+                powerStepAvx2(parts[p0 + q], k, second, sums[q], peaks[q]);
+            float lanes[8];
+            _mm256_storeu_ps(lanes, sums[q]);
+            sum[p0 + q] = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+                          ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+            _mm256_storeu_ps(lanes, peaks[q]);
+            peak[p0 + q] = *std::max_element(lanes, lanes + 8);
+            done[p0 + q] = k;
+        }
     }
-    float lanes[8];
-    _mm256_storeu_ps(lanes, sums);
-    sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
-    _mm256_storeu_ps(lanes, peaks);
-    peak = *std::max_element(lanes, lanes + 8);
-    return i;
 }
 #endif
 
-// Sum and largest value of |x|² over count samples; with `sparse`, of the
-// pairs of samples that start every fourth sample only (a click lasts many
-// samples at the rates where that matters).
-void powerSumAndPeak(const std::complex<float> *samples, size_t count, bool sparse, float &sum, float &peak) {
-    size_t i = 0;
-    sum = 0.0f;
-    peak = 0.0f;
-#if defined(ALEDEC_AVX2_KERNELS)
-    if (hasAvx2())
-        i = powerSumAndPeakAvx2(reinterpret_cast<const float *>(samples), count, sparse, sum, peak);
-#endif
+// Sum and largest value of |x|² over the count samples of a part from
+// sample i on, added to sum and peak; with `sparse`, of the pairs of samples
+// that start every fourth sample only (a click lasts many samples at the
+// rates where that matters).
+void powerSumAndPeakFrom(const std::complex<float> *samples, size_t count, bool sparse, size_t i, float &sum,
+                         float &peak) {
 #if defined(__SSE2__)
     __m128 sums = _mm_setzero_ps();
     __m128 peaks = _mm_setzero_ps();
@@ -287,25 +320,48 @@ void powerSumAndPeak(const std::complex<float> *samples, size_t count, bool spar
     }
 }
 
+// Sum and largest value of |x|² of each of n parts (see powerSumAndPeakFrom).
+void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *counts, size_t n, bool sparse,
+                       float *sum, float *peak) {
+    size_t done[kMaxParts] = {};
+    std::fill_n(sum, n, 0.0f);
+    std::fill_n(peak, n, 0.0f);
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (hasAvx2()) {
+        const float *values[kMaxParts];
+        for (size_t p = 0; p < n; ++p)
+            values[p] = reinterpret_cast<const float *>(parts[p]);
+        powerSumsAndPeaksAvx2(values, counts, n, sparse, sum, peak, done);
+    }
+#endif
+    for (size_t p = 0; p < n; ++p)
+        powerSumAndPeakFrom(parts[p], counts[p], sparse, done[p], sum[p], peak[p]);
+}
+
 } // namespace
 
 void blankClicks(std::complex<float> *samples, size_t count) {
-    constexpr size_t kParts = 8;
+    constexpr size_t kParts = kMaxParts;
     constexpr float kClickRatio = 20.0f;
     if (count < 8 * kParts)
         return;
     constexpr size_t kSparseFrom = 4096; // samples per frame
     const size_t part = count / kParts;
     const bool sparse = count >= kSparseFrom;
+    const std::complex<float> *parts[kParts];
+    size_t counts[kParts];
+    for (size_t p = 0; p < kParts; ++p) {
+        parts[p] = samples + p * part;
+        // The last part takes the samples left over.
+        counts[p] = p + 1 < kParts ? part : count - p * part;
+    }
     float level[kParts];
+    float partPeak[kParts];
+    powerSumsAndPeaks(parts, counts, kParts, sparse, level, partPeak);
     float peak = 0.0f;
     for (size_t p = 0; p < kParts; ++p) {
-        float partPeak = 0.0f;
-        // The last part takes the samples left over.
-        const size_t n = p + 1 < kParts ? part : count - p * part;
-        powerSumAndPeak(samples + p * part, n, sparse, level[p], partPeak);
-        level[p] /= float(sparse ? (n + 1) / 2 : n);
-        peak = std::max(peak, partPeak);
+        level[p] /= float(sparse ? (counts[p] + 1) / 2 : counts[p]);
+        peak = std::max(peak, partPeak[p]);
     }
     // The third highest part: a click of up to one part's length touches two.
     std::nth_element(level, level + kParts - 3, level + kParts);
