@@ -613,36 +613,43 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
 
 // An address word, and a DATA or REP word after one, are parts of an
 // address; a DATA or REP word there extends it and holds address characters
-// only, while elsewhere (a message after a CMD word) it may hold any.
+// only, while elsewhere (a message after a CMD word) it may hold any. After
+// a conclusion only its extensions and repeats follow, or a clean word.
 TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
     using enum AddressPart;
     struct Case {
         int preamble;
         const char *chars;
+        int corrections;
         AddressPart previous;
         bool fits;
         AddressPart part;
     };
     const Case cases[] = {
-        {codec::DATA, "DE@", Called, true, Called},
-        {codec::REP, "XY1", Conclusion, true, Conclusion},
-        {codec::DATA, "\x01\x02\x03", Conclusion, false, Conclusion},
-        {codec::REP, "a b", Called, false, Called},
-        {codec::DATA, "a b", None, true, None},
-        {codec::REP, "\x01\x02\x03", None, true, None},
-        {codec::CMD, "a\x1d\x05", Called, true, None},
-        {codec::TO, "ABC", None, true, Called},
-        {codec::TIS, "XYZ", Called, true, Conclusion},
-        {codec::TWAS, "XYZ", None, true, Conclusion},
-        {codec::THRU, "ABC", None, true, Called},
-        {codec::FROM, "ABC", Conclusion, true, Called},
+        {codec::DATA, "DE@", 0, Called, true, Called},
+        {codec::REP, "XY1", 3, Conclusion, true, Conclusion},
+        {codec::DATA, "\x01\x02\x03", 0, Conclusion, false, Conclusion},
+        {codec::REP, "a b", 0, Called, false, Called},
+        {codec::DATA, "a b", 0, None, true, None},
+        {codec::REP, "\x01\x02\x03", 0, None, true, None},
+        {codec::CMD, "a\x1d\x05", 3, Called, true, None},
+        {codec::TO, "ABC", 3, None, true, Called},
+        {codec::TIS, "XYZ", 3, Called, true, Conclusion},
+        {codec::TWAS, "XYZ", 0, None, true, Conclusion},
+        {codec::THRU, "ABC", 0, None, true, Called},
+        {codec::FROM, "ABC", 0, Conclusion, true, Called},
+        {codec::TIS, "XYZ", 3, Conclusion, true, Conclusion},
+        {codec::TO, "ABC", 1, Conclusion, true, Called},
+        {codec::TO, "ABC", 2, Conclusion, false, Called},
+        {codec::CMD, "a\x1d\x05", 2, Conclusion, false, None},
     };
     for (const Case &t : cases) {
-        SCOPED_TRACE(std::to_string(t.preamble) + " " + t.chars);
+        SCOPED_TRACE(std::to_string(t.preamble) + " " + t.chars + " " + std::to_string(t.corrections));
         codec::WordDecision d;
         d.preamble = t.preamble;
         for (int i = 0; i < 3; ++i)
             d.chars[i] = uint8_t(t.chars[i]);
+        d.corrections[1] = t.corrections;
         EXPECT_EQ(fitsAfter(d, t.previous), t.fits);
         EXPECT_EQ(addressPart(d, t.previous), t.part);
     }

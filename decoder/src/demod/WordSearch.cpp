@@ -167,8 +167,12 @@ AddressPart addressPart(const codec::WordDecision &d, AddressPart previous) {
 }
 
 bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
-    return previous == AddressPart::None || (d.preamble != codec::DATA && d.preamble != codec::REP) ||
-           codec::allInBasic38(d.chars);
+    if (previous == AddressPart::None)
+        return true;
+    if (d.preamble == codec::DATA || d.preamble == codec::REP)
+        return codec::allInBasic38(d.chars);
+    return previous != AddressPart::Conclusion || addressPart(d, previous) == AddressPart::Conclusion ||
+           d.maxCorrections() < kContradictingCorrections;
 }
 
 float toneFit(const WordCandidate &c) {

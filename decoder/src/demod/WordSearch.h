@@ -123,7 +123,10 @@ bool acceptsAlone(const WordCandidate &c);
 // after a missed one there is still part of it.
 AddressPart addressPart(const codec::WordDecision &d, AddressPart previous);
 // A DATA or REP word after a part of an address extends that address, so it
-// holds only address characters (a message starts with a CMD word).
+// holds only address characters (a message starts with a CMD word). After a
+// conclusion only its extensions and repeats follow: another word there is
+// a wrong codeword unless it decoded nearly clean (another station's call
+// that happens to start on the grid).
 bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
 
 // The tone fit: the contrast, or where a steady interferer rather than noise
