@@ -46,8 +46,10 @@ constexpr int kMaxWeakCorrections = 7;
 constexpr int kStrongStrictSplitVotes = 25;
 // A strong word's tone is the strongest of its symbol in most symbols; a few
 // of a neighbour's tones lying in some of the detector's bins (a strong call
-// next to it) give high contrast while most symbols disagree.
-constexpr int kStrongAgreement = 30;
+// next to it) give high contrast while most symbols disagree (19 to 24). A
+// faded word with the hard-decision tone type or a low-sidelobe window
+// agrees in 26 to 29 now and then.
+constexpr int kStrongAgreement = 26;
 constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
 // Near the sensitivity limit a word's soft decision is sometimes a wrong
 // codeword that fits nearly as well as the right one. Such a decision is close
