@@ -144,13 +144,48 @@ TEST(DemodEnergy, PackingByBlockScalesMatchesEveryBinsScale) {
     }
 }
 
+// Widths that leave every vector width's loop some positions to do.
+// |x|² is two products and one sum, never a fused multiply-add (whose single
+// rounding would move some energies across a packing boundary): complex values
+// near such boundaries, where the two differ after packing, pack as the plain sum does.
+TEST(DemodEnergy, PackingDoesNotFuseTheSquares) {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> part(0.0f, 1.0f);
+    std::vector<float> values;
+    for (int trial = 0; trial < 1000000 && values.size() < 2 * 64; ++trial) {
+        // A sum next to a halfway point between two packed values.
+        const float target =
+            std::bit_cast<float>((std::bit_cast<uint32_t>(1.0f + part(rng)) & 0xFFFF0000u) | 0x8000u);
+        const float re = std::sqrt(target) * part(rng);
+        const float im = std::sqrt(target - re * re);
+        const float squareRe = re * re;
+        const float squareIm = im * im;
+        if (packEnergy(squareRe + squareIm) != packEnergy(std::fma(re, re, squareIm))) {
+            values.push_back(re);
+            values.push_back(im);
+        }
+    }
+    ASSERT_EQ(values.size(), 2u * 64);
+    const std::vector<float> ones(64, 1.0f);
+    const std::vector<float> blockScale(4, 1.0f);
+    const std::vector<uint16_t> own(4, 0);
+    std::vector<uint16_t> packed(64);
+    packScaledEnergies(values.data(), 64, packed.data(),
+                       BinScales{blockScale.data(), own.data(), ones.data()}, 0);
+    for (size_t m = 0; m < 64; ++m) {
+        const float squareRe = values[2 * m] * values[2 * m];
+        const float squareIm = values[2 * m + 1] * values[2 * m + 1];
+        EXPECT_EQ(packed[m], packEnergy(squareRe + squareIm)) << m;
+    }
+}
+
 TEST(DemodEnergy, HardDecisionsPickTheStrongestTone) {
-    for (int step : {2, 4}) {
-        std::mt19937 rng{uint32_t(step)};
+    for (const auto &[step, width] : {std::pair{2, 203}, {4, 203}, {4, 262}}) {
+        std::mt19937 rng{uint32_t(step + width)};
         std::uniform_int_distribution<int> value(0, 0x7F7F);
-        std::vector<uint16_t> row(203);
-        for (auto &v : row)
-            v = uint16_t(value(rng) % 40); // many ties: the lowest tone wins
+        std::vector<uint16_t> row(static_cast<size_t>(width));
+        for (size_t j = 0; j < row.size(); ++j)
+            row[j] = uint16_t(j % 4 == 0 ? value(rng) : value(rng) % 40); // many ties: the lowest tone wins
         std::vector<uint8_t> hard(row.size(), 0xFF);
         hardDecisions(row.data(), row.size(), step, hard.data());
         for (size_t j = 0; j < row.size(); ++j) {

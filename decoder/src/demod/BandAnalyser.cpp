@@ -459,6 +459,83 @@ __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, si
     return j;
 }
 
+// GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
+// an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same loops 16 and 32 values at a time, for processors with AVX-512
+// (foundation and byte/word instructions), whose mask registers also save
+// the blends: the same float products and integer steps again.
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+// Sixteen energies packed (packEnergy).
+__attribute__((target("avx512f,avx512bw"))) inline void storePackedAvx512(__m512 e, uint16_t *packed) {
+    const __mmask16 valid = _mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __m512i bits = _mm512_maskz_mov_epi32(valid, _mm512_castps_si512(e));
+    // Shifts by the zero-masking forms: GCC 12 takes the plain ones' undefined
+    // fill for an uninitialised read.
+    const __mmask16 all = 0xFFFF;
+    const __m512i odd = _mm512_and_si512(_mm512_maskz_srli_epi32(all, bits, 16), _mm512_set1_epi32(1));
+    const __m512i r = _mm512_min_epi32(
+        _mm512_maskz_srli_epi32(all, _mm512_add_epi32(_mm512_add_epi32(bits, _mm512_set1_epi32(0x7FFF)), odd),
+                                16),
+        _mm512_set1_epi32(0x7F7F));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(packed), _mm512_cvtepi32_epi16(r));
+}
+
+// Whole blocks from `first` on (see packBlocksAvx2), a block at a time.
+__attribute__((target("avx512f,avx512bw"))) size_t packBlocksAvx512(const float *interleaved, size_t count,
+                                                                    uint16_t *packed, const BinScales &scales,
+                                                                    size_t first) {
+    constexpr size_t kBlock = BinScales::kBlockBins;
+    static_assert(kBlock == 16);
+    const __m512i realParts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i imaginaryParts = _mm512_add_epi32(realParts, _mm512_set1_epi32(1));
+    const float *blockScale = scales.block;
+    const uint16_t *own = scales.own;
+    const float *binScale = scales.bin;
+    size_t m = 0;
+    for (; m + kBlock <= count; m += kBlock) {
+        const size_t block = (first + m) / kBlock;
+        const __m512 scale =
+            own[block] != 0 ? _mm512_loadu_ps(binScale + first + m) : _mm512_set1_ps(blockScale[block]);
+        const __m512 a = _mm512_loadu_ps(interleaved + 2 * m);      // values 0..7
+        const __m512 b = _mm512_loadu_ps(interleaved + 2 * m + 16); // values 8..15
+        // Squares first, then re² + im² from the squares: the compiler may
+        // not fuse a product it does not add directly (AVX-512 has FMA).
+        const __m512 sa = _mm512_mul_ps(a, a);
+        const __m512 sb = _mm512_mul_ps(b, b);
+        const __m512 e = _mm512_add_ps(_mm512_permutex2var_ps(sa, realParts, sb),
+                                       _mm512_permutex2var_ps(sa, imaginaryParts, sb));
+        storePackedAvx512(_mm512_mul_ps(e, scale), packed + m);
+    }
+    return m;
+}
+
+__attribute__((target("avx512f,avx512bw"))) size_t hardDecisionsAvx512(const uint16_t *row, size_t positions,
+                                                                       size_t step, uint8_t *hard) {
+    size_t j = 0;
+    for (; j + 32 <= positions; j += 32) {
+        __m512i best = _mm512_loadu_si512(row + j);
+        __m512i tone = _mm512_setzero_si512();
+        for (int n = 1; n < 8; ++n) {
+            const __m512i v = _mm512_loadu_si512(row + j + size_t(n) * step);
+            const __mmask32 higher = _mm512_cmpgt_epi16_mask(v, best);
+            best = _mm512_max_epi16(best, v);
+            tone = _mm512_mask_mov_epi16(tone, higher, _mm512_set1_epi16(short(n)));
+        }
+        const __m512i tribit = _mm512_xor_si512(tone, _mm512_srli_epi16(tone, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(hard + j), _mm512_cvtepi16_epi8(tribit));
+    }
+    return j;
+}
+
+#pragma GCC diagnostic pop
+
 } // namespace
 #endif
 
@@ -506,6 +583,8 @@ void packScaledEnergies(const float *interleaved, size_t count, uint16_t *packed
         // Up to the first block boundary bin by bin, then whole blocks.
         m = std::min(count, (BinScales::kBlockBins - first % BinScales::kBlockBins) % BinScales::kBlockBins);
         packEnergies(interleaved, m, packed, scales.bin + first);
+        if (hasAvx512())
+            m += packBlocksAvx512(interleaved + 2 * m, count - m, packed + m, scales, first + m);
         m += packBlocksAvx2(interleaved + 2 * m, count - m, packed + m, scales, first + m);
     }
 #endif
@@ -519,8 +598,10 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {
     const size_t positions = width > span ? width - span : 0;
     size_t j = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
+    if (hasAvx512())
+        j = hardDecisionsAvx512(row, positions, size_t(step), hard);
     if (hasAvx2())
-        j = hardDecisionsAvx2(row, positions, size_t(step), hard);
+        j += hardDecisionsAvx2(row + j, positions - j, size_t(step), hard + j);
 #endif
 #if defined(__SSE2__)
     for (; j + 8 <= positions; j += 8) {
