@@ -686,7 +686,7 @@ TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
             d.chars[i] = uint8_t(t.chars[i]);
         d.corrections[1] = t.corrections;
         EXPECT_EQ(fitsAfter(d, t.previous), t.fits);
-        EXPECT_EQ(addressPart(d, t.previous), t.part);
+        EXPECT_EQ(addressPart(d.preamble, t.previous), t.part);
     }
 }
 
@@ -725,6 +725,42 @@ TEST(DemodAcceptance, AWorseAddressWordContradictingItsNeighbourIsWrong) {
         c.decision.corrections[1] = t.corrections[1];
         c.contrast = t.fit;
         EXPECT_EQ(contradicts(c, neighbour, neighbourFit), t.contradicts);
+    }
+}
+
+// The leading call sends the whole address twice (TO H4I, DATA 9@@, TO H4I,
+// DATA 9@@): the second extension repeats the first.
+TEST(DemodAcceptance, AWorseExtensionContradictingTheAddressSentAgainIsWrong) {
+    const uint32_t to = codec::packWord(codec::TO, 'H', '4', 'I');
+    const uint32_t extension = codec::packWord(codec::DATA, '9', '@', '@');
+    const uint32_t repeated[3] = {to, extension, to};
+    const uint32_t notRepeated[3] = {codec::packWord(codec::TO, 'H', '4', 'J'), extension, to};
+    struct Case {
+        const char *what;
+        int preamble;
+        const char *chars;
+        int corrections;
+        float fit;
+        const uint32_t (&recent)[3];
+        bool contradicts;
+    };
+    const Case cases[] = {
+        {"other characters, corrected, worse", codec::DATA, "9LH", 3, 3.0f, repeated, true},
+        {"the same extension", codec::DATA, "9@@", 3, 3.0f, repeated, false},
+        {"one correction", codec::DATA, "9LH", 1, 3.0f, repeated, false},
+        {"fits better", codec::DATA, "9LH", 3, 5.0f, repeated, false},
+        {"another kind of word", codec::REP, "9LH", 3, 3.0f, repeated, false},
+        {"the address not sent again", codec::DATA, "9LH", 3, 3.0f, notRepeated, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.preamble = t.preamble;
+        c.decision.word =
+            codec::packWord(t.preamble, uint8_t(t.chars[0]), uint8_t(t.chars[1]), uint8_t(t.chars[2]));
+        c.decision.corrections[0] = t.corrections;
+        c.contrast = t.fit;
+        EXPECT_EQ(contradictsRepeat(c, t.recent, 4.0f), t.contradicts);
     }
 }
 

@@ -155,8 +155,8 @@ bool acceptsRelaxed(const WordCandidate &c) {
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
 
-AddressPart addressPart(const codec::WordDecision &d, AddressPart previous) {
-    switch (d.preamble) {
+AddressPart addressPart(int preamble, AddressPart previous) {
+    switch (preamble) {
     case codec::THRU:
     case codec::TO:
     case codec::FROM: return AddressPart::Called;
@@ -173,7 +173,8 @@ bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
         return true;
     if (d.preamble == codec::DATA || d.preamble == codec::REP)
         return codec::allInBasic38(d.chars);
-    return previous != AddressPart::Conclusion || addressPart(d, previous) == AddressPart::Conclusion ||
+    return previous != AddressPart::Conclusion ||
+           addressPart(d.preamble, previous) == AddressPart::Conclusion ||
            d.maxCorrections() < kContradictingCorrections;
 }
 
@@ -184,9 +185,18 @@ float toneFit(const WordCandidate &c) {
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
     const codec::WordDecision &d = c.decision;
     const int neighbourPreamble = int(neighbourWord >> 21);
-    return d.preamble == neighbourPreamble && addressPart(d, AddressPart::None) != AddressPart::None &&
-           d.word != neighbourWord && d.maxCorrections() >= kContradictingCorrections &&
-           toneFit(c) < neighbourFit;
+    return d.preamble == neighbourPreamble &&
+           addressPart(d.preamble, AddressPart::None) != AddressPart::None && d.word != neighbourWord &&
+           d.maxCorrections() >= kContradictingCorrections && toneFit(c) < neighbourFit;
+}
+
+bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit) {
+    const codec::WordDecision &d = c.decision;
+    const codec::WordFields address = codec::unpackWord(recent[0]);
+    const bool extension = d.preamble == codec::DATA || d.preamble == codec::REP;
+    return recent[0] == recent[2] && addressPart(address.preamble, AddressPart::None) != AddressPart::None &&
+           extension && int(recent[1] >> 21) == d.preamble && d.word != recent[1] &&
+           d.maxCorrections() >= kContradictingCorrections && toneFit(c) < extensionFit;
 }
 
 bool acceptsAlone(const WordCandidate &c) {
@@ -279,6 +289,21 @@ bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTi
     return found;
 }
 
+namespace {
+
+// A word reported on the grid, the newest of the recent ones.
+void remember(DetectorState &s, uint32_t word, float fit) {
+    for (int k = 2; k > 0; --k) {
+        s.recentWords[k] = s.recentWords[k - 1];
+        s.recentFits[k] = s.recentFits[k - 1];
+    }
+    s.recentWords[0] = word;
+    s.recentFits[0] = fit;
+    s.recentCount = std::min(s.recentCount + 1, 3);
+}
+
+} // namespace
+
 void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
                       std::vector<WordCandidate> &out) const {
     if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
@@ -301,17 +326,21 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     ++s.offsetWords;
     // A wrong codeword read from the word before it is not reported; the
     // grid goes on.
-    const bool contradicting = gap <= kWordTicks + 2 && contradicts(c, s.lastWord, s.lastFit);
+    const bool adjacent = gap <= kWordTicks + 2;
+    if (!adjacent)
+        s.recentCount = 0;
+    const bool contradicting =
+        adjacent && ((s.recentCount >= 1 && contradicts(c, s.recentWords[0], s.recentFits[0])) ||
+                     (s.recentCount >= 3 && contradictsRepeat(c, s.recentWords, s.recentFits[1])));
     s.lastEmittedEnd = c.endTick;
     if (contradicting)
         return;
-    s.lastWord = c.decision.word;
-    s.lastFit = toneFit(c);
+    remember(s, c.decision.word, toneFit(c));
     out.push_back(c);
     out.back().decidedTick = tick;
     out.back().role = role;
     out.back().toneOffsetHz = float(s.offsetSum / s.offsetWords);
-    s.lastPart = addressPart(c.decision, previous);
+    s.lastPart = addressPart(c.decision.preamble, previous);
 }
 
 void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
@@ -345,7 +374,7 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                        ? s.lastPart
                        : AddressPart::None;
     else if (s.hasHeld)
-        previous = addressPart(s.held.decision, s.beforeHeld);
+        previous = addressPart(s.held.decision.preamble, s.beforeHeld);
     WordCandidate next;
     const bool found = bestRelaxedNear(index, d, tick - 1, previous, next);
     if (s.lockedEnd >= 0) {
@@ -400,7 +429,8 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     s.hasHeld = true;
     s.hasBefore = bestRelaxedNear(index, d, tick - kWordTicks, AddressPart::None, s.before) &&
                   s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
-    s.beforeHeld = s.hasBefore ? addressPart(s.before.decision, AddressPart::None) : AddressPart::None;
+    s.beforeHeld =
+        s.hasBefore ? addressPart(s.before.decision.preamble, AddressPart::None) : AddressPart::None;
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;
 }
 

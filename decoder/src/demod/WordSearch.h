@@ -81,9 +81,11 @@ struct DetectorState {
     // Tone offsets of the words reported on the grid so far (one transmission).
     double offsetSum = 0;
     int offsetWords = 0;
-    // The last word reported on the grid and its tone fit (contradicts).
-    uint32_t lastWord = 0;
-    float lastFit = 0;
+    // The last words reported on the grid back to back, newest first, and
+    // their tone fits (contradicts, contradictsRepeat); recentCount of them.
+    uint32_t recentWords[3] = {0, 0, 0};
+    float recentFits[3] = {0, 0, 0};
+    int recentCount = 0;
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
@@ -121,7 +123,7 @@ bool acceptsAlone(const WordCandidate &c);
 // after a part of an address (extending it). A conclusion (TIS, TWAS) ends
 // the transmission: only its extensions and repeats follow it, so a word
 // after a missed one there is still part of it.
-AddressPart addressPart(const codec::WordDecision &d, AddressPart previous);
+AddressPart addressPart(int preamble, AddressPart previous);
 // A DATA or REP word after a part of an address extends that address, so it
 // holds only address characters (a message starts with a CMD word). After a
 // conclusion only its extensions and repeats follow: another word there is
@@ -139,6 +141,13 @@ float toneFit(const WordCandidate &c);
 // while this one needed corrections and fits its tones worse. Near the
 // sensitivity limit that is a wrong codeword read from the same word.
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
+
+// Whether a word contradicts an address sent again: the grid's last three
+// words (newest first) are an address word, its extension and the same
+// address word again (TO H4I, DATA 9@@, TO H4I), so this word repeats the
+// extension; with other characters, needing corrections and fitting worse
+// than it, it is a wrong codeword.
+bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit);
 
 // The hard bits of the last 49 symbols of one timing phase as three 49-bit
 // copies: bits[2] the oldest (first sent), bits[0] the newest; in each, the
