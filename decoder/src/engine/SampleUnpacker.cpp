@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <immintrin.h>
+#define ALEDEC_AVX512_UNPACK 1
+#endif
 
 namespace aledec {
 namespace {
@@ -77,6 +81,47 @@ std::size_t unpackFloat32Sse2(const uint8_t *bytes, std::size_t count, float *ou
 }
 #endif
 
+#if defined(ALEDEC_AVX512_UNPACK)
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+// GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
+// an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The SSE2 loops above eight complex samples at a time, for processors with
+// AVX-512 (checked once at run time): the same exact conversions and scale.
+__attribute__((target("avx512f,avx512bw"))) std::size_t unpackInt16Avx512(const uint8_t *bytes,
+                                                                          std::size_t count, float *out) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 32768.0f);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + 4 * i));
+        _mm512_storeu_ps(out + 2 * i, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(v)), scale));
+    }
+    return i;
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t unpackFloat32Avx512(const uint8_t *bytes,
+                                                                            std::size_t count, float *out) {
+    const __m512 infinity = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    const __m512i magnitudeBits = _mm512_set1_epi32(0x7FFFFFFF);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512 v = _mm512_loadu_ps(reinterpret_cast<const float *>(bytes + 8 * i));
+        const __m512 magnitude = _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), magnitudeBits));
+        const __mmask16 finite = _mm512_cmp_ps_mask(magnitude, infinity, _CMP_LT_OQ);
+        _mm512_storeu_ps(out + 2 * i, _mm512_maskz_mov_ps(finite, v));
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
+#endif
+
 template <float (*Read)(const uint8_t *)>
 void unpackWith(const uint8_t *bytes, std::size_t count, std::size_t bytesPerValue,
                 std::complex<float> *out) {
@@ -124,11 +169,18 @@ void unpackSamples(const uint8_t *bytes, std::size_t count, SampleFormat format,
     // complex<float> is laid out as two floats, real then imaginary.
     float *values = reinterpret_cast<float *>(out);
     std::size_t done = 0;
+#if defined(ALEDEC_AVX512_UNPACK)
+    if (hasAvx512() && format == SampleFormat::Int16)
+        done = unpackInt16Avx512(bytes, count, values);
+    else if (hasAvx512() && format == SampleFormat::Float32)
+        done = unpackFloat32Avx512(bytes, count, values);
+#endif
+    const std::size_t bytesPerSample = bytesPerComplexSample(format);
     if (format == SampleFormat::Int16)
-        done = unpackInt16Sse2(bytes, count, values);
+        done += unpackInt16Sse2(bytes + done * bytesPerSample, count - done, values + 2 * done);
     else if (format == SampleFormat::Float32)
-        done = unpackFloat32Sse2(bytes, count, values);
-    bytes += done * bytesPerComplexSample(format);
+        done += unpackFloat32Sse2(bytes + done * bytesPerSample, count - done, values + 2 * done);
+    bytes += done * bytesPerSample;
     count -= done;
     out += done;
 #endif
