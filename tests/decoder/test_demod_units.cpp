@@ -1,10 +1,11 @@
 // Unit tests of the demodulator's pieces: spectrum geometry and windows,
 // click blanker, packed energies and hard decisions, bin floors, tone offsets, channel
-// plan, vote counting,
+// plan, vote counting, the word search's acquisition,
 // acceptance rules and the collision filter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -762,6 +763,137 @@ TEST(DemodAcceptance, AWorseExtensionContradictingTheAddressSentAgainIsWrong) {
         c.contrast = t.fit;
         EXPECT_EQ(contradictsRepeat(c, t.recent, 4.0f), t.contradicts);
     }
+}
+
+// One detector's word search fed frame by frame with made-up tone energies:
+// each word slot is 49 symbols, every frame of a symbol holds the same
+// energies. The word's tone has kTone, the seven others a fixed pattern of
+// noise levels that moves from symbol to symbol; in a damaged symbol a wrong
+// tone whose tribit differs in all three bits is slightly stronger than the
+// word's (the hard decision is wrong, the soft metric barely leans to it).
+class WordSearchTest : public ::testing::Test {
+protected:
+    static constexpr float kTone = 4.0f;
+    static constexpr float kDamage = 4.3f;
+    static constexpr int kWidth = 7 * 4 + 3; // tone bins 1, 5, …, 29 and one bin either side
+
+    struct Slot {
+        uint32_t word;            // 0: noise only
+        std::vector<int> damaged; // symbols
+        int symbols;              // a word's 49, or fewer of noise
+    };
+    static Slot sent(uint32_t word, std::vector<int> damaged = {}) {
+        return {word, std::move(damaged), kWordSymbols};
+    }
+    static Slot noise(int symbols = kWordSymbols) { return {0, {}, symbols}; }
+
+    WordSearchTest() {
+        Detector d;
+        d.baseBin = 1;
+        d.toneStepOf = 4;
+        detectors.push_back(d);
+        offset.configure(makeGeometry(48000, 2048), 0);
+        ring.reset(kSearchDepthTicks + 2, 1, 0, kWidth);
+        bank.reset(detectors, 0);
+    }
+
+    static std::array<float, kTones> energies(const Slot &slot, int symbolInSlot, int64_t symbol) {
+        static constexpr float kNoise[kTones] = {0.2f, 0.6f, 1.0f, 1.4f, 1.8f, 0.4f, 1.2f, 0.8f};
+        std::array<float, kTones> e{};
+        for (int n = 0; n < kTones; ++n)
+            e[size_t(n)] = kNoise[size_t(n + 3 * symbol) % kTones];
+        if (slot.word != 0) {
+            const int tone = codec::wordTones(slot.word)[size_t(symbolInSlot)];
+            e[size_t(tone)] = kTone;
+            if (std::find(slot.damaged.begin(), slot.damaged.end(), symbolInSlot) != slot.damaged.end())
+                e[codec::toneForTribit(codec::tribitForTone(tone) ^ 7)] = kDamage;
+        }
+        return e;
+    }
+
+    // The hard decision and vote of a slot's own window, as the scan sees it.
+    static codec::WordDecision hardVote(const Slot &slot) {
+        uint8_t tribits[kWordSymbols];
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const auto e = energies(slot, s, s);
+            tribits[s] = codec::tribitForTone(int(std::max_element(e.begin(), e.end()) - e.begin()));
+        }
+        return codec::decideHard(tribits);
+    }
+
+    // The words reported, as (word, slot its first symbol lies in).
+    std::vector<std::pair<uint32_t, int64_t>> run(const std::vector<Slot> &slots) {
+        std::vector<std::pair<size_t, int>> symbols; // slot and symbol in it
+        for (size_t k = 0; k < slots.size(); ++k)
+            for (int n = 0; n < slots[k].symbols; ++n)
+                symbols.emplace_back(k, n);
+        const WordSearch search(ring, 0, offset);
+        std::vector<WordCandidate> out;
+        const int64_t ticks = int64_t(symbols.size()) * kTicksPerSymbol;
+        for (int64_t t = 0; t < ticks; ++t) {
+            const int64_t symbol = t / kTicksPerSymbol;
+            const auto [slot, n] = symbols[size_t(symbol)];
+            const auto e = energies(slots[slot], n, symbol);
+            uint16_t *row = ring.row(t);
+            std::fill(row, row + kWidth, packEnergy(0.5f));
+            for (int n = 0; n < kTones; ++n)
+                row[1 + 4 * n] = packEnergy(e[size_t(n)]);
+            hardDecisions(row, kWidth, 4, ring.hard(t));
+            search.advance(detectors, bank, 0, 1, t, 1, out);
+        }
+        std::vector<std::pair<uint32_t, int64_t>> words;
+        for (const auto &c : out)
+            words.emplace_back(
+                c.decision.word,
+                symbols[size_t((c.firstTick() + kTicksPerSymbol / 2) / kTicksPerSymbol)].first);
+        return words;
+    }
+
+    std::vector<Detector> detectors;
+    ToneOffset offset;
+    EnergyRing ring;
+    DetectorBank bank;
+    const uint32_t to = codec::packWord(codec::TO, 'A', 'B', 'C');
+    const uint32_t tis = codec::packWord(codec::TIS, 'X', 'Y', 'Z');
+    const uint32_t cmd = codec::packWord(codec::CMD, 'A', 'B', 'C');
+};
+
+// Words whose votes split a few times more than a window must to be decided,
+// and whose hard vote has four errors in a half, decode by their soft
+// metrics: two such windows one word apart are decided, and the call is found.
+TEST_F(WordSearchTest, PairsOfWindowsSplittingFewVotesAreDecided) {
+    const std::vector<int> damage = {6, 7, 10, 12, 19, 21, 30, 36, 38, 42};
+    const Slot first = sent(to, damage);
+    ASSERT_FALSE(hardVote(first).ok);
+    ASSERT_EQ(hardVote(first).nonUnanimous, 26);
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {to, 3}, {tis, 4}};
+    EXPECT_EQ(run({noise(), noise(), first, sent(to, damage), sent(tis, damage), noise(), noise()}),
+              expected);
+}
+
+// A strict word whose follower is lost is reported with the word after it.
+TEST_F(WordSearchTest, AHeldWordWaitsOneMoreWordForItsFollower) {
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {tis, 4}};
+    EXPECT_EQ(run({noise(), noise(), sent(to), noise(), sent(tis), noise(), noise()}), expected);
+}
+
+// While it waits, a word on another grid whose follower decodes replaces it
+// (the held word was off the call's grid, or not a word at all).
+TEST_F(WordSearchTest, AWaitingHeldWordGivesWayToANewCall) {
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{tis, 4}, {tis, 5}};
+    EXPECT_EQ(run({noise(), noise(), sent(to), noise(25), sent(tis), sent(tis), noise(), noise()}), expected);
+}
+
+// A strict word the hard vote missed (four errors in a half, few split votes),
+// followed by a word that decodes only under the relaxed rules (a command),
+// acquires when that second word is decided.
+TEST_F(WordSearchTest, ARelaxedWordAfterAStrictOneTheHardVoteMissedAcquires) {
+    const Slot first = sent(to, {14, 23, 24, 31, 40, 48});
+    ASSERT_FALSE(hardVote(first).ok);
+    ASSERT_LE(hardVote(first).nonUnanimous, 25);
+    ASSERT_TRUE(hardVote(sent(cmd)).ok);
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {cmd, 3}};
+    EXPECT_EQ(run({noise(), noise(), first, sent(cmd), noise(), noise()}), expected);
 }
 
 class CollisionTest : public ::testing::Test {

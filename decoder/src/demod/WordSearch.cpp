@@ -22,6 +22,11 @@ namespace {
 // sensitivity limit 20 to 30. The scan hands a window to the full decision
 // when its votes split at most kCandidateSplitVotes times.
 constexpr int kCandidateSplitVotes = 25;
+// Near the sensitivity limit a word's votes often split a few more times, and
+// its hard vote misses the Golay code's reach, while the soft decision still
+// finds it. Noise rarely splits so few in two windows one word apart on the
+// same timing phase, so such a pair is handed to the full decision too.
+constexpr int kNearSplitVotes = 28;
 // Weak words (tone contrast below kWeakContrast) are judged by the soft
 // decision: the weight of the bits it overruled (in average bits, per half)
 // and the tone contrast. Noise windows that decode fit their word's tones with
@@ -111,6 +116,18 @@ bool hardVoteDecodes(const uint64_t (&bits)[3]) {
     const uint32_t halfA = evenBits(vote >> 2);
     const uint32_t halfB = evenBits(vote >> 1);
     return codec::golayDecode(halfA).ok() && codec::golayDecode(halfB ^ 0xFFFu).ok();
+}
+
+// Records the window ending at `tick` as one whose votes split few times;
+// true when the window one word before it on the same timing phase was one.
+bool nearPair(DetectorState &s, int64_t tick) {
+    const size_t phase = size_t(tick % kTicksPerSymbol);
+    const int64_t symbol = tick / kTicksPerSymbol;
+    const int64_t gap = symbol - s.nearSymbol[phase];
+    uint64_t &mask = s.nearMask[phase];
+    mask = (gap >= 64 ? 0 : mask << gap) | 1u;
+    s.nearSymbol[phase] = symbol;
+    return ((mask >> kWordSymbols) & 1u) != 0;
 }
 
 bool addressCharacters(const codec::WordDecision &d) {
@@ -275,12 +292,12 @@ float WordSearch::measureOffset(const Detector &d, const WordCandidate &c,
     return float(offset_.offsetHz(below, centre - kWordSymbols * noise, above));
 }
 
-bool WordSearch::bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, AddressPart previous,
-                                 WordCandidate &best) const {
+bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, Rule accepts,
+                          AddressPart previous, WordCandidate &best) const {
     bool found = false;
     for (int64_t e = endTick - 1; e <= endTick + 1; ++e) {
         WordCandidate c;
-        if (evaluate(index, d, e, c) && acceptsRelaxed(c) && fitsAfter(c.decision, previous) &&
+        if (evaluate(index, d, e, c) && accepts(c) && fitsAfter(c.decision, previous) &&
             (!found || c.score > best.score)) {
             best = c;
             found = true;
@@ -375,8 +392,10 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                        : AddressPart::None;
     else if (s.hasHeld)
         previous = addressPart(s.held.decision.preamble, s.beforeHeld);
+    if (s.lockedEnd < 0 && s.heldMissed && previous != AddressPart::Conclusion)
+        previous = AddressPart::None;
     WordCandidate next;
-    const bool found = bestRelaxedNear(index, d, tick - 1, previous, next);
+    const bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
     if (s.lockedEnd >= 0) {
         if (found) {
             emit(s, next, WordFit::Locked, tick, out);
@@ -400,34 +419,72 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
             emit(s, next, WordFit::Follower, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
+        } else if (!s.heldMissed && !acceptsAlone(s.held)) {
+            // One word between the held word and its follower may be lost.
+            s.heldMissed = true;
+            bank.nextEvent[size_t(index)] = tick + kWordTicks;
+            return;
         } else if (acceptsAlone(s.held)) {
             emit(s, s.held, WordFit::Alone, tick, out);
         }
         s.hasHeld = false;
         s.hasBefore = false;
+        s.heldMissed = false;
     }
     bank.locked[size_t(index)] = s.lockedEnd >= 0 ? 1 : 0;
     bank.nextEvent[size_t(index)] = s.lockedEnd >= 0 ? s.lockedEnd + kWordTicks + 1 : INT64_MAX;
 }
 
-void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
-                            int split) const {
+void WordSearch::lock(DetectorState &s, DetectorBank &bank, int32_t index, const WordCandidate &last) const {
+    s.lockedEnd = last.endTick;
+    s.misses = 0;
+    s.hasHeld = false;
+    s.hasBefore = false;
+    s.heldMissed = false;
+    bank.locked[size_t(index)] = 1;
+    bank.nextEvent[size_t(index)] = s.lockedEnd + kWordTicks + 1;
+}
+
+void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split,
+                            std::vector<WordCandidate> &out) const {
     DetectorState &s = bank.states[size_t(index)];
     // Until the held word's follower is due, a better fitting strict word
     // replaces it: inside a repeated word, a window off the word grid may
     // decode first, and the grid that fits best is the true one (and splits
-    // fewer votes, which spares the full decision of the others).
-    if (s.hasHeld && tick > s.held.endTick + 2 &&
+    // fewer votes, which spares the full decision of the others). A held word
+    // whose follower was lost gives way to any new one, but for the window
+    // due in its follower's place.
+    const bool waiting = s.hasHeld && !s.heldMissed;
+    if (waiting && tick > s.held.endTick + 2 &&
         (tick > s.held.endTick + kWordTicks - 3 || split >= s.held.decision.nonUnanimous))
         return;
-    WordCandidate c;
-    if (!evaluate(index, d, tick, c) || !acceptsStrict(c))
+    if (s.hasHeld && s.heldMissed && tick >= s.held.endTick + 2 * kWordTicks - 1)
         return;
-    if (s.hasHeld && c.score <= s.held.score)
+    WordCandidate c;
+    if (!evaluate(index, d, tick, c))
+        return;
+    if (!acceptsStrict(c)) {
+        // A relaxed word one word after a strict one that split few votes but
+        // whose hard vote did not decode (so it was never held) acquires too.
+        WordCandidate first;
+        if (!waiting && acceptsRelaxed(c) &&
+            bestNear(index, d, tick - kWordTicks, acceptsStrict, AddressPart::None, first) &&
+            first.decision.nonUnanimous <= kCandidateSplitVotes &&
+            first.endTick > s.lastEmittedEnd + kWordTicks / 2 &&
+            fitsAfter(c.decision, addressPart(first.decision.preamble, AddressPart::None))) {
+            first.toneOffsetHz = c.toneOffsetHz = (first.toneOffsetHz + c.toneOffsetHz) / 2;
+            emit(s, first, WordFit::Held, tick, out);
+            emit(s, c, WordFit::Follower, tick, out);
+            lock(s, bank, index, c);
+        }
+        return;
+    }
+    if (waiting && c.score <= s.held.score)
         return;
     s.held = c;
     s.hasHeld = true;
-    s.hasBefore = bestRelaxedNear(index, d, tick - kWordTicks, AddressPart::None, s.before) &&
+    s.heldMissed = false;
+    s.hasBefore = bestNear(index, d, tick - kWordTicks, acceptsRelaxed, AddressPart::None, s.before) &&
                   s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
     s.beforeHeld =
         s.hasBefore ? addressPart(s.before.decision.preamble, AddressPart::None) : AddressPart::None;
@@ -440,6 +497,16 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
 // votes; the due ones are listed in ascending order.
 namespace {
 
+// Split votes up to which an unlocked detector is due: a candidate, or a
+// window recorded for pairing (only once a whole window has been received).
+int dueSplitVotes(int64_t tick) { return tick >= kWordTicks ? kNearSplitVotes : kCandidateSplitVotes; }
+
+// A due detector and the split votes of the window it just completed.
+struct Due {
+    uint32_t detector;
+    uint32_t split;
+};
+
 // Detectors [i, end) one at a time; returns the new count of due ones.
 // Built twice, with and without the popcount instruction, chosen when the
 // library loads.
@@ -447,8 +514,9 @@ namespace {
 __attribute__((target_clones("popcnt", "default")))
 #endif
 size_t
-scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick,
-         uint32_t *due, size_t count) {
+scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick, Due *due,
+         size_t count) {
+    const int maxSplit = dueSplitVotes(tick);
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
@@ -460,10 +528,11 @@ scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t
         c0[i] = bits[0];
         c1[i] = bits[1];
         c2[i] = bits[2];
+        const int split = std::popcount(splitVoteMask(bits));
         const bool event = tick == bank.nextEvent[i];
-        const bool candidate = !bank.locked[i] && std::popcount(splitVoteMask(bits)) <= kCandidateSplitVotes;
+        const bool candidate = !bank.locked[i] && split <= maxSplit;
         if (event || candidate)
-            due[count++] = uint32_t(i);
+            due[count++] = {uint32_t(i), uint32_t(split)};
     }
     return count;
 }
@@ -490,14 +559,13 @@ __attribute__((target("avx2"))) inline __m256i popcount64(__m256i v) {
 // Detectors [begin, end) four at a time, the same steps as scanEach; returns
 // the new count of due ones and leaves the last few (fewer than four) to it.
 __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBank &bank, size_t phase,
-                                                size_t &i, size_t end, int64_t tick, uint32_t *due,
-                                                size_t count) {
+                                                size_t &i, size_t end, int64_t tick, Due *due, size_t count) {
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
     const __m256i copyMask = _mm256_set1_epi64x(int64_t(kCopyMask));
     const __m256i codedMask = _mm256_set1_epi64x(int64_t(kCopyMask & ~uint64_t(1)));
-    const __m256i maxSplit = _mm256_set1_epi64x(kCandidateSplitVotes);
+    const __m256i maxSplit = _mm256_set1_epi64x(dueSplitVotes(tick));
     const __m256i now = _mm256_set1_epi64x(tick);
     const uint32_t *columns = bank.column.data();
     const uint8_t *locked = bank.locked.data();
@@ -521,8 +589,8 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c2 + i), n2);
         const __m256i split =
             _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(n2, n1), _mm256_xor_si256(n1, n0)), codedMask);
-        const __m256i few =
-            _mm256_xor_si256(_mm256_cmpgt_epi64(popcount64(split), maxSplit), _mm256_set1_epi64x(-1));
+        const __m256i votes = popcount64(split);
+        const __m256i few = _mm256_xor_si256(_mm256_cmpgt_epi64(votes, maxSplit), _mm256_set1_epi64x(-1));
         uint32_t locked4;
         std::memcpy(&locked4, locked + i, sizeof locked4);
         const __m256i unlocked =
@@ -530,16 +598,22 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
         const __m256i event =
             _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(nextEvent + i)), now);
         const __m256i isDue = _mm256_or_si256(event, _mm256_and_si256(few, unlocked));
-        for (unsigned mask = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(isDue))); mask != 0;
-             mask &= mask - 1)
-            due[count++] = uint32_t(i + size_t(std::countr_zero(mask)));
+        unsigned mask = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(isDue)));
+        if (mask == 0)
+            continue;
+        alignas(32) int64_t votes4[4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(votes4), votes);
+        for (; mask != 0; mask &= mask - 1) {
+            const unsigned lane = unsigned(std::countr_zero(mask));
+            due[count++] = {uint32_t(i + lane), uint32_t(votes4[lane])};
+        }
     }
     return count;
 }
 #endif
 
 size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick,
-                 uint32_t *due) {
+                 Due *due) {
     const uint8_t *hard = ring.hard(tick);
     const size_t phase = size_t(tick % kTicksPerSymbol);
     size_t i = begin;
@@ -555,18 +629,22 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
 void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin,
                          std::size_t end, int64_t firstTick, int64_t frames,
                          std::vector<WordCandidate> &out) const {
-    std::vector<uint32_t> due(end - begin);
+    std::vector<Due> due(end - begin);
     for (int64_t t = firstTick; t < firstTick + frames; ++t) {
         const size_t count = scanFrame(ring_, bank, begin, end, t, due.data());
         for (size_t k = 0; k < count; ++k) {
-            const size_t i = due[k];
+            const size_t i = due[k].detector;
+            const int split = int(due[k].split);
             if (t == bank.nextEvent[i])
                 onEvent(int32_t(i), detectors[i], bank, t, out);
+            if (bank.locked[i] || split > kNearSplitVotes)
+                continue;
             uint64_t bits[3];
             bank.history(size_t(t % kTicksPerSymbol), i, bits);
-            const int split = splitVotes(bits);
-            if (!bank.locked[i] && split <= kCandidateSplitVotes && hardVoteDecodes(bits))
-                tryAcquire(int32_t(i), detectors[i], bank, t, split);
+            // (windows ending before a whole one was received hold no real votes)
+            const bool paired = t >= kWordTicks && nearPair(bank.states[i], t);
+            if ((split <= kCandidateSplitVotes && hardVoteDecodes(bits)) || paired)
+                tryAcquire(int32_t(i), detectors[i], bank, t, split, out);
         }
     }
 }

@@ -4,7 +4,9 @@
 // Every frame the detector takes the strongest of its eight tones as a hard
 // symbol and keeps, per timing phase, the last 49 of them. The window ending
 // at the current frame is a candidate word when its three copies agree well
-// enough (a cheap vote count); only then is the full soft decision made.
+// enough (a cheap vote count), or nearly that well both in it and in the
+// window one word earlier on the same timing phase (a weak call's words);
+// only then is the full soft decision made.
 //
 // The soft decision (codec::decideSoft) Golay-decodes each half from the bit
 // metrics summed over the three copies, which reaches words with four to seven
@@ -20,7 +22,11 @@
 // window one word (392 ms) later also decodes under the relaxed rules; a
 // better fitting strict word found before then replaces it. Then the word
 // before it (if it decodes relaxed), the held word and the new one are
-// reported and the detector locks onto that word grid. Under either rule an
+// reported and the detector locks onto that word grid. When the follower does
+// not decode, the window a word after it may take its place (one word lost
+// between them). A window that decodes only relaxed acquires too when the one
+// a word before it decodes strict with few split votes (a strict word that was
+// never held: its hard vote did not decode). Under either rule an
 // address word (TO, TIS, TWAS, FROM, THRU) holds only address characters. A held
 // word with no follower is reported only when it is nearly perfect. Locked,
 // the detector decodes only at the expected ends (±1 frame, which follows
@@ -90,8 +96,14 @@ struct DetectorState {
     bool hasHeld = false;
     bool hasBefore = false;
     AddressPart beforeHeld = AddressPart::None; // of the word before the held one
-    WordCandidate held;                         // strict word waiting for its follower
-    WordCandidate before;                       // the word one period before it, if it decoded
+    bool heldMissed = false; // the held word's follower did not decode; the word after it may instead
+    // Per timing phase, the windows whose votes split few times (see
+    // WordSearch::advance): bit k for the one ending k symbols before the
+    // symbol of the last one recorded.
+    uint64_t nearMask[kTicksPerSymbol] = {};
+    int64_t nearSymbol[kTicksPerSymbol] = {};
+    WordCandidate held;   // strict word waiting for its follower
+    WordCandidate before; // the word one period before it, if it decoded
 };
 
 struct DetectorBank {
@@ -182,14 +194,18 @@ public:
     bool evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const;
 
 private:
-    // previous: the address part of the word before it on the grid (fitsAfter).
-    bool bestRelaxedNear(int32_t index, const Detector &d, int64_t endTick, AddressPart previous,
-                         WordCandidate &best) const;
+    using Rule = bool (*)(const WordCandidate &);
+    // The best scoring window ending within a frame of endTick that the rule
+    // accepts; previous: the address part of the word before it on the grid (fitsAfter).
+    bool bestNear(int32_t index, const Detector &d, int64_t endTick, Rule accepts, AddressPart previous,
+                  WordCandidate &best) const;
+    void lock(DetectorState &s, DetectorBank &bank, int32_t index, const WordCandidate &last) const;
     void emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
               std::vector<WordCandidate> &out) const;
     void onEvent(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick,
                  std::vector<WordCandidate> &out) const;
-    void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split) const;
+    void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split,
+                    std::vector<WordCandidate> &out) const;
 
     // tones: the decided word's tone in each symbol.
     float measureOffset(const Detector &d, const WordCandidate &c,
