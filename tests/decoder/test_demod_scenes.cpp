@@ -270,26 +270,38 @@ TEST(DemodScenes, NoAddressExtensionReadFromTheNoiseAfterACall) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels, 4096), 0, 2));
 }
 
-// On a 100 Hz channel list a call whose carrier lies 44 to 47 Hz off its
+// On a 100 Hz channel list a call whose carrier lies 42 to 47 Hz off its
 // dial is still nearer to it than to the next channel: every word of a long
 // call goes there, though one word's measured offset alone may fall on the
-// other side of the boundary.
-class CarrierNearAChannelBoundary : public ::testing::TestWithParam<double> {};
+// other side of the boundary. Its tones read in reverse by the other
+// sideband's detectors a few bins away (a channel 3.8 kHz above it) invent
+// no word there either.
+struct BoundaryCase {
+    double offsetHz;
+    double snrDb;
+};
+
+class CarrierNearAChannelBoundary : public ::testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(CarrierNearAChannelBoundary, EveryWordGoesToTheNearestChannel) {
     alegen::SceneSpec setup = sceneSpec(48000, 7100000, 12);
-    setup.seed = 77 + uint64_t(GetParam() * 10 + 1000);
+    setup.seed = 77 + uint64_t(GetParam().offsetHz * 10 + 1000);
     const auto channels = channelsAround(setup.centreHz, 20000, true);
     setup.transmissions.push_back(transmission(indexOf(channels, 7101300), 7101300, 0.3,
-                                               shortCall("K7ABC", "W1XYZ", 20), 10, GetParam()));
+                                               shortCall("K7ABC", "W1XYZ", 20), GetParam().snrDb,
+                                               GetParam().offsetHz));
     alegen::SceneGenerator gen(setup);
     expectExactly(gen, runScene(gen, paramsFor(setup, channels), 0, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, CarrierNearAChannelBoundary,
-                         ::testing::Values(44.0, 47.0, -44.0, -46.0, -47.0), [](const auto &info) {
-                             return (info.param < 0 ? "Minus" : "Plus") +
-                                    std::to_string(int(std::fabs(info.param)));
+                         ::testing::Values(BoundaryCase{44, 10}, BoundaryCase{47, 10}, BoundaryCase{-44, 10},
+                                           BoundaryCase{-46, 10}, BoundaryCase{-47, 10}, BoundaryCase{42, 0},
+                                           BoundaryCase{46, 0}, BoundaryCase{47, 0}),
+                         [](const auto &info) {
+                             return (info.param.offsetHz < 0 ? "Minus" : "Plus") +
+                                    std::to_string(int(std::fabs(info.param.offsetHz))) + "At" +
+                                    std::to_string(int(info.param.snrDb)) + "dB";
                          });
 
 struct SettingsCase {

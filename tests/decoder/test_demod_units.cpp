@@ -948,6 +948,24 @@ TEST_F(CollisionTest, MirroredSidebandLosesOnSplitVotes) {
     EXPECT_EQ(settle({word(3, 0x506143, 1.0f, 48), word(0, 0x506143 ^ 1, 1.0f, 2)}), std::vector<int32_t>{0});
 }
 
+// The other sideband's detectors read a word in reverse a few frames off it:
+// far more votes split and a much worse fit lose; a second real call sharing
+// the bins (fitting as well, or splitting as few votes) stays.
+TEST_F(CollisionTest, WordReadInReverseAFewFramesOffLoses) {
+    struct Case {
+        int split;
+        float fit;
+        std::vector<int32_t> kept;
+    };
+    for (const Case &t : {Case{25, 5.0f, {0}}, Case{15, 5.0f, {0, 3}}, Case{25, 11.0f, {0, 3}}}) {
+        SCOPED_TRACE(t.split);
+        filter.reset();
+        EXPECT_EQ(
+            settle({word(3, 0x3DE2C5, 1.0f, t.split, 1007, t.fit), word(0, 0x506143, 3.0f, 0, 1000, 20.0f)}),
+            t.kept);
+    }
+}
+
 TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide) {
     EXPECT_EQ(settle({word(4, 0x506143, 0.1f), word(0, 0x506143, 1.0f), word(1, 0x506143, 0.2f, 0, 1196)}),
               (std::vector<int32_t>{0, 4, 1}));

@@ -11,6 +11,11 @@ constexpr int64_t kMemoryTicks = 3 * kWordTicks;
 // A word whose tone fit is below this share of another's fits far worse.
 constexpr float kFarWorseFit = 0.25f;
 constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
+// A word read in reverse on the other sideband's detectors, a few bins and
+// frames off its own: this many more votes split, and a fit below this share
+// of its.
+constexpr int kMirrorMoreSplitVotes = 16;
+constexpr float kMirrorFit = 0.5f;
 
 } // namespace
 
@@ -60,6 +65,9 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h) {
     if (sameSource && overlapping)
         return c.score <= h.score;
     if (dominated(c, h))
+        return true;
+    if (overlapping && c.direction != h.direction && c.splitVotes >= h.splitVotes + kMirrorMoreSplitVotes &&
+        c.fit < kMirrorFit * h.fit)
         return true;
     if (!sameTime)
         return false;

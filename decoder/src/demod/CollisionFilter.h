@@ -13,7 +13,10 @@
 // decoded wrongly) only the best-fitting one is kept. A word that fits its
 // tones far worse than another with the same characters at the same time
 // anywhere in the band, or than one sent meanwhile on bins it shares, is a
-// strong call's splatter and is dropped. Detectors settle on a word up
+// strong call's splatter and is dropped; one on the other sideband's
+// detectors sharing its bins meanwhile (its tones read in reverse a few bins
+// and frames off) with far more split votes and a much worse fit is dropped
+// too. Detectors settle on a word up
 // to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
 // it when the block ends (the recording may end with it); words already settled stay in view for a while, so
 // a late duplicate is dropped as well.
