@@ -712,6 +712,9 @@ TEST(DemodAcceptance, AWorseAddressWordContradictingItsNeighbourIsWrong) {
         {"one correction per half", codec::TO, "F5A", {1, 1}, 3.1f, false},
         {"the same word", codec::TO, "F9P", {4, 3}, 3.1f, false},
         {"another kind of word", codec::TIS, "F5A", {4, 3}, 3.1f, false},
+        {"another kind, half B the same", codec::TWAS, "A9P", {3, 0}, 3.1f, true},
+        {"another kind, half B the same, half A clean", codec::TWAS, "A9P", {1, 3}, 3.1f, false},
+        {"another kind, half B the same, fits better", codec::TWAS, "A9P", {3, 0}, 4.1f, false},
         {"message text", codec::DATA, "F5A", {4, 3}, 3.1f, false},
     };
     for (const Case &t : cases) {

@@ -202,9 +202,16 @@ float toneFit(const WordCandidate &c) {
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
     const codec::WordDecision &d = c.decision;
     const int neighbourPreamble = int(neighbourWord >> 21);
-    return d.preamble == neighbourPreamble &&
-           addressPart(d.preamble, AddressPart::None) != AddressPart::None && d.word != neighbourWord &&
-           d.maxCorrections() >= kContradictingCorrections && toneFit(c) < neighbourFit;
+    const bool addresses = addressPart(d.preamble, AddressPart::None) != AddressPart::None &&
+                           addressPart(neighbourPreamble, AddressPart::None) != AddressPart::None;
+    if (!addresses || d.word == neighbourWord || !(toneFit(c) < neighbourFit))
+        return false;
+    if (d.preamble == neighbourPreamble)
+        return d.maxCorrections() >= kContradictingCorrections;
+    // Each half is decoded alone: a miscorrected half A (the preamble's) beside
+    // an intact half B.
+    constexpr uint32_t kHalfB = 0xFFFu;
+    return (d.word & kHalfB) == (neighbourWord & kHalfB) && d.corrections[0] >= kContradictingCorrections;
 }
 
 bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit) {

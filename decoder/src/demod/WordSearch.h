@@ -149,9 +149,12 @@ float toneFit(const WordCandidate &c);
 
 // Whether a word contradicts its neighbour on the grid (the word right before
 // or after it): both address words of the same kind, repeated in a call (the
-// scanning call's TO words, a sounding's TWAS words), yet other characters,
-// while this one needed corrections and fits its tones worse. Near the
-// sensitivity limit that is a wrong codeword read from the same word.
+// scanning call's TO words, a sounding's TWAS words), yet other characters;
+// or both address words, of other kinds, yet one Golay half the same (the
+// other half, preamble in it, miscorrected: TO PJ7 read as TWAS HJ7). This
+// one needed corrections (in the half that differs) and fits its tones
+// worse. Near the sensitivity limit that is a wrong codeword read from the
+// same word.
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
 
 // Whether a word contradicts an address sent again: the grid's last three
