@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 namespace aledec::codec {
@@ -84,20 +85,16 @@ GolayDecoded golayDecode(uint32_t codeword24) {
 
 namespace {
 
-// Positions (0 = first bit sent) of the `count` smallest |soft| values, by insertion.
+// Positions (0 = first bit sent) of the `count` smallest magnitudes (none
+// NaN), smallest first, equal ones in the order sent: each position's rank in
+// that order is counted, without branches that depend on the values.
 void leastReliable(const float *magnitude, int *positions, int count) {
-    int filled = 0;
     for (int i = 0; i < 24; ++i) {
-        int at = filled < count ? filled++ : count;
-        if (at == count && !(magnitude[i] < magnitude[positions[count - 1]]))
-            continue;
-        if (at == count)
-            at = count - 1;
-        while (at > 0 && magnitude[i] < magnitude[positions[at - 1]]) {
-            positions[at] = positions[at - 1];
-            --at;
-        }
-        positions[at] = i;
+        int rank = 0;
+        for (int j = 0; j < 24; ++j)
+            rank += int(magnitude[j] < magnitude[i]) + int(j < i && magnitude[j] == magnitude[i]);
+        if (rank < count)
+            positions[rank] = i;
     }
 }
 
@@ -110,14 +107,21 @@ GolaySoftDecoded golayDecodeSoft(const float *soft24) {
     for (int i = 0; i < 24; ++i) {
         const float v = soft24[i];
         signs = (signs << 1) | (v > 0.0f ? 1u : 0u);
-        magnitude[i] = v < 0.0f ? -v : (v > 0.0f ? v : 0.0f);
+        // |v|, and 0 for NaN, without branches on the sign.
+        const float a = std::fabs(v);
+        magnitude[i] = a == a ? a : 0.0f;
         total += magnitude[i];
     }
     int weakest[kGolayChaseBits];
     leastReliable(magnitude, weakest, kGolayChaseBits);
+    // Each trial flips one weak bit of the one before; the syndrome is linear,
+    // so it changes by that bit's own syndrome.
     uint32_t weakMask[kGolayChaseBits];
-    for (int k = 0; k < kGolayChaseBits; ++k)
+    uint16_t weakSyndrome[kGolayChaseBits];
+    for (int k = 0; k < kGolayChaseBits; ++k) {
         weakMask[k] = 1u << (23 - weakest[k]);
+        weakSyndrome[k] = syndromeOf(weakMask[k]);
+    }
 
     GolaySoftDecoded out;
     out.data = uint16_t(signs >> 12);
@@ -126,10 +130,14 @@ GolaySoftDecoded golayDecodeSoft(const float *soft24) {
     out.runnerUp = std::numeric_limits<float>::infinity();
     // The trials in Gray-code order: each differs from the one before in one bit.
     uint32_t received = signs;
+    uint16_t syndrome = syndromeOf(signs);
     for (unsigned trial = 0; trial < (1u << kGolayChaseBits); ++trial) {
-        if (trial > 0)
-            received ^= weakMask[std::countr_zero(trial)];
-        const SyndromeEntry &e = kSyndromes[syndromeOf(received)];
+        if (trial > 0) {
+            const int k = std::countr_zero(trial);
+            received ^= weakMask[k];
+            syndrome ^= weakSyndrome[k];
+        }
+        const SyndromeEntry &e = kSyndromes[syndrome];
         if (e.weight >= kGolayUncorrectable)
             continue;
         const uint32_t codeword = received ^ e.pattern;
