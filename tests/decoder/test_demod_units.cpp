@@ -21,6 +21,7 @@
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
 #include "demod/EnergyRing.h"
+#include "demod/ToneDecision.h"
 #include "demod/ToneOffset.h"
 #include "demod/WordSearch.h"
 
@@ -824,6 +825,16 @@ protected:
         return codec::decideHard(tribits);
     }
 
+    // The soft decision of a slot's own window (the default tone type).
+    static codec::WordDecision softDecision(const Slot &slot) {
+        float e[kWordSymbols * kTones];
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const auto symbol = energies(slot, s, s);
+            std::copy(symbol.begin(), symbol.end(), e + s * kTones);
+        }
+        return decideWindow(0, e);
+    }
+
     // The words reported, as (word, slot its first symbol lies in).
     std::vector<std::pair<uint32_t, int64_t>> run(const std::vector<Slot> &slots) {
         std::vector<std::pair<size_t, int>> symbols; // slot and symbol in it
@@ -887,6 +898,20 @@ TEST_F(WordSearchTest, AWaitingHeldWordGivesWayToANewCall) {
     EXPECT_EQ(run({noise(), noise(), sent(to), noise(25), sent(tis), sent(tis), noise(), noise()}), expected);
 }
 
+// Locked, a word that repeats the one before it is taken on a tone fit above
+// noise's: here the soft decision had to overrule four bits in each half
+// (all three copies of bits 0 to 7 leaning the wrong way), more than the
+// relaxed rules allow a word of its own.
+TEST_F(WordSearchTest, ALockedDetectorTakesARepeatedWordOnItsFitAlone) {
+    const Slot damaged = sent(to, {0, 1, 2, 16, 17, 18, 32, 33, 34, 35});
+    const codec::WordDecision d = softDecision(damaged);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.word, to);
+    ASSERT_EQ(d.corrections[0] + d.corrections[1], 8);
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {to, 3}, {to, 4}, {to, 5}};
+    EXPECT_EQ(run({noise(), noise(), sent(to), sent(to), damaged, sent(to), noise(), noise()}), expected);
+}
+
 // A strict word the hard vote missed (four errors in a half, few split votes),
 // followed by a word that decodes only under the relaxed rules (a command),
 // acquires when that second word is decided.
@@ -897,6 +922,25 @@ TEST_F(WordSearchTest, ARelaxedWordAfterAStrictOneTheHardVoteMissedAcquires) {
     ASSERT_TRUE(hardVote(sent(cmd)).ok);
     const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {cmd, 3}};
     EXPECT_EQ(run({noise(), noise(), first, sent(cmd), noise(), noise()}), expected);
+}
+
+// A repeat needs the very word and a tone fit of at least 2.7, from soft metrics.
+TEST(DemodAcceptance, RepeatRule) {
+    const uint32_t word = codec::packWord(codec::TO, 'A', 'B', 'C');
+    WordCandidate c;
+    c.decision.ok = true;
+    c.decision.soft = true;
+    c.decision.word = word;
+    c.decision.corrections[0] = c.decision.corrections[1] = 5;
+    c.contrast = 2.7f;
+    EXPECT_TRUE(acceptsRepeat(c, word));
+    EXPECT_FALSE(acceptsRepeat(c, codec::packWord(codec::TO, 'A', 'B', 'D')));
+    c.contrast = 2.6f;
+    EXPECT_FALSE(acceptsRepeat(c, word));
+    c.spreadContrast = 2.8f;
+    EXPECT_TRUE(acceptsRepeat(c, word));
+    c.decision.soft = false;
+    EXPECT_FALSE(acceptsRepeat(c, word));
 }
 
 class CollisionTest : public ::testing::Test {

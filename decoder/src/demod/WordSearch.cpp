@@ -64,6 +64,9 @@ constexpr float kMinMargin = 0.5f;
 constexpr float kTextContrast = 3.6f;
 constexpr int kAloneSplitVotes = 6;
 constexpr float kAloneContrast = 8.0f;
+// Tone fit above which a word repeating one the lock reported is taken
+// (noise windows that decode fit below 2.7, see above).
+constexpr float kRepeatFit = 2.7f;
 // Corrections in a half that make a word contradicting its neighbour a wrong
 // codeword (contradicts): a decision that needed none or one is kept.
 constexpr int kContradictingCorrections = 2;
@@ -223,6 +226,11 @@ bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], floa
            d.maxCorrections() >= kContradictingCorrections && toneFit(c) < extensionFit;
 }
 
+bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
+    const codec::WordDecision &d = c.decision;
+    return d.ok && d.soft && d.word == earlier && toneFit(c) >= kRepeatFit;
+}
+
 bool acceptsAlone(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
@@ -299,7 +307,7 @@ float WordSearch::measureOffset(const Detector &d, const WordCandidate &c,
     return float(offset_.offsetHz(below, centre - kWordSymbols * noise, above));
 }
 
-bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, Rule accepts,
+bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, const Rule &accepts,
                           AddressPart previous, WordCandidate &best) const {
     bool found = false;
     for (int64_t e = endTick - 1; e <= endTick + 1; ++e) {
@@ -402,7 +410,15 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     if (s.lockedEnd < 0 && s.heldMissed && previous != AddressPart::Conclusion)
         previous = AddressPart::None;
     WordCandidate next;
-    const bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
+    bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
+    // Locked right after a reported word: a repeat of one of the last two.
+    const bool afterWord = s.lockedEnd >= 0 && s.lastEmittedEnd == s.lockedEnd;
+    for (int k = 0; !found && afterWord && k < std::min(s.recentCount, 2); ++k) {
+        const uint32_t earlier = s.recentWords[k];
+        found = bestNear(
+            index, d, tick - 1, [earlier](const WordCandidate &c) { return acceptsRepeat(c, earlier); },
+            previous, next);
+    }
     if (s.lockedEnd >= 0) {
         if (found) {
             emit(s, next, WordFit::Locked, tick, out);

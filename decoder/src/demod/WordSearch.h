@@ -30,7 +30,10 @@
 // address word (TO, TIS, TWAS, FROM, THRU) holds only address characters. A held
 // word with no follower is reported only when it is nearly perfect. Locked,
 // the detector decodes only at the expected ends (±1 frame, which follows
-// clock drift) under the relaxed rules, and lets go after two misses.
+// clock drift) under the relaxed rules, and lets go after two misses. There a
+// word that repeats one of the last two it reported back to back (a scanning
+// call, an address sent again) needs only a tone fit above noise's: noise
+// does not decode to a given word.
 //
 // A decoded word's tones also give the transmitter's offset from the
 // detector's bins (ToneOffset), from the bins either side of each tone.
@@ -43,6 +46,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "codec/WordDecision.h"
@@ -129,6 +133,8 @@ struct DetectorBank {
 bool acceptsStrict(const WordCandidate &c);
 bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
+// A locked detector's word that repeats an earlier word of its grid.
+bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
 
 // What part of a transmission's addresses a word is, given the part of the
 // word before it on the grid: an address word, or a DATA or REP word right
@@ -197,11 +203,11 @@ public:
     bool evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const;
 
 private:
-    using Rule = bool (*)(const WordCandidate &);
+    using Rule = std::function<bool(const WordCandidate &)>;
     // The best scoring window ending within a frame of endTick that the rule
     // accepts; previous: the address part of the word before it on the grid (fitsAfter).
-    bool bestNear(int32_t index, const Detector &d, int64_t endTick, Rule accepts, AddressPart previous,
-                  WordCandidate &best) const;
+    bool bestNear(int32_t index, const Detector &d, int64_t endTick, const Rule &accepts,
+                  AddressPart previous, WordCandidate &best) const;
     void lock(DetectorState &s, DetectorBank &bank, int32_t index, const WordCandidate &last) const;
     void emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
               std::vector<WordCandidate> &out) const;
