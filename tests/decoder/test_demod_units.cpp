@@ -1013,6 +1013,31 @@ TEST_F(CollisionTest, WordReadInReverseAFewFramesOffLoses) {
     }
 }
 
+// A +40 dB word's leakage reads as a weak word on a detector up to two tone
+// steps clear of it; a word that fits well there, or one beside a word not
+// that much stronger, or farther away, stays.
+TEST_F(CollisionTest, WeakWordNearAFarStrongerWordIsItsLeakage) {
+    Detector nearby; // bins 133-161: five bins above detector 0's
+    nearby.baseBin = 133;
+    detectors.push_back(nearby);
+    const int32_t near = int32_t(detectors.size() - 1);
+    struct Case {
+        int32_t detector;
+        float fit;
+        float strongFit;
+        std::vector<int32_t> kept;
+    };
+    for (const Case &t : {Case{near, 4.5f, 5000.0f, {0}}, Case{near, 4.5f, 400.0f, {0, near}},
+                          Case{near, 7.0f, 5000.0f, {0, near}}, Case{4, 4.5f, 5000.0f, {0, 4}}}) {
+        SCOPED_TRACE(std::to_string(t.detector) + " " + std::to_string(t.fit) + " " +
+                     std::to_string(t.strongFit));
+        filter.reset();
+        EXPECT_EQ(settle({word(t.detector, 0x3DE2C5, 1.0f, 20, 1100, t.fit),
+                          word(0, 0x506143, 900.0f, 0, 1000, t.strongFit)}),
+                  t.kept);
+    }
+}
+
 TEST_F(CollisionTest, DistantOrLaterWordsDoNotCollide) {
     EXPECT_EQ(settle({word(4, 0x506143, 0.1f), word(0, 0x506143, 1.0f), word(1, 0x506143, 0.2f, 0, 1196)}),
               (std::vector<int32_t>{0, 4, 1}));

@@ -10,6 +10,10 @@ constexpr float kClearlyWorse = 0.85f;
 constexpr int64_t kMemoryTicks = 3 * kWordTicks;
 // A word whose tone fit is below this share of another's fits far worse.
 constexpr float kFarWorseFit = 0.25f;
+// A weak word (tone fit below this) near a word fitting kLeakageRatio times
+// better is read from that word's leakage.
+constexpr float kLeakedFit = 6.0f;
+constexpr float kLeakageRatio = 100.0f;
 constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
 // A word read in reverse on the other sideband's detectors, a few bins and
 // frames off its own: this many more votes split, and a fit below this share
@@ -28,7 +32,8 @@ CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const De
                 c.decision.word,
                 c.decision.nonUnanimous,
                 c.score,
-                std::max(c.contrast, c.spreadContrast)};
+                std::max(c.contrast, c.spreadContrast),
+                2 * d.toneStepOf};
 }
 
 // One transmitter sends one word at a time on one channel, and a strong one
@@ -40,7 +45,10 @@ CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const De
 // its tones far worse than the word on the strong call's own channel. Two
 // real calls sending the same three characters at the same instant (within
 // 6 ms), one fitting a quarter as well as the other, are far rarer than that;
-// a weak call whose tones a strong call's fill is lost to it anyway.
+// a weak call whose tones a strong call's fill is lost to it anyway. A +40 dB
+// call's leakage reaches the bins of detectors up to two tone steps (500 Hz)
+// clear of its own, where it may read as a word at the weak-word limit; a
+// real call there that weak is lost to that leakage anyway.
 bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     if (!(c.fit < kFarWorseFit * h.fit))
         return false;
@@ -48,8 +56,11 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     if (dt <= kSameTimeTicks && dt >= -kSameTimeTicks &&
         (c.word & kCharacterBits) == (h.word & kCharacterBits))
         return true;
+    if (!(dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks))
+        return false;
     const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
-    return sharedBins && dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
+    const bool nearBins = c.highBin + c.reach >= h.lowBin && h.highBin + c.reach >= c.lowBin;
+    return sharedBins || (nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit);
 }
 
 bool CollisionFilter::loses(const Kept &c, const Kept &h) {

@@ -13,7 +13,9 @@
 // decoded wrongly) only the best-fitting one is kept. A word that fits its
 // tones far worse than another with the same characters at the same time
 // anywhere in the band, or than one sent meanwhile on bins it shares, is a
-// strong call's splatter and is dropped; one on the other sideband's
+// strong call's splatter and is dropped, and so is a weak word (judged by
+// the weak-word rules) on bins within two tone steps of a word meanwhile
+// fitting a hundred times better (its leakage); one on the other sideband's
 // detectors sharing its bins meanwhile (its tones read in reverse a few bins
 // and frames off) with far more split votes and a much worse fit is dropped
 // too. Detectors settle on a word up
@@ -54,6 +56,7 @@ private:
         int splitVotes;
         float score;
         float fit; // tone fit: the larger of contrast and spread contrast
+        int reach; // bins of two tone steps
     };
     static Kept describe(const WordCandidate &c, const Detector &d);
     static bool dominated(const Kept &challenger, const Kept &holder);
