@@ -943,6 +943,24 @@ TEST(DemodAcceptance, RepeatRule) {
     EXPECT_FALSE(acceptsRepeat(c, word));
 }
 
+// A weak word right after one fitting a hundred times better on its grid is
+// noise read after the transmission ended; a strong one, or after a word not
+// that much better, is the transmission going on.
+TEST(DemodAcceptance, AWeakWordAfterAFarStrongerOneIsNoise) {
+    struct Case {
+        float fit;
+        float previousFit;
+        bool faded;
+    };
+    for (const Case &t :
+         {Case{4.7f, 150000.0f, true}, Case{4.7f, 400.0f, false}, Case{7.0f, 150000.0f, false}}) {
+        SCOPED_TRACE(std::to_string(t.fit) + " after " + std::to_string(t.previousFit));
+        WordCandidate c;
+        c.contrast = t.fit;
+        EXPECT_EQ(fadedTooFast(c, t.previousFit), t.faded);
+    }
+}
+
 class CollisionTest : public ::testing::Test {
 protected:
     CollisionTest() {

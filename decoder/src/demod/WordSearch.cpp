@@ -70,6 +70,9 @@ constexpr float kRepeatFit = 2.7f;
 // Corrections in a half that make a word contradicting its neighbour a wrong
 // codeword (contradicts): a decision that needed none or one is kept.
 constexpr int kContradictingCorrections = 2;
+// A transmission's tone fit does not fall this many times from one word to
+// the next (fadedTooFast).
+constexpr float kFadeRatio = 100.0f;
 
 float maxDiscrepancy(const codec::WordDecision &d) {
     return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
@@ -215,6 +218,11 @@ bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbour
     // an intact half B.
     constexpr uint32_t kHalfB = 0xFFFu;
     return (d.word & kHalfB) == (neighbourWord & kHalfB) && d.corrections[0] >= kContradictingCorrections;
+}
+
+bool fadedTooFast(const WordCandidate &c, float previousFit) {
+    const float fit = toneFit(c);
+    return fit < kWeakContrast && fit * kFadeRatio < previousFit;
 }
 
 bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit) {
@@ -419,6 +427,8 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
             index, d, tick - 1, [earlier](const WordCandidate &c) { return acceptsRepeat(c, earlier); },
             previous, next);
     }
+    if (found && afterWord && s.recentCount >= 1 && fadedTooFast(next, s.recentFits[0]))
+        found = false;
     if (s.lockedEnd >= 0) {
         if (found) {
             emit(s, next, WordFit::Locked, tick, out);

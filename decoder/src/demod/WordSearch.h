@@ -163,6 +163,11 @@ float toneFit(const WordCandidate &c);
 // same word.
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
 
+// Whether a word at the weak-word limit right after one that fitted its
+// tones a hundred times better on the same grid is read from the noise after
+// the transmission ended: one does not fade that much from word to word.
+bool fadedTooFast(const WordCandidate &c, float previousFit);
+
 // Whether a word contradicts an address sent again: the grid's last three
 // words (newest first) are an address word, its extension and the same
 // address word again (TO H4I, DATA 9@@, TO H4I), so this word repeats the
