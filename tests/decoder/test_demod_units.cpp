@@ -912,6 +912,14 @@ TEST_F(WordSearchTest, ALockedDetectorTakesARepeatedWordOnItsFitAlone) {
     EXPECT_EQ(run({noise(), noise(), sent(to), sent(to), damaged, sent(to), noise(), noise()}), expected);
 }
 
+// The word before a held one is reported when it repeats it, on the same
+// terms (here it needed eight corrections).
+TEST_F(WordSearchTest, TheWordBeforeAHeldOneMayRepeatIt) {
+    const Slot damaged = sent(to, {0, 1, 2, 16, 17, 18, 32, 33, 34, 35});
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {to, 3}, {tis, 4}};
+    EXPECT_EQ(run({noise(), noise(), damaged, sent(to), sent(tis), noise(), noise()}), expected);
+}
+
 // A strict word the hard vote missed (four errors in a half, few split votes),
 // followed by a word that decodes only under the relaxed rules (a command),
 // acquires when that second word is decided.
@@ -924,7 +932,8 @@ TEST_F(WordSearchTest, ARelaxedWordAfterAStrictOneTheHardVoteMissedAcquires) {
     EXPECT_EQ(run({noise(), noise(), first, sent(cmd), noise(), noise()}), expected);
 }
 
-// A repeat needs the very word and a tone fit of at least 2.7, from soft metrics.
+// A repeat needs the very word, a weak word's contrast (a strong one keeps
+// the strong rules) and a tone fit of at least 2.7, from soft metrics.
 TEST(DemodAcceptance, RepeatRule) {
     const uint32_t word = codec::packWord(codec::TO, 'A', 'B', 'C');
     WordCandidate c;
@@ -939,6 +948,9 @@ TEST(DemodAcceptance, RepeatRule) {
     EXPECT_FALSE(acceptsRepeat(c, word));
     c.spreadContrast = 2.8f;
     EXPECT_TRUE(acceptsRepeat(c, word));
+    c.contrast = 6.0f;
+    EXPECT_FALSE(acceptsRepeat(c, word));
+    c.contrast = 2.6f;
     c.decision.soft = false;
     EXPECT_FALSE(acceptsRepeat(c, word));
 }

@@ -236,7 +236,7 @@ bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], floa
 
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
     const codec::WordDecision &d = c.decision;
-    return d.ok && d.soft && d.word == earlier && toneFit(c) >= kRepeatFit;
+    return d.ok && d.soft && d.word == earlier && c.contrast < kWeakContrast && toneFit(c) >= kRepeatFit;
 }
 
 bool acceptsAlone(const WordCandidate &c) {
@@ -344,6 +344,13 @@ void remember(DetectorState &s, uint32_t word, float fit) {
 
 } // namespace
 
+bool WordSearch::bestRepeatNear(int32_t index, const Detector &d, int64_t endTick, uint32_t earlier,
+                                AddressPart previous, WordCandidate &best) const {
+    return bestNear(
+        index, d, endTick, [earlier](const WordCandidate &c) { return acceptsRepeat(c, earlier); }, previous,
+        best);
+}
+
 void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
                       std::vector<WordCandidate> &out) const {
     if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
@@ -421,12 +428,8 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
     // Locked right after a reported word: a repeat of one of the last two.
     const bool afterWord = s.lockedEnd >= 0 && s.lastEmittedEnd == s.lockedEnd;
-    for (int k = 0; !found && afterWord && k < std::min(s.recentCount, 2); ++k) {
-        const uint32_t earlier = s.recentWords[k];
-        found = bestNear(
-            index, d, tick - 1, [earlier](const WordCandidate &c) { return acceptsRepeat(c, earlier); },
-            previous, next);
-    }
+    for (int k = 0; !found && afterWord && k < std::min(s.recentCount, 2); ++k)
+        found = bestRepeatNear(index, d, tick - 1, s.recentWords[k], previous, next);
     if (found && afterWord && s.recentCount >= 1 && fadedTooFast(next, s.recentFits[0]))
         found = false;
     if (s.lockedEnd >= 0) {
@@ -517,8 +520,10 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     s.held = c;
     s.hasHeld = true;
     s.heldMissed = false;
-    s.hasBefore = bestNear(index, d, tick - kWordTicks, acceptsRelaxed, AddressPart::None, s.before) &&
-                  s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
+    s.hasBefore =
+        (bestNear(index, d, tick - kWordTicks, acceptsRelaxed, AddressPart::None, s.before) ||
+         bestRepeatNear(index, d, tick - kWordTicks, c.decision.word, AddressPart::None, s.before)) &&
+        s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
     s.beforeHeld =
         s.hasBefore ? addressPart(s.before.decision.preamble, AddressPart::None) : AddressPart::None;
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;

@@ -31,9 +31,10 @@
 // word with no follower is reported only when it is nearly perfect. Locked,
 // the detector decodes only at the expected ends (±1 frame, which follows
 // clock drift) under the relaxed rules, and lets go after two misses. There a
-// word that repeats one of the last two it reported back to back (a scanning
-// call, an address sent again) needs only a tone fit above noise's: noise
-// does not decode to a given word.
+// weak word that repeats one of the last two it reported back to back (a
+// scanning call, an address sent again) needs only a tone fit above noise's:
+// noise does not decode to a given word. So does the word before a held one
+// that repeats it.
 //
 // A decoded word's tones also give the transmitter's offset from the
 // detector's bins (ToneOffset), from the bins either side of each tone.
@@ -133,7 +134,7 @@ struct DetectorBank {
 bool acceptsStrict(const WordCandidate &c);
 bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
-// A locked detector's word that repeats an earlier word of its grid.
+// A weak word that repeats an earlier word of its grid (locked, or before a held word).
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
 
 // What part of a transmission's addresses a word is, given the part of the
@@ -213,6 +214,9 @@ private:
     // accepts; previous: the address part of the word before it on the grid (fitsAfter).
     bool bestNear(int32_t index, const Detector &d, int64_t endTick, const Rule &accepts,
                   AddressPart previous, WordCandidate &best) const;
+    // bestNear for a repeat of `earlier` (acceptsRepeat).
+    bool bestRepeatNear(int32_t index, const Detector &d, int64_t endTick, uint32_t earlier,
+                        AddressPart previous, WordCandidate &best) const;
     void lock(DetectorState &s, DetectorBank &bank, int32_t index, const WordCandidate &last) const;
     void emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
               std::vector<WordCandidate> &out) const;
