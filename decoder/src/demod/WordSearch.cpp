@@ -126,13 +126,13 @@ bool hardVoteDecodes(const uint64_t (&bits)[3]) {
 
 // Records the window ending at `tick` as one whose votes split few times;
 // true when the window one word before it on the same timing phase was one.
-bool nearPair(DetectorState &s, int64_t tick) {
+bool nearPair(NearWindows &near, int64_t tick) {
     const size_t phase = size_t(tick % kTicksPerSymbol);
     const int64_t symbol = tick / kTicksPerSymbol;
-    const int64_t gap = symbol - s.nearSymbol[phase];
-    uint64_t &mask = s.nearMask[phase];
+    const int64_t gap = symbol - near.symbol[phase];
+    uint64_t &mask = near.mask[phase];
     mask = (gap >= 64 ? 0 : mask << gap) | 1u;
-    s.nearSymbol[phase] = symbol;
+    near.symbol[phase] = symbol;
     return ((mask >> kWordSymbols) & 1u) != 0;
 }
 
@@ -401,12 +401,14 @@ void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
             uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
     nextEvent.assign(n, INT64_MAX);
     locked.assign(n, 0);
+    near.assign(n, NearWindows{});
     states.assign(n, DetectorState{});
 }
 
 std::size_t DetectorBank::bytes() const {
     return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + column.size() * sizeof(uint32_t) +
-           nextEvent.size() * sizeof(int64_t) + locked.size() + states.size() * sizeof(DetectorState);
+           nextEvent.size() * sizeof(int64_t) + locked.size() + near.size() * sizeof(NearWindows) +
+           states.size() * sizeof(DetectorState);
 }
 
 // A due lock position or held word: decode the expected window (±1 frame).
@@ -662,6 +664,20 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
 #endif
     return scanEach(hard, bank, phase, i, end, tick, due, count);
 }
+
+// The due detectors' near windows lie far apart: all are requested from
+// memory before the first is read, so their loads overlap.
+void prefetchNear(const DetectorBank &bank, const Due *due, size_t count) {
+#if defined(__GNUC__)
+    for (size_t k = 0; k < count; ++k)
+        if (int(due[k].split) <= kNearSplitVotes)
+            __builtin_prefetch(&bank.near[due[k].detector], 1);
+#else
+    (void)bank;
+    (void)due;
+    (void)count;
+#endif
+}
 } // namespace
 
 void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &bank, std::size_t begin,
@@ -670,6 +686,7 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
     std::vector<Due> due(end - begin);
     for (int64_t t = firstTick; t < firstTick + frames; ++t) {
         const size_t count = scanFrame(ring_, bank, begin, end, t, due.data());
+        prefetchNear(bank, due.data(), count);
         for (size_t k = 0; k < count; ++k) {
             const size_t i = due[k].detector;
             const int split = int(due[k].split);
@@ -680,7 +697,7 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
             uint64_t bits[3];
             bank.history(size_t(t % kTicksPerSymbol), i, bits);
             // (windows ending before a whole one was received hold no real votes)
-            const bool paired = t >= kWordTicks && nearPair(bank.states[i], t);
+            const bool paired = t >= kWordTicks && nearPair(bank.near[i], t);
             if ((split <= kCandidateSplitVotes && hardVoteDecodes(bits)) || paired)
                 tryAcquire(int32_t(i), detectors[i], bank, t, split, out);
         }

@@ -102,13 +102,17 @@ struct DetectorState {
     bool hasBefore = false;
     AddressPart beforeHeld = AddressPart::None; // of the word before the held one
     bool heldMissed = false; // the held word's follower did not decode; the word after it may instead
-    // Per timing phase, the windows whose votes split few times (see
-    // WordSearch::advance): bit k for the one ending k symbols before the
-    // symbol of the last one recorded.
-    uint64_t nearMask[kTicksPerSymbol] = {};
-    int64_t nearSymbol[kTicksPerSymbol] = {};
-    WordCandidate held;   // strict word waiting for its follower
-    WordCandidate before; // the word one period before it, if it decoded
+    WordCandidate held;      // strict word waiting for its follower
+    WordCandidate before;    // the word one period before it, if it decoded
+};
+
+// Per timing phase, the windows of one detector whose votes split few times
+// (see WordSearch::advance): bit k for the one ending k symbols before the
+// symbol of the last one recorded. Read whenever the detector's votes split
+// few times, so kept apart from DetectorState, in one cache line.
+struct alignas(64) NearWindows {
+    uint64_t mask[kTicksPerSymbol] = {};
+    int64_t symbol[kTicksPerSymbol] = {};
 };
 
 struct DetectorBank {
@@ -119,6 +123,7 @@ struct DetectorBank {
     std::vector<uint32_t> column;   // hard-decision column; bit 31: LSB (tribit MSB flipped)
     std::vector<int64_t> nextEvent; // frame at which the lock or the held word is due
     std::vector<uint8_t> locked;
+    std::vector<NearWindows> near;
     std::vector<DetectorState> states;
 
     void reset(const std::vector<Detector> &detectors, int firstBin);
