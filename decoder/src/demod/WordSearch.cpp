@@ -130,8 +130,11 @@ bool nearPair(NearWindows &near, int64_t tick) {
     const size_t phase = size_t(tick % kTicksPerSymbol);
     const int64_t symbol = tick / kTicksPerSymbol;
     const int64_t gap = symbol - near.symbol[phase];
+    // (gap ≥ 1; whether the old windows are kept is chosen without a branch:
+    // on noise it goes either way at random)
+    const uint64_t keep = uint64_t(0) - uint64_t(gap < 64);
     uint64_t &mask = near.mask[phase];
-    mask = (gap >= 64 ? 0 : mask << gap) | 1u;
+    mask = ((mask << (gap & 63)) & keep) | 1u;
     near.symbol[phase] = symbol;
     return ((mask >> kWordSymbols) & 1u) != 0;
 }
@@ -665,18 +668,22 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
     return scanEach(hard, bank, phase, i, end, tick, due, count);
 }
 
+// Asks for the cache line holding *p. (The compiler drops a loop of plain
+// prefetches as one without effect, hence the instruction itself.)
+inline void requestLine(const void *p) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
+#else
+    (void)p;
+#endif
+}
+
 // The due detectors' near windows lie far apart: all are requested from
 // memory before the first is read, so their loads overlap.
 void prefetchNear(const DetectorBank &bank, const Due *due, size_t count) {
-#if defined(__GNUC__)
     for (size_t k = 0; k < count; ++k)
         if (int(due[k].split) <= kNearSplitVotes)
-            __builtin_prefetch(&bank.near[due[k].detector], 1);
-#else
-    (void)bank;
-    (void)due;
-    (void)count;
-#endif
+            requestLine(&bank.near[due[k].detector]);
 }
 } // namespace
 
