@@ -513,6 +513,59 @@ TEST(DemodVotes, CountsSplitVotesOfAWindow) {
     EXPECT_NEAR(total / 200.0, 36.0, 1.5); // random votes split three times in four
 }
 
+// The scan pushes every detector's hard decision of each frame, read at its
+// own column (the tribit's MSB flipped on LSB), into its timing phase's
+// history: for groups of eight whose columns lie close together (read at
+// once, up to 31 columns apart) and far apart, on both sidebands, wherever a
+// range of detectors starts and ends.
+TEST(DemodVotes, TheScanKeepsEveryDetectorsHardDecisions) {
+    constexpr int kStep = 4;
+    constexpr int kDetectors = 43;
+    std::vector<Detector> detectors;
+    for (int k = 0; k < kDetectors; ++k) {
+        // Groups 0 and 1 close together, group 2 spanning 31 columns, the rest spread.
+        const int low = k < 16 ? 2 * k + k / 8 : k < 24 ? 40 + (k - 16) * 31 / 7 : 80 + 9 * k;
+        Detector d;
+        d.toneStepOf = kStep;
+        d.direction = k % 3 == 1 ? -1 : 1;
+        d.baseBin = d.direction > 0 ? low : low + 7 * kStep;
+        detectors.push_back(d);
+    }
+    const int width = 80 + 9 * kDetectors + 7 * kStep + 2;
+    EnergyRing ring;
+    ring.reset(kSearchDepthTicks + 2, 1, 0, width);
+    DetectorBank bank;
+    bank.reset(detectors, 0);
+    ToneOffset offset;
+    offset.configure(makeGeometry(48000, 2048), 0);
+    const WordSearch search(ring, 0, offset);
+    std::vector<std::array<uint64_t, 3>> expected(size_t(kDetectors) * kTicksPerSymbol);
+    std::mt19937 rng(21);
+    std::vector<WordCandidate> words;
+    for (int64_t t = 0; t < 3 * kWordTicks; ++t) {
+        std::fill_n(ring.row(t), width, packEnergy(1.0f));
+        for (int j = 0; j < width; ++j)
+            ring.hard(t)[j] = uint8_t(rng() & 7u);
+        for (int k = 0; k < kDetectors; ++k) {
+            auto &bits = expected[size_t(k) * kTicksPerSymbol + size_t(t % kTicksPerSymbol)];
+            uint64_t pushed[3] = {bits[0], bits[1], bits[2]};
+            pushTribit(pushed, ring.hard(t)[detectors[size_t(k)].lowBin()] ^ (k % 3 == 1 ? 4u : 0u));
+            bits = {pushed[0], pushed[1], pushed[2]};
+        }
+        for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, 3}, {3, 29}, {29, kDetectors}})
+            search.advance(detectors, bank, begin, end, t, 1, words);
+    }
+    for (size_t k = 0; k < kDetectors; ++k)
+        for (size_t phase = 0; phase < kTicksPerSymbol; ++phase) {
+            uint64_t bits[3];
+            bank.history(phase, k, bits);
+            const auto &want = expected[k * kTicksPerSymbol + phase];
+            EXPECT_EQ(bits[0], want[0]) << k << " " << phase;
+            EXPECT_EQ(bits[1], want[1]) << k << " " << phase;
+            EXPECT_EQ(bits[2], want[2]) << k << " " << phase;
+        }
+}
+
 // One candidate word as the decision and the tone fit describe it; the larger
 // corrections and discrepancy lie in half B.
 struct AcceptanceCase {

@@ -402,6 +402,25 @@ void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
     for (size_t i = 0; i < n; ++i)
         column[i] =
             uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
+    groups.assign(n / kGroupSize, ScanGroup{});
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const uint32_t *group = column.data() + g * kGroupSize;
+        uint32_t first = UINT32_MAX;
+        uint32_t last = 0;
+        for (size_t k = 0; k < kGroupSize; ++k) {
+            first = std::min(first, group[k] & 0x7FFFFFFFu);
+            last = std::max(last, group[k] & 0x7FFFFFFFu);
+        }
+        if (last - first >= kGroupColumns)
+            continue;
+        ScanGroup &s = groups[g];
+        s.first = first;
+        s.reach = uint32_t((uint64_t(2) << (last - first)) - 1);
+        for (size_t k = 0; k < kGroupSize; ++k) {
+            s.offsets |= uint64_t((group[k] & 0x7FFFFFFFu) - first) << (8 * k);
+            s.flips |= uint64_t((group[k] >> 29) & 4u) << (8 * k);
+        }
+    }
     nextEvent.assign(n, INT64_MAX);
     locked.assign(n, 0);
     near.assign(n, NearWindows{});
@@ -410,8 +429,8 @@ void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
 
 std::size_t DetectorBank::bytes() const {
     return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + column.size() * sizeof(uint32_t) +
-           nextEvent.size() * sizeof(int64_t) + locked.size() + near.size() * sizeof(NearWindows) +
-           states.size() * sizeof(DetectorState);
+           groups.size() * sizeof(ScanGroup) + nextEvent.size() * sizeof(int64_t) + locked.size() +
+           near.size() * sizeof(NearWindows) + states.size() * sizeof(DetectorState);
 }
 
 // A due lock position or held word: decode the expected window (±1 frame).
@@ -550,6 +569,12 @@ struct Due {
     uint32_t split;
 };
 
+// The hard decision of a detector at `column` (DetectorBank::column): the
+// tribit, its MSB flipped on LSB.
+inline unsigned tribitAt(const uint8_t *hard, uint32_t column) {
+    return (hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u)) & 7u;
+}
+
 // Detectors [i, end) one at a time; returns the new count of due ones.
 // Built twice, with and without the popcount instruction, chosen when the
 // library loads.
@@ -564,10 +589,8 @@ scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
     for (; i < end; ++i) {
-        const uint32_t column = bank.column[i];
-        const unsigned tribit = hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u);
         uint64_t bits[3] = {c0[i], c1[i], c2[i]};
-        pushTribit(bits, tribit);
+        pushTribit(bits, tribitAt(hard, bank.column[i]));
         c0[i] = bits[0];
         c1[i] = bits[1];
         c2[i] = bits[2];
@@ -588,6 +611,15 @@ bool hasAvx2() {
     return has;
 }
 
+// Appends detectors i + k for the set bits k of mask, ascending, and their split votes.
+inline size_t appendDue(unsigned mask, const int64_t *votes, size_t i, Due *due, size_t count) {
+    for (; mask != 0; mask &= mask - 1) {
+        const unsigned lane = unsigned(std::countr_zero(mask));
+        due[count++] = {uint32_t(i + lane), uint32_t(votes[lane])};
+    }
+    return count;
+}
+
 // Per 64-bit lane, the number of set bits (nibble table, summed by SAD).
 __attribute__((target("avx2"))) inline __m256i popcount64(__m256i v) {
     const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2,
@@ -602,7 +634,8 @@ __attribute__((target("avx2"))) inline __m256i popcount64(__m256i v) {
 // Detectors [begin, end) four at a time, the same steps as scanEach; returns
 // the new count of due ones and leaves the last few (fewer than four) to it.
 __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBank &bank, size_t phase,
-                                                size_t &i, size_t end, int64_t tick, Due *due, size_t count) {
+                                                size_t &from, size_t end, int64_t tick, Due *due,
+                                                size_t count) {
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
@@ -613,12 +646,10 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
     const uint32_t *columns = bank.column.data();
     const uint8_t *locked = bank.locked.data();
     const int64_t *nextEvent = bank.nextEvent.data();
+    size_t i = from; // (a local: stores through due and the copies may not touch it)
     for (; i + 4 <= end; i += 4) {
-        auto tribit = [&](size_t k) {
-            const uint32_t column = columns[i + k];
-            return int64_t(hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u)) & 7;
-        };
-        const __m256i t = _mm256_setr_epi64x(tribit(0), tribit(1), tribit(2), tribit(3));
+        const __m256i t = _mm256_setr_epi64x(tribitAt(hard, columns[i]), tribitAt(hard, columns[i + 1]),
+                                             tribitAt(hard, columns[i + 2]), tribitAt(hard, columns[i + 3]));
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c1 + i));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c2 + i));
@@ -646,13 +677,103 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
             continue;
         alignas(32) int64_t votes4[4];
         _mm256_store_si256(reinterpret_cast<__m256i *>(votes4), votes);
-        for (; mask != 0; mask &= mask - 1) {
-            const unsigned lane = unsigned(std::countr_zero(mask));
-            due[count++] = {uint32_t(i + lane), uint32_t(votes4[lane])};
-        }
+        count = appendDue(mask, votes4, i, due, count);
     }
+    from = i;
     return count;
 }
+
+// GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
+// an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same steps eight detectors (one group, DetectorBank::groups) at a time,
+// for processors with AVX-512 (with its byte permutes and 64-bit population
+// counts): a group's hard decisions come out of one read of the row. From
+// `from`, a multiple of the group size; returns the new count of due ones and leaves
+// the last few (fewer than eight) to the others.
+#define ALEDEC_AVX512_SCAN_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vpopcntdq"
+
+bool hasAvx512Scan() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                            __builtin_cpu_supports("avx512vpopcntdq");
+    return has;
+}
+
+// Group g's eight tribits, one per 64-bit lane.
+__attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) inline __m512i
+groupTribits(const uint8_t *hard, const DetectorBank::ScanGroup &group, const uint32_t *columns) {
+    const __m128i seven = _mm_set1_epi8(7);
+    if (group.first != DetectorBank::ScanGroup::kNoGroup) {
+        // Only the bytes up to the farthest column are read (the row may end there).
+        const __m256i row = _mm256_maskz_loadu_epi8(group.reach, hard + group.first);
+        const __m256i picked =
+            _mm256_permutexvar_epi8(_mm256_castsi128_si256(_mm_cvtsi64_si128(int64_t(group.offsets))), row);
+        // (picked ^ flips) & 7
+        const __m128i tribits = _mm_ternarylogic_epi32(_mm256_castsi256_si128(picked),
+                                                       _mm_cvtsi64_si128(int64_t(group.flips)), seven, 0x28);
+        return _mm512_cvtepu8_epi64(tribits);
+    }
+    alignas(64) int64_t lanes[DetectorBank::kGroupSize];
+    for (size_t k = 0; k < DetectorBank::kGroupSize; ++k)
+        lanes[k] = tribitAt(hard, columns[k]);
+    return _mm512_load_si512(lanes);
+}
+
+__attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_t *hard, DetectorBank &bank,
+                                                                    size_t phase, size_t &from, size_t end,
+                                                                    int64_t tick, Due *due, size_t count) {
+    constexpr size_t kGroup = DetectorBank::kGroupSize;
+    static_assert(kGroup == 8);
+    uint64_t *c0 = bank.copies[phase][0].data();
+    uint64_t *c1 = bank.copies[phase][1].data();
+    uint64_t *c2 = bank.copies[phase][2].data();
+    const __m512i copyMask = _mm512_set1_epi64(int64_t(kCopyMask));
+    const __m512i codedMask = _mm512_set1_epi64(int64_t(kCopyMask & ~uint64_t(1)));
+    const __m512i maxSplit = _mm512_set1_epi64(dueSplitVotes(tick));
+    const __m512i now = _mm512_set1_epi64(tick);
+    const uint8_t *locked = bank.locked.data();
+    const int64_t *nextEvent = bank.nextEvent.data();
+    // Ternary logic tables: (a | b) & c, and a, b, c not all equal.
+    constexpr int kOrAnd = 0xA8;
+    constexpr int kNotAllEqual = 0x7E;
+    const DetectorBank::ScanGroup *groups = bank.groups.data();
+    const uint32_t *columns = bank.column.data();
+    size_t i = from; // (a local: stores through due and the copies may not touch it)
+    for (; i + kGroup <= end; i += kGroup) {
+        const __m512i t = groupTribits(hard, groups[i / kGroup], columns + i);
+        const __m512i b0 = _mm512_loadu_si512(c0 + i);
+        const __m512i b1 = _mm512_loadu_si512(c1 + i);
+        const __m512i b2 = _mm512_loadu_si512(c2 + i);
+        const __m512i n2 =
+            _mm512_ternarylogic_epi64(_mm512_slli_epi64(b2, 3), _mm512_srli_epi64(b1, 46), copyMask, kOrAnd);
+        const __m512i n1 =
+            _mm512_ternarylogic_epi64(_mm512_slli_epi64(b1, 3), _mm512_srli_epi64(b0, 46), copyMask, kOrAnd);
+        const __m512i n0 = _mm512_ternarylogic_epi64(_mm512_slli_epi64(b0, 3), t, copyMask, kOrAnd);
+        _mm512_storeu_si512(c0 + i, n0);
+        _mm512_storeu_si512(c1 + i, n1);
+        _mm512_storeu_si512(c2 + i, n2);
+        const __m512i votes = _mm512_popcnt_epi64(
+            _mm512_and_si512(_mm512_ternarylogic_epi64(n2, n1, n0, kNotAllEqual), codedMask));
+        const __mmask8 few = _mm512_cmple_epu64_mask(votes, maxSplit);
+        const __mmask8 unlocked = __mmask8(_mm_cmpeq_epi8_mask(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(locked + i)), _mm_setzero_si128()));
+        const __mmask8 event = _mm512_cmpeq_epi64_mask(_mm512_loadu_si512(nextEvent + i), now);
+        unsigned mask = unsigned(event | (few & unlocked));
+        if (mask == 0)
+            continue;
+        alignas(64) int64_t votes8[kGroup];
+        _mm512_store_si512(votes8, votes);
+        count = appendDue(mask, votes8, i, due, count);
+    }
+    from = i;
+    return count;
+}
+
+#pragma GCC diagnostic pop
+#undef ALEDEC_AVX512_SCAN_TARGET
 #endif
 
 size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick,
@@ -662,6 +783,14 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
     size_t i = begin;
     size_t count = 0;
 #if defined(ALEDEC_AVX2_SCAN)
+    if (hasAvx512Scan()) {
+        // One by one up to the first whole group.
+        const size_t grouped = std::min(end, (begin + DetectorBank::kGroupSize - 1) /
+                                                 DetectorBank::kGroupSize * DetectorBank::kGroupSize);
+        count = scanEach(hard, bank, phase, i, grouped, tick, due, count);
+        i = grouped;
+        count = scanEight(hard, bank, phase, i, end, tick, due, count);
+    }
     if (hasAvx2())
         count = scanFour(hard, bank, phase, i, end, tick, due, count);
 #endif
