@@ -74,6 +74,16 @@ constexpr int kContradictingCorrections = 2;
 // the next (fadedTooFast).
 constexpr float kFadeRatio = 100.0f;
 
+// Asks for the cache line holding *p. (The compiler drops a loop of plain
+// prefetches as one without effect, hence the instruction itself.)
+inline void requestLine(const void *p) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
+#else
+    (void)p;
+#endif
+}
+
 float maxDiscrepancy(const codec::WordDecision &d) {
     return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
 }
@@ -254,16 +264,23 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     c.endTick = endTick;
     if (c.firstTick() < 0)
         return false;
-    float raw[kWordSymbols * kTones];
+    const uint16_t *rows[kWordSymbols];
+    windowRows(c.firstTick(), rows);
     const int first = ring_.firstBin();
+    // The window's energies (and the bins either side of its tones, which
+    // measureOffset reads) lie in a line or two of each of 49 rows far apart:
+    // all are requested before the first is read.
+    for (const uint16_t *row : rows) {
+        requestLine(row + (d.lowBin() - first - 1));
+        requestLine(row + (d.highBin() - first + 1));
+    }
+    float raw[kWordSymbols * kTones];
     int bins[kTones];
     for (int n = 0; n < kTones; ++n)
         bins[n] = d.bin(n) - first;
-    for (int s = 0; s < kWordSymbols; ++s) {
-        const uint16_t *row = ring_.row(c.firstTick() + int64_t(s) * kTicksPerSymbol);
+    for (int s = 0; s < kWordSymbols; ++s)
         for (int n = 0; n < kTones; ++n)
-            raw[s * kTones + n] = unpackEnergy(row[bins[n]]);
-    }
+            raw[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
     float work[kWordSymbols * kTones];
     std::copy(std::begin(raw), std::end(raw), std::begin(work));
     c.decision = decideWindow(toneType_, work);
@@ -294,22 +311,35 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
     c.contrast = meanOthers > 0.0 ? float(meanExpected / meanOthers) : (meanExpected > 0.0 ? 1e9f : 0.0f);
     c.spreadContrast = spreadOthers > 0.0 ? float(1.0 + (meanExpected - meanOthers) / spreadOthers)
                                           : (meanExpected > meanOthers ? 1e9f : 0.0f);
-    c.toneOffsetHz = measureOffset(d, c, tones, meanOthers);
+    c.toneOffsetHz = measureOffset(d, rows, tones, meanOthers);
     if (c.contrast >= kWeakContrast)
         c.agreement = agreement(raw, tones);
     return true;
 }
 
+void WordSearch::windowRows(int64_t firstTick, const uint16_t *(&rows)[kWordSymbols]) const {
+    // ring_.row(tick) for each symbol's frame, without a division per row.
+    const int64_t count = ring_.rows();
+    const uint16_t *base = ring_.row(0);
+    int64_t r = firstTick % count;
+    for (const uint16_t *&row : rows) {
+        row = base + size_t(r) * size_t(ring_.width());
+        r += kTicksPerSymbol;
+        if (r >= count)
+            r -= count;
+    }
+}
+
 // The energies of the word's tones and of the bins either side of them
 // (lower and higher baseband frequency), summed over its symbols.
-float WordSearch::measureOffset(const Detector &d, const WordCandidate &c,
+float WordSearch::measureOffset(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
                                 const std::array<uint8_t, kWordSymbols> &tones, double noise) const {
     const int first = ring_.firstBin();
     double below = 0.0;
     double centre = 0.0;
     double above = 0.0;
     for (int s = 0; s < kWordSymbols; ++s) {
-        const uint16_t *row = ring_.row(c.firstTick() + int64_t(s) * kTicksPerSymbol);
+        const uint16_t *row = rows[s];
         const int bin = d.bin(tones[size_t(s)]) - first;
         below += unpackEnergy(row[bin - 1]);
         centre += unpackEnergy(row[bin]);
@@ -795,16 +825,6 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
         count = scanFour(hard, bank, phase, i, end, tick, due, count);
 #endif
     return scanEach(hard, bank, phase, i, end, tick, due, count);
-}
-
-// Asks for the cache line holding *p. (The compiler drops a loop of plain
-// prefetches as one without effect, hence the instruction itself.)
-inline void requestLine(const void *p) {
-#if defined(__GNUC__) && defined(__x86_64__)
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
-#else
-    (void)p;
-#endif
 }
 
 // The due detectors' near windows lie far apart: all are requested from

@@ -245,8 +245,10 @@ private:
     void tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split,
                     std::vector<WordCandidate> &out) const;
 
-    // tones: the decided word's tone in each symbol.
-    float measureOffset(const Detector &d, const WordCandidate &c,
+    // The ring rows of the 49 symbols of the window starting at frame firstTick (≥ 0).
+    void windowRows(int64_t firstTick, const uint16_t *(&rows)[kWordSymbols]) const;
+    // rows: the window's (windowRows); tones: the decided word's tone in each symbol.
+    float measureOffset(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
                         const std::array<uint8_t, kWordSymbols> &tones, double noise) const;
 
     const EnergyRing &ring_;
