@@ -383,6 +383,45 @@ TEST(CodecDecision, SoftFormsAgreeAndSurviveBadEnergies) {
     EXPECT_EQ(z.reliability, 0.0f);
 }
 
+// A window's energies in one array (metrics four symbols at a time) and by
+// symbol pointers (one symbol at a time) decide exactly alike, also with ties
+// between tones, zeros and energies that are not finite, negative or huge.
+TEST(CodecDecision, SoftFormsAgreeExactly) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -2.0f,
+                              std::numeric_limits<float>::max(),
+                              0.0f,
+                              -0.0f,
+                              3.1e38f};
+    for (int window = 0; window < 60; ++window) {
+        float energies[49 * 8];
+        for (float &e : energies) {
+            e = u(rng);
+            if (window % 3 == 1)
+                e = std::floor(e * 3.0f); // few levels: ties for the strongest tone
+            if (window % 3 == 2 && rng() % 8 == 0)
+                e = specials[rng() % std::size(specials)];
+        }
+        const float *ptrs[49];
+        for (int s = 0; s < 49; ++s)
+            ptrs[s] = energies + s * 8;
+        const WordDecision a = decideSoft(ptrs);
+        const WordDecision b = decideSoft(energies);
+        EXPECT_EQ(a.ok, b.ok);
+        EXPECT_EQ(a.word, b.word);
+        EXPECT_EQ(a.nonUnanimous, b.nonUnanimous);
+        EXPECT_EQ(a.reliability, b.reliability);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(a.corrections[k], b.corrections[k]);
+            EXPECT_EQ(a.discrepancy[k], b.discrepancy[k]);
+            EXPECT_EQ(a.margin[k], b.margin[k]);
+        }
+    }
+}
+
 // Non-coherent tone energies in white noise (known timing): the soft decision
 // loses clearly fewer words than the hard vote, and keeps the hard BER figure.
 TEST(CodecDecision, SoftBeatsHardOnNoisyEnergies) {

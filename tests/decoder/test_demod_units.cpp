@@ -1184,4 +1184,23 @@ TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd) {
     EXPECT_EQ(out.size(), 2u);
 }
 
+// The default tone type decides from amplitudes: each energy is replaced by
+// its square root (0 for a negative or NaN energy), every one of the window's.
+TEST(ToneDecision, DefaultTypeTakesTheSquareRootOfEveryEnergy) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 4.0f);
+    const float specials[] = {
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),  -1.0f, -0.0f, 0.0f,
+        std::numeric_limits<float>::max(),       std::numeric_limits<float>::denorm_min()};
+    float e[kWordSymbols * kTones];
+    for (float &v : e)
+        v = rng() % 6 == 0 ? specials[rng() % std::size(specials)] : u(rng);
+    float expected[kWordSymbols * kTones];
+    for (size_t i = 0; i < std::size(e); ++i)
+        expected[i] = std::sqrt(e[i] > 0.0f ? e[i] : 0.0f);
+    decideWindow(0, e);
+    for (size_t i = 0; i < std::size(e); ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(e[i]), std::bit_cast<uint32_t>(expected[i])) << i;
+}
+
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace aledec::codec {
 namespace {
 
@@ -173,6 +177,68 @@ SymbolMetrics symbolMetrics(const float *energies8) {
     return m;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// symbolMetrics of four consecutive symbols (energies4x8: 4 × 8 energies),
+// one symbol per lane: the same operations in the same order, so the same values.
+void symbolMetricsFour(const float *energies4x8, SymbolMetrics *out) {
+    __m128 e[kTones];
+    for (int k = 0; k < 4; ++k) {
+        e[k] = _mm_loadu_ps(energies4x8 + k * kTones);
+        e[4 + k] = _mm_loadu_ps(energies4x8 + k * kTones + 4);
+    }
+    _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]); // e[n]: tone n of each symbol
+    _MM_TRANSPOSE4_PS(e[4], e[5], e[6], e[7]);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 energy = zero;
+    for (__m128 &v : e) {
+        // clean(): v when 0 < v < 3e38 (false for NaN), else 0
+        v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, zero), _mm_cmplt_ps(v, _mm_set1_ps(3.0e38f))));
+        energy = _mm_add_ps(energy, v);
+    }
+    // The first strongest tone; max(a, b) is a > b ? a : b, as max4.
+    __m128 strongest = e[0];
+    __m128 best = zero; // tone indices as floats
+    for (int n = 1; n < kTones; ++n) {
+        const __m128 above = _mm_cmpgt_ps(e[n], strongest);
+        strongest = _mm_or_ps(_mm_and_ps(above, e[n]), _mm_andnot_ps(above, strongest));
+        best = _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(float(n))), _mm_andnot_ps(above, best));
+    }
+    auto max4 = [](__m128 a, __m128 b, __m128 c, __m128 d) {
+        return _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d));
+    };
+    alignas(16) float bits[3][4];
+    alignas(16) float energies[4];
+    alignas(16) float tones[4];
+    _mm_store_ps(bits[0], _mm_sub_ps(max4(e[4], e[5], e[6], e[7]), max4(e[0], e[1], e[2], e[3])));
+    _mm_store_ps(bits[1], _mm_sub_ps(max4(e[2], e[3], e[4], e[5]), max4(e[0], e[1], e[6], e[7])));
+    _mm_store_ps(bits[2], _mm_sub_ps(max4(e[1], e[2], e[5], e[6]), max4(e[0], e[3], e[4], e[7])));
+    _mm_store_ps(energies, energy);
+    _mm_store_ps(tones, best);
+    for (int k = 0; k < 4; ++k) {
+        out[k].bit[0] = bits[0][k];
+        out[k].bit[1] = bits[1][k];
+        out[k].bit[2] = bits[2][k];
+        out[k].energy = energies[k];
+        out[k].tribit = tribitForTone(int(tones[k]));
+    }
+}
+#endif
+
+// symbolMetrics of each of a window's 49 symbols (energies392: 49 × 8).
+void windowMetrics(const float *energies392, SymbolMetrics *metrics49) {
+    int s = 0;
+#if defined(__SSE2__)
+    for (; s + 4 <= kSymbolsPerWord; s += 4)
+        symbolMetricsFour(energies392 + s * kTones, metrics49 + s);
+#endif
+    for (; s < kSymbolsPerWord; ++s)
+        metrics49[s] = symbolMetrics(energies392 + s * kTones);
+}
+
+} // namespace
+
 WordDecision decideHard(const uint8_t *tribits49) {
     BitTally tally;
     for (int s = 0; s < kSymbolsPerWord; ++s)
@@ -193,7 +259,9 @@ WordDecision decideSoft(const float *const *symbolEnergies49) {
 }
 
 WordDecision decideSoft(const float *energies392) {
-    return decideFromMetrics([energies392](int s) { return symbolMetrics(energies392 + s * kTones); });
+    SymbolMetrics metrics[kSymbolsPerWord];
+    windowMetrics(energies392, metrics);
+    return decideMetrics(metrics);
 }
 
 } // namespace aledec::codec

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace aledec::demod {
 namespace {
 
@@ -9,7 +13,15 @@ constexpr int kSymbols = codec::kSymbolsPerWord;
 constexpr int kTones = codec::kTones;
 
 void toAmplitude(float *e) {
-    for (int i = 0; i < kSymbols * kTones; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time: the square root is correctly rounded either way.
+    for (; i + 4 <= kSymbols * kTones; i += 4) {
+        const __m128 v = _mm_loadu_ps(e + i);
+        _mm_storeu_ps(e + i, _mm_sqrt_ps(_mm_and_ps(v, _mm_cmpgt_ps(v, _mm_setzero_ps()))));
+    }
+#endif
+    for (; i < kSymbols * kTones; ++i)
         e[i] = std::sqrt(e[i] > 0.0f ? e[i] : 0.0f);
 }
 
