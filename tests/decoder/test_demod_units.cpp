@@ -20,6 +20,7 @@
 #include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
+#include "demod/DetectorTribits.h"
 #include "demod/EnergyRing.h"
 #include "demod/ToneDecision.h"
 #include "demod/ToneOffset.h"
@@ -513,11 +514,12 @@ TEST(DemodVotes, CountsSplitVotesOfAWindow) {
     EXPECT_NEAR(total / 200.0, 36.0, 1.5); // random votes split three times in four
 }
 
-// The scan pushes every detector's hard decision of each frame, read at its
-// own column (the tribit's MSB flipped on LSB), into its timing phase's
-// history: for groups of eight whose columns lie close together (read at
-// once, up to 31 columns apart) and far apart, on both sidebands, wherever a
-// range of detectors starts and ends.
+// Every detector's hard decision of each frame is picked at its own column of
+// the frame's hard decisions by bin (the tribit's MSB flipped on LSB), for
+// groups of eight whose columns lie close together (read at once, up to 31
+// columns apart) and far apart, on both sidebands; the scan pushes it into
+// the history of the frame's timing phase wherever a range of detectors
+// starts and ends.
 TEST(DemodVotes, TheScanKeepsEveryDetectorsHardDecisions) {
     constexpr int kStep = 4;
     constexpr int kDetectors = 43;
@@ -533,23 +535,29 @@ TEST(DemodVotes, TheScanKeepsEveryDetectorsHardDecisions) {
     }
     const int width = 80 + 9 * kDetectors + 7 * kStep + 2;
     EnergyRing ring;
-    ring.reset(kSearchDepthTicks + 2, 1, 0, width);
+    ring.reset(kSearchDepthTicks + 2, 1, 0, width, detectors.size());
+    DetectorTribits tribits;
+    tribits.reset(detectors, 0);
     DetectorBank bank;
-    bank.reset(detectors, 0);
+    bank.reset(detectors);
     ToneOffset offset;
     offset.configure(makeGeometry(48000, 2048), 0);
     const WordSearch search(ring, 0, offset);
     std::vector<std::array<uint64_t, 3>> expected(size_t(kDetectors) * kTicksPerSymbol);
     std::mt19937 rng(21);
     std::vector<WordCandidate> words;
+    std::vector<uint8_t> hard(static_cast<size_t>(width));
     for (int64_t t = 0; t < 3 * kWordTicks; ++t) {
         std::fill_n(ring.row(t), width, packEnergy(1.0f));
-        for (int j = 0; j < width; ++j)
-            ring.hard(t)[j] = uint8_t(rng() & 7u);
+        for (auto &h : hard)
+            h = uint8_t(rng() & 7u);
+        tribits.pick(hard.data(), ring.tribits(t));
         for (int k = 0; k < kDetectors; ++k) {
+            const unsigned tribit = hard[size_t(detectors[size_t(k)].lowBin())] ^ (k % 3 == 1 ? 4u : 0u);
+            ASSERT_EQ(ring.tribits(t)[k], tribit) << k;
             auto &bits = expected[size_t(k) * kTicksPerSymbol + size_t(t % kTicksPerSymbol)];
             uint64_t pushed[3] = {bits[0], bits[1], bits[2]};
-            pushTribit(pushed, ring.hard(t)[detectors[size_t(k)].lowBin()] ^ (k % 3 == 1 ? 4u : 0u));
+            pushTribit(pushed, tribit);
             bits = {pushed[0], pushed[1], pushed[2]};
         }
         for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, 3}, {3, 29}, {29, kDetectors}})
@@ -850,8 +858,9 @@ protected:
         d.toneStepOf = 4;
         detectors.push_back(d);
         offset.configure(makeGeometry(48000, 2048), 0);
-        ring.reset(kSearchDepthTicks + 2, 1, 0, kWidth);
-        bank.reset(detectors, 0);
+        ring.reset(kSearchDepthTicks + 2, 1, 0, kWidth, detectors.size());
+        tribits.reset(detectors, 0);
+        bank.reset(detectors);
     }
 
     static std::array<float, kTones> energies(const Slot &slot, int symbolInSlot, int64_t symbol) {
@@ -905,7 +914,9 @@ protected:
             std::fill(row, row + kWidth, packEnergy(0.5f));
             for (int n = 0; n < kTones; ++n)
                 row[1 + 4 * n] = packEnergy(e[size_t(n)]);
-            hardDecisions(row, kWidth, 4, ring.hard(t));
+            uint8_t hard[kWidth];
+            hardDecisions(row, kWidth, 4, hard);
+            tribits.pick(hard, ring.tribits(t));
             search.advance(detectors, bank, 0, 1, t, 1, out);
         }
         std::vector<std::pair<uint32_t, int64_t>> words;
@@ -919,6 +930,7 @@ protected:
     std::vector<Detector> detectors;
     ToneOffset offset;
     EnergyRing ring;
+    DetectorTribits tribits;
     DetectorBank bank;
     const uint32_t to = codec::packWord(codec::TO, 'A', 'B', 'C');
     const uint32_t tis = codec::packWord(codec::TIS, 'X', 'Y', 'Z');

@@ -30,6 +30,7 @@
 #include "demod/BandGeometry.h"
 #include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
+#include "demod/DetectorTribits.h"
 #include "demod/EnergyRing.h"
 #include "demod/WordSearch.h"
 
@@ -116,7 +117,8 @@ void benchSpectrum(const Bench &b, int repeats, benchreport::Report &report) {
 
 void benchScan(const Bench &b, int repeats, benchreport::Report &report) {
     EnergyRing ring;
-    ring.reset(kSearchDepthTicks + 2 * kScanFrames + 2, 2 * kScanFrames, b.plan.firstBin, b.plan.width);
+    ring.reset(kSearchDepthTicks + 2 * kScanFrames + 2, 2 * kScanFrames, b.plan.firstBin, b.plan.width,
+               b.plan.detectors.size());
     std::mt19937 rng(3);
     std::exponential_distribution<float> energy(1.0f);
     for (int r = 0; r < ring.rows(); ++r) {
@@ -124,10 +126,15 @@ void benchScan(const Bench &b, int repeats, benchreport::Report &report) {
         for (int i = 0; i < ring.width(); ++i)
             row[i] = packEnergy(energy(rng));
     }
-    for (int r = 0; r < 2 * kScanFrames; ++r)
-        hardDecisions(ring.row(r), std::size_t(ring.width()), b.geometry.toneStep, ring.hard(r));
+    DetectorTribits tribits;
+    tribits.reset(b.plan.detectors, b.plan.firstBin);
+    std::vector<uint8_t> hard(std::size_t(ring.width()));
+    for (int r = 0; r < 2 * kScanFrames; ++r) {
+        hardDecisions(ring.row(r), std::size_t(ring.width()), b.geometry.toneStep, hard.data());
+        tribits.pick(hard.data(), ring.tribits(r));
+    }
     DetectorBank bank;
-    bank.reset(b.plan.detectors, b.plan.firstBin);
+    bank.reset(b.plan.detectors);
     ToneOffset offset;
     offset.configure(b.geometry, 0);
     const WordSearch search(ring, 0, offset);

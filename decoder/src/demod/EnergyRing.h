@@ -2,10 +2,11 @@
 // The last few hundred frames of the shared spectrum: per frame, the energy of
 // every bin that some channel's tones use, stored as bfloat16 (the upper half
 // of an IEEE float: 8 significant bits are plenty for decisions on energies),
-// and the hard symbol decision of every possible detector position.
+// and every detector's hard symbol decision.
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,15 +22,17 @@ inline float unpackEnergy(uint16_t v) { return std::bit_cast<float>(uint32_t(v) 
 
 class EnergyRing {
 public:
-    // rows: frames of energies kept; hardRows: frames of hard decisions kept
-    // (they are read only in the frame they belong to).
-    void reset(int rows, int hardRows, int firstBin, int width) {
+    // rows: frames of energies kept; tribitRows: frames of the detectors'
+    // hard decisions kept (they are read only in the frame they belong to);
+    // detectors: how many there are.
+    void reset(int rows, int tribitRows, int firstBin, int width, std::size_t detectors = 0) {
         rows_ = std::max(rows, 1);
-        hardRows_ = std::max(hardRows, 1);
+        tribitRows_ = std::max(tribitRows, 1);
         firstBin_ = firstBin;
         width_ = width;
+        detectors_ = detectors;
         data_.assign(size_t(rows_) * size_t(width), 0);
-        hard_.assign(size_t(hardRows_) * size_t(width), 0);
+        tribits_.assign(size_t(tribitRows_) * detectors, 0);
     }
     int rows() const { return rows_; }
     int firstBin() const { return firstBin_; }
@@ -38,21 +41,22 @@ public:
     uint16_t *row(int64_t tick) { return data_.data() + size_t(tick % rows_) * size_t(width_); }
     const uint16_t *row(int64_t tick) const { return data_.data() + size_t(tick % rows_) * size_t(width_); }
 
-    // Hard decisions of frame `tick`: at index j the tribit of the strongest of
-    // the eight bins j, j + step, …, j + 7·step (tone n at bin j + n·step).
-    uint8_t *hard(int64_t tick) { return hard_.data() + size_t(tick % hardRows_) * size_t(width_); }
-    const uint8_t *hard(int64_t tick) const {
-        return hard_.data() + size_t(tick % hardRows_) * size_t(width_);
+    // The detectors' hard decisions of frame `tick`, in their order: the
+    // tribit of each one's strongest tone (DetectorTribits::pick).
+    uint8_t *tribits(int64_t tick) { return tribits_.data() + size_t(tick % tribitRows_) * detectors_; }
+    const uint8_t *tribits(int64_t tick) const {
+        return tribits_.data() + size_t(tick % tribitRows_) * detectors_;
     }
-    std::size_t bytes() const { return data_.size() * sizeof(uint16_t) + hard_.size(); }
+    std::size_t bytes() const { return data_.size() * sizeof(uint16_t) + tribits_.size(); }
 
 private:
     int rows_ = 1;
-    int hardRows_ = 1;
+    int tribitRows_ = 1;
     int firstBin_ = 0;
     int width_ = 0;
     std::vector<uint16_t> data_;
-    std::vector<uint8_t> hard_;
+    std::size_t detectors_ = 0;
+    std::vector<uint8_t> tribits_;
 };
 
 } // namespace aledec::demod

@@ -17,25 +17,28 @@ void WidebandDemodulator::start(const RecordingParams &params) {
     scanTick_ = 0;
     if (plan_.detectors.empty()) {
         ring_.reset(1, 1, 0, 0);
-        bank_.reset({}, 0);
+        bank_.reset({});
+        tribits_.reset({}, 0);
         floor_.reset(0);
         floorTasks_ = 0;
         taskWords_.clear();
         return;
     }
     // Two chunks in flight: the one being scanned and the one being transformed.
-    ring_.reset(kSearchDepthTicks + 2 * kChunkTicks + 2, 2 * kChunkTicks, plan_.firstBin, plan_.width);
+    ring_.reset(kSearchDepthTicks + 2 * kChunkTicks + 2, 2 * kChunkTicks, plan_.firstBin, plan_.width,
+                plan_.detectors.size());
     analyser_.configure(geometry_, params.windowType, plan_.firstBin, plan_.width);
     toneOffset_.configure(geometry_, params.windowType);
-    bank_.reset(plan_.detectors, plan_.firstBin);
+    bank_.reset(plan_.detectors);
+    tribits_.reset(plan_.detectors, plan_.firstBin);
     floor_.reset(plan_.width);
     floorTasks_ = size_t((plan_.width + kFloorBinsPerTask - 1) / kFloorBinsPerTask);
     taskWords_.assign((plan_.detectors.size() + kDetectorsPerTask - 1) / kDetectorsPerTask, {});
 }
 
 std::size_t WidebandDemodulator::memoryBytes() const {
-    return ring_.bytes() + bank_.bytes() + floor_.bytes() + plan_.detectors.size() * sizeof(Detector) +
-           tail_.capacity() * sizeof(std::complex<float>);
+    return ring_.bytes() + bank_.bytes() + tribits_.bytes() + floor_.bytes() +
+           plan_.detectors.size() * sizeof(Detector) + tail_.capacity() * sizeof(std::complex<float>);
 }
 
 DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const {
@@ -114,8 +117,12 @@ void WidebandDemodulator::run(const BlockSamples &block, const Settings &setting
     block_ = {};
 }
 
-// Frame `tick`: its samples from the kept tail, then from the block.
+// Frame `tick`: its samples from the kept tail, then from the block. Its hard
+// decisions by bin stay with the thread (they are read right away), the
+// detectors' go to the ring.
 void WidebandDemodulator::transformFrame(int64_t tick) {
+    thread_local std::vector<uint8_t> hard;
+    hard.resize(size_t(plan_.width));
     const int64_t start = geometry_.frameStart(tick);
     const int64_t length = geometry_.windowLength;
     const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
@@ -127,8 +134,9 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
                 std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
             block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
         },
-        ring_.row(tick), ring_.hard(tick), &scales, floor_.anyLeaky() ? floor_.leaky() : nullptr,
+        ring_.row(tick), hard.data(), &scales, floor_.anyLeaky() ? floor_.leaky() : nullptr,
         BinFloor::kBlockBins);
+    tribits_.pick(hard.data(), ring_.tribits(tick));
 }
 
 // One parallel section: transforms frames [nextTick_, nextTick_ + transformFrames)

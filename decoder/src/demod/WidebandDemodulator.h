@@ -7,9 +7,10 @@
 //     the window type setting; the energies of the bins that channels use go
 //     into a ring of the last ~0.9 s of frames (EnergyRing), each divided by
 //     its bin's noise floor (BinFloor), after a noise blanker has cut clicks
-//     out of the frame. Within 8 kHz of a strong signal the bins are read
-//     through a Hann taper as well, where that takes the strong signal's
-//     leakage out of them (BandAnalyser).
+//     out of the frame, and every detector's hard decision (DetectorTribits).
+//     Within 8 kHz of a strong signal the bins are read through a Hann taper
+//     as well, where that takes the strong signal's leakage out of them
+//     (BandAnalyser).
 //  2. Tone detectors (ChannelPlan): per sideband and bin, eight bins 250 Hz
 //     apart; each channel is served by the detectors within ±60 Hz of its
 //     nominal tones.
@@ -46,6 +47,7 @@
 #include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
+#include "demod/DetectorTribits.h"
 #include "demod/EnergyRing.h"
 #include "demod/ToneOffset.h"
 #include "demod/WordSearch.h"
@@ -100,6 +102,7 @@ private:
     CollisionFilter collisions_;
     ToneOffset toneOffset_;
     DetectorBank bank_;
+    DetectorTribits tribits_;
     std::vector<std::vector<WordCandidate>> taskWords_;
     std::size_t floorTasks_ = 0;
     void transformFrame(int64_t tick);

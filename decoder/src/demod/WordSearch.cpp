@@ -423,34 +423,11 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     s.lastPart = addressPart(c.decision.preamble, previous);
 }
 
-void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
+void DetectorBank::reset(const std::vector<Detector> &detectors) {
     const size_t n = detectors.size();
     for (auto &phase : copies)
         for (auto &copy : phase)
             copy.assign(n, 0);
-    column.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        column[i] =
-            uint32_t(detectors[i].lowBin() - firstBin) | (detectors[i].direction < 0 ? 0x80000000u : 0u);
-    groups.assign(n / kGroupSize, ScanGroup{});
-    for (size_t g = 0; g < groups.size(); ++g) {
-        const uint32_t *group = column.data() + g * kGroupSize;
-        uint32_t first = UINT32_MAX;
-        uint32_t last = 0;
-        for (size_t k = 0; k < kGroupSize; ++k) {
-            first = std::min(first, group[k] & 0x7FFFFFFFu);
-            last = std::max(last, group[k] & 0x7FFFFFFFu);
-        }
-        if (last - first >= kGroupColumns)
-            continue;
-        ScanGroup &s = groups[g];
-        s.first = first;
-        s.reach = uint32_t((uint64_t(2) << (last - first)) - 1);
-        for (size_t k = 0; k < kGroupSize; ++k) {
-            s.offsets |= uint64_t((group[k] & 0x7FFFFFFFu) - first) << (8 * k);
-            s.flips |= uint64_t((group[k] >> 29) & 4u) << (8 * k);
-        }
-    }
     nextEvent.assign(n, INT64_MAX);
     locked.assign(n, 0);
     near.assign(n, NearWindows{});
@@ -458,9 +435,8 @@ void DetectorBank::reset(const std::vector<Detector> &detectors, int firstBin) {
 }
 
 std::size_t DetectorBank::bytes() const {
-    return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + column.size() * sizeof(uint32_t) +
-           groups.size() * sizeof(ScanGroup) + nextEvent.size() * sizeof(int64_t) + locked.size() +
-           near.size() * sizeof(NearWindows) + states.size() * sizeof(DetectorState);
+    return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + nextEvent.size() * sizeof(int64_t) +
+           locked.size() + near.size() * sizeof(NearWindows) + states.size() * sizeof(DetectorState);
 }
 
 // A due lock position or held word: decode the expected window (±1 frame).
@@ -599,12 +575,6 @@ struct Due {
     uint32_t split;
 };
 
-// The hard decision of a detector at `column` (DetectorBank::column): the
-// tribit, its MSB flipped on LSB.
-inline unsigned tribitAt(const uint8_t *hard, uint32_t column) {
-    return (hard[column & 0x7FFFFFFFu] ^ ((column >> 29) & 4u)) & 7u;
-}
-
 // Detectors [i, end) one at a time; returns the new count of due ones.
 // Built twice, with and without the popcount instruction, chosen when the
 // library loads.
@@ -612,15 +582,15 @@ inline unsigned tribitAt(const uint8_t *hard, uint32_t column) {
 __attribute__((target_clones("popcnt", "default")))
 #endif
 size_t
-scanEach(const uint8_t *hard, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick, Due *due,
-         size_t count) {
+scanEach(const uint8_t *tribits, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick,
+         Due *due, size_t count) {
     const int maxSplit = dueSplitVotes(tick);
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
     for (; i < end; ++i) {
         uint64_t bits[3] = {c0[i], c1[i], c2[i]};
-        pushTribit(bits, tribitAt(hard, bank.column[i]));
+        pushTribit(bits, tribits[i]);
         c0[i] = bits[0];
         c1[i] = bits[1];
         c2[i] = bits[2];
@@ -661,9 +631,9 @@ __attribute__((target("avx2"))) inline __m256i popcount64(__m256i v) {
     return _mm256_sad_epu8(counts, _mm256_setzero_si256());
 }
 
-// Detectors [begin, end) four at a time, the same steps as scanEach; returns
+// Detectors [from, end) four at a time, the same steps as scanEach; returns
 // the new count of due ones and leaves the last few (fewer than four) to it.
-__attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBank &bank, size_t phase,
+__attribute__((target("avx2"))) size_t scanFour(const uint8_t *tribits, DetectorBank &bank, size_t phase,
                                                 size_t &from, size_t end, int64_t tick, Due *due,
                                                 size_t count) {
     uint64_t *c0 = bank.copies[phase][0].data();
@@ -673,13 +643,13 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
     const __m256i codedMask = _mm256_set1_epi64x(int64_t(kCopyMask & ~uint64_t(1)));
     const __m256i maxSplit = _mm256_set1_epi64x(dueSplitVotes(tick));
     const __m256i now = _mm256_set1_epi64x(tick);
-    const uint32_t *columns = bank.column.data();
     const uint8_t *locked = bank.locked.data();
     const int64_t *nextEvent = bank.nextEvent.data();
     size_t i = from; // (a local: stores through due and the copies may not touch it)
     for (; i + 4 <= end; i += 4) {
-        const __m256i t = _mm256_setr_epi64x(tribitAt(hard, columns[i]), tribitAt(hard, columns[i + 1]),
-                                             tribitAt(hard, columns[i + 2]), tribitAt(hard, columns[i + 3]));
+        uint32_t tribits4;
+        std::memcpy(&tribits4, tribits + i, sizeof tribits4);
+        const __m256i t = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(tribits4)));
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c1 + i));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c2 + i));
@@ -718,45 +688,21 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *hard, DetectorBan
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The same steps eight detectors (one group, DetectorBank::groups) at a time,
-// for processors with AVX-512 (with its byte permutes and 64-bit population
-// counts): a group's hard decisions come out of one read of the row. From
-// `from`, a multiple of the group size; returns the new count of due ones and leaves
+// The same steps eight detectors at a time, for processors with AVX-512 (with
+// its 64-bit population counts); returns the new count of due ones and leaves
 // the last few (fewer than eight) to the others.
-#define ALEDEC_AVX512_SCAN_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vpopcntdq"
+#define ALEDEC_AVX512_SCAN_TARGET "avx512f,avx512bw,avx512vl,avx512vpopcntdq"
 
 bool hasAvx512Scan() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                            __builtin_cpu_supports("avx512vpopcntdq");
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vpopcntdq");
     return has;
 }
 
-// Group g's eight tribits, one per 64-bit lane.
-__attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) inline __m512i
-groupTribits(const uint8_t *hard, const DetectorBank::ScanGroup &group, const uint32_t *columns) {
-    const __m128i seven = _mm_set1_epi8(7);
-    if (group.first != DetectorBank::ScanGroup::kNoGroup) {
-        // Only the bytes up to the farthest column are read (the row may end there).
-        const __m256i row = _mm256_maskz_loadu_epi8(group.reach, hard + group.first);
-        const __m256i picked =
-            _mm256_permutexvar_epi8(_mm256_castsi128_si256(_mm_cvtsi64_si128(int64_t(group.offsets))), row);
-        // (picked ^ flips) & 7
-        const __m128i tribits = _mm_ternarylogic_epi32(_mm256_castsi256_si128(picked),
-                                                       _mm_cvtsi64_si128(int64_t(group.flips)), seven, 0x28);
-        return _mm512_cvtepu8_epi64(tribits);
-    }
-    alignas(64) int64_t lanes[DetectorBank::kGroupSize];
-    for (size_t k = 0; k < DetectorBank::kGroupSize; ++k)
-        lanes[k] = tribitAt(hard, columns[k]);
-    return _mm512_load_si512(lanes);
-}
-
-__attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_t *hard, DetectorBank &bank,
-                                                                    size_t phase, size_t &from, size_t end,
-                                                                    int64_t tick, Due *due, size_t count) {
-    constexpr size_t kGroup = DetectorBank::kGroupSize;
-    static_assert(kGroup == 8);
+__attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_t *tribits,
+                                                                    DetectorBank &bank, size_t phase,
+                                                                    size_t &from, size_t end, int64_t tick,
+                                                                    Due *due, size_t count) {
     uint64_t *c0 = bank.copies[phase][0].data();
     uint64_t *c1 = bank.copies[phase][1].data();
     uint64_t *c2 = bank.copies[phase][2].data();
@@ -769,11 +715,10 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
     // Ternary logic tables: (a | b) & c, and a, b, c not all equal.
     constexpr int kOrAnd = 0xA8;
     constexpr int kNotAllEqual = 0x7E;
-    const DetectorBank::ScanGroup *groups = bank.groups.data();
-    const uint32_t *columns = bank.column.data();
     size_t i = from; // (a local: stores through due and the copies may not touch it)
-    for (; i + kGroup <= end; i += kGroup) {
-        const __m512i t = groupTribits(hard, groups[i / kGroup], columns + i);
+    for (; i + 8 <= end; i += 8) {
+        const __m512i t =
+            _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(tribits + i)));
         const __m512i b0 = _mm512_loadu_si512(c0 + i);
         const __m512i b1 = _mm512_loadu_si512(c1 + i);
         const __m512i b2 = _mm512_loadu_si512(c2 + i);
@@ -791,10 +736,10 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
         const __mmask8 unlocked = __mmask8(_mm_cmpeq_epi8_mask(
             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(locked + i)), _mm_setzero_si128()));
         const __mmask8 event = _mm512_cmpeq_epi64_mask(_mm512_loadu_si512(nextEvent + i), now);
-        unsigned mask = unsigned(event | (few & unlocked));
+        const unsigned mask = unsigned(event | (few & unlocked));
         if (mask == 0)
             continue;
-        alignas(64) int64_t votes8[kGroup];
+        alignas(64) int64_t votes8[8];
         _mm512_store_si512(votes8, votes);
         count = appendDue(mask, votes8, i, due, count);
     }
@@ -808,23 +753,17 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
 
 size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_t end, int64_t tick,
                  Due *due) {
-    const uint8_t *hard = ring.hard(tick);
+    const uint8_t *tribits = ring.tribits(tick);
     const size_t phase = size_t(tick % kTicksPerSymbol);
     size_t i = begin;
     size_t count = 0;
 #if defined(ALEDEC_AVX2_SCAN)
-    if (hasAvx512Scan()) {
-        // One by one up to the first whole group.
-        const size_t grouped = std::min(end, (begin + DetectorBank::kGroupSize - 1) /
-                                                 DetectorBank::kGroupSize * DetectorBank::kGroupSize);
-        count = scanEach(hard, bank, phase, i, grouped, tick, due, count);
-        i = grouped;
-        count = scanEight(hard, bank, phase, i, end, tick, due, count);
-    }
+    if (hasAvx512Scan())
+        count = scanEight(tribits, bank, phase, i, end, tick, due, count);
     if (hasAvx2())
-        count = scanFour(hard, bank, phase, i, end, tick, due, count);
+        count = scanFour(tribits, bank, phase, i, end, tick, due, count);
 #endif
-    return scanEach(hard, bank, phase, i, end, tick, due, count);
+    return scanEach(tribits, bank, phase, i, end, tick, due, count);
 }
 
 // The due detectors' near windows lie far apart: all are requested from

@@ -120,28 +120,12 @@ struct DetectorBank {
     // detector's 49 hard bits: a frame touches one phase, and its detectors'
     // copies lie side by side so several are updated at once.
     std::vector<uint64_t> copies[kTicksPerSymbol][3];
-    std::vector<uint32_t> column; // hard-decision column; bit 31: LSB (tribit MSB flipped)
-    // Detectors 8g to 8g + 7 as group g, where their columns lie within
-    // kGroupColumns of the first: one read of the row then holds all their
-    // hard decisions. Per byte of `offsets` and `flips`, each one's column
-    // less `first` and its tribit flip (4 on LSB); `reach` marks the bytes
-    // up to the farthest column. first = kNoGroup: the columns lie farther apart.
-    struct ScanGroup {
-        static constexpr uint32_t kNoGroup = UINT32_MAX;
-        uint32_t first = kNoGroup;
-        uint32_t reach = 0;
-        uint64_t offsets = 0;
-        uint64_t flips = 0;
-    };
-    static constexpr std::size_t kGroupSize = 8;
-    static constexpr uint32_t kGroupColumns = 32;
-    std::vector<ScanGroup> groups;
     std::vector<int64_t> nextEvent; // frame at which the lock or the held word is due
     std::vector<uint8_t> locked;
     std::vector<NearWindows> near;
     std::vector<DetectorState> states;
 
-    void reset(const std::vector<Detector> &detectors, int firstBin);
+    void reset(const std::vector<Detector> &detectors);
     // Detector i's history of timing phase `phase` as pushTribit keeps it.
     void history(std::size_t phase, std::size_t i, uint64_t (&bits)[3]) const {
         for (int c = 0; c < 3; ++c)
