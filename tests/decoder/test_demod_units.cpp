@@ -903,6 +903,7 @@ protected:
         for (size_t k = 0; k < slots.size(); ++k)
             for (int n = 0; n < slots[k].symbols; ++n)
                 symbols.emplace_back(k, n);
+        bank.reset(detectors);
         const WordSearch search(ring, 0, offset);
         std::vector<WordCandidate> out;
         const int64_t ticks = int64_t(symbols.size()) * kTicksPerSymbol;
@@ -978,11 +979,20 @@ TEST_F(WordSearchTest, ALockedDetectorTakesARepeatedWordOnItsFitAlone) {
 }
 
 // The word before a held one is reported when it repeats it, on the same
-// terms (here it needed eight corrections).
-TEST_F(WordSearchTest, TheWordBeforeAHeldOneMayRepeatIt) {
-    const Slot damaged = sent(to, {0, 1, 2, 16, 17, 18, 32, 33, 34, 35});
-    const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {to, 3}, {tis, 4}};
-    EXPECT_EQ(run({noise(), noise(), damaged, sent(to), sent(tis), noise(), noise()}), expected);
+// terms (here it needed eight corrections), and so is the word before that
+// one when it repeats it in turn (a scanning call's first words); a word
+// there that does not is not.
+TEST_F(WordSearchTest, TheWordsBeforeAHeldOneMayRepeatIt) {
+    const std::vector<int> damage = {0, 1, 2, 16, 17, 18, 32, 33, 34, 35};
+    using Words = std::vector<std::pair<uint32_t, int64_t>>;
+    EXPECT_EQ(run({noise(), noise(), sent(to, damage), sent(to), sent(tis), noise(), noise()}),
+              (Words{{to, 2}, {to, 3}, {tis, 4}}));
+    EXPECT_EQ(
+        run({noise(), noise(), sent(to, damage), sent(to, damage), sent(to), sent(tis), noise(), noise()}),
+        (Words{{to, 2}, {to, 3}, {to, 4}, {tis, 5}}));
+    EXPECT_EQ(
+        run({noise(), noise(), sent(tis, damage), sent(to, damage), sent(to), sent(tis), noise(), noise()}),
+        (Words{{to, 3}, {to, 4}, {tis, 5}}));
 }
 
 // A strict word the hard vote missed (four errors in a half, few split votes),

@@ -7,7 +7,10 @@ namespace {
 
 constexpr int64_t kSameTimeTicks = 3;
 constexpr float kClearlyWorse = 0.85f;
-constexpr int64_t kMemoryTicks = 3 * kWordTicks;
+// Settled words stay in view this long: a word may be reported up to four
+// word periods after its end (two words before a held word whose follower
+// was lost, see WordSearch).
+constexpr int64_t kMemoryTicks = 5 * kWordTicks;
 // A word whose tone fit is below this share of another's fits far worse.
 constexpr float kFarWorseFit = 0.25f;
 // A weak word (tone fit below this) near a word fitting kLeakageRatio times

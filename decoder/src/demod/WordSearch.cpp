@@ -479,8 +479,12 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                                      ? (s.before.toneOffsetHz + s.held.toneOffsetHz + next.toneOffsetHz) / 3
                                      : (s.held.toneOffsetHz + next.toneOffsetHz) / 2;
             s.before.toneOffsetHz = s.held.toneOffsetHz = next.toneOffsetHz = offset;
-            if (s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held)))
+            s.earlier.toneOffsetHz = offset;
+            if (s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held))) {
+                if (s.hasEarlier)
+                    emit(s, s.earlier, WordFit::Before, tick, out);
                 emit(s, s.before, WordFit::Before, tick, out);
+            }
             emit(s, s.held, WordFit::Held, tick, out);
             emit(s, next, WordFit::Follower, tick, out);
             s.lockedEnd = next.endTick;
@@ -554,6 +558,11 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
         (bestNear(index, d, tick - kWordTicks, acceptsRelaxed, AddressPart::None, s.before) ||
          bestRepeatNear(index, d, tick - kWordTicks, c.decision.word, AddressPart::None, s.before)) &&
         s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
+    // A scanning call's first words are the same word again and again.
+    s.hasEarlier = s.hasBefore &&
+                   bestRepeatNear(index, d, s.before.endTick - kWordTicks, s.before.decision.word,
+                                  AddressPart::None, s.earlier) &&
+                   s.earlier.endTick > s.lastEmittedEnd + kWordTicks / 2;
     s.beforeHeld =
         s.hasBefore ? addressPart(s.before.decision.preamble, AddressPart::None) : AddressPart::None;
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;

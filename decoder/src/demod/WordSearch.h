@@ -21,10 +21,11 @@
 // clear tone fit and address characters). A strict word is held until the
 // window one word (392 ms) later also decodes under the relaxed rules; a
 // better fitting strict word found before then replaces it. Then the word
-// before it (if it decodes relaxed), the held word and the new one are
-// reported and the detector locks onto that word grid. When the follower does
-// not decode, the window a word after it may take its place (one word lost
-// between them). A window that decodes only relaxed acquires too when the one
+// before it (if it decodes relaxed or repeats the held one) and the one
+// before that (if it repeats it: a scanning call's first words), the held
+// word and the new one are reported and the detector locks onto that word
+// grid. When the follower does not decode, the window a word after it may
+// take its place (one word lost between them). A window that decodes only relaxed acquires too when the one
 // a word before it decodes strict with few split votes (a strict word that was
 // never held: its hard vote did not decode). Under either rule an
 // address word (TO, TIS, TWAS, FROM, THRU) holds only address characters. A held
@@ -33,8 +34,8 @@
 // clock drift) under the relaxed rules, and lets go after two misses. There a
 // weak word that repeats one of the last two it reported back to back (a
 // scanning call, an address sent again) needs only a tone fit above noise's:
-// noise does not decode to a given word. So does the word before a held one
-// that repeats it.
+// noise does not decode to a given word. So do the word before a held one
+// that repeats it and the word before that one.
 //
 // A decoded word's tones also give the transmitter's offset from the
 // detector's bins (ToneOffset), from the bins either side of each tone.
@@ -63,7 +64,7 @@ namespace aledec::demod {
 enum class AddressPart : uint8_t { None, Called, Conclusion };
 
 // Frames of history a detector reads behind the current one.
-inline constexpr int kSearchDepthTicks = 2 * kWordTicks + 2;
+inline constexpr int kSearchDepthTicks = 3 * kWordTicks + 2;
 
 struct WordCandidate {
     int32_t detector = 0;
@@ -100,10 +101,12 @@ struct DetectorState {
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
+    bool hasEarlier = false;                    // (only with hasBefore)
     AddressPart beforeHeld = AddressPart::None; // of the word before the held one
     bool heldMissed = false; // the held word's follower did not decode; the word after it may instead
     WordCandidate held;      // strict word waiting for its follower
     WordCandidate before;    // the word one period before it, if it decoded
+    WordCandidate earlier;   // the word one period before that, if it repeats it
 };
 
 // Per timing phase, the windows of one detector whose votes split few times
