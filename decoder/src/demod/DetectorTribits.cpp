@@ -1,7 +1,6 @@
 #include "demod/DetectorTribits.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -62,19 +61,31 @@ bool hasAvx512Permutes() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// A close group's eight tribits out of one read of the row, for processors
-// with AVX-512 byte permutes: only the bytes up to its farthest column are
-// read (the row may end there).
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) uint64_t
-pickGroup(const uint8_t *hard, uint32_t first, uint32_t reach, uint64_t offsets, uint64_t flips) {
-    const __m256i row = _mm256_maskz_loadu_epi8(reach, hard + first);
-    // (The zero-masking form: GCC 12 takes the plain one's undefined fill for an uninitialised read.)
-    const __m256i picked =
-        _mm256_maskz_permutexvar_epi8(~0u, _mm256_castsi128_si256(_mm_cvtsi64_si128(int64_t(offsets))), row);
-    // (picked ^ flips) & 7
-    const __m128i tribits = _mm_ternarylogic_epi32(_mm256_castsi256_si128(picked),
-                                                   _mm_cvtsi64_si128(int64_t(flips)), _mm_set1_epi8(7), 0x28);
-    return uint64_t(_mm_cvtsi128_si64(tribits));
+// Close groups' eight tribits each out of one read of the row, for
+// processors with AVX-512 byte permutes: only the bytes up to a group's
+// farthest column are read (the row may end there). Returns whether it did
+// them all, else leaves the groups that are not close to the caller.
+template <typename Group>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) bool
+pickGroupsAvx512(const uint8_t *hard, const Group *groups, size_t count, uint8_t *tribits) {
+    const __m128i seven = _mm_set1_epi8(7);
+    bool all = true;
+    for (size_t g = 0; g < count; ++g) {
+        const Group &group = groups[g];
+        if (group.first == Group::kNoGroup) {
+            all = false;
+            continue;
+        }
+        const __m256i row = _mm256_maskz_loadu_epi8(group.reach, hard + group.first);
+        // (The zero-masking form: GCC 12 takes the plain one's undefined fill for an uninitialised read.)
+        const __m256i picked = _mm256_maskz_permutexvar_epi8(
+            ~0u, _mm256_castsi128_si256(_mm_cvtsi64_si128(int64_t(group.offsets))), row);
+        // (picked ^ flips) & 7
+        const __m128i eight = _mm_ternarylogic_epi32(_mm256_castsi256_si128(picked),
+                                                     _mm_cvtsi64_si128(int64_t(group.flips)), seven, 0x28);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(tribits + 8 * g), eight);
+    }
+    return all;
 }
 
 #pragma GCC diagnostic pop
@@ -84,16 +95,12 @@ pickGroup(const uint8_t *hard, uint32_t first, uint32_t reach, uint64_t offsets,
 
 void DetectorTribits::pick(const uint8_t *hard, uint8_t *tribits) const {
 #if defined(ALEDEC_AVX512_PICK)
+    static_assert(kGroupSize == 8);
     if (hasAvx512Permutes()) {
-        for (size_t g = 0; g < groups_.size(); ++g) {
-            const Group &group = groups_[g];
-            if (group.first == Group::kNoGroup) {
-                pickEach(hard, g * kGroupSize, (g + 1) * kGroupSize, tribits);
-                continue;
-            }
-            const uint64_t eight = pickGroup(hard, group.first, group.reach, group.offsets, group.flips);
-            std::memcpy(tribits + g * kGroupSize, &eight, sizeof eight);
-        }
+        if (!pickGroupsAvx512(hard, groups_.data(), groups_.size(), tribits))
+            for (size_t g = 0; g < groups_.size(); ++g)
+                if (groups_[g].first == Group::kNoGroup)
+                    pickEach(hard, g * kGroupSize, (g + 1) * kGroupSize, tribits);
         pickEach(hard, groups_.size() * kGroupSize, columns_.size(), tribits);
         return;
     }
