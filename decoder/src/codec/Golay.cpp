@@ -86,15 +86,26 @@ GolayDecoded golayDecode(uint32_t codeword24) {
 namespace {
 
 // Positions (0 = first bit sent) of the `count` smallest magnitudes (none
-// NaN), smallest first, equal ones in the order sent: each position's rank in
-// that order is counted, without branches that depend on the values.
+// NaN or negative), smallest first, equal ones in the order sent. A
+// magnitude's bits order like its value, so with its position below them
+// each position has a distinct key in that order; the least key is taken
+// `count` times, without branches that depend on the values.
 void leastReliable(const float *magnitude, int *positions, int count) {
-    for (int i = 0; i < 24; ++i) {
-        int rank = 0;
-        for (int j = 0; j < 24; ++j)
-            rank += int(magnitude[j] < magnitude[i]) + int(j < i && magnitude[j] == magnitude[i]);
-        if (rank < count)
-            positions[rank] = i;
+    constexpr uint64_t kTaken = ~uint64_t(0);
+    uint64_t key[24];
+    for (int i = 0; i < 24; ++i)
+        key[i] = (uint64_t(std::bit_cast<uint32_t>(magnitude[i])) << 5) | uint64_t(i);
+    for (int k = 0; k < count; ++k) {
+        uint64_t least[12];
+        for (int i = 0; i < 12; ++i)
+            least[i] = std::min(key[2 * i], key[2 * i + 1]);
+        for (int i = 0; i < 6; ++i)
+            least[i] = std::min(least[i], least[i + 6]);
+        for (int i = 0; i < 3; ++i)
+            least[i] = std::min(least[i], least[i + 3]);
+        const uint64_t taken = std::min(least[0], std::min(least[1], least[2]));
+        positions[k] = int(taken & 31u);
+        key[taken & 31u] = kTaken;
     }
 }
 
