@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -724,6 +725,8 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
     // Ternary logic tables: (a | b) & c, and a, b, c not all equal.
     constexpr int kOrAnd = 0xA8;
     constexpr int kNotAllEqual = 0x7E;
+    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    static_assert(sizeof(Due) == 8 && offsetof(Due, split) == 4);
     size_t i = from; // (a local: stores through due and the copies may not touch it)
     for (; i + 8 <= end; i += 8) {
         const __m512i t =
@@ -745,12 +748,15 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
         const __mmask8 unlocked = __mmask8(_mm_cmpeq_epi8_mask(
             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(locked + i)), _mm_setzero_si128()));
         const __mmask8 event = _mm512_cmpeq_epi64_mask(_mm512_loadu_si512(nextEvent + i), now);
-        const unsigned mask = unsigned(event | (few & unlocked));
-        if (mask == 0)
-            continue;
-        alignas(64) int64_t votes8[8];
-        _mm512_store_si512(votes8, votes);
-        count = appendDue(mask, votes8, i, due, count);
+        // The due ones as Due records (detector, then votes: one 64-bit
+        // lane each), packed together and stored in order.
+        const __mmask8 isDue = event | (few & unlocked);
+        const unsigned dueCount = unsigned(std::popcount(unsigned(isDue)));
+        const __m512i records = _mm512_or_si512(_mm512_add_epi64(_mm512_set1_epi64(int64_t(i)), lanes),
+                                                _mm512_slli_epi64(votes, 32));
+        _mm512_mask_storeu_epi64(due + count, __mmask8((1u << dueCount) - 1),
+                                 _mm512_maskz_compress_epi64(isDue, records));
+        count += dueCount;
     }
     from = i;
     return count;
