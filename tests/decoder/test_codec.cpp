@@ -409,16 +409,24 @@ TEST(CodecDecision, SoftFormsAgreeExactly) {
         for (int s = 0; s < 49; ++s)
             ptrs[s] = energies + s * 8;
         const WordDecision a = decideSoft(ptrs);
-        const WordDecision b = decideSoft(energies);
-        EXPECT_EQ(a.ok, b.ok);
-        EXPECT_EQ(a.word, b.word);
-        EXPECT_EQ(a.nonUnanimous, b.nonUnanimous);
-        EXPECT_EQ(a.reliability, b.reliability);
-        for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(a.corrections[k], b.corrections[k]);
-            EXPECT_EQ(a.discrepancy[k], b.discrepancy[k]);
-            EXPECT_EQ(a.margin[k], b.margin[k]);
+        // A first-half test that every half passes changes nothing; one that
+        // none passes leaves the decision not ok.
+        for (const WordDecision &b :
+             {decideSoft(energies), decideSoft(energies, [](const WordDecision &) { return true; })}) {
+            EXPECT_EQ(a.ok, b.ok);
+            EXPECT_EQ(a.word, b.word);
+            EXPECT_EQ(a.nonUnanimous, b.nonUnanimous);
+            EXPECT_EQ(a.reliability, b.reliability);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(a.corrections[k], b.corrections[k]);
+                EXPECT_EQ(a.discrepancy[k], b.discrepancy[k]);
+                EXPECT_EQ(a.margin[k], b.margin[k]);
+            }
         }
+        const WordDecision refused = decideSoft(energies, [](const WordDecision &) { return false; });
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.corrections[0], a.corrections[0]);
+        EXPECT_EQ(refused.margin[0], a.margin[0]);
     }
 }
 

@@ -106,7 +106,7 @@ WordDecision finishHard(const BitTally &tally) {
 
 // Soft: the summed metrics of each half (B's check bits negated) are
 // soft-decoded; a bit whose metric is exactly 0 leans the vote's way.
-WordDecision finishSoft(const BitTally &tally) {
+WordDecision finishSoft(const BitTally &tally, FirstHalfTest firstHalf) {
     float halves[2][24];
     for (int p = 0; p < kCodedBits; ++p) {
         float v = tally.soft[p];
@@ -127,6 +127,8 @@ WordDecision finishSoft(const BitTally &tally) {
         d.discrepancy[k] = unit > 0.0f ? h[k].discrepancy / unit : 0.0f;
         const float margin = unit > 0.0f ? (h[k].runnerUp - h[k].discrepancy) / unit : 0.0f;
         d.margin[k] = margin < kClearMargin ? margin : kClearMargin;
+        if (k == 0 && firstHalf != nullptr && !(h[0].ok && firstHalf(d)))
+            return d;
     }
     d.ok = h[0].ok && h[1].ok;
     setWord(d, h[0].data, h[1].data);
@@ -146,12 +148,12 @@ float reliabilityOf(const BitTally &tally, float weightedEnergy) {
 }
 
 template <typename Get>
-WordDecision decideFromMetrics(Get metricsOf) {
+WordDecision decideFromMetrics(Get metricsOf, FirstHalfTest firstHalf = nullptr) {
     BitTally tally;
     float weighted = 0.0f;
     for (int s = 0; s < kSymbolsPerWord; ++s)
         weighted += addSoftSymbol(tally, s, metricsOf(s));
-    WordDecision d = finishSoft(tally);
+    WordDecision d = finishSoft(tally, firstHalf);
     d.reliability = reliabilityOf(tally, weighted);
     return d;
 }
@@ -246,8 +248,8 @@ WordDecision decideHard(const uint8_t *tribits49) {
     return finishHard(tally);
 }
 
-WordDecision decideMetrics(const SymbolMetrics *metrics49) {
-    return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return metrics49[s]; });
+WordDecision decideMetrics(const SymbolMetrics *metrics49, FirstHalfTest firstHalf) {
+    return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return metrics49[s]; }, firstHalf);
 }
 
 WordDecision decideMetrics(const SymbolMetrics *const *metrics49) {
@@ -258,10 +260,10 @@ WordDecision decideSoft(const float *const *symbolEnergies49) {
     return decideFromMetrics([symbolEnergies49](int s) { return symbolMetrics(symbolEnergies49[s]); });
 }
 
-WordDecision decideSoft(const float *energies392) {
+WordDecision decideSoft(const float *energies392, FirstHalfTest firstHalf) {
     SymbolMetrics metrics[kSymbolsPerWord];
     windowMetrics(energies392, metrics);
-    return decideMetrics(metrics);
+    return decideMetrics(metrics, firstHalf);
 }
 
 } // namespace aledec::codec

@@ -37,6 +37,12 @@ struct WordDecision {
     int maxCorrections() const { return corrections[0] > corrections[1] ? corrections[0] : corrections[1]; }
 };
 
+// A caller's test of a soft decision's first half (corrections[0],
+// discrepancy[0] and margin[0] set, the half decoded): a caller that uses a
+// decision only when it passes gives it to spare the second half's decoding
+// when it fails (the decision is then not ok; its other fields are unset).
+using FirstHalfTest = bool (*)(const WordDecision &partial);
+
 // Hard decision: 49 received tribits (0..7) → majority vote per bit.
 WordDecision decideHard(const uint8_t *tribits49);
 
@@ -46,7 +52,7 @@ WordDecision decideHard(const uint8_t *tribits49);
 // has the bit 1) − (max over tones with the bit 0); the three copies are summed
 // and each half is soft-decoded (golayDecodeSoft) from those sums. Non-finite or
 // negative energies count as 0.
-WordDecision decideSoft(const float *energies392);
+WordDecision decideSoft(const float *energies392, FirstHalfTest firstHalf = nullptr);
 
 // The same with one pointer per symbol (8 energies each), for ring buffers.
 WordDecision decideSoft(const float *const *symbolEnergies49);
@@ -60,7 +66,7 @@ struct SymbolMetrics {
     uint8_t tribit = 0;       // hard decision: tribit of the strongest tone
 };
 SymbolMetrics symbolMetrics(const float *energies8);
-WordDecision decideMetrics(const SymbolMetrics *metrics49);
+WordDecision decideMetrics(const SymbolMetrics *metrics49, FirstHalfTest firstHalf = nullptr);
 WordDecision decideMetrics(const SymbolMetrics *const *metrics49);
 
 } // namespace aledec::codec

@@ -53,7 +53,7 @@ codec::WordDecision decideHardest(const float *e) {
 
 } // namespace
 
-codec::WordDecision decideWindow(int64_t toneType, float *e) {
+codec::WordDecision decideWindow(int64_t toneType, float *e, codec::FirstHalfTest firstHalf) {
     switch (toneType) {
     case 1: return decideHardest(e);
     case 2: break;
@@ -68,7 +68,7 @@ codec::WordDecision decideWindow(int64_t toneType, float *e) {
         break;
     default: toAmplitude(e); break;
     }
-    return codec::decideSoft(e);
+    return codec::decideSoft(e, firstHalf);
 }
 
 } // namespace aledec::demod

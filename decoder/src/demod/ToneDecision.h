@@ -22,6 +22,8 @@ namespace aledec::demod {
 inline constexpr int64_t kToneTypes = 6;
 
 // energies: 49 × 8, symbol major; rewritten in place by the soft types.
-codec::WordDecision decideWindow(int64_t toneType, float *energies392);
+// firstHalf: see codec::FirstHalfTest (soft types only).
+codec::WordDecision decideWindow(int64_t toneType, float *energies392,
+                                 codec::FirstHalfTest firstHalf = nullptr);
 
 } // namespace aledec::demod

@@ -57,6 +57,7 @@ constexpr int kStrongStrictSplitVotes = 25;
 // agrees in 26 to 29 now and then.
 constexpr int kStrongAgreement = 26;
 constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
+constexpr int kStrongRelaxedCorrections = 3;
 // Near the sensitivity limit a word's soft decision is sometimes a wrong
 // codeword that fits nearly as well as the right one. Such a decision is close
 // to its runner-up (a small margin), and its characters are random: a word
@@ -150,6 +151,16 @@ bool nearPair(NearWindows &near, int64_t tick) {
     return ((mask >> kWordSymbols) & 1u) != 0;
 }
 
+// Whether a decision whose first half is this could pass the strict or the
+// relaxed rules (a test for codec::FirstHalfTest): its runner-up is not too
+// near, and it overruled little enough for a weak word or corrected little
+// enough for a strong one (a NaN discrepancy does not count, as in
+// maxDiscrepancy).
+bool firstHalfAcceptable(const codec::WordDecision &d) {
+    return d.margin[0] >= kMinMargin && d.corrections[0] <= kMaxWeakCorrections &&
+           (!(d.discrepancy[0] > kRelaxedDiscrepancy) || d.corrections[0] <= kStrongRelaxedCorrections);
+}
+
 bool addressCharacters(const codec::WordDecision &d) {
     return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
 }
@@ -186,8 +197,8 @@ bool acceptsRelaxed(const WordCandidate &c) {
     if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
-        return d.maxCorrections() <= 3 && d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] &&
-               agreesAsStrong(c);
+        return d.maxCorrections() <= kStrongRelaxedCorrections &&
+               d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] && agreesAsStrong(c);
     return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
@@ -260,6 +271,11 @@ bool acceptsAlone(const WordCandidate &c) {
 }
 
 bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const {
+    return evaluate(index, d, endTick, nullptr, c);
+}
+
+bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, codec::FirstHalfTest firstHalf,
+                          WordCandidate &c) const {
     c = WordCandidate{};
     c.detector = index;
     c.endTick = endTick;
@@ -284,7 +300,7 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, Wor
             raw[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
     float work[kWordSymbols * kTones];
     std::copy(std::begin(raw), std::end(raw), std::begin(work));
-    c.decision = decideWindow(toneType_, work);
+    c.decision = decideWindow(toneType_, work, firstHalf);
     if (!c.decision.ok)
         return false;
     const auto tones = codec::wordTones(c.decision.word);
@@ -532,7 +548,7 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     if (s.hasHeld && s.heldMissed && tick >= s.held.endTick + 2 * kWordTicks - 1)
         return;
     WordCandidate c;
-    if (!evaluate(index, d, tick, c))
+    if (!evaluate(index, d, tick, firstHalfAcceptable, c))
         return;
     if (!acceptsStrict(c)) {
         // A relaxed word one word after a strict one that split few votes but

@@ -217,6 +217,10 @@ public:
 
 private:
     using Rule = std::function<bool(const WordCandidate &)>;
+    // evaluate, told that the window is of use only when its decision's first
+    // half passes firstHalf (nullptr: always).
+    bool evaluate(int32_t index, const Detector &d, int64_t endTick, codec::FirstHalfTest firstHalf,
+                  WordCandidate &c) const;
     // The best scoring window ending within a frame of endTick that the rule
     // accepts; previous: the address part of the word before it on the grid (fitsAfter).
     bool bestNear(int32_t index, const Detector &d, int64_t endTick, const Rule &accepts,
