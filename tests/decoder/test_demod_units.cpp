@@ -516,24 +516,32 @@ TEST(DemodVotes, CountsSplitVotesOfAWindow) {
 
 // Every detector's hard decision of each frame is picked at its own column of
 // the frame's hard decisions by bin (the tribit's MSB flipped on LSB), for
-// groups of eight whose columns lie close together (read at once, up to 31
-// columns apart) and far apart, on both sidebands; the scan pushes it into
-// the history of the frame's timing phase wherever a range of detectors
-// starts and ends.
+// groups of 64 whose columns lie close together (read at once, up to 63
+// columns apart), groups of eight that do (up to 31 apart) and detectors far
+// apart, on both sidebands; the scan pushes it into the history of the
+// frame's timing phase wherever a range of detectors starts and ends.
 TEST(DemodVotes, TheScanKeepsEveryDetectorsHardDecisions) {
     constexpr int kStep = 4;
-    constexpr int kDetectors = 43;
+    constexpr int kDetectors = 64 + 64 + 43;
+    // A group of 64 spanning 63 columns; in the next 64, groups of eight close
+    // together, one spanning 31 columns, the rest spread; then groups of eight
+    // and a few detectors after the last group of 64, close and spread.
+    auto lowBin = [](int k) {
+        if (k < 64)
+            return k;
+        const int j = (k - 64) % 64;
+        const int base = k < 128 ? 100 : 1000;
+        return base + (j < 16 ? 2 * j + j / 8 : j < 24 ? 40 + (j - 16) * 31 / 7 : 80 + 9 * j);
+    };
     std::vector<Detector> detectors;
     for (int k = 0; k < kDetectors; ++k) {
-        // Groups 0 and 1 close together, group 2 spanning 31 columns, the rest spread.
-        const int low = k < 16 ? 2 * k + k / 8 : k < 24 ? 40 + (k - 16) * 31 / 7 : 80 + 9 * k;
         Detector d;
         d.toneStepOf = kStep;
         d.direction = k % 3 == 1 ? -1 : 1;
-        d.baseBin = d.direction > 0 ? low : low + 7 * kStep;
+        d.baseBin = d.direction > 0 ? lowBin(k) : lowBin(k) + 7 * kStep;
         detectors.push_back(d);
     }
-    const int width = 80 + 9 * kDetectors + 7 * kStep + 2;
+    const int width = lowBin(kDetectors - 1) + 7 * kStep + 2;
     EnergyRing ring;
     ring.reset(kSearchDepthTicks + 2, 1, 0, width, detectors.size());
     DetectorTribits tribits;

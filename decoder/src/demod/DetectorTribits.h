@@ -23,23 +23,28 @@ public:
     void pick(const uint8_t *hard, uint8_t *tribits) const;
     std::size_t bytes() const;
 
-private:
-    // Detectors 8g to 8g + 7 as group g, where their columns lie within
-    // kGroupColumns of the first: one read of the row then holds all their
-    // hard decisions. Per byte of `offsets` and `flips`, each one's column
-    // less `first` and its tribit flip; `reach` marks the bytes up to the
-    // farthest column. first = kNoGroup: the columns lie farther apart.
+    // Detectors kSize·g to kSize·g + kSize − 1 as group g, where their columns
+    // lie within kColumns of the first (8 within 32: three detectors every
+    // half kHz; 64 within 64: both sidebands at every bin): one read of
+    // kColumns bytes of the row then holds all their hard decisions. Per
+    // detector, its column less `first` and its tribit flip; `reach` marks the
+    // bytes up to the farthest column. first = kNoGroup: the columns lie
+    // farther apart.
+    template <std::size_t kSize, uint32_t kColumns>
     struct Group {
         static constexpr uint32_t kNoGroup = UINT32_MAX;
         uint32_t first = kNoGroup;
-        uint32_t reach = 0;
-        uint64_t offsets = 0;
-        uint64_t flips = 0;
+        uint64_t reach = 0;
+        uint8_t offsets[kSize] = {};
+        uint8_t flips[kSize] = {};
     };
-    static constexpr std::size_t kGroupSize = 8;
-    static constexpr uint32_t kGroupColumns = 32;
+    using Wide = Group<64, 64>;
+    using Narrow = Group<8, 32>;
+
+private:
     std::vector<uint32_t> columns_; // index into the rows; bit 31: LSB
-    std::vector<Group> groups_;
+    std::vector<Wide> wide_;
+    std::vector<Narrow> narrow_;
     void pickEach(const uint8_t *hard, std::size_t begin, std::size_t end, uint8_t *tribits) const;
 };
 
