@@ -443,8 +443,7 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
 void DetectorBank::reset(const std::vector<Detector> &detectors) {
     const size_t n = detectors.size();
     for (auto &phase : copies)
-        for (auto &copy : phase)
-            copy.assign(n, 0);
+        phase.assign(3 * ((n + kBlock - 1) / kBlock) * kBlock, 0);
     nextEvent.assign(n, INT64_MAX);
     locked.assign(n, 0);
     near.assign(n, NearWindows{});
@@ -452,7 +451,7 @@ void DetectorBank::reset(const std::vector<Detector> &detectors) {
 }
 
 std::size_t DetectorBank::bytes() const {
-    return kTicksPerSymbol * 3 * copies[0][0].size() * sizeof(uint64_t) + nextEvent.size() * sizeof(int64_t) +
+    return kTicksPerSymbol * copies[0].size() * sizeof(uint64_t) + nextEvent.size() * sizeof(int64_t) +
            locked.size() + near.size() * sizeof(NearWindows) + states.size() * sizeof(DetectorState);
 }
 
@@ -611,15 +610,15 @@ size_t
 scanEach(const uint8_t *tribits, DetectorBank &bank, size_t phase, size_t i, size_t end, int64_t tick,
          Due *due, size_t count) {
     const int maxSplit = dueSplitVotes(tick);
-    uint64_t *c0 = bank.copies[phase][0].data();
-    uint64_t *c1 = bank.copies[phase][1].data();
-    uint64_t *c2 = bank.copies[phase][2].data();
+    uint64_t *copies = bank.copies[phase].data();
     for (; i < end; ++i) {
-        uint64_t bits[3] = {c0[i], c1[i], c2[i]};
+        uint64_t *c = copies + DetectorBank::copyAt(i, 0);
+        constexpr size_t kNext = DetectorBank::kBlock; // from one copy to the next
+        uint64_t bits[3] = {c[0], c[kNext], c[2 * kNext]};
         pushTribit(bits, tribits[i]);
-        c0[i] = bits[0];
-        c1[i] = bits[1];
-        c2[i] = bits[2];
+        c[0] = bits[0];
+        c[kNext] = bits[1];
+        c[2 * kNext] = bits[2];
         const int split = std::popcount(splitVoteMask(bits));
         const bool event = tick == bank.nextEvent[i];
         const bool candidate = !bank.locked[i] && split <= maxSplit;
@@ -662,9 +661,9 @@ __attribute__((target("avx2"))) inline __m256i popcount64(__m256i v) {
 __attribute__((target("avx2"))) size_t scanFour(const uint8_t *tribits, DetectorBank &bank, size_t phase,
                                                 size_t &from, size_t end, int64_t tick, Due *due,
                                                 size_t count) {
-    uint64_t *c0 = bank.copies[phase][0].data();
-    uint64_t *c1 = bank.copies[phase][1].data();
-    uint64_t *c2 = bank.copies[phase][2].data();
+    uint64_t *copies = bank.copies[phase].data();
+    constexpr size_t kNext = DetectorBank::kBlock; // from one copy to the next
+    static_assert(kNext % 4 == 0);
     const __m256i copyMask = _mm256_set1_epi64x(int64_t(kCopyMask));
     const __m256i codedMask = _mm256_set1_epi64x(int64_t(kCopyMask & ~uint64_t(1)));
     const __m256i maxSplit = _mm256_set1_epi64x(dueSplitVotes(tick));
@@ -676,17 +675,18 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *tribits, Detector
         uint32_t tribits4;
         std::memcpy(&tribits4, tribits + i, sizeof tribits4);
         const __m256i t = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(tribits4)));
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c0 + i));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c1 + i));
-        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c2 + i));
+        uint64_t *c = copies + DetectorBank::copyAt(i, 0);
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + kNext));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + 2 * kNext));
         const __m256i n2 =
             _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b2, 3), _mm256_srli_epi64(b1, 46)), copyMask);
         const __m256i n1 =
             _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b1, 3), _mm256_srli_epi64(b0, 46)), copyMask);
         const __m256i n0 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi64(b0, 3), t), copyMask);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c0 + i), n0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c1 + i), n1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c2 + i), n2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c), n0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c + kNext), n1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c + 2 * kNext), n2);
         const __m256i split =
             _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(n2, n1), _mm256_xor_si256(n1, n0)), codedMask);
         const __m256i votes = popcount64(split);
@@ -729,9 +729,9 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
                                                                     DetectorBank &bank, size_t phase,
                                                                     size_t &from, size_t end, int64_t tick,
                                                                     Due *due, size_t count) {
-    uint64_t *c0 = bank.copies[phase][0].data();
-    uint64_t *c1 = bank.copies[phase][1].data();
-    uint64_t *c2 = bank.copies[phase][2].data();
+    uint64_t *copies = bank.copies[phase].data();
+    constexpr size_t kNext = DetectorBank::kBlock; // from one copy to the next
+    static_assert(kNext == 8);
     const __m512i copyMask = _mm512_set1_epi64(int64_t(kCopyMask));
     const __m512i codedMask = _mm512_set1_epi64(int64_t(kCopyMask & ~uint64_t(1)));
     const __m512i maxSplit = _mm512_set1_epi64(dueSplitVotes(tick));
@@ -747,17 +747,18 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
     for (; i + 8 <= end; i += 8) {
         const __m512i t =
             _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(tribits + i)));
-        const __m512i b0 = _mm512_loadu_si512(c0 + i);
-        const __m512i b1 = _mm512_loadu_si512(c1 + i);
-        const __m512i b2 = _mm512_loadu_si512(c2 + i);
+        uint64_t *c = copies + DetectorBank::copyAt(i, 0);
+        const __m512i b0 = _mm512_loadu_si512(c);
+        const __m512i b1 = _mm512_loadu_si512(c + kNext);
+        const __m512i b2 = _mm512_loadu_si512(c + 2 * kNext);
         const __m512i n2 =
             _mm512_ternarylogic_epi64(_mm512_slli_epi64(b2, 3), _mm512_srli_epi64(b1, 46), copyMask, kOrAnd);
         const __m512i n1 =
             _mm512_ternarylogic_epi64(_mm512_slli_epi64(b1, 3), _mm512_srli_epi64(b0, 46), copyMask, kOrAnd);
         const __m512i n0 = _mm512_ternarylogic_epi64(_mm512_slli_epi64(b0, 3), t, copyMask, kOrAnd);
-        _mm512_storeu_si512(c0 + i, n0);
-        _mm512_storeu_si512(c1 + i, n1);
-        _mm512_storeu_si512(c2 + i, n2);
+        _mm512_storeu_si512(c, n0);
+        _mm512_storeu_si512(c + kNext, n1);
+        _mm512_storeu_si512(c + 2 * kNext, n2);
         const __m512i votes = _mm512_popcnt_epi64(
             _mm512_and_si512(_mm512_ternarylogic_epi64(n2, n1, n0, kNotAllEqual), codedMask));
         const __mmask8 few = _mm512_cmple_epu64_mask(votes, maxSplit);
@@ -789,6 +790,11 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
     size_t i = begin;
     size_t count = 0;
 #if defined(ALEDEC_AVX2_SCAN)
+    // One by one up to the first whole block, then whole blocks (or halves).
+    const size_t block =
+        std::min(end, (begin + DetectorBank::kBlock - 1) / DetectorBank::kBlock * DetectorBank::kBlock);
+    count = scanEach(tribits, bank, phase, i, block, tick, due, count);
+    i = block;
     if (hasAvx512Scan())
         count = scanEight(tribits, bank, phase, i, end, tick, due, count);
     if (hasAvx2())

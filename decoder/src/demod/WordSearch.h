@@ -119,10 +119,15 @@ struct alignas(64) NearWindows {
 };
 
 struct DetectorBank {
-    // Per timing phase and copy (0 newest, 2 oldest; see pushTribit), every
-    // detector's 49 hard bits: a frame touches one phase, and its detectors'
-    // copies lie side by side so several are updated at once.
-    std::vector<uint64_t> copies[kTicksPerSymbol][3];
+    // Per timing phase, every detector's three copies (0 newest, 2 oldest;
+    // see pushTribit) of 49 hard bits: a frame touches one phase. Detectors go
+    // in blocks of kBlock, each block's copy 0 of them all, then copy 1, then
+    // copy 2, so several are updated at once from one stream.
+    static constexpr std::size_t kBlock = 8;
+    static std::size_t copyAt(std::size_t i, int copy) {
+        return (i / kBlock) * 3 * kBlock + std::size_t(copy) * kBlock + i % kBlock;
+    }
+    std::vector<uint64_t> copies[kTicksPerSymbol];
     std::vector<int64_t> nextEvent; // frame at which the lock or the held word is due
     std::vector<uint8_t> locked;
     std::vector<NearWindows> near;
@@ -132,7 +137,7 @@ struct DetectorBank {
     // Detector i's history of timing phase `phase` as pushTribit keeps it.
     void history(std::size_t phase, std::size_t i, uint64_t (&bits)[3]) const {
         for (int c = 0; c < 3; ++c)
-            bits[c] = copies[phase][c][i];
+            bits[c] = copies[phase][copyAt(i, c)];
     }
     std::size_t bytes() const;
 };
