@@ -21,6 +21,7 @@
 
 #include "demod/AnalysisWindow.h"
 #include "demod/EnergyRing.h"
+#include "engine/CpuFeatures.h"
 
 namespace aledec::demod {
 namespace {
@@ -223,11 +224,6 @@ namespace {
 constexpr size_t kMaxParts = 8; // of a frame, for the click blanker
 
 #if defined(ALEDEC_AVX2_KERNELS)
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // One step of the sum and peak loop of powerSumsAndPeaks below, twice as many
 // samples at a time, for processors with AVX2: the samples at i and i + 1,
 // and at i + second and i + second + 1.
@@ -327,7 +323,7 @@ void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *co
     std::fill_n(sum, n, 0.0f);
     std::fill_n(peak, n, 0.0f);
 #if defined(ALEDEC_AVX2_KERNELS)
-    if (hasAvx2()) {
+    if (cpu::hasAvx2()) {
         const float *values[kMaxParts];
         for (size_t p = 0; p < n; ++p)
             values[p] = reinterpret_cast<const float *>(parts[p]);
@@ -467,10 +463,6 @@ __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, si
 // The same loops 16 and 32 values at a time, for processors with AVX-512
 // (foundation and byte/word instructions), whose mask registers also save
 // the blends: the same float products and integer steps again.
-bool hasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
 
 // Sixteen energies packed (packEnergy).
 __attribute__((target("avx512f,avx512bw"))) inline void storePackedAvx512(__m512 e, uint16_t *packed) {
@@ -542,7 +534,7 @@ __attribute__((target("avx512f,avx512bw"))) size_t hardDecisionsAvx512(const uin
 void packEnergies(const float *interleaved, size_t count, uint16_t *packed, const float *scale) {
     size_t m = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
-    if (hasAvx2())
+    if (cpu::hasAvx2())
         m = scale ? packEnergiesAvx2<true>(interleaved, count, packed, scale)
                   : packEnergiesAvx2<false>(interleaved, count, packed, nullptr);
 #endif
@@ -579,11 +571,11 @@ void packScaledEnergies(const float *interleaved, size_t count, uint16_t *packed
                         size_t first) {
     size_t m = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
-    if (hasAvx2()) {
+    if (cpu::hasAvx2()) {
         // Up to the first block boundary bin by bin, then whole blocks.
         m = std::min(count, (BinScales::kBlockBins - first % BinScales::kBlockBins) % BinScales::kBlockBins);
         packEnergies(interleaved, m, packed, scales.bin + first);
-        if (hasAvx512())
+        if (cpu::hasAvx512())
             m += packBlocksAvx512(interleaved + 2 * m, count - m, packed + m, scales, first + m);
         m += packBlocksAvx2(interleaved + 2 * m, count - m, packed + m, scales, first + m);
     }
@@ -598,9 +590,9 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {
     const size_t positions = width > span ? width - span : 0;
     size_t j = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
-    if (hasAvx512())
+    if (cpu::hasAvx512())
         j = hardDecisionsAvx512(row, positions, size_t(step), hard);
-    if (hasAvx2())
+    if (cpu::hasAvx2())
         j += hardDecisionsAvx2(row + j, positions - j, size_t(step), hard + j);
 #endif
 #if defined(__SSE2__)

@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/CpuFeatures.h"
+
 namespace aledec::demod {
 namespace {
 
@@ -88,11 +90,6 @@ bool nextFloorsScalar(const StepRows &rows, size_t bin, const float *floor, cons
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define ALEDEC_AVX2_FLOOR 1
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 // The same eight bins at a time, for processors with AVX2 (checked once at
 // run time); equal to the scalar result bit for bit (the same float
@@ -204,7 +201,7 @@ uint16_t setBlockLevels(const float *floor, float block, float shared, size_t n,
     size_t k = 0;
     uint16_t own = 0;
 #if defined(ALEDEC_AVX2_FLOOR)
-    if (hasAvx2())
+    if (cpu::hasAvx2())
         k = levelsAvx2(floor, block, shared, n, level, scale, own);
 #endif
     levelsScalar(floor, block, shared, k, n, level, scale, own);
@@ -214,7 +211,7 @@ uint16_t setBlockLevels(const float *floor, float block, float shared, size_t n,
 // The lower quartile of a block's n floors (reordered).
 float lowerQuartile(float *floors, size_t n) {
 #if defined(ALEDEC_AVX2_FLOOR)
-    if (n == 16 && hasAvx2())
+    if (n == 16 && cpu::hasAvx2())
         return smallestOf16Avx2(floors, n / 4);
 #endif
     std::nth_element(floors, floors + n / 4, floors + n);
@@ -226,7 +223,7 @@ bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const floa
     size_t k = 0;
     bool unknown = false;
 #if defined(ALEDEC_AVX2_FLOOR)
-    if (hasAvx2())
+    if (cpu::hasAvx2())
         k = nextFloorsAvx2(rows, bin, floor, used, n, out, peak, unknown);
 #endif
     return nextFloorsScalar(rows, bin, floor, used, k, n, out, peak) || unknown;
@@ -311,7 +308,7 @@ void setFirstFloors(const StepRows &rows, size_t begin, size_t end, const float 
     auto unscale = [&](size_t j) { return used[j] > 0.0f ? used[j] : 1.0f; };
     size_t j = begin;
 #if defined(ALEDEC_AVX2_FLOOR)
-    if (hasAvx2() && rows.frames() < 0x8000) {
+    if (cpu::hasAvx2() && rows.frames() < 0x8000) {
         uint16_t medians[16];
         for (; j + 16 <= end; j += 16) {
             if (std::all_of(known + j, known + j + 16, [](float f) { return f > 0.0f; }))

@@ -7,6 +7,8 @@
 #define ALEDEC_AVX512_PICK 1
 #endif
 
+#include "engine/CpuFeatures.h"
+
 namespace aledec::demod {
 namespace {
 
@@ -64,12 +66,6 @@ void DetectorTribits::pickEach(const uint8_t *hard, size_t begin, size_t end, ui
 
 #if defined(ALEDEC_AVX512_PICK)
 namespace {
-
-bool hasAvx512Permutes() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
 
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
 // an uninitialised value.
@@ -145,7 +141,7 @@ pickGroups(const uint8_t *hard, const DetectorTribits::Wide *wide, size_t wideCo
 
 void DetectorTribits::pick(const uint8_t *hard, uint8_t *tribits) const {
 #if defined(ALEDEC_AVX512_PICK)
-    if (hasAvx512Permutes()) {
+    if (cpu::hasAvx512Permutes()) {
         constexpr size_t kNarrow = sizeof(Narrow::offsets);
         constexpr size_t kPerWide = sizeof(Wide::offsets) / kNarrow;
         if (!pickGroups(hard, wide_.data(), wide_.size(), narrow_.data(), narrow_.size(), tribits))

@@ -15,6 +15,7 @@
 #include "codec/CharSet.h"
 #include "codec/Golay.h"
 #include "demod/ToneDecision.h"
+#include "engine/CpuFeatures.h"
 
 namespace aledec::demod {
 namespace {
@@ -631,11 +632,6 @@ scanEach(const uint8_t *tribits, DetectorBank &bank, size_t phase, size_t i, siz
 #if defined(__GNUC__) && defined(__x86_64__)
 #define ALEDEC_AVX2_SCAN 1
 
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // Appends detectors i + k for the set bits k of mask, ascending, and their split votes.
 inline size_t appendDue(unsigned mask, const int64_t *votes, size_t i, Due *due, size_t count) {
     for (; mask != 0; mask &= mask - 1) {
@@ -719,12 +715,6 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *tribits, Detector
 // the last few (fewer than eight) to the others.
 #define ALEDEC_AVX512_SCAN_TARGET "avx512f,avx512bw,avx512vl,avx512vpopcntdq"
 
-bool hasAvx512Scan() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vpopcntdq");
-    return has;
-}
-
 __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_t *tribits,
                                                                     DetectorBank &bank, size_t phase,
                                                                     size_t &from, size_t end, int64_t tick,
@@ -795,9 +785,9 @@ size_t scanFrame(const EnergyRing &ring, DetectorBank &bank, size_t begin, size_
         std::min(end, (begin + DetectorBank::kBlock - 1) / DetectorBank::kBlock * DetectorBank::kBlock);
     count = scanEach(tribits, bank, phase, i, block, tick, due, count);
     i = block;
-    if (hasAvx512Scan())
+    if (cpu::hasAvx512Popcounts())
         count = scanEight(tribits, bank, phase, i, end, tick, due, count);
-    if (hasAvx2())
+    if (cpu::hasAvx2())
         count = scanFour(tribits, bank, phase, i, end, tick, due, count);
 #endif
     return scanEach(tribits, bank, phase, i, end, tick, due, count);

@@ -14,6 +14,8 @@
 #define ALEDEC_AVX512_UNPACK 1
 #endif
 
+#include "engine/CpuFeatures.h"
+
 namespace aledec {
 namespace {
 
@@ -82,11 +84,6 @@ std::size_t unpackFloat32Sse2(const uint8_t *bytes, std::size_t count, float *ou
 #endif
 
 #if defined(ALEDEC_AVX512_UNPACK)
-bool hasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
-
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
 // an uninitialised value.
 #pragma GCC diagnostic push
@@ -170,9 +167,9 @@ void unpackSamples(const uint8_t *bytes, std::size_t count, SampleFormat format,
     float *values = reinterpret_cast<float *>(out);
     std::size_t done = 0;
 #if defined(ALEDEC_AVX512_UNPACK)
-    if (hasAvx512() && format == SampleFormat::Int16)
+    if (cpu::hasAvx512() && format == SampleFormat::Int16)
         done = unpackInt16Avx512(bytes, count, values);
-    else if (hasAvx512() && format == SampleFormat::Float32)
+    else if (cpu::hasAvx512() && format == SampleFormat::Float32)
         done = unpackFloat32Avx512(bytes, count, values);
 #endif
     const std::size_t bytesPerSample = bytesPerComplexSample(format);
