@@ -2,6 +2,7 @@
 // found on its own channel at its time, and no line appears anywhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AleFrames.h"
@@ -269,6 +270,94 @@ TEST(DemodScenes, NoAddressExtensionReadFromTheNoiseAfterACall) {
     alegen::SceneGenerator gen(setup);
     expectExactly(gen, runScene(gen, paramsFor(setup, channels, 4096), 0, 2));
 }
+
+// Words whose characters no word in their place may hold are refused,
+// wherever they stand and however often they are sent: address words and
+// the DATA and REP words that extend an address hold the 38 address
+// characters; a CMD word led by one of the 64 message characters starts
+// message text, continued by DATA and REP words of those 64; any 7-bit code
+// only in words that continue a command led by a lower-case letter (one that
+// carries data). Every other word sent is found as usual.
+struct PlaceCase {
+    const char *name;
+    std::vector<uint32_t> words; // sent back to back
+    std::vector<size_t> refused; // indexes of the words that must not be reported
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+
+class CharactersOfTheirPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(CharactersOfTheirPlace, OnlyWordsThatFitTheirPlaceAreReported) {
+    const PlaceCase &c = GetParam();
+    alegen::SceneSpec setup =
+        sceneSpec(48000, 7100000, std::ceil(0.4 + 0.392 * double(c.words.size()) + 0.5));
+    setup.seed = 4400 + c.words.size();
+    const auto channels = channelsAround(setup.centreHz, 24000, false);
+    setup.transmissions.push_back(transmission(indexOf(channels, 7095500), 7095500, 0.4, c.words, 15, 12));
+    alegen::SceneGenerator gen(setup);
+    const auto words = runScene(gen, paramsFor(setup, channels));
+    std::vector<alegen::TruthWord> expected;
+    for (size_t i = 0; i < gen.truth().size(); ++i)
+        if (std::find(c.refused.begin(), c.refused.end(), i) == c.refused.end())
+            expected.push_back(gen.truth()[i]);
+    ASSERT_EQ(gen.truth().size(), c.words.size());
+    const auto m = alebench::matchWords(expected, words, setup.sampleRate);
+    EXPECT_EQ(m.missed, 0) << m.report;
+    EXPECT_EQ(m.wrong, 0) << m.report;
+}
+
+namespace place {
+using namespace aledec::codec;
+constexpr uint32_t kToAbc = packWord(TO, 'A', 'B', 'C');
+constexpr uint32_t kTwasEva = packWord(TWAS, 'E', 'V', 'A');
+constexpr uint32_t kTisXyz = packWord(TIS, 'X', 'Y', 'Z');
+constexpr uint32_t kDataDef = packWord(DATA, 'D', 'E', 'F');
+constexpr uint32_t kDataNuls = packWord(DATA, 0, 0, 0);
+constexpr uint32_t kRepControls = packWord(REP, 0x08, 0x0A, 0x0D);
+constexpr uint32_t kAmd = packWord(CMD, 'H', 'I', ' ');
+constexpr uint32_t kAmdText = packWord(DATA, '#', '+', '_');
+constexpr uint32_t kLqa = packWord(CMD, 'a', 0x1D, 0x05);
+constexpr uint32_t kCmdControl = packWord(CMD, 0x01, 'A', 'B');
+constexpr uint32_t kAmdOther = packWord(CMD, 'H', 0x00, 'i');
+} // namespace place
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CharactersOfTheirPlace,
+    ::testing::Values(
+        // The sounding's address extended by three NULs, sent once and sent again.
+        PlaceCase{
+            "AfterAnAddress", {place::kTwasEva, place::kTwasEva, place::kTwasEva, place::kDataNuls}, {3}},
+        PlaceCase{"AfterAnAddressRepeated",
+                  {place::kTwasEva, place::kDataNuls, place::kTwasEva, place::kDataNuls, place::kTwasEva,
+                   place::kDataNuls},
+                  {1, 3, 5}},
+        // A backspace, a line feed and a carriage return after the refused word.
+        PlaceCase{"AfterARefusedWord",
+                  {place::kToAbc, place::kToAbc, place::kToAbc, place::kDataNuls, place::kRepControls,
+                   place::kTisXyz, place::kDataDef},
+                  {3, 4}},
+        // A lost word leaves a gap: its neighbours tell nothing of the next one.
+        PlaceCase{"AtTheStart", {place::kDataNuls, place::kToAbc, place::kToAbc, place::kToAbc}, {0}},
+        // Message text is of the 64 message characters.
+        PlaceCase{"AfterAMessageCommand",
+                  {place::kToAbc, place::kToAbc, place::kToAbc, place::kAmd, place::kAmdText,
+                   place::kDataNuls, place::kTisXyz, place::kDataDef},
+                  {5}},
+        PlaceCase{"CommandLedByAControlCode",
+                  {place::kToAbc, place::kToAbc, place::kToAbc, place::kCmdControl, place::kTisXyz,
+                   place::kDataDef},
+                  {3}},
+        PlaceCase{
+            "MessageCommandWithOtherCharacters",
+            {place::kToAbc, place::kToAbc, place::kToAbc, place::kAmdOther, place::kTisXyz, place::kDataDef},
+            {3}},
+        // What a data command carries is any 7-bit code.
+        PlaceCase{"AfterADataCommand",
+                  {place::kToAbc, place::kToAbc, place::kToAbc, place::kLqa, place::kDataNuls,
+                   place::kRepControls, place::kTisXyz, place::kDataDef},
+                  {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // On a 100 Hz channel list a call whose carrier lies 42 to 47 Hz off its
 // dial is still nearer to it than to the next channel: every word of a long

@@ -719,9 +719,12 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
 
 // An address word, and a DATA or REP word after one, are parts of an
 // address; a DATA or REP word there extends it and holds address characters
-// only, while elsewhere (a message after a CMD word) it may hold any. After
-// a conclusion only its extensions and repeats follow, or a clean word.
-TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
+// only. A CMD word led by one of the 64 message characters starts message
+// text, of those 64; one led by a lower-case letter a command whose data may
+// be any 7-bit code; one led by a control code nothing. Where the part
+// before is unknown, a DATA or REP word holds message characters at most.
+// After a conclusion only its extensions and repeats follow, or a clean word.
+TEST(DemodAcceptance, EveryWordHoldsTheCharactersOfItsPlace) {
     using enum AddressPart;
     struct Case {
         int preamble;
@@ -736,10 +739,21 @@ TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
         {codec::REP, "XY1", 3, Conclusion, true, Conclusion},
         {codec::DATA, "\x01\x02\x03", 0, Conclusion, false, Conclusion},
         {codec::REP, "a b", 0, Called, false, Called},
-        {codec::DATA, "a b", 0, None, true, None},
-        {codec::REP, "\x01\x02\x03", 0, None, true, None},
-        {codec::CMD, "a\x1d\x05", 3, Called, true, None},
+        {codec::DATA, "a b", 0, None, false, None},
+        {codec::DATA, "A B", 0, None, true, None},
+        {codec::REP, "\x01\x02\x03", 0, None, false, None},
+        {codec::DATA, "#_ ", 0, MessageText, true, MessageText},
+        {codec::REP, "a_ ", 0, MessageText, false, MessageText},
+        {codec::DATA, "\x7f\x01~", 0, CommandData, true, CommandData},
+        {codec::CMD, "a\x1d\x05", 3, Called, true, CommandData},
+        {codec::CMD, "~\x7f\x00", 0, None, true, CommandData},
+        {codec::CMD, "HI!", 0, Called, true, MessageText},
+        {codec::CMD, "H\x00!", 0, Called, false, MessageText},
+        {codec::CMD, "Hi!", 0, CommandData, false, MessageText},
+        {codec::CMD, "\x01@B", 0, Called, false, None},
+        {codec::CMD, "\x7f\x1d\x05", 0, None, false, None},
         {codec::TO, "ABC", 3, None, true, Called},
+        {codec::TO, "A C", 0, MessageText, false, Called},
         {codec::TIS, "XYZ", 3, Called, true, Conclusion},
         {codec::TWAS, "XYZ", 0, None, true, Conclusion},
         {codec::THRU, "ABC", 0, None, true, Called},
@@ -747,7 +761,7 @@ TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
         {codec::TIS, "XYZ", 3, Conclusion, true, Conclusion},
         {codec::TO, "ABC", 1, Conclusion, true, Called},
         {codec::TO, "ABC", 2, Conclusion, false, Called},
-        {codec::CMD, "a\x1d\x05", 2, Conclusion, false, None},
+        {codec::CMD, "a\x1d\x05", 2, Conclusion, false, CommandData},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(std::to_string(t.preamble) + " " + t.chars + " " + std::to_string(t.corrections));
@@ -757,8 +771,11 @@ TEST(DemodAcceptance, DataAfterAnAddressExtendsIt) {
             d.chars[i] = uint8_t(t.chars[i]);
         d.corrections[1] = t.corrections;
         EXPECT_EQ(fitsAfter(d, t.previous), t.fits);
-        EXPECT_EQ(addressPart(d.preamble, t.previous), t.part);
+        EXPECT_EQ(partAfter(d, t.previous), t.part);
     }
+    // A command's data goes on past a lost word, as a conclusion's extension does.
+    for (AddressPart part : {None, Called, Conclusion, MessageText, CommandData})
+        EXPECT_EQ(lastsPastAMiss(part), part == Conclusion || part == CommandData);
 }
 
 // Address words repeated in a call (TO of a scanning call, TWAS of a

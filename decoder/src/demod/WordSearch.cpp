@@ -167,7 +167,8 @@ bool addressCharacters(const codec::WordDecision &d) {
 }
 
 // Words that carry an address (TO, TIS, TWAS, FROM, THRU) hold only address
-// characters; DATA, REP and CMD words may carry any.
+// characters; what DATA, REP and CMD words may hold depends on their place
+// (fitsAfter).
 bool addressWordCharacters(const codec::WordDecision &d) {
     switch (d.preamble) {
     case codec::THRU:
@@ -217,11 +218,40 @@ AddressPart addressPart(int preamble, AddressPart previous) {
     }
 }
 
+AddressPart partAfter(const codec::WordDecision &d, AddressPart previous) {
+    if (d.preamble != codec::CMD)
+        return addressPart(d.preamble, previous);
+    if (codec::leadsMessageText(d.chars[0]))
+        return AddressPart::MessageText;
+    return codec::leadsDataCommand(d.chars[0]) ? AddressPart::CommandData : AddressPart::None;
+}
+
+bool lastsPastAMiss(AddressPart part) {
+    return part == AddressPart::Conclusion || part == AddressPart::CommandData;
+}
+
+namespace {
+
+bool charactersFit(const codec::WordDecision &d, AddressPart previous) {
+    switch (d.preamble) {
+    case codec::DATA:
+    case codec::REP:
+        switch (previous) {
+        case AddressPart::Called:
+        case AddressPart::Conclusion: return codec::allInBasic38(d.chars);
+        case AddressPart::CommandData: return true;
+        default: return codec::allInExpanded64(d.chars);
+        }
+    case codec::CMD: return codec::commandCharacters(d.chars);
+    default: return codec::allInBasic38(d.chars);
+    }
+}
+
+} // namespace
+
 bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
-    if (previous == AddressPart::None)
-        return true;
-    if (d.preamble == codec::DATA || d.preamble == codec::REP)
-        return codec::allInBasic38(d.chars);
+    if (!charactersFit(d, previous))
+        return false;
     return previous != AddressPart::Conclusion ||
            addressPart(d.preamble, previous) == AddressPart::Conclusion ||
            d.maxCorrections() < kContradictingCorrections;
@@ -407,10 +437,10 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
         return;
     // The part of the word before it: the last one reported, right before it
-    // or (a conclusion) one missed word before it.
+    // or (lastsPastAMiss) one missed word before it.
     const int64_t gap = c.endTick - s.lastEmittedEnd;
     const AddressPart previous = gap <= kWordTicks + 2 ? s.lastPart
-                                 : gap <= 2 * kWordTicks + 2 && s.lastPart == AddressPart::Conclusion
+                                 : gap <= 2 * kWordTicks + 2 && lastsPastAMiss(s.lastPart)
                                      ? s.lastPart
                                      : AddressPart::None;
     // One transmission's words share its offset: measured over all of them,
@@ -438,7 +468,7 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     out.back().decidedTick = tick;
     out.back().role = role;
     out.back().toneOffsetHz = float(s.offsetSum / s.offsetWords);
-    s.lastPart = addressPart(c.decision.preamble, previous);
+    s.lastPart = partAfter(c.decision, previous);
 }
 
 void DetectorBank::reset(const std::vector<Detector> &detectors) {
@@ -461,15 +491,14 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                          std::vector<WordCandidate> &out) const {
     DetectorState &s = bank.states[size_t(index)];
     // The part of the word before the one due: the last reported on the lock
-    // (after a missed word, only a conclusion goes on), or the held word.
+    // (after a missed word, only a part that lastsPastAMiss), or the held word.
     AddressPart previous = AddressPart::None;
     if (s.lockedEnd >= 0)
-        previous = s.lastEmittedEnd == s.lockedEnd || s.lastPart == AddressPart::Conclusion
-                       ? s.lastPart
-                       : AddressPart::None;
+        previous =
+            s.lastEmittedEnd == s.lockedEnd || lastsPastAMiss(s.lastPart) ? s.lastPart : AddressPart::None;
     else if (s.hasHeld)
-        previous = addressPart(s.held.decision.preamble, s.beforeHeld);
-    if (s.lockedEnd < 0 && s.heldMissed && previous != AddressPart::Conclusion)
+        previous = partAfter(s.held.decision, s.beforeHeld);
+    if (s.lockedEnd < 0 && s.heldMissed && !lastsPastAMiss(previous))
         previous = AddressPart::None;
     WordCandidate next;
     bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
@@ -558,7 +587,7 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
             bestNear(index, d, tick - kWordTicks, acceptsStrict, AddressPart::None, first) &&
             first.decision.nonUnanimous <= kCandidateSplitVotes &&
             first.endTick > s.lastEmittedEnd + kWordTicks / 2 &&
-            fitsAfter(c.decision, addressPart(first.decision.preamble, AddressPart::None))) {
+            fitsAfter(c.decision, partAfter(first.decision, AddressPart::None))) {
             first.toneOffsetHz = c.toneOffsetHz = (first.toneOffsetHz + c.toneOffsetHz) / 2;
             emit(s, first, WordFit::Held, tick, out);
             emit(s, c, WordFit::Follower, tick, out);
@@ -580,8 +609,7 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
                    bestRepeatNear(index, d, s.before.endTick - kWordTicks, s.before.decision.word,
                                   AddressPart::None, s.earlier) &&
                    s.earlier.endTick > s.lastEmittedEnd + kWordTicks / 2;
-    s.beforeHeld =
-        s.hasBefore ? addressPart(s.before.decision.preamble, AddressPart::None) : AddressPart::None;
+    s.beforeHeld = s.hasBefore ? partAfter(s.before.decision, AddressPart::None) : AddressPart::None;
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;
 }
 

@@ -60,8 +60,9 @@
 
 namespace aledec::demod {
 
-// Where a word stands among a transmission's addresses (addressPart).
-enum class AddressPart : uint8_t { None, Called, Conclusion };
+// Where a word stands in a transmission (addressPart, partAfter): among its
+// addresses, in message text, in a command's data, or unknown (None).
+enum class AddressPart : uint8_t { None, Called, Conclusion, MessageText, CommandData };
 
 // Frames of history a detector reads behind the current one.
 inline constexpr int kSearchDepthTicks = 3 * kWordTicks + 2;
@@ -155,11 +156,21 @@ bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
 // the transmission: only its extensions and repeats follow it, so a word
 // after a missed one there is still part of it.
 AddressPart addressPart(int preamble, AddressPart previous);
-// A DATA or REP word after a part of an address extends that address, so it
-// holds only address characters (a message starts with a CMD word). After a
-// conclusion only its extensions and repeats follow: another word there is
-// a wrong codeword unless it decoded nearly clean (another station's call
-// that happens to start on the grid).
+// The part a word is, told by its preamble and, for a CMD word, its first
+// character: addressPart, or after a CMD word message text or a command's
+// data (codec/CharSet.h), which the DATA and REP words after it continue.
+AddressPart partAfter(const codec::WordDecision &d, AddressPart previous);
+// Whether the part of the word before a missed one still tells the part of
+// the word after it: a conclusion's, and a command's data, which runs on.
+bool lastsPastAMiss(AddressPart part);
+// Whether a word holds characters its place allows: an address word, and a
+// DATA or REP word extending an address, address characters only; a CMD word
+// message text or a command (commandCharacters); a DATA or REP word in
+// message text, or where the part before it is unknown, message characters;
+// in a command's data any 7-bit code. After a conclusion only its extensions
+// and repeats follow: another word there is a wrong codeword unless it
+// decoded nearly clean (another station's call that happens to start on the
+// grid).
 bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
 
 // The tone fit: the contrast, or where a steady interferer rather than noise
