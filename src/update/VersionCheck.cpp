@@ -100,7 +100,7 @@ void VersionCheck::Event_PageReceived(const QString &, int64_t status, const QSt
     if (!isGoodStatus(status))
         return;
     const QString reply = versionReply(body);
-    if (!offersVersion(reply, settings_.lastUpdateCheckVersion))
+    if (!offersVersion(reply, settings_.lastUpdateCheckVersion, QStringLiteral(ALE_VERSION_TEXT)))
         return;
     // The offer waits for its answer without holding up processing or
     // watching: the program's timers run on while it is open.

@@ -43,9 +43,9 @@ public:
     void CheckForLatestVersion(int64_t programNumber, const QString &downloadUrl);
 
     // Handles a complete reply: a good status whose first word is a version
-    // other than the skipped one shows the new-version dialog; "LATEST", any
-    // other word or any other status shows nothing. The dialog is answered later: the check is
-    // finished once it is.
+    // newer than the running one and other than the skipped one shows the
+    // new-version dialog; "LATEST", any other word or any other status shows
+    // nothing. The dialog is answered later: the check is finished once it is.
     void Event_PageReceived(const QString &url, int64_t status, const QString &body);
 
     // Gives up a request that is not complete after this many milliseconds.

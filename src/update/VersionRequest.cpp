@@ -85,8 +85,42 @@ bool isVersionText(const QString &reply) {
                        [&](QChar c) { return isAsciiDigit(c) || c == QLatin1Char('.'); });
 }
 
-bool offersVersion(const QString &reply, int64_t skipped) {
-    if (isLatestReply(reply) || !isVersionText(reply))
+namespace {
+
+// The numbers of a dotted version, each without leading zeros, so that two
+// numbers of any length compare as numbers: the longer is the larger, and
+// numbers of one length compare digit by digit.
+QList<QStringView> versionNumbers(QStringView version) {
+    QList<QStringView> numbers = version.split(QLatin1Char('.'));
+    for (QStringView &number : numbers) {
+        while (number.startsWith(QLatin1Char('0')))
+            number = number.mid(1);
+    }
+    return numbers;
+}
+
+int compareNumbers(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+} // namespace
+
+bool isNewerVersion(QStringView version, QStringView running) {
+    const QList<QStringView> a = versionNumbers(version);
+    const QList<QStringView> b = versionNumbers(running);
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const int order =
+            compareNumbers(i < a.size() ? a[i] : QStringView(), i < b.size() ? b[i] : QStringView());
+        if (order != 0)
+            return order > 0;
+    }
+    return false;
+}
+
+bool offersVersion(const QString &reply, int64_t skipped, QStringView running) {
+    if (isLatestReply(reply) || !isVersionText(reply) || !isNewerVersion(reply, running))
         return false;
     return skipped == 0 || skipNumber(reply) != skipped;
 }

@@ -61,9 +61,15 @@ bool isLatestReply(const QString &reply);
 // digit ("1.2.0"). A captive portal's page or any other text does not.
 bool isVersionText(const QString &reply);
 
-// Whether the named version is offered: it is a version, and not the one
-// the user skipped (skipped is the stored skip number; 0 skips nothing).
-bool offersVersion(const QString &reply, int64_t skipped);
+// Whether version is newer than running, both dotted numbers compared
+// number by number as numbers: 1.10.0 is newer than 1.9.2, and a missing
+// number counts as 0, so 1.2 and 1.2.0 are the same version.
+bool isNewerVersion(QStringView version, QStringView running);
+
+// Whether the named version is offered: it is a version newer than the
+// running one, and not the one the user skipped (skipped is the stored skip
+// number; 0 skips nothing).
+bool offersVersion(const QString &reply, int64_t skipped, QStringView running);
 
 // The number stored when the user skips the named version: its text without
 // dots read as a number ("1.2.0" gives 120, "1.2b" gives 12), kept within

@@ -2,6 +2,7 @@
 #include "update/VersionCheck.h"
 
 #include "config/Settings.h"
+#include "config/Version.h"
 #include "core/FakeDialogs.h"
 #include "core/Reentrancy.h"
 #include "tests/support/LocalHttpServer.h"
@@ -85,6 +86,14 @@ TEST_F(VersionCheckTest, AnswersTheServersReplyOnlyWhenItNamesAVersion) {
         {"lower-case latest", httpResponse(200, "latest"), DialogChoice::Alternate, nullptr, false,
          kEarlierSkip},
         {"skipped before", httpResponse(200, "9.0.0"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"the running version", httpResponse(200, ALE_VERSION_TEXT), DialogChoice::Alternate, nullptr, false,
+         kEarlierSkip},
+        {"an older version", httpResponse(200, "1.0.9"), DialogChoice::Alternate, nullptr, false,
+         kEarlierSkip},
+        {"the running version, more numbers", httpResponse(200, ALE_VERSION_TEXT ".0"),
+         DialogChoice::Alternate, nullptr, false, kEarlierSkip},
+        {"newer, numbers beyond nine", httpResponse(200, "1.1.10"), DialogChoice::Cancel, "1.1.10", false,
+         kEarlierSkip},
         {"not found", httpResponse(404, "1.3.0"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
         {"server error", httpResponse(500, "oops"), DialogChoice::Alternate, nullptr, false, kEarlierSkip},
         {"redirect", httpResponse(302, "1.3.0", "Location: http://127.0.0.1:1/elsewhere\r\n"),

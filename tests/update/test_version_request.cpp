@@ -73,8 +73,40 @@ TEST(VersionReply, IsTheBodysFirstWord) {
     EXPECT_FALSE(isLatestReply(QStringLiteral("1.2.0")));
 }
 
-// Only a version is offered, and never the one the user skipped.
-TEST(VersionReply, OffersOnlyAVersionThatWasNotSkipped) {
+// Dotted numbers compare as numbers, number by number.
+TEST(VersionReply, ANewerVersionHasALargerNumberWhereTheyFirstDiffer) {
+    const struct {
+        const char *version;
+        const char *running;
+        bool newer;
+    } cases[] = {
+        {"1.1.1", "1.1.1", false},
+        {"1.1.0", "1.1.1", false},
+        {"1.0.9", "1.1.1", false},
+        {"0.9", "1.1.1", false},
+        {"1.1.2", "1.1.1", true},
+        {"1.2", "1.1.1", true},
+        {"2", "1.1.1", true},
+        {"1.10.0", "1.9.2", true}, // not compared as text
+        {"1.9.2", "1.10.0", false},
+        {"1.1.10", "1.1.9", true},
+        {"1.1", "1.1.0", false}, // a missing number is 0
+        {"1.1.0.0", "1.1", false},
+        {"1.1.0.1", "1.1", true},
+        {"01.02.03", "1.2.3", false}, // leading zeros do not count
+        {"1.2.003", "1.2.3", false},
+        {"1.1.99999999999999999999", "1.1.99999999999999999998", true}, // beyond any integer type
+        {"1.1.99999999999999999999", "1.2", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.version), QString::fromLatin1(c.running)), c.newer)
+            << c.version << " against " << c.running;
+}
+
+// Only a version newer than the running one is offered, and never the one
+// the user skipped.
+TEST(VersionReply, OffersOnlyANewerVersionThatWasNotSkipped) {
+    const QString running = QStringLiteral("0.0.1");
     const struct {
         const char *reply;
         int64_t skipped;
@@ -85,8 +117,11 @@ TEST(VersionReply, OffersOnlyAVersionThatWasNotSkipped) {
         {"1.2.0", 120, false},   // skipped
         {"2.0", 20, false},      // skipped, though the request still sends the program's digits
         {"1.10.0", 1100, false}, // likewise
-        {"0", 0, true},          // nothing skipped: 0 is never a skip
+        {"1", 0, true},          // nothing skipped: 0 is never a skip
         {"10", 10, false},
+        {"0.0.1", 0, false}, // the running version
+        {"0.0.0", 0, false}, // an older one
+        {"0", 0, false},
         {"LATEST", 0, false},
         {"latest", 0, false},
         {"<!DOCTYPE", 0, false}, // a captive portal's page
@@ -98,7 +133,7 @@ TEST(VersionReply, OffersOnlyAVersionThatWasNotSkipped) {
         {"\u0661.2", 0, false}, // a digit of another script
     };
     for (const auto &c : cases)
-        EXPECT_EQ(offersVersion(QString::fromUtf8(c.reply), c.skipped), c.offered)
+        EXPECT_EQ(offersVersion(QString::fromUtf8(c.reply), c.skipped, running), c.offered)
             << c.reply << " " << c.skipped;
     EXPECT_TRUE(isVersionText(QStringLiteral("1.2.0")));
     EXPECT_FALSE(isVersionText(QStringLiteral("LATEST")));
