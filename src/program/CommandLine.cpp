@@ -62,10 +62,18 @@ std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args) {
     parser.addOption(version);
     const QString program =
         args.isEmpty() ? QStringLiteral("ale-harrower") : QFileInfo(args.first()).fileName();
-    if (!parser.parse(args))
+    const auto refused = [&](const QString &reason) {
         return CommandLineAnswer{2, QString(),
-                                 program + QStringLiteral(": ") + parser.errorText() +
-                                     QStringLiteral("\nTry '") + program + QStringLiteral(" --help'.\n")};
+                                 program + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") +
+                                     program + QStringLiteral(" --help'.\n")};
+    };
+    if (!parser.parse(args))
+        return refused(parser.errorText());
+    // Recordings are chosen in the window; a file named here would otherwise
+    // be ignored without a word.
+    if (!parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("Unexpected argument '") + parser.positionalArguments().constFirst() +
+                       QStringLiteral("': recordings are opened with File > \"Open I/Q Files...\"."));
     if (parser.isSet(help))
         return CommandLineAnswer{0, helpText(parser, program), QString()};
     if (parser.isSet(version))

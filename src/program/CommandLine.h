@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line: --help and --version answer and end the
-// program, an unknown option is refused with exit status 2, and anything
-// else (file names included) leaves the start as it is.
+// program; an unknown option and any argument that is not an option (a file
+// name) are refused with exit status 2; nothing else changes the start.
 
 #include <QString>
 #include <QStringList>

@@ -13,6 +13,10 @@
 namespace ale {
 namespace {
 
+const QString kRefusedRecording =
+    QStringLiteral("ale-harrower: Unexpected argument 'recording.wav': recordings are opened with File > "
+                   "\"Open I/Q Files...\".\nTry 'ale-harrower --help'.\n");
+
 struct CommandLineCase {
     QStringList args;
     bool answered;
@@ -27,9 +31,21 @@ TEST(CommandLine, AnswersHelpVersionAndUnknownOptionsAndLeavesTheRestToTheStart)
     const QString version = App::kLongVersion + QLatin1Char('\n');
     const QString unknown =
         QStringLiteral("ale-harrower: Unknown option 'bogus'.\nTry 'ale-harrower --help'.\n");
+    const QString argument = kRefusedRecording;
     const CommandLineCase cases[] = {
         {{QStringLiteral("ale-harrower")}, false, 0, {}, {}},
-        {{QStringLiteral("ale-harrower"), QStringLiteral("recording.wav")}, false, 0, {}, {}},
+        // Recordings are opened from the File menu, never from the command line.
+        {{QStringLiteral("ale-harrower"), QStringLiteral("recording.wav")}, true, 2, {}, argument},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("--help"), QStringLiteral("recording.wav")},
+         true,
+         2,
+         {},
+         argument},
+        {{QStringLiteral("ale-harrower"), QStringLiteral("--"), QStringLiteral("recording.wav")},
+         true,
+         2,
+         {},
+         argument},
         {{QStringLiteral("/usr/bin/ale-harrower"), QStringLiteral("--version")}, true, 0, version, {}},
         {{QStringLiteral("ale-harrower"), QStringLiteral("-v")}, true, 0, version, {}},
         {{QStringLiteral("/opt/x/bin/ale-harrower"), QStringLiteral("--help")}, true, 0, help, {}},
@@ -82,24 +98,37 @@ TEST(CommandLine, IsJudgedWithoutQtsOwnOptionsBeforeTheQApplicationExists) {
     const auto refused = answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("--bogus")});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->exitStatus, 2);
-    EXPECT_FALSE(answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("-platform"),
-                                       QStringLiteral("offscreen"), QStringLiteral("x.wav")}));
+    EXPECT_FALSE(answerWithoutDisplay(
+        {QStringLiteral("ale-harrower"), QStringLiteral("-platform"), QStringLiteral("offscreen")}));
+    const auto file = answerWithoutDisplay({QStringLiteral("ale-harrower"), QStringLiteral("-platform"),
+                                            QStringLiteral("offscreen"), QStringLiteral("recording.wav")});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->exitStatus, 2);
+    EXPECT_EQ(file->err, kRefusedRecording);
 }
 
 // Without any display the program still answers its command line: an
-// unknown option is refused with its message and exit status 2.
-TEST(CommandLine, AnUnknownOptionIsRefusedWithoutADisplay) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ALE_HARROWER_EXE), {QStringLiteral("--bogus")});
-    ASSERT_TRUE(program.waitForFinished(60'000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
-              QStringLiteral("ale-harrower: Unknown option 'bogus'.\nTry 'ale-harrower --help'.\n"));
+// unknown option or a file name is refused with its message and exit
+// status 2, never with the toolkit's abort for a missing display.
+TEST(CommandLine, AnUnknownOptionOrAFileIsRefusedWithoutADisplay) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("--bogus"),
+         QStringLiteral("ale-harrower: Unknown option 'bogus'.\nTry 'ale-harrower --help'.\n")},
+        {QStringLiteral("recording.wav"), kRefusedRecording},
+    };
+    for (const auto &[argument, message] : cases) {
+        SCOPED_TRACE(argument.toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ALE_HARROWER_EXE), {argument});
+        ASSERT_TRUE(program.waitForFinished(60'000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), message);
+    }
 }
 
 TEST(ProgramIdentity, NamesTheProgramItsVersionDesktopEntryAndIcon) {
