@@ -8,6 +8,7 @@
 #include "core/Guarded.h"
 #include "core/NumberText.h"
 #include "core/Reentrancy.h"
+#include "core/TextFileToSave.h"
 #include "mainwindow/DecodeReplay.h"
 #include "menus/FontSizeItems.h"
 #include "menus/MainMenuBar.h"
@@ -375,8 +376,9 @@ bool Window1::_FileOpenIQFiles_Action() { return requirePipeline()._FileOpenIQFi
 bool Window1::_FileAbortProcessing_Action() { return requirePipeline()._FileAbortProcessing_Action(); }
 
 bool Window1::_FileStartLogging_Action() {
-    const QString chosen = dialogs_.saveFileToAppendTo(QStringLiteral("Select save decodes file"),
-                                                       textFileFilter(), QStringLiteral("Untitled.txt"));
+    const QString chosen =
+        chooseTextFileToSave(dialogs_, QStringLiteral("Select save decodes file"), textFileFilter(),
+                             QStringLiteral("Untitled.txt"), ExistingFile::AppendTo);
     if (chosen.isEmpty())
         return true;
     openLog(chosen, QStringLiteral("Could not open logging file ") + QFileInfo(chosen).fileName() +

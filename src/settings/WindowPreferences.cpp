@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Guarded.h"
+#include "core/TextFileToSave.h"
 #include "settings/PreferencesLayout.h"
 #include "settings/SettingsBinding.h"
 
@@ -322,8 +323,9 @@ void WindowPreferences::PopupMenuMsgFormat_Change(QComboBox *popup) {
 void WindowPreferences::PopupMenuFftWindowType_Change(QComboBox *) {}
 
 void WindowPreferences::PushButtonSetAutoLogFile_Action(QPushButton *) {
-    const QString chosen = dialogs_.saveFileToAppendTo(QStringLiteral("Select auto save decodes file"),
-                                                       textFileFilter(), QStringLiteral("Untitled.txt"));
+    const QString chosen =
+        chooseTextFileToSave(dialogs_, QStringLiteral("Select auto save decodes file"), textFileFilter(),
+                             QStringLiteral("Untitled.txt"), ExistingFile::AppendTo);
     if (chosen.isEmpty())
         return;
     Settings &s = settings_;

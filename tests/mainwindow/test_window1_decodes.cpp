@@ -72,6 +72,51 @@ TEST_F(DecodesTest, TheLogHoldsExactlyTheDecodeAndMessageLinesShownWhileItIsOpen
     EXPECT_FALSE(w.outputLoggingStream().isOpen());
 }
 
+// A name typed without a suffix is logged to with ".txt", the files "Feed
+// Decodes..." shows; an existing file of that name, which the dialog did not
+// ask about, is appended to only when the user says so.
+TEST_F(DecodesTest, StartLoggingAddsTxtToANameTypedWithoutASuffix) {
+    Window1 &w = open();
+    const QString typed = dir.filePath(QStringLiteral("night"));
+    const QString named = dir.filePath(QStringLiteral("night.txt"));
+    startLogging(typed);
+    ASSERT_TRUE(w.outputLoggingStream().isOpen());
+    EXPECT_EQ(w.outputLoggingStream().path(), named);
+    EXPECT_FALSE(QFile::exists(typed));
+    EXPECT_TRUE(dialogs.dialogSpecs.isEmpty());
+    feed(callLines(kStart));
+    choose("FileStopLogging");
+    const QString logged = readFile(named);
+    ASSERT_FALSE(logged.isEmpty());
+
+    // "night.txt" exists now: Cancel starts no log, Append adds to its end.
+    for (const DialogChoice choice : {DialogChoice::Cancel, DialogChoice::Action}) {
+        dialogs.choices.push_back(choice);
+        startLogging(typed);
+        EXPECT_EQ(w.outputLoggingStream().isOpen(), choice == DialogChoice::Action);
+    }
+    ASSERT_EQ(dialogs.dialogSpecs.size(), 2);
+    EXPECT_EQ(dialogs.dialogSpecs[0].message,
+              QStringLiteral("\"night.txt\" already exists. Do you want to append to it?"));
+    EXPECT_EQ(dialogs.dialogSpecs[0].actionButton, QStringLiteral("Append"));
+    EXPECT_EQ(dialogs.dialogSpecs[0].cancelButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(w.outputLoggingStream().path(), named);
+    feed(callLines(kStart + 100));
+    choose("FileStopLogging");
+    EXPECT_TRUE(readFile(named).startsWith(logged)) << "appended to, never replaced";
+
+    // A suffix of its own, or a file that exists as chosen (a log kept
+    // without a suffix), is logged to as it is, without a question.
+    const QString kept = writeFile(dir, QStringLiteral("kept"), "earlier\n");
+    for (const QString &chosen : {dir.filePath(QStringLiteral("night.log")), kept}) {
+        startLogging(chosen);
+        EXPECT_EQ(w.outputLoggingStream().path(), chosen);
+        choose("FileStopLogging");
+    }
+    EXPECT_EQ(dialogs.dialogSpecs.size(), 2);
+    EXPECT_EQ(readFile(kept), QStringLiteral("earlier\n"));
+}
+
 TEST_F(DecodesTest, AFailedLogWriteIsReportedOnceAndEndsTheLog) {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -446,6 +448,13 @@ TEST_F(PreferencesTest, SetFileStoresTheChosenPathAtOnceAndCancelChangesNothing)
     EXPECT_EQ(settings_.prefsAutoLoggingFilePath, QStringLiteral("/tmp/second log.txt"));
     EXPECT_EQ(w.LabelAutoLogFile()->text(), QStringLiteral("/tmp/second log.txt"));
     EXPECT_EQ(dialogs_.calls.count(QStringLiteral("saveFile: Select auto save decodes file")), 3);
+
+    // A name typed without a suffix gets ".txt", as "Start Logging..." gives it.
+    QTemporaryDir dir;
+    dialogs_.saveFileAnswers = {dir.filePath(QStringLiteral("auto"))};
+    w.PushButtonSetAutoLogFile()->click();
+    EXPECT_EQ(settings_.prefsAutoLoggingFilePath,
+              QDir::toNativeSeparators(dir.filePath(QStringLiteral("auto.txt"))));
     EXPECT_FALSE(w.CheckBoxAutoLog()->isChecked());
     EXPECT_FALSE(settings_.prefsAutoLog);
     EXPECT_EQ(logReopens_, 0);

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "config/Settings.h"
 #include "core/Dialogs.h"
+#include "core/TextFileToSave.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,16 +21,6 @@ DialogSpec saveChangesDialog() {
     dialog.alternateButton = QStringLiteral("Don't Save");
     dialog.message = QStringLiteral("Do you want to save changes to this document before closing?");
     dialog.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
-    return dialog;
-}
-
-DialogSpec replaceDialog(const QString &path) {
-    DialogSpec dialog;
-    dialog.icon = DialogIcon::Caution;
-    dialog.actionButton = QStringLiteral("Replace");
-    dialog.cancelButton = QStringLiteral("Cancel");
-    dialog.message = QStringLiteral("\"") + QFileInfo(path).fileName() +
-                     QStringLiteral("\" already exists. Do you want to replace it?");
     return dialog;
 }
 
@@ -55,21 +46,35 @@ void SearchParametersEditorDocument::UpdateParameters() {
         ale::UpdateParameters(controls_.contents(), *record);
 }
 
-SearchFileLoad SearchParametersEditorDocument::LoadFile(const QString &path) {
-    SearchParametersDocument document = controls_.contents();
+SearchFileLoad readEditorFile(const QString &path, SearchParametersDocument &document, Dialogs &dialogs) {
     const SearchFileLoad result = readSearchParametersFile(path, document);
     if (result == SearchFileLoad::NotParameters)
-        dialogs_.messageBox(QStringLiteral("Could not load search parameters file ") + nativePath(path) +
-                            QStringLiteral("\nNo line in it is a check box, a count or a frequency of one."));
-    if (result == SearchFileLoad::NoFile || result == SearchFileLoad::NotParameters)
-        return result;
+        dialogs.messageBox(QStringLiteral("Could not load search parameters file ") + nativePath(path) +
+                           QStringLiteral("\nNo line in it is a check box, a count or a frequency of one."));
+    return result;
+}
+
+bool opensEditor(SearchFileLoad result) {
+    return result == SearchFileLoad::Loaded || result == SearchFileLoad::Failed;
+}
+
+SearchFileLoad SearchParametersEditorDocument::LoadFile(const QString &path) {
+    SearchParametersDocument document = controls_.contents();
+    const SearchFileLoad result = readEditorFile(path, document, dialogs_);
+    takeRead(path, result, document);
+    return result;
+}
+
+void SearchParametersEditorDocument::takeRead(const QString &path, SearchFileLoad result,
+                                              const SearchParametersDocument &document) {
+    if (!opensEditor(result))
+        return;
     controls_.showContents(document);
     if (result == SearchFileLoad::Loaded) {
         ourFile_ = path;
         dirty_ = false;
         UpdateParameters();
     }
-    return result;
 }
 
 bool SearchParametersEditorDocument::SaveAsFile(const QString &path) {
@@ -112,15 +117,7 @@ void SearchParametersEditorDocument::saveAsChosenFile() {
 }
 
 QString SearchParametersEditorDocument::chooseFileToSave(const QString &title) {
-    const QString chosen = dialogs_.saveFile(title, textFileFilter(), kUntitled);
-    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
-        return chosen;
-    // The open dialog shows only ".txt" files.
-    const QString named = chosen + QStringLiteral(".txt");
-    // The dialog asked about the name as typed, not about this one.
-    if (QFileInfo::exists(named) && dialogs_.modalDialog(replaceDialog(named)) != DialogChoice::Action)
-        return QString();
-    return named;
+    return chooseTextFileToSave(dialogs_, title, textFileFilter(), kUntitled, ExistingFile::AskToReplace);
 }
 
 void SearchParametersEditorDocument::setAsDefault() {
