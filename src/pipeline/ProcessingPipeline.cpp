@@ -404,7 +404,7 @@ bool ProcessingPipeline::_FileOpenIQFiles_Action() {
         return true;
     }
     if (!params->freqSteps[0] && !params->freqSteps[5]) {
-        dialogs_.messageBox(QStringLiteral("x.0 kHz, 0x5 kHz, or both must be selected"));
+        dialogs_.messageBox(QStringLiteral("x.0 kHz, x.5 kHz, or both must be selected"));
         return true;
     }
     const QStringList files =

@@ -664,7 +664,7 @@ TEST_F(Pipeline, OpenIqFilesRefusesQueuesAndSorts) {
     params.freqSteps[1] = params.freqSteps[9] = true;
     EXPECT_TRUE(pipeline._FileOpenIQFiles_Action());
     EXPECT_EQ(dialogs.calls, (QStringList{"messageBox: LSB, USB, or both must be selected",
-                                          "messageBox: x.0 kHz, 0x5 kHz, or both must be selected"}));
+                                          "messageBox: x.0 kHz, x.5 kHz, or both must be selected"}));
 
     params.freqSteps[5] = true;
     EXPECT_TRUE(pipeline._FileOpenIQFiles_Action()); // cancelled
