@@ -57,6 +57,15 @@ ContextMenuPlan planContextMenu(int64_t x, int64_t y, const std::function<int64_
 // True when row is a row of a list of rowCount rows.
 bool isListRow(int64_t row, int64_t rowCount);
 
+// Reads a file for an editor into document, which holds the editor's
+// controls as they are. A file with no line of a search-parameters file is
+// refused in one message naming it.
+SearchFileLoad readEditorFile(const QString &path, SearchParametersDocument &document, Dialogs &dialogs);
+
+// Whether a file read with this result is shown in an editor: not one that
+// is not there or was refused, for which no editor is made.
+bool opensEditor(SearchFileLoad result);
+
 // One editor's document. Its questions and messages go to `dialogs`; set
 // as default writes to `settings`; applying writes the search parameters
 // `activeParameters` answers. Dialogs and settings must outlive the document.
@@ -84,6 +93,9 @@ public:
     // refused in one message and changes nothing; one that cannot be read
     // leaves the lists emptied and the state as it was.
     SearchFileLoad LoadFile(const QString &path);
+    // The second half of LoadFile: shows what readEditorFile read from path
+    // with that result (nothing for a file an editor does not open).
+    void takeRead(const QString &path, SearchFileLoad result, const SearchParametersDocument &document);
 
     // Writes the controls to the file, which becomes the document's file.
     // A completed save clears dirty and applies the controls; a failed one

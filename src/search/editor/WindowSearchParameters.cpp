@@ -93,17 +93,35 @@ WindowSearchParameters *WindowSearchParameters::create(Dialogs &dialogs, Setting
     return window;
 }
 
+WindowSearchParameters *WindowSearchParameters::createForFile(const QString &path, Dialogs &dialogs,
+                                                              Settings &settings,
+                                                              ActiveSearchParametersSource activeParameters) {
+    // The file is read before any window exists: one that is not there or
+    // is refused makes none, so nothing is placed, shown or applied.
+    SearchParametersDocument read;
+    const SearchFileLoad result = readEditorFile(path, read, dialogs);
+    if (!opensEditor(result))
+        return nullptr;
+    WindowSearchParameters *window = create(dialogs, settings, std::move(activeParameters));
+    window->document_.takeRead(path, result, read);
+    return window;
+}
+
 void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings,
                                 ActiveSearchParametersSource activeParameters) {
-    WindowSearchParameters *window =
+    if (path.isEmpty())
         WindowSearchParameters::create(dialogs, settings, std::move(activeParameters));
-    if (!path.isEmpty())
-        window->LoadFile(path);
+    else
+        WindowSearchParameters::createForFile(path, dialogs, settings, std::move(activeParameters));
 }
 
 void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings,
                                   ActiveSearchParametersSource activeParameters) {
-    WindowSearchParameters::create(dialogs, settings, std::move(activeParameters))->LoadAndClose(path);
+    // A complete load has applied the file; a load that did not complete
+    // must not replace the active search parameters with an empty editor.
+    if (WindowSearchParameters *window =
+            WindowSearchParameters::createForFile(path, dialogs, settings, std::move(activeParameters)))
+        window->close();
 }
 
 WindowSearchParameters::WindowSearchParameters(Dialogs &dialogs, Settings &settings,

@@ -36,6 +36,10 @@ public:
     // `activeParameters` answers.
     static WindowSearchParameters *create(Dialogs &dialogs, Settings &settings,
                                           ActiveSearchParametersSource activeParameters);
+    // The same, showing the file at path; none, and nothing changed, when
+    // the file is not there or is refused (the refusal says so).
+    static WindowSearchParameters *createForFile(const QString &path, Dialogs &dialogs, Settings &settings,
+                                                 ActiveSearchParametersSource activeParameters);
 
     ~WindowSearchParameters() override;
 
@@ -143,7 +147,8 @@ private:
 
 // The application object's two ways of making editors: a new one, showing
 // the file at path when one is given; and one that loads the file, applies
-// it and closes again.
+// it and closes again. A file that is not there or is refused makes no
+// editor.
 void openSearchParametersWindow(const QString &path, Dialogs &dialogs, Settings &settings,
                                 ActiveSearchParametersSource activeParameters);
 void loadAndCloseSearchParameters(const QString &path, Dialogs &dialogs, Settings &settings,

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -402,6 +403,30 @@ TEST_F(WindowSearchParametersTest, CreatedByTheApplicationsWays) {
     EXPECT_TRUE(editors().empty());
     EXPECT_EQ(active_.includesLowFreq, std::vector<int64_t>{7000});
     EXPECT_TRUE(dialogs_.calls.isEmpty());
+}
+
+// Opening a file the editor refuses, or one that is no longer there, opens
+// no window and changes nothing: not the active search parameters, not the
+// saved editor frame.
+TEST_F(WindowSearchParametersTest, AFileThatIsNotOpenedOpensNoWindowAndChangesNothing) {
+    applySearchSwitches(active_, SearchSwitches{false, true, true, true});
+    active_.includeFreq = {7100};
+    const SearchParametersClass before = active_;
+    writeText(path(QStringLiteral("log.txt")), "[7102.5 USB 2026-01-01 00:00:10 00] TO ABC | TIS XYZ\n");
+    for (const QString &name : {QStringLiteral("log.txt"), QStringLiteral("gone.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        openSearchParametersWindow(path(name), dialogs_, settings_, active());
+        EXPECT_TRUE(editors().empty());
+        EXPECT_EQ(active_.doLSB, before.doLSB);
+        EXPECT_EQ(active_.doUSB, before.doUSB);
+        EXPECT_EQ(active_.freqSteps, before.freqSteps);
+        EXPECT_EQ(active_.includeFreq, before.includeFreq);
+        EXPECT_EQ(settings_.searchParamSavedWidth, 0);
+        EXPECT_EQ(settings_.searchParamSavedHeight, 0);
+    }
+    // The refusal says which file; the missing one says nothing more.
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].contains(QDir::toNativeSeparators(path(QStringLiteral("log.txt")))));
 }
 
 TEST_F(WindowSearchParametersTest, TwoEditorsKeepTheirOwnDocuments) {
