@@ -33,7 +33,7 @@ void DecodeIntake::ProcessDecode(QStringView line, std::span<const double> freqL
     const QString text = rawWordLine(*fields, *freq);
     decodeArea_.appendText(text);
     host_.scrollDecodeAreaToEnd();
-    host_.writeDecodeLog(text);
+    writeLog(text);
     trimDecodeArea();
 }
 
@@ -62,7 +62,14 @@ void DecodeIntake::showMessageLine(const QString &line) {
     decodeArea_.appendText(line);
     if (settings_.prefsAutoScrollMessagesWindows)
         host_.scrollDecodeAreaToEnd();
+    writeLog(line);
+}
+
+void DecodeIntake::writeLog(const QString &line) {
+    if (!logging_)
+        return;
     host_.writeDecodeLog(line);
+    ++loggedLines_;
 }
 
 void DecodeIntake::ParseHeartbeat(int64_t kind, double time) {

@@ -73,17 +73,27 @@ public:
     // Window1.SaveRawAleWord.
     void SaveRawAleWord(QStringView line, const QString &parseResult, std::span<const double> freqList);
 
+    // Whether lines go to the decode log as well as to the decode area (they
+    // do unless told otherwise): a recording processed again after an
+    // interrupted run shows again what it had logged, without logging it twice.
+    void setLogging(bool logging) { logging_ = logging; }
+    // How many lines were handed to the decode log so far.
+    uint64_t loggedLines() const { return loggedLines_; }
+
 private:
     void trimDecodeArea();
     // Appends a message line, scrolls to it while auto-scroll is on and
     // writes it to the decode log.
     void showMessageLine(const QString &line);
+    void writeLog(const QString &line);
 
     IntakeHost &host_;
     const Settings &settings_;
     DecodeArea &decodeArea_;
     ParserDictionary parsers_;
     RawWordLog rawLog_;
+    bool logging_ = true;
+    uint64_t loggedLines_ = 0;
 };
 
 } // namespace ale

@@ -311,9 +311,15 @@ void Window1::Event_Open() {
     // Files found in the watched folder are processed without message boxes,
     // and the watcher learns when each is done with.
     DirectoryWatcher &watcher = queueLink_->watcher();
-    watcher.setPendingStore(pendingRecordingsPath(prefsFolderPath()));
+    watcher.setMemoryStore(watchedFolderMemoryPath(prefsFolderPath()));
+    watcher.setDecodeLogCheck([this] { return log_.failure() == 0; });
     pipeline_->setUnattendedTest([&watcher](const QString &file) { return watcher.isPending(file); });
-    pipeline_->setFinishedHook([&watcher](const QString &file) { watcher.recordingFinished(file); });
+    pipeline_->setFinishedHook([&watcher](const QString &file, RecordingOutcome outcome) {
+        watcher.recordingFinished(file, outcome);
+    });
+    pipeline_->setLogProgress(
+        [&watcher](const QString &file) { return watcher.loggedUntil(file); },
+        [&watcher](const QString &file, double time) { watcher.noteLogged(file, time); });
 
     fillFontAndSizeMenus();
     SetFontsAndStuff();
@@ -410,7 +416,10 @@ void Window1::openLog(const QString &path, const QString &failureLine) {
         log_.open(path);
     } catch (const IoError &error) {
         appendText(failureLine + lineEnd() + error.displayText() + lineEnd());
+        return;
     }
+    // Recordings kept while the log could not be written are taken again.
+    queueLink_->watcher().decodeLogWorksAgain();
 }
 
 bool Window1::_EditClearDecodes_Action() {

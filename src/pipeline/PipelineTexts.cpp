@@ -104,12 +104,28 @@ QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t f
                       uint64_t startTimestamp, int64_t bytesPerSecond) {
     const double percent =
         fileSize > 0 ? static_cast<double>(bytesReadSoFar) * 100.0 / static_cast<double>(fileSize) : 0.0;
-    const FwDate reached(recordingTimeAt(startTimestamp, bytesReadSoFar, bytesPerSecond));
-    const CalendarFields c = reached.fields();
     return kProductTitle + QStringLiteral(" - Processing ") + fileName + QLatin1Char(' ') +
-           formatNumber(percent, "###.0") + QStringLiteral("% ") + reached.shortDateText() +
-           QLatin1Char(' ') + twoDigits(c.hour) + QLatin1Char(':') + twoDigits(c.minute) + QLatin1Char(':') +
-           twoDigits(c.second) + QStringLiteral(" UTC");
+           formatNumber(percent, "###.0") + QStringLiteral("% ") +
+           recordingTimeText(recordingTimeAt(startTimestamp, bytesReadSoFar, bytesPerSecond));
+}
+
+QString recordingTimeText(double time) {
+    const FwDate date(time);
+    const CalendarFields c = date.fields();
+    return date.shortDateText() + QLatin1Char(' ') + twoDigits(c.hour) + QLatin1Char(':') +
+           twoDigits(c.minute) + QLatin1Char(':') + twoDigits(c.second) + QStringLiteral(" UTC");
+}
+
+QString alreadyLoggedLine(const QString &fileName, double time) {
+    return QStringLiteral("The decodes of ") + fileName + QStringLiteral(" up to ") +
+           recordingTimeText(time) +
+           QStringLiteral(" are in the log already; they are shown again but not logged twice");
+}
+
+QString continuedLine(const QString &fileName, double time) {
+    return fileName +
+           QStringLiteral(" carries on the recording of that name processed before; it is dated from ") +
+           recordingTimeText(time) + QStringLiteral(", where that one ended");
 }
 
 } // namespace ale

@@ -44,6 +44,17 @@ QString endingFileLine(const QString &fileName, int64_t seconds, const QString &
 QString progressTitle(const QString &fileName, int64_t bytesReadSoFar, int64_t fileSize,
                       uint64_t startTimestamp, int64_t bytesPerSecond);
 
+// "<short date> hh:mm:ss UTC" of a recording time, seconds since 1904-01-01.
+QString recordingTimeText(double time);
+
+// "The decodes of <name> up to <time> are in the log already; they are shown
+// again but not logged twice" (no line end).
+QString alreadyLoggedLine(const QString &fileName, double time);
+
+// "<name> carries on the recording of that name processed before; it is dated
+// from <time>, where that one ended" (no line end).
+QString continuedLine(const QString &fileName, double time);
+
 // The recording time, seconds since 1904-01-01, at which the samples after
 // `bytesFed` bytes begin.
 double recordingTimeAt(uint64_t startTimestamp, int64_t bytesFed, int64_t bytesPerSecond);

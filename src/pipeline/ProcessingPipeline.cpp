@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace ale {
@@ -77,6 +78,7 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
         skipRecording(*file, *problem);
         return false;
     }
+    dateAfterEarlierPart(*file);
     if (carriedEnd_ && continuesData(*carriedEnd_, recording_.startTimestamp, settings_.prefsEndOfTxDeadTime))
         carriedEnd_.reset(); // this recording's heartbeats close the waiting calls
     closeCarriedCalls();
@@ -108,6 +110,10 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
     s.fileSize = QFileInfo(*file).size();
     s.bytesReadSoFar = 0;
     cutShort_ = false;
+    alreadyLogged_ = loggedUntil_ ? loggedUntil_(*file) : std::nullopt;
+    loggedLinesTold_ = intake_.loggedLines();
+    if (alreadyLogged_)
+        appendLine(alreadyLoggedLine(fileNameOf(*file), *alreadyLogged_));
     StartingFile(*file, recording_);
     readAhead();
     host_.setFeedTimerRunMode(kTimerMultiple);
@@ -156,6 +162,32 @@ void ProcessingPipeline::readAhead() {
     dataMB_ = std::move(block);
 }
 
+void ProcessingPipeline::dateAfterEarlierPart(const QString &file) {
+    const auto earlier = headerlessEnds_.constFind(file);
+    if (recording_.recognisedReader != RecorderReader::Gqrx || earlier == headerlessEnds_.cend() ||
+        static_cast<double>(recording_.startTimestamp) >= *earlier)
+        return;
+    const auto end = static_cast<uint64_t>(std::ceil(*earlier));
+    const uint64_t shift = end - recording_.startTimestamp;
+    recording_.startTimestamp = end;
+    recording_.endTimestamp += static_cast<uint32_t>(shift);
+    if (recording_.dt1)
+        recording_.dt1 = FwDate(recording_.dt1->totalSeconds() + static_cast<double>(shift));
+    if (recording_.dt2)
+        recording_.dt2 = FwDate(recording_.dt2->totalSeconds() + static_cast<double>(shift));
+    appendLine(continuedLine(fileNameOf(file), recordingTimeAt(end, 0, 1)));
+}
+
+// Called once a recording fed to its end is done with.
+void ProcessingPipeline::noteEndOfHeaderless(const QString &file) {
+    if (recording_.recognisedReader != RecorderReader::Gqrx || file.isEmpty() || QFileInfo::exists(file) ||
+        state_.bytesPerSecond <= 0)
+        return;
+    headerlessEnds_.insert(file, static_cast<double>(recording_.startTimestamp) +
+                                     static_cast<double>(state_.bytesReadSoFar) /
+                                         static_cast<double>(state_.bytesPerSecond));
+}
+
 // ---- feeding ----
 
 void ProcessingPipeline::TimerDataFeed_Action() {
@@ -181,12 +213,14 @@ void ProcessingPipeline::readyTick() {
     // Block times count the bytes actually fed per second, as the library's
     // word times do.
     const double t = recordingTimeAt(recording_.startTimestamp, s.bytesReadSoFar, s.bytesPerSecond);
+    logFrom(t);
     if (!dataMB1_ || dataMB1_->size() < s.bytesPerSecond) {
         endOfRecording(t);
         return;
     }
     intake_.ParseHeartbeat(8, t);
     UpdateDecoder();
+    noteLogProgress(t);
     decoderLib_.add_data_for_fft_harrow(reinterpret_cast<const uint8_t *>(dataMB1_->constData()),
                                         recording_.bits_per_sample, s.sampleRate);
     s.bytesReadSoFar += dataMB1_->size();
@@ -205,6 +239,7 @@ void ProcessingPipeline::readyTick() {
 // channel list, before the end is announced.
 void ProcessingPipeline::endOfRecording(double time) {
     endOfData(time);
+    noteLogProgress(time);
     host_.setFeedTimerRunMode(kTimerOff);
     if (cutShort_ || endedEarly()) {
         cutShort_ = true;
@@ -236,12 +271,27 @@ bool ProcessingPipeline::endedEarly() const {
 void ProcessingPipeline::skipRecording(const QString &file, const QString &reason) {
     closeCarriedCalls(); // they belong to the recording before this one
     appendLine(skippedFileLine(fileNameOf(file), reason));
-    tellFinished(file);
+    tellFinished(file, RecordingOutcome::Skipped);
 }
 
-void ProcessingPipeline::tellFinished(const QString &file) {
+void ProcessingPipeline::tellFinished(const QString &file, RecordingOutcome outcome) {
     if (finished_)
-        finished_(file);
+        finished_(file, outcome);
+}
+
+// Blocks up to the time an interrupted run had logged are decoded again, so
+// that calls are assembled whole, but what they complete is only shown: the
+// log has it already. The first block past that time logs again.
+void ProcessingPipeline::logFrom(double time) {
+    intake_.setLogging(!alreadyLogged_ || time > *alreadyLogged_);
+}
+
+void ProcessingPipeline::noteLogProgress(double time) {
+    const uint64_t logged = intake_.loggedLines();
+    if (logged == loggedLinesTold_ || host_.decodeLogFailure() != 0 || !logProgress_ || !stats_.file)
+        return;
+    loggedLinesTold_ = logged;
+    logProgress_(*stats_.file, time);
 }
 
 void ProcessingPipeline::closeCarriedCalls() {
@@ -349,7 +399,10 @@ void ProcessingPipeline::FinishedWithFile() {
         state_.processedFileBytes += static_cast<uint64_t>(std::max<qint64>(0, info.size()));
     state_.processedSeconds = toInt64(static_cast<double>(state_.processedSeconds) + d);
     SendFileDoneToLib(!cutShort_);
-    tellFinished(file);
+    intake_.setLogging(true);
+    if (outcome_ == RecordingOutcome::Done)
+        noteEndOfHeaderless(file);
+    tellFinished(file, outcome_);
 }
 
 // ---- finishing, aborting, deleting ----
@@ -359,7 +412,12 @@ void ProcessingPipeline::SendFileDoneToLib(bool fedToEnd) {
     recording_.CloseFile();
     // Nothing of a closed recording is left to process.
     state_.bytesLeftToProcessInCurrentFile = 0;
-    if (fedToEnd && !grewWhileFed())
+    outcome_ = fedToEnd ? RecordingOutcome::Done : RecordingOutcome::KeptCutShort;
+    if (!fedToEnd)
+        return;
+    if (grewWhileFed())
+        outcome_ = RecordingOutcome::KeptGrew;
+    else
         DeleteFileIfNeeded(stats_.file);
 }
 
@@ -387,6 +445,7 @@ void ProcessingPipeline::DeleteFileIfNeeded(const std::optional<QString> &file) 
         appendLine(
             QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ") +
             nativePath);
+        outcome_ = RecordingOutcome::KeptForLog;
         return;
     }
     // Removing reports failure only by leaving the file in place.
@@ -430,13 +489,21 @@ void ProcessingPipeline::stopFeeding() {
 }
 
 bool ProcessingPipeline::_FileAbortProcessing_Action() {
+    const QStringList removed = queue_.iqFilesToOpen();
     queue_.clear(); // first: nothing queued may carry the open calls on
-    if (feeding())
+    const bool stopped = feeding();
+    if (stopped)
         stopFeeding();
     // An aborted recording was not fed to its end: it is never deleted.
     SendFileDoneToLib(false);
+    intake_.setLogging(true);
     host_.setFeedTimerRunMode(kTimerOff);
     queue_.UpdateWindowIqFilesToProcess();
+    // What the user stopped is not taken again unless it changes.
+    if (stopped && stats_.file)
+        tellFinished(*stats_.file, RecordingOutcome::Aborted);
+    for (const QString &file : removed)
+        tellFinished(file, RecordingOutcome::Aborted);
     return true;
 }
 

@@ -33,10 +33,12 @@
 
 #include "core/CollectingDialogs.h"
 #include "pipeline/ProcessingStats.h"
+#include "queue/RecordingOutcome.h"
 #include "recording/RecordingFileClass.h"
 #include "search/FrequencyList.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -115,9 +117,19 @@ public:
     using UnattendedTest = std::function<bool(const QString &file)>;
     void setUnattendedTest(UnattendedTest test) { unattended_ = std::move(test); }
     // Told of every recording taken from the queue once it is done with:
-    // skipped, or fed to its end (and deleted or kept).
-    using FinishedHook = std::function<void(const QString &file)>;
+    // skipped, fed to its end (and deleted or kept), or aborted; and of every
+    // recording Abort takes out of the queue.
+    using FinishedHook = std::function<void(const QString &file, RecordingOutcome outcome)>;
     void setFinishedHook(FinishedHook hook) { finished_ = std::move(hook); }
+    // Where a recording's decodes were written to the log up to: asked when
+    // it is opened (its decodes up to that recording time are already in the
+    // log, from an interrupted run), told as the log receives more.
+    using LoggedUntilQuery = std::function<std::optional<double>(const QString &file)>;
+    using LogProgressHook = std::function<void(const QString &file, double recordingTime)>;
+    void setLogProgress(LoggedUntilQuery query, LogProgressHook hook) {
+        loggedUntil_ = std::move(query);
+        logProgress_ = std::move(hook);
+    }
 
     // Window1.OpenFile: true when the recording was accepted and feeding started.
     bool OpenFile(const std::optional<QString> &file);
@@ -193,9 +205,18 @@ private:
     int64_t pullDecodeText();
     // Appends the text and a line end to the decode area.
     void appendLine(const QString &text);
-    void tellFinished(const QString &file);
+    void tellFinished(const QString &file, RecordingOutcome outcome);
+    // Lines are logged only past the time an interrupted run logged up to.
+    void logFrom(double time);
+    // Tells how far the log has the recording's decodes, when it got any.
+    void noteLogProgress(double time);
     // Says so when the file holds more now than the reads reached.
     bool grewWhileFed();
+    // A headerless recording dated from its name that comes again under the
+    // name of one processed and deleted in this run carries on where that
+    // one ended, and is dated from there, with a line.
+    void dateAfterEarlierPart(const QString &file);
+    void noteEndOfHeaderless(const QString &file);
 
     PipelineHost &host_;
     RecordingQueue &queue_;
@@ -210,6 +231,8 @@ private:
     DecodeLineObserver observeLine_;
     UnattendedTest unattended_;
     FinishedHook finished_;
+    LoggedUntilQuery loggedUntil_;
+    LogProgressHook logProgress_;
 
     // The recording's dialogs: its message boxes are kept, not shown, while
     // an unattended file is opened.
@@ -223,6 +246,15 @@ private:
     std::vector<char> textBuf_;
     // The current recording lost data to a failed read or an early end.
     bool cutShort_ = false;
+    // How the current recording ended, once it has.
+    RecordingOutcome outcome_ = RecordingOutcome::Done;
+    // The recording time up to which the current recording's decodes are
+    // already in the log, and the log's line count when last told.
+    std::optional<double> alreadyLogged_;
+    uint64_t loggedLinesTold_ = 0;
+    // Where the data of each headerless recording processed and deleted in
+    // this run ended, Unix seconds, by path.
+    QHash<QString, double> headerlessEnds_;
     // The end of the data of the last recording, while its pending calls
     // wait for the next recording to carry the data on.
     std::optional<double> carriedEnd_;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <dirent.h>
@@ -78,10 +79,10 @@ QString undecodableFolder(const QString &path) {
                           "this program cannot open it: ") +
            path;
 }
-QString cannotRememberLine(const QString &errorText) {
-    return QStringLiteral(
-               "Could not note the recordings in progress, so a restart would not take them again: ") +
-           errorText;
+QString retakenForLogLine(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" was kept while the decode log could not be written; it is processed again now "
+                          "that the log can be written.");
 }
 } // namespace watchertext
 
@@ -144,9 +145,9 @@ QSet<QByteArray> undecodableNames(const QString &folder) {
     return names;
 }
 
-DirectoryWatcher::FileSignature signatureOf(const QFileInfo &info) {
-    return {info.size(), info.lastModified()};
-}
+FileVersion versionOf(const QString &path) { return fileVersionOf(path).value_or(FileVersion{}); }
+
+QString folderOf(const QString &path) { return path.left(path.lastIndexOf(QLatin1Char('/'))); }
 
 } // namespace
 
@@ -226,7 +227,9 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
 
 void DirectoryWatcher::scan(const QString &folder) {
     reportUndecodableNames(folder);
-    for (const QFileInfo &entry : folderEntries(folder)) {
+    const QFileInfoList entries = folderEntries(folder);
+    forgetGone(folder, entries);
+    for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         if (!knownNames_.contains(name))
             rememberName(name);
@@ -242,6 +245,28 @@ void DirectoryWatcher::scan(const QString &folder) {
     }
 }
 
+void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &entries) {
+    QSet<QString> present;
+    for (const QFileInfo &entry : entries)
+        present.insert(entry.absoluteFilePath());
+    const QHash<QString, RecordEntry> &files = memory_.record().files;
+    QStringList gone;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->state != RecordState::InProgress && folderOf(it.key()) == folder &&
+            !present.contains(it.key()))
+            gone << it.key();
+    for (const QString &path : gone) {
+        if (memory_.entry(path)->state != RecordState::LeftAlone) {
+            const QString name = entryName(path);
+            knownNames_.remove(name);
+            existingCheckFiles_.removeAll(name);
+        }
+        memory_.erase(path);
+    }
+    if (!gone.isEmpty())
+        saveMemory();
+}
+
 void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
     for (const QByteArray &raw : undecodableNames(folder)) {
         if (undecodableNames_.contains(raw))
@@ -252,22 +277,24 @@ void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
 }
 
 bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
-    const QString path = entry.absoluteFilePath();
-    const auto seen = lookedAt_.constFind(path);
-    if (seen == lookedAt_.cend() || pending_.contains(path) || *seen == signatureOf(entry))
-        return false;
-    lookedAt_.erase(seen);
-    return true;
+    const RecordEntry *seen = memory_.entry(entry.absoluteFilePath());
+    return seen && changedSinceHandled(*seen, versionOf(entry.absoluteFilePath()));
 }
 
-void DirectoryWatcher::remember(const QFileInfo &file) {
-    lookedAt_.insert(file.absoluteFilePath(), signatureOf(file));
+void DirectoryWatcher::remember(const QString &file, const RecordEntry &entry) {
+    memory_.set(QFileInfo(file).absoluteFilePath(), entry);
+    saveMemory();
 }
 
-void DirectoryWatcher::setPending(const QString &file, bool pending) {
-    const QString path = QFileInfo(file).absoluteFilePath();
-    if (const std::optional<QString> error = pending ? pending_.add(path) : pending_.remove(path))
-        appendLine(watchertext::cannotRememberLine(*error));
+void DirectoryWatcher::saveMemory() {
+    if (const std::optional<QString> line = memory_.save())
+        appendLine(*line);
+}
+
+void DirectoryWatcher::setMemoryStore(const QString &storePath) {
+    memory_ = WatchedFolderMemory(storePath);
+    for (const QString &line : memory_.takeNotices())
+        appendLine(line);
 }
 
 void DirectoryWatcher::waitForChange(const QString &file, const FoundRecording &found) {
@@ -278,10 +305,51 @@ void DirectoryWatcher::waitForChange(const QString &file, const FoundRecording &
 }
 
 bool DirectoryWatcher::isPending(const QString &file) const {
-    return pending_.contains(QFileInfo(file).absoluteFilePath());
+    const RecordEntry *entry = memory_.entry(QFileInfo(file).absoluteFilePath());
+    return entry && entry->state == RecordState::InProgress;
 }
 
-void DirectoryWatcher::recordingFinished(const QString &file) { setPending(file, false); }
+void DirectoryWatcher::recordingFinished(const QString &file, RecordingOutcome outcome) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const RecordEntry *entry = memory_.entry(path);
+    if (!entry || entry->state != RecordState::InProgress)
+        return; // not handed over by the watcher, or already done with
+    remember(path, finishedEntry(*entry, outcome));
+}
+
+std::optional<double> DirectoryWatcher::loggedUntil(const QString &file) const {
+    const RecordEntry *entry = memory_.entry(QFileInfo(file).absoluteFilePath());
+    if (!entry || entry->state != RecordState::InProgress)
+        return std::nullopt;
+    return entry->loggedUntil;
+}
+
+void DirectoryWatcher::noteLogged(const QString &file, double recordingTime) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const RecordEntry *entry = memory_.entry(path);
+    if (!entry || entry->state != RecordState::InProgress)
+        return;
+    RecordEntry logged = *entry;
+    logged.loggedUntil = std::max(recordingTime, entry->loggedUntil.value_or(recordingTime));
+    remember(path, logged);
+}
+
+void DirectoryWatcher::decodeLogWorksAgain() {
+    QStringList kept;
+    const QHash<QString, RecordEntry> &files = memory_.record().files;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->state == RecordState::KeptForLog)
+            kept << it.key();
+    kept.sort();
+    for (const QString &file : kept)
+        if (isWatchable(freshInfo(file)))
+            takeAgain(file, watchertext::retakenForLogLine(file));
+}
+
+void DirectoryWatcher::takeAgain(const QString &file, const QString &line) {
+    appendLine(line);
+    AddFoundIqFile(file);
+}
 
 void DirectoryWatcher::rememberName(const QString &name) {
     existingCheckFiles_.append(name);
@@ -333,54 +401,111 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     }
     existingCheckFiles_.clear();
     knownNames_.clear();
-    lookedAt_.clear();
     undecodableNames_ = undecodableNames(path); // left alone like every other file there
     const QFileInfoList entries = folderEntries(path);
-    for (const QFileInfo &entry : entries)
-        rememberName(entry.fileName());
-    if (const qsizetype others = takeBackUnfinished(entries))
-        appendLine(watchertext::leftAloneLine(others, folder.absoluteFilePath()));
+    const QString absolute = folder.absoluteFilePath();
+    const std::optional<FolderRecord> earlier = memory_.takeEarlierRun();
+    const qsizetype leftAlone = earlier && earlier->folder == absolute ? resume(*earlier, absolute, entries)
+                                                                       : snapshot(absolute, entries);
+    if (leftAlone > 0)
+        appendLine(watchertext::leftAloneLine(leftAlone, absolute));
     return true;
 }
 
-qsizetype DirectoryWatcher::takeBackUnfinished(const QFileInfoList &entries) {
-    QSet<QString> unfinished = pending_.takeLeftByEarlierRun();
-    qsizetype others = 0;
+qsizetype DirectoryWatcher::snapshot(const QString &folder, const QFileInfoList &entries) {
+    memory_.setFolder(folder);
+    // Only what waits in the queue, or is kept with a reason, is remembered
+    // as it was; everything else is left alone as it is now.
+    QHash<QString, RecordEntry> keep;
+    const QHash<QString, RecordEntry> &files = memory_.record().files;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->state == RecordState::InProgress || it->state == RecordState::Kept ||
+            it->state == RecordState::KeptForLog)
+            keep.insert(it.key(), *it);
+    for (const QString &path : files.keys())
+        if (!keep.contains(path))
+            memory_.erase(path);
+    qsizetype leftAlone = 0;
     for (const QFileInfo &entry : entries) {
-        if (!isWatchable(entry))
+        rememberName(entry.fileName());
+        const QString path = entry.absoluteFilePath();
+        if (!isWatchable(entry) || keep.contains(path))
             continue;
-        if (!unfinished.remove(entry.absoluteFilePath())) {
-            ++others;
+        memory_.set(path, RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt});
+        ++leftAlone;
+    }
+    saveMemory();
+    return leftAlone;
+}
+
+qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &folder,
+                                   const QFileInfoList &entries) {
+    memory_.setFolder(folder);
+    for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
+        memory_.set(it.key(), *it);
+    // What is no longer there is forgotten: nothing is left to finish of it.
+    QSet<QString> present;
+    for (const QFileInfo &entry : entries)
+        present.insert(entry.absoluteFilePath());
+    for (const QString &path : earlier.files.keys())
+        if (!present.contains(path))
+            memory_.erase(path);
+    const bool logWorks = !logWorks_ || logWorks_();
+    qsizetype leftAlone = 0;
+    QStringList interrupted;
+    QStringList keptForLog;
+    for (const QFileInfo &entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (!isWatchable(entry)) {
+            rememberName(entry.fileName());
             continue;
         }
-        appendLine(watchertext::takenAgainLine(entry.absoluteFilePath()));
-        AddFoundIqFile(entry.absoluteFilePath());
+        const RecordEntry *seen = memory_.entry(path);
+        const FileVersion now = versionOf(path);
+        if (!seen && earlier.onlyInProgress) // an earlier version's list names no other file
+            memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt});
+        switch (seen || !earlier.onlyInProgress ? judgeAtStart(seen, now, logWorks)
+                                                : StartVerdict::LeftAlone) {
+        case StartVerdict::New:
+        case StartVerdict::Changed: continue; // the scan takes it once it is finished
+        case StartVerdict::Interrupted: interrupted << path; break;
+        case StartVerdict::LogWorks: keptForLog << path; break;
+        case StartVerdict::LeftAlone: ++leftAlone; break;
+        }
+        rememberName(entry.fileName());
     }
-    // The rest are gone or in another folder: nothing is left to finish.
-    for (const QString &gone : unfinished)
-        setPending(gone, false);
-    return others;
+    saveMemory();
+    for (const QString &path : interrupted)
+        takeAgain(path, watchertext::takenAgainLine(path));
+    for (const QString &path : keptForLog)
+        takeAgain(path, watchertext::retakenForLogLine(path));
+    return leftAlone;
 }
 
 void DirectoryWatcher::AddFoundIqFile(const QString &file) {
     // Whatever comes of it, the file is taken again only once it changes.
-    remember(freshInfo(file));
+    const QString path = QFileInfo(file).absoluteFilePath();
+    RecordEntry entry{RecordState::InProgress, versionOf(path), {}, std::nullopt};
+    // Decodes of an interrupted run, or of a kept recording, already in the
+    // log stay there once.
+    if (const RecordEntry *before = memory_.entry(path))
+        entry.loggedUntil = loggedBefore(*before, entry.version);
     try {
         probe_(file, OpenKind::BinaryReadOnly);
         // A recorder may write a placeholder header first and pause longer
         // than the wait: such a file is taken again once it changes.
         const FoundRecording found = recordingCheck_(file);
         if (found.state != FoundRecording::State::Recording) {
-            setPending(file, false);
+            remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt});
             waitForChange(file, found);
             return;
         }
         // The start time is the one just found: a second recognition could
         // only repeat it.
         queue_.append(file, static_cast<int64_t>(found.startTime));
-        setPending(file, true);
+        remember(path, entry);
     } catch (const IoError &error) {
-        setPending(file, false);
+        remember(path, RecordEntry{RecordState::SetAside, entry.version, error.message(), std::nullopt});
         appendLine(QDir::toNativeSeparators(file) +
                    QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         appendLine(error.displayText());

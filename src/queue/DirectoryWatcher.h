@@ -32,23 +32,31 @@
 //
 // A file handed to the queue stays pending until the processing pipeline is
 // done with it; the pipeline opens a pending file without message boxes too.
-// Every file handed over or set aside is remembered as it was then: once the
-// pipeline is done with it, a file that changes under that name (a recorder
-// that closed its file and opened it again to append, or wrote it anew
-// after it was processed and deleted) is taken again as a new recording.
+// Every file handed over, set aside or left alone is remembered as it was
+// then (its size, modification time, identity on the file system and change
+// time), in a record of the folder kept in a small file beside the
+// preferences (see setMemoryStore). Once the pipeline is done with a file, a
+// new version under that name (a recorder that closed its file and opened it
+// again to append, a file written anew after it was processed and deleted,
+// a copy put back with its old size and time) is taken again as a new
+// recording; a file left alone when watching started stays left alone.
 //
-// Pending files are also kept in a small file beside the preferences (see
-// setPendingStore): when watching starts, those an earlier run left
-// unfinished that are still in the folder are taken again, and the one line
-// says how many other files already there are left alone.
-//
+// When watching starts on the folder an earlier run has a record of, files
+// that arrived or changed while the program was not running are watched and
+// taken as new recordings, those it had not finished are taken again at
+// once, and those kept because the decode log could not be written are taken
+// again when the log can be written; the one line says how many others are
+// left alone. A folder without a record keeps the rule above: everything
+// already there is left alone.
+
 // The operations keep the main window's names; the main window owns the
 // object, calls CheckForNewFIleTimer_Action from its timer and the two
 // command handlers from its menu items (inside its re-entrancy guard and
 // exception barrier) and implements DirectoryWatcherHost.
 
-#include "queue/PendingRecordings.h"
+#include "queue/RecordingOutcome.h"
 #include "queue/RecordingQueue.h"
+#include "queue/WatchedFolderMemory.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -89,13 +97,6 @@ public:
     // What the recording model makes of a finished file.
     using RecordingCheck = std::function<FoundRecording(const QString &file)>;
 
-    // What tells a file set aside as not yet a recording has changed.
-    struct FileSignature {
-        qint64 length = 0;
-        QDateTime modified;
-        bool operator==(const FileSignature &other) const = default;
-    };
-
     // Reads the folder and the wait from settings at each use and stores a
     // chosen folder there; asks and reports through dialogs and decodeArea.
     // Finished files are recognised with the same three.
@@ -108,9 +109,11 @@ public:
     void setOpenProbe(OpenProbe probe) { probe_ = std::move(probe); }
     // Replaces the recognition of a finished file (for tests).
     void setRecordingCheck(RecordingCheck check) { recordingCheck_ = std::move(check); }
-    // Keeps the pending files in the file at storePath from now on, and
-    // learns those an earlier run left there.
-    void setPendingStore(const QString &storePath) { pending_ = PendingRecordings(storePath); }
+    // Keeps the record of the folder in the file at storePath from now on,
+    // and learns the one an earlier run left there.
+    void setMemoryStore(const QString &storePath);
+    // Whether the decode log can be written now (it works unless told otherwise).
+    void setDecodeLogCheck(std::function<bool()> logWorks) { logWorks_ = std::move(logWorks); }
 
     // Window1.CheckForNewFIleTimer_Action: one watch tick.
     void CheckForNewFIleTimer_Action();
@@ -125,8 +128,16 @@ public:
 
     // Whether file was handed to the queue and the pipeline is not done with it yet.
     bool isPending(const QString &file) const;
-    // The pipeline is done with file (processed, kept or skipped).
-    void recordingFinished(const QString &file);
+    // The pipeline is done with file, as outcome says.
+    void recordingFinished(const QString &file, RecordingOutcome outcome = RecordingOutcome::Done);
+    // The recording time up to which the decodes of a pending file were
+    // written to the log, in this run or an earlier one; and telling it.
+    std::optional<double> loggedUntil(const QString &file) const;
+    void noteLogged(const QString &file, double recordingTime);
+    // The decode log can be written again: the recordings kept because it
+    // could not are taken again, so that their decodes reach it.
+    void decodeLogWorksAgain();
+    const FolderRecord &record() const { return memory_.record(); }
 
     bool checkingForNewFiles() const { return checkingForNewFiles_; }
     const std::optional<QString> &currentNewFile() const { return currentNewFile_; }
@@ -140,17 +151,27 @@ private:
     // Lists the folder and takes the first entry whose name is new.
     void scan(const QString &folder);
     void rememberName(const QString &name);
-    // True (and forgets it) when entry was looked at before, is not pending
-    // and has changed since.
+    // True when entry was handed over or set aside before, is not pending
+    // and is a new version since.
     bool takeBackIfChanged(const QFileInfo &entry);
-    // Queues again the files in the listing that an earlier run left
-    // unfinished; returns how many other files were there.
-    qsizetype takeBackUnfinished(const QFileInfoList &entries);
-    void remember(const QFileInfo &file);
+    // Forgets what the record holds of files no longer in the folder; a
+    // name that was handled is new again when a file takes it.
+    void forgetGone(const QString &folder, const QFileInfoList &entries);
+    // Watching starts on a folder the earlier run left a record of: takes
+    // again what it left unfinished, has the scan take what arrived or
+    // changed since; returns how many files are left alone.
+    qsizetype resume(const FolderRecord &earlier, const QString &folder, const QFileInfoList &entries);
+    // Watching starts on a folder without such a record: everything there is
+    // left alone; returns how many files.
+    qsizetype snapshot(const QString &folder, const QFileInfoList &entries);
+    // Takes a file again at once, with a line saying why.
+    void takeAgain(const QString &file, const QString &line);
+    void remember(const QString &file, const RecordEntry &entry);
+    // Writes the record, with a line when writing fails or works again.
+    void saveMemory();
     // One line for each name in the folder that cannot be opened because
     // its bytes are not valid UTF-8.
     void reportUndecodableNames(const QString &folder);
-    void setPending(const QString &file, bool pending);
     // Sets a finished file aside until it changes, with a line saying why.
     void waitForChange(const QString &file, const FoundRecording &found);
     void forgetWatchedFile();
@@ -175,10 +196,10 @@ private:
     // set for the look-up at every visited entry.
     QStringList existingCheckFiles_;
     QSet<QString> knownNames_;
-    // Files handed over or set aside, by absolute path, as they were then.
-    QHash<QString, FileSignature> lookedAt_;
-    // Absolute paths handed to the queue that the pipeline is not done with.
-    PendingRecordings pending_;
+    // The record of the folder: every file handed over, set aside or left
+    // alone, by absolute path, as it was then.
+    WatchedFolderMemory memory_;
+    std::function<bool()> logWorks_;
     // Names (as bytes) that cannot be opened, already reported or left alone.
     QSet<QByteArray> undecodableNames_;
 };
@@ -200,7 +221,7 @@ QString notYetARecordingLine(const QString &path, const QString &reason);
 QString notARecordingLine(const QString &path, const QString &reason);
 QString leftAloneLine(qsizetype count, const QString &folder);
 QString takenAgainLine(const QString &path);
-QString cannotRememberLine(const QString &errorText);
+QString retakenForLogLine(const QString &path);
 QString undecodableNameLine(const QString &path);
 QString undecodableFolder(const QString &path);
 inline const QString kChooseFolderTitle =

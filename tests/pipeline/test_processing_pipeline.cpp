@@ -7,6 +7,7 @@
 #include "config/Version.h"
 #include "core/NumberText.h"
 #include "pipeline/FeedParameters.h"
+#include "pipeline/PipelineTexts.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -323,7 +324,8 @@ TEST_F(Pipeline, UnattendedFilesAreSkippedWithTheirReasonNeverAMessageBox) {
     pipeline.setRecordingOpener(
         [](RecordingFileClass &recording, const std::optional<QString> &file) { recording.OpenFile(file); });
     QStringList finished;
-    pipeline.setFinishedHook([&](const QString &file) { finished << QFileInfo(file).fileName(); });
+    pipeline.setFinishedHook(
+        [&](const QString &file, RecordingOutcome) { finished << QFileInfo(file).fileName(); });
     const QString notes = recordings.path("notes.txt");
     {
         QFile file(notes);
@@ -710,6 +712,123 @@ TEST_F(Pipeline, DeleteRuleReportsWhatHappened) {
     pipeline.DeleteFileIfNeeded(path);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(window.text, "");
+}
+
+// Whoever handed a recording over learns how it ended, kept recordings with
+// why; Abort reports the recording it stopped and every one it took out of
+// the queue, so none of them counts as unfinished any more.
+TEST_F(Pipeline, EveryRecordingIsReportedFinishedWithHowItEnded) {
+    settings.prefsDeleteAfterProcessing = true;
+    QStringList finished;
+    pipeline.setFinishedHook([&](const QString &file, RecordingOutcome outcome) {
+        finished << QFileInfo(file).fileName() + QLatin1Char(' ') + QString::number(int(outcome));
+    });
+    const auto feed = [&](const char *name, const RecordingSpec &spec) {
+        ASSERT_TRUE(pipeline.OpenFile(recordings.write(QString::fromLatin1(name), spec)));
+        runToEnd();
+    };
+    feed("done.wav", RecordingSpec{});
+    window.logFailure = 1;
+    feed("log.wav", RecordingSpec{});
+    window.logFailure = 0;
+    RecordingSpec cut;
+    cut.dataLen = 10 * cut.blockBytes();
+    feed("cut.wav", cut);
+    EXPECT_FALSE(pipeline.OpenFile(recordings.path("missing.wav")));
+
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("stopped.wav", RecordingSpec{})));
+    ticks(2);
+    queue.append(recordings.path("queued.wav"), 2);
+    EXPECT_TRUE(pipeline._FileAbortProcessing_Action());
+    const auto as = [](const char *name, RecordingOutcome outcome) {
+        return QString::fromLatin1(name) + QLatin1Char(' ') + QString::number(int(outcome));
+    };
+    EXPECT_EQ(
+        finished,
+        QStringList(
+            {as("done.wav", RecordingOutcome::Done), as("log.wav", RecordingOutcome::KeptForLog),
+             as("cut.wav", RecordingOutcome::KeptCutShort), as("missing.wav", RecordingOutcome::Skipped),
+             as("stopped.wav", RecordingOutcome::Aborted), as("queued.wav", RecordingOutcome::Aborted)}));
+}
+
+// A recording taken again after an interrupted run is decoded from its
+// start, so that its calls are assembled whole; what it completes up to the
+// time the interrupted run had logged is shown again but not logged twice.
+TEST_F(Pipeline, RecordingTakenAgainAfterAnInterruptedRunLogsNoCallTwice) {
+    RecordingSpec ten;
+    ten.seconds = 10;
+    const std::deque<std::string> texts = {"", decodeLine(kStart + 0.5, 0, 2, "ABC"), "", "", "", "",
+                                           "", decodeLine(kStart + 6.5, 0, 2, "DEF")};
+    std::optional<double> loggedUntil;
+    pipeline.setLogProgress([](const QString &) { return std::optional<double>(); },
+                            [&](const QString &, double time) { loggedUntil = time; });
+    fake.decodeTexts = texts;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("a.wav", ten)));
+    for (int i = 0; i < 20 && window.log.filter("ABC").isEmpty(); ++i)
+        pipeline.TimerDataFeed_Action();
+    ASSERT_EQ(window.log.filter("ABC").size(), 1);
+    ASSERT_TRUE(loggedUntil.has_value());
+    EXPECT_TRUE(window.log.filter("DEF").isEmpty());
+
+    // The program is killed here; the next run takes the recording again.
+    test::PipelineFixture next;
+    next.pipeline.setLogProgress(
+        [&](const QString &file) {
+            return file.endsWith(QStringLiteral("a.wav")) ? loggedUntil : std::nullopt;
+        },
+        [](const QString &, double) {});
+    next.fake.decodeTexts = texts;
+    ASSERT_TRUE(next.pipeline.OpenFile(next.recordings.write("a.wav", ten)));
+    next.runToEnd();
+    EXPECT_EQ(next.window.text.count("TO ABC"), 1) << next.window.text.toStdString();
+    EXPECT_EQ(next.window.text.count("TO DEF"), 1);
+    EXPECT_TRUE(next.window.log.filter("ABC").isEmpty()) << next.window.log.join("").toStdString();
+    EXPECT_EQ(next.window.log.filter("TO DEF").size(), 1);
+    EXPECT_TRUE(next.window.text.startsWith(alreadyLoggedLine(QStringLiteral("a.wav"), *loggedUntil)));
+
+    // The next recording logs as ever.
+    next.fake.decodeTexts = texts;
+    ASSERT_TRUE(next.pipeline.OpenFile(next.recordings.write("b.wav", ten)));
+    next.runToEnd();
+    EXPECT_EQ(next.window.log.filter("ABC").size(), 1);
+}
+
+// A headerless recording is dated from its name. When its writer closed it
+// and wrote the rest anew under the same name after the first part was
+// processed and deleted, the rest is dated after the first part, with a
+// line; a file under that name that still holds the first part is not.
+TEST_F(Pipeline, HeaderlessRecordingWrittenAgainUnderItsNameIsDatedAfterWhatWasFed) {
+    pipeline.setRecordingOpener([this](RecordingFileClass &recording, const std::optional<QString> &file) {
+        recordings.read(recording, *file);
+        recording.recognisedReader = RecorderReader::Gqrx;
+    });
+    const auto startFed = [&] { return fake.last("my_fft_process_iq_file_init")->reals.back(); };
+    RecordingSpec first;
+    first.seconds = 9;
+    RecordingSpec rest;
+    rest.seconds = 3;
+    settings.prefsDeleteAfterProcessing = true;
+    const QString path = recordings.write("gqrx_20231114_221320_7000000_8000_fc.raw", first);
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    runToEnd();
+    ASSERT_FALSE(QFileInfo::exists(path));
+    window.text.clear();
+    recordings.write("gqrx_20231114_221320_7000000_8000_fc.raw", rest);
+    ASSERT_TRUE(pipeline.OpenFile(path));
+    EXPECT_EQ(startFed(), double(kStart + 9));
+    EXPECT_EQ(pipeline.theRecordingFile().startTimestamp, kStart + 9);
+    EXPECT_EQ(window.text, continuedLine(QStringLiteral("gqrx_20231114_221320_7000000_8000_fc.raw"),
+                                         recordingTimeAt(kStart + 9, 0, 1)) +
+                               lineEnd());
+    runToEnd();
+
+    settings.prefsDeleteAfterProcessing = false;
+    const QString kept = recordings.write("gqrx_kept.raw", first);
+    ASSERT_TRUE(pipeline.OpenFile(kept));
+    runToEnd();
+    recordings.write("gqrx_kept.raw", first);
+    ASSERT_TRUE(pipeline.OpenFile(kept));
+    EXPECT_EQ(startFed(), double(kStart));
 }
 
 } // namespace

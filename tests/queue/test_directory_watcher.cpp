@@ -43,8 +43,10 @@ protected:
         folder = root.filePath(QStringLiteral("watched"));
         settings.prefsIqMonitorDirectory = folder;
         settings.prefsFileWaitTime = 3;
-        watcher.setRecordingCheck([](const QString &) { return FoundRecording{}; });
+        watcher.setRecordingCheck(everyFileARecording);
     }
+
+    static FoundRecording everyFileARecording(const QString &) { return FoundRecording{}; }
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
 
@@ -83,6 +85,51 @@ protected:
         }
         return seen;
     }
+
+    // The record of the folder lives here from run to run.
+    QString store() const { return root.filePath(QStringLiteral("memory")); }
+
+    // A run before this one: a watcher with the same record switched on,
+    // doing what `during` does, then gone as after a kill.
+    void earlierRun(const std::function<void(DirectoryWatcher &)> &during) {
+        DirectoryWatcher earlier{host, queue, settings, dialogs, decodeText};
+        earlier.setRecordingCheck(everyFileARecording);
+        earlier.setMemoryStore(store());
+        ASSERT_TRUE(earlier._FileMonitorIQFileDirectory_Action());
+        earlier.CheckForNewFIleTimer_Action();
+        during(earlier);
+    }
+
+    // Puts a copy of the file in its place with the same bytes and times, to
+    // the nanosecond, as cp -p does.
+    void copyBackWithItsTime(const QString &name) {
+        const QByteArray original = QFile::encodeName(path(name));
+        struct stat before {};
+        ASSERT_EQ(::stat(original.constData(), &before), 0);
+        const QString copy = path(name) + QStringLiteral(".copy");
+        ASSERT_TRUE(QFile::copy(path(name), copy));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+        ASSERT_TRUE(QFile::remove(path(name)));
+        ASSERT_TRUE(QFile::rename(copy, path(name)));
+        struct stat after {};
+        ASSERT_EQ(::stat(original.constData(), &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+
+    static QByteArray readBytes(const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeBytes(const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    const FolderRecord &record() const { return watcher.record(); }
 
     QStringList queuedNames() const {
         QStringList names;
@@ -367,45 +414,227 @@ TEST_F(DirectoryWatcherTest, HandledNameThatChangesIsTakenAgainOnceFinished) {
     EXPECT_EQ(queue.size(), 3);
 }
 
-// The files an earlier run took and did not finish are taken again when
-// watching starts; every other file already there is left alone, with one
-// line saying how many.
-TEST_F(DirectoryWatcherTest, UnfinishedFilesOfAnEarlierRunAreTakenAgainOthersLeftAlone) {
-    const QString store = root.filePath(QStringLiteral("in progress"));
-    write(QStringLiteral("interrupted.wav"), 10);
-    write(QStringLiteral("queued.wav"), 10);
-    write(QStringLiteral("finished.wav"), 10);
-    {
-        DirectoryWatcher earlier{host, queue, settings, dialogs, decodeText};
-        earlier.setRecordingCheck([](const QString &) { return FoundRecording{}; });
-        earlier.setPendingStore(store);
-        for (const char *name : {"interrupted.wav", "queued.wav", "finished.wav"})
-            earlier.AddFoundIqFile(path(QString::fromLatin1(name)));
-        earlier.recordingFinished(path(QStringLiteral("finished.wav")));
-    }
-    write(QStringLiteral("old.wav"), 10);
+// What a run leaves in the record of the folder decides what the next run
+// takes when watching starts: recordings it had not finished are taken again
+// at once; files written, renamed, changed or copied back while it was not
+// running are watched like any new file (one still being written is taken
+// only once finished); files unchanged since are left alone, with one line.
+TEST_F(DirectoryWatcherTest, NextRunTakesWhatArrivedChangedOrWasUnfinishedWhileItWasNotRunning) {
+    write(QStringLiteral("untouched.wav"), 10);
+    write(QStringLiteral("untouched.txt"), 10);
+    earlierRun([&](DirectoryWatcher &earlier) {
+        for (const char *name : {"interrupted.wav", "queued.wav", "finished.wav", "copied.wav", "gone.wav"})
+            write(QString::fromLatin1(name), 10);
+        for (int i = 0; i < 60 && queue.size() < 5; ++i)
+            earlier.CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queue.size(), 5);
+        for (const char *name : {"finished.wav", "copied.wav", "gone.wav"})
+            earlier.recordingFinished(path(QString::fromLatin1(name)));
+    });
+    // While the program is not running.
+    write(QStringLiteral("arrived.wav"), 10);
+    write(QStringLiteral("finished.wav"), 10, true); // reopened and appended to
+    write(QStringLiteral("late.wav.part"), 10);
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("late.wav.part")), path(QStringLiteral("late.wav"))));
+    copyBackWithItsTime(QStringLiteral("copied.wav"));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.wav"))));
+    write(QStringLiteral("a_writing.wav"), 10);
     queue.clear();
     decodeText.text.clear();
 
-    // The next run.
-    watcher.setPendingStore(store);
+    watcher.setMemoryStore(store());
     switchOn();
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("interrupted.wav"), QStringLiteral("queued.wav")}));
     EXPECT_EQ(decodeText.text,
               watchertext::takenAgainLine(path(QStringLiteral("interrupted.wav"))) + QLatin1Char('\n') +
                   watchertext::takenAgainLine(path(QStringLiteral("queued.wav"))) + QLatin1Char('\n') +
                   watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
-    ticks(20);
+    // The recorder still writes one of them: it is watched, not taken.
+    ticks(8, [&](int) { write(QStringLiteral("a_writing.wav"), 10, true); });
     EXPECT_EQ(queue.size(), 2);
+    EXPECT_EQ(host.label(), watchertext::watchingNewFile(QStringLiteral("a_writing.wav"), 90));
+    ticks(40);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("interrupted.wav"), QStringLiteral("queued.wav"),
+                                          QStringLiteral("a_writing.wav"), QStringLiteral("arrived.wav"),
+                                          QStringLiteral("copied.wav"), QStringLiteral("finished.wav"),
+                                          QStringLiteral("late.wav")}));
+    EXPECT_FALSE(record().files.contains(path(QStringLiteral("gone.wav"))));
 
-    // Finished in this run, they are forgotten: a third run leaves them alone.
-    watcher.recordingFinished(path(QStringLiteral("interrupted.wav")));
-    watcher.recordingFinished(path(QStringLiteral("queued.wav")));
+    // Finished in this run, unchanged files are left alone by the next.
+    for (const QString &file : queue.iqFilesToOpen())
+        watcher.recordingFinished(file);
     queue.clear();
     DirectoryWatcher third{host, queue, settings, dialogs, decodeText};
-    third.setPendingStore(store);
+    third.setRecordingCheck(everyFileARecording);
+    third.setMemoryStore(store());
     ASSERT_TRUE(third._FileMonitorIQFileDirectory_Action());
+    for (int i = 0; i < 20; ++i)
+        third.CheckForNewFIleTimer_Action();
     EXPECT_TRUE(queue.isEmpty());
+}
+
+// A folder without a record (the first start, or a record of another
+// folder): everything there is left alone, and remembered so.
+TEST_F(DirectoryWatcherTest, FolderWithoutARecordIsLeftAloneAndRecorded) {
+    write(QStringLiteral("old.wav"), 10);
+    earlierRun([&](DirectoryWatcher &) {});
+    write(QStringLiteral("while_down.wav"), 10);
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("other")));
+    settings.prefsIqMonitorDirectory = root.filePath(QStringLiteral("other"));
+    watcher.setMemoryStore(store());
+    switchOn();
+    ticks(10);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(record().folder, root.filePath(QStringLiteral("other")));
+    EXPECT_TRUE(record().files.isEmpty());
+}
+
+// A copy put back under a handled name with its old size and modification
+// time (cp -p, rsync -t, a move from another folder) is a new version.
+TEST_F(DirectoryWatcherTest, CopyWithTheSameSizeAndTimeIsANewVersion) {
+    switchOn();
+    ticks(1);
+    write(QStringLiteral("c.wav"), 1000);
+    ticks(10);
+    ASSERT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav")}));
+    watcher.recordingFinished(path(QStringLiteral("c.wav")));
+    copyBackWithItsTime(QStringLiteral("c.wav"));
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav"), QStringLiteral("c.wav")}));
+}
+
+// A recording kept with its reason stays remembered as kept: taken again
+// when it changes, in this run or after a restart; one kept because the
+// decode log could not be written is taken again when the log can be
+// written, at the next start or once a log works in the same run.
+TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenAgain) {
+    bool logWorks = false;
+    earlierRun([&](DirectoryWatcher &earlier) {
+        earlier.setDecodeLogCheck([&] { return logWorks; });
+        for (const char *name : {"cut.wav", "grew.wav", "log1.wav", "log2.wav"})
+            write(QString::fromLatin1(name), 10);
+        for (int i = 0; i < 60 && queue.size() < 4; ++i)
+            earlier.CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queue.size(), 4);
+        earlier.recordingFinished(path(QStringLiteral("cut.wav")), RecordingOutcome::KeptCutShort);
+        earlier.recordingFinished(path(QStringLiteral("grew.wav")), RecordingOutcome::KeptGrew);
+        earlier.recordingFinished(path(QStringLiteral("log1.wav")), RecordingOutcome::KeptForLog);
+        earlier.recordingFinished(path(QStringLiteral("log2.wav")), RecordingOutcome::KeptForLog);
+    });
+    const std::optional<FolderRecord> stored = decodeFolderRecord(readBytes(store()));
+    ASSERT_TRUE(stored.has_value());
+    const RecordEntry cut = stored->files.value(path(QStringLiteral("cut.wav")));
+    EXPECT_EQ(cut.state, RecordState::Kept);
+    EXPECT_EQ(cut.reason, QStringLiteral("cut short"));
+    const RecordEntry log1 = stored->files.value(path(QStringLiteral("log1.wav")));
+    EXPECT_EQ(log1.state, RecordState::KeptForLog);
+    EXPECT_EQ(log1.reason, QStringLiteral("the decode log could not be written"));
+    queue.clear();
+    decodeText.text.clear();
+
+    // The log still fails at the next start: nothing is taken; then the
+    // recorder completes the cut-short file, and the log works again.
+    watcher.setDecodeLogCheck([&] { return logWorks; });
+    watcher.setMemoryStore(store());
+    switchOn();
+    ticks(10);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(4, folder) + QLatin1Char('\n'));
+    write(QStringLiteral("cut.wav"), 10, true);
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("cut.wav")}));
+    logWorks = true;
+    watcher.decodeLogWorksAgain();
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("cut.wav"), QStringLiteral("log1.wav"),
+                                          QStringLiteral("log2.wav")}));
+    EXPECT_TRUE(decodeText.text.endsWith(watchertext::retakenForLogLine(path(QStringLiteral("log2.wav"))) +
+                                         QLatin1Char('\n')));
+    ticks(10);
+    EXPECT_EQ(queue.size(), 3);
+
+    // Kept for the log again, and the log works at the next start.
+    watcher.recordingFinished(path(QStringLiteral("log1.wav")), RecordingOutcome::KeptForLog);
+    queue.clear();
+    DirectoryWatcher third{host, queue, settings, dialogs, decodeText};
+    third.setRecordingCheck(everyFileARecording);
+    third.setMemoryStore(store());
+    ASSERT_TRUE(third._FileMonitorIQFileDirectory_Action());
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("cut.wav"), QStringLiteral("log2.wav"),
+                                          QStringLiteral("log1.wav")}))
+        << "in progress, then kept for the log";
+}
+
+// Stopped or taken out of the queue by Abort: not taken again after a
+// restart, unless it changes.
+TEST_F(DirectoryWatcherTest, AbortedRecordingsAreNotTakenAgainAfterARestart) {
+    earlierRun([&](DirectoryWatcher &earlier) {
+        write(QStringLiteral("stopped.wav"), 10);
+        write(QStringLiteral("removed.wav"), 10);
+        for (int i = 0; i < 30 && queue.size() < 2; ++i)
+            earlier.CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queue.size(), 2);
+        earlier.recordingFinished(path(QStringLiteral("stopped.wav")), RecordingOutcome::Aborted);
+        earlier.recordingFinished(path(QStringLiteral("removed.wav")), RecordingOutcome::Aborted);
+    });
+    queue.clear();
+    write(QStringLiteral("removed.wav"), 10, true);
+    watcher.setMemoryStore(store());
+    switchOn();
+    ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("removed.wav")}));
+}
+
+// The record cannot be written: said once, and once more when it can be
+// written again. A damaged record loses what cannot be read, never writes
+// it back; a file that is no record at all is set aside.
+TEST_F(DirectoryWatcherTest, RecordThatCannotBeWrittenOrReadIsReportedOnce) {
+    const QString blocked = root.filePath(QStringLiteral("blocked/memory"));
+    watcher.setMemoryStore(blocked);
+    switchOn();
+    ticks(1);
+    for (const char *name : {"a.wav", "b.wav"})
+        write(QString::fromLatin1(name), 10);
+    ticks(20);
+    ASSERT_EQ(queue.size(), 2);
+    watcher.recordingFinished(path(QStringLiteral("a.wav")));
+    EXPECT_EQ(decodeText.text.count(QStringLiteral("Could not note the recordings in progress")), 1)
+        << decodeText.text.toStdString();
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("blocked")));
+    watcher.recordingFinished(path(QStringLiteral("b.wav")));
+    write(QStringLiteral("c.wav"), 10);
+    ticks(10);
+    EXPECT_EQ(decodeText.text.count(memorytext::writtenAgain()), 1) << decodeText.text.toStdString();
+    EXPECT_EQ(decodeText.text.count(QStringLiteral("Could not note")), 1);
+
+    // Damaged bytes in the record: the readable rest is kept.
+    QByteArray bytes = readBytes(blocked);
+    static const char damaged[] = "\xff\xfe/watched/\xc3(bad\0done 1 2 3 4 5 -\0\0";
+    const QByteArray garbage(damaged, sizeof damaged - 1);
+    bytes.insert(bytes.indexOf(QFile::encodeName(path(QStringLiteral("c.wav")))), garbage);
+    writeBytes(blocked, bytes);
+    decodeText.text.clear();
+    DirectoryWatcher next{host, queue, settings, dialogs, decodeText};
+    next.setRecordingCheck(everyFileARecording);
+    next.setMemoryStore(blocked);
+    EXPECT_EQ(decodeText.text, memorytext::dropped(1, blocked) + QLatin1Char('\n'));
+    queue.clear();
+    ASSERT_TRUE(next._FileMonitorIQFileDirectory_Action());
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav")})) << "still in progress";
+    EXPECT_FALSE(readBytes(blocked).contains("\xef\xbf\xbd")) << "no replacement characters written back";
+    EXPECT_FALSE(readBytes(blocked).contains("bad"));
+
+    // Not a record at all.
+    static const char noRecord[] = "\x01\x02 not a record";
+    writeBytes(blocked, QByteArray(noRecord, sizeof noRecord - 1));
+    decodeText.text.clear();
+    DirectoryWatcher fourth{host, queue, settings, dialogs, decodeText};
+    fourth.setRecordingCheck(everyFileARecording);
+    fourth.setMemoryStore(blocked);
+    EXPECT_EQ(decodeText.text,
+              memorytext::setAside(blocked, blocked + QStringLiteral(" (unreadable)")) + QLatin1Char('\n'));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+    EXPECT_EQ(readBytes(blocked + QStringLiteral(" (unreadable)")),
+              QByteArray(noRecord, sizeof noRecord - 1));
 }
 
 // A name whose bytes are not UTF-8 cannot be handed back to the file system:

@@ -1,0 +1,120 @@
+#include "queue/WatchedFolderMemory.h"
+
+#include "core/NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace ale {
+
+namespace memorytext {
+QString cannotWrite(const QString &errorText) {
+    return QStringLiteral(
+               "Could not note the recordings in progress, so a restart would not take them again: ") +
+           errorText;
+}
+QString writtenAgain() {
+    return QStringLiteral("The recordings in progress are noted again, so a restart takes them again.");
+}
+QString setAside(const QString &path, const QString &asidePath) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" could not be read, so the recordings in progress when the program stopped "
+                          "are not known; it is set aside as ") +
+           QDir::toNativeSeparators(asidePath) + QLatin1Char('.');
+}
+QString dropped(int count, const QString &path) {
+    return decimalText(count) +
+           (count == 1 ? QStringLiteral(" damaged entry of ") : QStringLiteral(" damaged entries of ")) +
+           QDir::toNativeSeparators(path) +
+           (count == 1 ? QStringLiteral(" could not be read and is dropped.")
+                       : QStringLiteral(" could not be read and are dropped."));
+}
+} // namespace memorytext
+
+namespace {
+
+int64_t nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+} // namespace
+
+std::optional<FileVersion> fileVersionOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileVersion{int64_t(st.st_size), nanoseconds(st.st_mtim), uint64_t(st.st_dev), uint64_t(st.st_ino),
+                       nanoseconds(st.st_ctim)};
+}
+
+QString watchedFolderMemoryPath(const QString &prefsFolder) {
+    return prefsFolder + QStringLiteral("/QVX ALE Harrower Recordings In Progress");
+}
+
+WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(storePath) {
+    QFile file(storePath);
+    if (!file.exists())
+        return;
+    std::optional<FolderRecord> read;
+    int dropped = 0;
+    if (file.open(QIODevice::ReadOnly))
+        read = decodeFolderRecord(file.readAll(), &dropped);
+    file.close();
+    if (!read) {
+        // Kept for whoever wants to look at it, out of the way of the next record.
+        const QString aside = storePath + QStringLiteral(" (unreadable)");
+        QFile::remove(aside);
+        QFile::rename(storePath, aside);
+        notices_ << memorytext::setAside(storePath, aside);
+        return;
+    }
+    if (dropped > 0) {
+        notices_ << memorytext::dropped(dropped, storePath);
+        changed_ = true; // written back without them at the next save
+    }
+    earlierRun_ = std::move(*read);
+}
+
+const RecordEntry *WatchedFolderMemory::entry(const QString &path) const {
+    const auto it = record_.files.constFind(path);
+    return it == record_.files.cend() ? nullptr : &*it;
+}
+
+void WatchedFolderMemory::setFolder(const QString &folder) {
+    if (record_.folder == folder)
+        return;
+    record_.folder = folder;
+    changed_ = true;
+}
+
+void WatchedFolderMemory::set(const QString &path, const RecordEntry &entry) {
+    const auto it = record_.files.find(path);
+    if (it != record_.files.end() && *it == entry)
+        return;
+    record_.files.insert(path, entry);
+    changed_ = true;
+}
+
+void WatchedFolderMemory::erase(const QString &path) {
+    changed_ = record_.files.remove(path) > 0 || changed_;
+}
+
+std::optional<QString> WatchedFolderMemory::save() {
+    if (!changed_ || storePath_.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = encodeFolderRecord(record_);
+    QSaveFile file(storePath_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Still changed: the next save tries again.
+        if (std::exchange(failing_, true))
+            return std::nullopt;
+        return memorytext::cannotWrite(file.errorString());
+    }
+    changed_ = false;
+    if (std::exchange(failing_, false))
+        return memorytext::writtenAgain();
+    return std::nullopt;
+}
+
+} // namespace ale

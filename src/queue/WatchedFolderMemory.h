@@ -1,0 +1,65 @@
+#pragma once
+// The record of the watched folder (FolderRecord), kept in a small file
+// beside the preferences so that what a run knew of the folder outlives it:
+// a run that ends in the middle (a crash, a kill, a quit while recordings
+// wait) leaves the next run knowing which files it had finished, which it
+// was still processing and which it had left alone, and in which version.
+// Every change is written at once.
+
+#include "queue/FolderRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+namespace ale {
+
+// The version of the file at path now; nothing when it cannot be looked at.
+std::optional<FileVersion> fileVersionOf(const QString &path);
+
+class WatchedFolderMemory {
+public:
+    // Without a file the record lives only as long as the object.
+    WatchedFolderMemory() = default;
+    // Reads what an earlier run left at storePath. A file that is no record
+    // is set aside beside it, and what cannot be read of a record dropped;
+    // takeNotices says so.
+    explicit WatchedFolderMemory(const QString &storePath);
+
+    // Lines for the decode area about reading the stored record, handed out once.
+    QStringList takeNotices() { return std::exchange(notices_, {}); }
+    // The record an earlier run left, handed out once.
+    std::optional<FolderRecord> takeEarlierRun() { return std::exchange(earlierRun_, std::nullopt); }
+
+    const FolderRecord &record() const { return record_; }
+    const RecordEntry *entry(const QString &path) const;
+    void setFolder(const QString &folder);
+    void set(const QString &path, const RecordEntry &entry);
+    void erase(const QString &path);
+
+    // Writes the record when it changed. Returns a line when writing fails
+    // after it worked (or at the first failure), and when it works again
+    // after it failed: a file that cannot be written is said once.
+    std::optional<QString> save();
+
+private:
+    QString storePath_;
+    FolderRecord record_;
+    std::optional<FolderRecord> earlierRun_;
+    QStringList notices_;
+    bool changed_ = false;
+    bool failing_ = false;
+};
+
+// The file beside the preferences that holds the record.
+QString watchedFolderMemoryPath(const QString &prefsFolder);
+
+namespace memorytext {
+QString cannotWrite(const QString &errorText);
+QString writtenAgain();
+QString setAside(const QString &path, const QString &asidePath);
+QString dropped(int count, const QString &path);
+} // namespace memorytext
+
+} // namespace ale
