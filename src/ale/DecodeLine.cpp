@@ -1,5 +1,6 @@
 #include "ale/DecodeLine.h"
 
+#include "ale/VisibleText.h"
 #include "core/LineEnd.h"
 #include "core/NumberText.h"
 
@@ -72,7 +73,7 @@ QString rawWordLine(const DecodeLineFields &fields, double freqHz) {
         for (int code : fields.codes)
             line += QLatin1Char(' ') + twoDigitHex(code);
     } else {
-        line += wordTypeName(fields.preamble) + QLatin1Char(' ') + fields.word;
+        line += wordTypeName(fields.preamble) + QLatin1Char(' ') + visibleText(fields.word);
     }
     return line + lineEnd();
 }

@@ -58,7 +58,8 @@ QString rawDateText(const FwDate &date);
 
 // The raw word line of one word on the channel of frequency `freqHz` (negative
 // for lower sideband), ending in the line end:
-// "2023-11-05-14:03:27 7100.0 USB: TO ABC"; a CMD word shows its codes in hex.
+// "2023-11-05-14:03:27 7100.0 USB: TO ABC"; a CMD word shows its codes in hex,
+// any other its characters, control characters by name (visibleText).
 QString rawWordLine(const DecodeLineFields &fields, double freqHz);
 
 } // namespace ale

@@ -3,6 +3,7 @@
 #include "ale/CallsignDescriber.h"
 #include "ale/MessageFormats.h"
 #include "ale/RawWordLog.h"
+#include "ale/VisibleText.h"
 #include "core/LineEnd.h"
 
 #include <cmath>
@@ -112,7 +113,8 @@ QString filterFinishedMessage(AleParserClass &parser, const QString &text, Calls
 
 QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text,
                     const Settings &settings) {
-    return OurFormatMessageString(settings, frequencyText(parser.freqKhz(), parser.mode()), date, ber, text) +
+    return OurFormatMessageString(settings, frequencyText(parser.freqKhz(), parser.mode()), date, ber,
+                                  visibleText(text)) +
            lineEnd();
 }
 

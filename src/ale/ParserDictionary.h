@@ -99,7 +99,8 @@ private:
 QString filterFinishedMessage(AleParserClass &parser, const QString &text, CallsignDescriber *describer,
                               const Settings &settings);
 
-// The message line of a channel's message, ending in the line end.
+// The message line of a channel's message, ending in the line end; control
+// characters in the message are shown by name (visibleText).
 QString messageLine(const AleParserClass &parser, const FwDate &date, int64_t ber, const QString &text,
                     const Settings &settings);
 

@@ -182,6 +182,49 @@ TEST_F(DecodeIntakeTest, EndOfDataClosesEveryPendingCallAsTheTimeOutWould) {
     EXPECT_EQ(host_.text, expected) << "closed once";
 }
 
+// Whatever codes a decoder or a replay file hands in, control characters
+// are shown and logged by name: the raw word lines and the message lines of
+// every layout keep their one line end, and nothing in them is cut or hidden.
+TEST_F(DecodeIntakeTest, ControlCharactersAreShownAndLoggedByName) {
+    const std::vector<double> list{7100000.0, 7200000.0};
+    const QStringList lines{
+        QStringLiteral("1700000000.0     0345564100"), // TWAS EVA
+        QStringLiteral("1700000000.4     0000000000"), // DATA NUL NUL NUL
+        QStringLiteral("1700000001.0     1241424300"), // TO ABC
+        QStringLiteral("1700000001.4     10080A0D00"), // DATA BS LF CR
+        QStringLiteral("1700000001.8     177F850900"), // REP DEL, a C1 code, HT
+    };
+    for (const QString &line : lines)
+        intake_.ProcessDecode(line, list);
+    EXPECT_EQ(host_.text, "2023-11-14-22:13:20 7100.0 USB: TWAS EVA" + nl +
+                              "2023-11-14-22:13:20 7100.0 USB: DATA <NUL><NUL><NUL>" + nl +
+                              "2023-11-14-22:13:21 7200.0 USB: TO ABC" + nl +
+                              "2023-11-14-22:13:21 7200.0 USB: DATA <BS><LF><CR>" + nl +
+                              "2023-11-14-22:13:21 7200.0 USB: REP <DEL><85><HT>" + nl);
+    EXPECT_EQ(host_.log.join(QString()), host_.text);
+
+    for (int64_t layout = 0; layout <= 4; ++layout) {
+        SCOPED_TRACE(layout);
+        settings_.prefsMsgDisplayFormat = layout;
+        intake_.parserDictionary().clear();
+        host_.text.clear();
+        host_.log.clear();
+        for (const QString &line : lines)
+            intake_.ParseDecode(line, list);
+        intake_.ParseHeartbeat(8, 1700000010.0 + kUnixTo1904);
+        EXPECT_TRUE(host_.text.contains(QStringLiteral("EVA<NUL><NUL><NUL>"))) << host_.text.toStdString();
+        EXPECT_TRUE(host_.text.contains(QStringLiteral("ABC<BS><LF><CR><DEL><85><HT>")))
+            << host_.text.toStdString();
+        EXPECT_EQ(host_.text.count(nl), 2) << host_.text.toStdString();
+        EXPECT_TRUE(host_.text.endsWith(nl));
+        for (const QChar c : host_.text)
+            EXPECT_TRUE(c.unicode() >= 0x20 ? c.unicode() < 0x7F || c.unicode() > 0x9F
+                                            : c == QLatin1Char('\t') || nl.contains(c))
+                << int(c.unicode());
+        EXPECT_EQ(host_.log.join(QString()), host_.text);
+    }
+}
+
 TEST_F(DecodeIntakeTest, LogFailurePassesOutAfterTheLineWasShown) {
     struct FailingLogHost : IntakeTestHost {
         void writeDecodeLog(const QString &) override { throw std::runtime_error("disk full"); }

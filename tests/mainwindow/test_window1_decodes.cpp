@@ -117,6 +117,32 @@ TEST_F(DecodesTest, StartLoggingAddsTxtToANameTypedWithoutASuffix) {
     EXPECT_EQ(readFile(kept), QStringLiteral("earlier\n"));
 }
 
+// A sounding TWAS EVA extended by a DATA word of three NULs, and a call whose
+// extension holds a line feed and a carriage return: the decode area and the
+// log show every control character by name, and each word and message keeps
+// a line of its own.
+TEST_F(DecodesTest, ControlCharactersInWordsNeitherCutNorBreakALine) {
+    Window1 &w = open();
+    const QString logPath = dir.filePath(QStringLiteral("log.txt"));
+    startLogging(logPath);
+    w.TextAreaDecode()->clear();
+    feed({decodeLine(kStart, 1, 3, "EVA"), decodeLine(kStart + 0.4, 1, 0, "\0\0\0"),
+          decodeLine(kStart + 10, 2, 2, "ABC"), decodeLine(kStart + 10.4, 2, 0, "\n\r\t")});
+    const QString shown = area();
+    const QStringList expected{"2023-11-14-22:13:20 7100.0 USB: TWAS EVA",
+                               "2023-11-14-22:13:20 7100.0 USB: DATA <NUL><NUL><NUL>",
+                               "2023-11-14-22:13:30 14109.0 USB: TO ABC",
+                               "2023-11-14-22:13:30 14109.0 USB: DATA <LF><CR><HT>",
+                               "[7100.0 USB 2023-11-14 22:13:25 00] TWAS EVA<NUL><NUL><NUL>",
+                               "[14109.0 USB 2023-11-14 22:13:31 00] TO ABC<LF><CR><HT>"};
+    QStringList lines = shown.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.takeLast(), QString()) << "the area ends with a line end";
+    EXPECT_EQ(lines.size(), expected.size()) << shown.toStdString();
+    for (const QString &line : expected)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << shown.toStdString();
+    EXPECT_EQ(readFile(logPath), shown);
+}
+
 TEST_F(DecodesTest, AFailedLogWriteIsReportedOnceAndEndsTheLog) {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
