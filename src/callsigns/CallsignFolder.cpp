@@ -1,7 +1,6 @@
 #include "callsigns/CallsignFolder.h"
 
 #include "app/PrefsFile.h"
-#include "core/Errors.h"
 #include "core/TextFiles.h"
 
 #include <QDir>
@@ -12,15 +11,10 @@ namespace ale {
 QString defaultCallsignsFolder() { return callsignFolderDefault(); }
 
 bool hasCallsignMarker(const QString &path) {
-    try {
-        auto file = openTextForReading(path);
-        TextLineReader reader(*file);
-        const auto first = reader.readLine();
-        return first &&
-               first->left(kCallsignMarker.size()).compare(kCallsignMarker, Qt::CaseInsensitive) == 0;
-    } catch (const IoError &) {
-        return false;
-    }
+    // Only the start of the file is read: a huge file with no line end must
+    // not be read whole just to be listed.
+    const std::optional<QString> first = readFirstTextLine(path, kCallsignMarker.size());
+    return first && first->compare(kCallsignMarker, Qt::CaseInsensitive) == 0;
 }
 
 CallsignFolderScan scanCallsignFolder(const QString &folder) {

@@ -3,9 +3,10 @@
 #include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/Dialogs.h"
-#include "core/Errors.h"
+#include "core/NumberText.h"
 #include "core/TextFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace ale {
@@ -63,23 +64,37 @@ void CallsignsClass::ReadFromFile(const QString &path) {
         dialogs_.messageBox(kCannotOpen);
         return;
     }
-    try {
-        auto file = openTextForReading(path);
-        TextLineReader reader(*file);
-        int64_t lines = 0;
-        while (auto line = reader.readLine()) {
-            addLine(*line);
-            ++lines;
-        }
-        if (file->error() != QFileDevice::NoError)
-            throwFileError(*file);
-        if (settings_.prefsDisplayInfoInDecodeArea)
-            decodeArea_.appendText(QString::number(lines) + QStringLiteral(" callsigns loaded from ") +
-                                   QFileInfo(path).fileName() + QStringLiteral(" with a new total of ") +
-                                   QString::number(dict_->size()) + QStringLiteral(" unique") + lineEnd());
-    } catch (const IoError &) {
-        dialogs_.messageBox(kCannotOpen);
+    // The whole file is read and checked first, so a file that is refused
+    // adds nothing.
+    const TextFileContent content = readTextFile(path);
+    switch (content.status) {
+    case TextFileStatus::Read: break;
+    case TextFileStatus::Unreadable: dialogs_.messageBox(kCannotOpen); return;
+    case TextFileStatus::TooLarge:
+    case TextFileStatus::NotText:
+        dialogs_.messageBox(callsignFileRefusedText(path, textFileRefusalText(content)));
+        return;
     }
+    for (const QString &line : content.lines)
+        addLine(line);
+    const QString name = QFileInfo(path).fileName();
+    if (settings_.prefsDisplayInfoInDecodeArea)
+        decodeArea_.appendText(decimalText(content.lines.size()) + QStringLiteral(" callsigns loaded from ") +
+                               name + QStringLiteral(" with a new total of ") + decimalText(dict_->size()) +
+                               QStringLiteral(" unique") + lineEnd());
+    if (content.longLinesSkipped > 0)
+        decodeArea_.appendText(longCallsignLinesText(content.longLinesSkipped, name) + lineEnd());
+}
+
+QString callsignFileRefusedText(const QString &path, const QString &why) {
+    return QStringLiteral("Callsign file ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+           QStringLiteral(" not loaded: ") + why;
+}
+
+QString longCallsignLinesText(int64_t count, const QString &fileName) {
+    return decimalText(count) + (count == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
+           QStringLiteral(" longer than ") + decimalText(TextFileLimits{}.maxLineChars) +
+           QStringLiteral(" characters skipped in ") + fileName;
 }
 
 QString CallsignsClass::DescribeCallsigns(const QString &message) {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace ale {
@@ -12,6 +13,11 @@ namespace ale {
 class DecodeArea;
 class Dialogs;
 struct Settings;
+
+// The message for a callsign file that is refused, naming it and saying why.
+QString callsignFileRefusedText(const QString &path, const QString &why);
+// The decode-area line for lines skipped as too long (without its line end).
+QString longCallsignLinesText(int64_t count, const QString &fileName);
 
 class CallsignsClass {
 public:
@@ -32,7 +38,10 @@ public:
 
     // Adds the lines of a callsign file to the table (which ClearCallsigns
     // must have created). A missing or unreadable file is reported in a
-    // message box; what was read before a failure stays.
+    // message box, and so is one that is too large or not text (see
+    // readTextFile; UTF-16 with its byte-order mark is read), naming it;
+    // neither adds anything. Lines too long for a callsign line are skipped
+    // and counted in one line of the decode area.
     virtual void ReadFromFile(const QString &path);
     // Annotates every TO, TIS and TWAS address of a message that the table holds.
     virtual QString DescribeCallsigns(const QString &message);

@@ -1,7 +1,9 @@
 #include "core/TextFiles.h"
 #include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -68,6 +70,134 @@ std::optional<QString> TextLineReader::readLine() {
     }
     pos_ = scan + 1;
     return line;
+}
+
+namespace {
+
+// How a text file's bytes are read, from its byte-order mark.
+struct TextEncoding {
+    std::optional<QStringConverter::Encoding> marked; // none: no mark, lenient UTF-8
+    qsizetype markBytes = 0;
+};
+
+TextEncoding encodingOf(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringConverter::Utf8, 3};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {QStringConverter::Utf16LE, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {QStringConverter::Utf16BE, 2};
+    return {};
+}
+
+// The text of a file's bytes, or nothing when they are not text. strict: a
+// sequence that is not valid in the marked encoding (an incomplete one at
+// the end included) makes them not text; otherwise it is replaced.
+std::optional<QString> decodeText(QByteArrayView bytes, bool strict) {
+    const TextEncoding encoding = encodingOf(bytes);
+    if (!encoding.marked) {
+        if (bytes.contains('\0'))
+            return std::nullopt;
+        return QString::fromUtf8(bytes);
+    }
+    const QByteArrayView body = bytes.sliced(encoding.markBytes);
+    // The decoder keeps a lone last byte of UTF-16 to itself.
+    if (strict && *encoding.marked != QStringConverter::Utf8 && body.size() % 2 != 0)
+        return std::nullopt;
+    QStringDecoder decoder(*encoding.marked,
+                           strict ? QStringConverter::Flag::Stateless : QStringConverter::Flag::Default);
+    QString text = decoder.decode(body);
+    if ((strict && decoder.hasError()) || text.contains(QChar(0)))
+        return std::nullopt;
+    return text;
+}
+
+bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// Appends the lines of text to content, skipping (and counting) those longer
+// than maxChars.
+void splitLines(const QString &text, qsizetype maxChars, TextFileContent &content) {
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && !isLineEnd(text[end]))
+            ++end;
+        if (end - start > maxChars)
+            ++content.longLinesSkipped;
+        else
+            content.lines << text.mid(start, end - start);
+        if (end + 1 < size && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+}
+
+QString fileErrorText(const QFileDevice &file) {
+    try {
+        throwFileError(file);
+    } catch (const IoError &error) {
+        return error.displayText();
+    }
+}
+
+} // namespace
+
+TextFileContent readTextFile(const QString &path, const TextFileLimits &limits) {
+    TextFileContent content;
+    const auto refuse = [&content](TextFileStatus status, const QString &error = QString()) {
+        content.status = status;
+        content.error = error;
+        return content;
+    };
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(TextFileStatus::Unreadable, fileErrorText(file));
+    // A special file reports no size: the read below still stops past the limit.
+    if (file.size() > limits.maxBytes)
+        return refuse(TextFileStatus::TooLarge);
+    errno = 0;
+    QByteArray bytes = file.read(limits.maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(TextFileStatus::Unreadable, fileErrorText(file));
+    if (bytes.size() > limits.maxBytes)
+        return refuse(TextFileStatus::TooLarge);
+    const std::optional<QString> text = decodeText(bytes, true);
+    bytes.clear();
+    if (!text)
+        return refuse(TextFileStatus::NotText);
+    splitLines(*text, limits.maxLineChars, content);
+    return content;
+}
+
+std::optional<QString> readFirstTextLine(const QString &path, qsizetype maxChars) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A mark and maxChars characters of two bytes each, and a line end.
+    const QByteArray bytes = file.read(4 + 2 * (maxChars + 2));
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const std::optional<QString> text = decodeText(bytes, false);
+    if (!text)
+        return std::nullopt;
+    qsizetype end = 0;
+    while (end < text->size() && end < maxChars && !isLineEnd((*text)[end]))
+        ++end;
+    return text->left(end);
+}
+
+QString textFileRefusalText(const TextFileContent &content, const TextFileLimits &limits) {
+    switch (content.status) {
+    case TextFileStatus::Read: break;
+    case TextFileStatus::Unreadable: return content.error;
+    case TextFileStatus::TooLarge:
+        return QStringLiteral("it is larger than ") + decimalText(limits.maxBytes / (1024 * 1024)) +
+               QStringLiteral(" MB");
+    case TextFileStatus::NotText: return QStringLiteral("it is not a text file");
+    }
+    return QString();
 }
 
 std::unique_ptr<QFile> openTextForReading(const QString &path) {

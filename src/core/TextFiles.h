@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,46 @@ private:
     qsizetype pos_ = 0;
     bool first_ = true;
 };
+
+// Limits of a text file read whole, for files that are lists a person keeps
+// (callsign files, search parameters): none of them comes near these, so a
+// file beyond them is something else, and reading it would only hold up the
+// program and fill its memory.
+struct TextFileLimits {
+    qint64 maxBytes = 64 * 1024 * 1024;
+    qsizetype maxLineChars = 4096;
+};
+
+enum class TextFileStatus {
+    Read,       // lines holds the file's lines
+    Unreadable, // the file could not be opened or read; error says why
+    TooLarge,   // larger than the limit; not read
+    NotText,    // NUL characters, or bytes that are not valid after the file's byte-order mark
+};
+
+struct TextFileContent {
+    TextFileStatus status = TextFileStatus::Read;
+    QStringList lines;
+    int64_t longLinesSkipped = 0; // lines longer than the limit, left out of lines
+    QString error;                // for Unreadable: "Error: " + number + " " + message
+};
+
+// Reads a whole text file within the limits. The encoding follows the
+// byte-order mark: UTF-8, UTF-16 little- or big-endian (read strictly: a
+// byte sequence that is not valid there makes the file not text); without a
+// mark the bytes are UTF-8 with invalid sequences replaced, and a NUL byte
+// makes the file not text (binary data, or UTF-16 without its mark). Lines
+// end at CR, LF or CR LF; a line longer than the limit is skipped and counted.
+TextFileContent readTextFile(const QString &path, const TextFileLimits &limits = {});
+
+// The first line of a text file, decoded as readTextFile decodes, reading at
+// most about maxChars characters of it; nothing when the file cannot be read.
+std::optional<QString> readFirstTextLine(const QString &path,
+                                         qsizetype maxChars = TextFileLimits{}.maxLineChars);
+
+// "larger than 64 MB", "not a text file" or the error, for messages that
+// name a refused file.
+QString textFileRefusalText(const TextFileContent &content, const TextFileLimits &limits = {});
 
 // Opens a text file for reading; throws IoError when it cannot be opened.
 std::unique_ptr<QFile> openTextForReading(const QString &path);

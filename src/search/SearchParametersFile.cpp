@@ -4,27 +4,62 @@
 #include "core/NumberText.h"
 #include "core/TextFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 namespace ale {
 namespace {
 
+// The file's lines taken one after the other; past the last, nothing.
+class LineCursor {
+public:
+    explicit LineCursor(const QStringList &lines) : lines_(lines) {}
+    std::optional<QString> next() {
+        if (at_ >= lines_.size())
+            return std::nullopt;
+        return lines_[at_++];
+    }
+    // Whether every line not taken is blank.
+    bool restIsBlank() const {
+        for (qsizetype i = at_; i < lines_.size(); ++i)
+            if (!lines_[i].trimmed().isEmpty())
+                return false;
+        return true;
+    }
+
+private:
+    const QStringList &lines_;
+    qsizetype at_ = 0;
+};
+
 // Reads a count line and then that many rows, stopping early at the end of
 // the file.
-void readRows(TextLineReader &reader, QStringList &rows) {
-    const auto countLine = reader.readLine();
+void readRows(LineCursor &lines, QStringList &rows) {
+    const auto countLine = lines.next();
     const int64_t count = countLine ? searchFileLineValue(*countLine) : 0;
     for (int64_t i = 0; i < count; ++i) {
-        auto row = reader.readLine();
+        auto row = lines.next();
         if (!row)
             return;
         rows << std::move(*row);
     }
+}
+
+// Fills the document from the lines the way the counts say; false when
+// lines that are not blank follow the last row the counts announce.
+bool readDocument(const QStringList &lines, SearchParametersDocument &document) {
+    LineCursor cursor(lines);
+    for (bool &box : document.boxes) {
+        const auto line = cursor.next();
+        box = line && searchFileLineValue(*line) == 1;
+    }
+    readRows(cursor, document.includeRows);
+    readRows(cursor, document.excludeRows);
+    return cursor.restIsBlank();
 }
 
 void appendLine(QByteArray &text, const QString &line) {
@@ -39,17 +74,6 @@ void appendRows(QByteArray &text, const QStringList &rows) {
         row.replace(QLatin1Char('\n'), QLatin1Char(' '));
         appendLine(text, row);
     }
-}
-
-// Whether some line of the open file is one the format writes; reads from
-// the current position up to that line.
-bool holdsKnownLine(QIODevice &file) {
-    TextLineReader reader(file);
-    while (const auto line = reader.readLine()) {
-        if (isSearchFileLine(*line))
-            return true;
-    }
-    return false;
 }
 
 // -2^63 is the lowest int64; 2^63 is already beyond the highest.
@@ -100,20 +124,20 @@ bool isSearchFileLine(const QString &line) {
 SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDocument &document) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return SearchFileLoad::NoFile;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && !holdsKnownLine(file))
-        return SearchFileLoad::NotParameters;
-    document.excludeRows.clear();
-    document.includeRows.clear();
-    if (!file.isOpen() || !file.seek(0))
+    const TextFileContent content = readTextFile(path);
+    if (content.status == TextFileStatus::Unreadable) {
+        document.excludeRows.clear();
+        document.includeRows.clear();
         return SearchFileLoad::Failed;
-    TextLineReader reader(file);
-    for (bool &box : document.boxes) {
-        const auto line = reader.readLine();
-        box = line && searchFileLineValue(*line) == 1;
     }
-    readRows(reader, document.includeRows);
-    readRows(reader, document.excludeRows);
+    // A skipped line would shift every later one: a long line refuses the file.
+    if (content.status != TextFileStatus::Read || content.longLinesSkipped > 0 ||
+        std::none_of(content.lines.begin(), content.lines.end(), isSearchFileLine))
+        return SearchFileLoad::NotParameters;
+    SearchParametersDocument read;
+    if (!readDocument(content.lines, read))
+        return SearchFileLoad::NotParameters;
+    document = std::move(read);
     return SearchFileLoad::Loaded;
 }
 

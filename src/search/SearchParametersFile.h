@@ -40,17 +40,19 @@ bool isSearchFileLine(const QString &line);
 
 enum class SearchFileLoad {
     NoFile,       // no file at the path: the document is untouched
-    Failed,       // the file could not be read: lists emptied, then filled as far as reading got
+    Failed,       // the file could not be read: lists emptied
     Loaded,       // the whole file was read
-    NotParameters // no line of the file is one the format writes: the document is untouched
+    NotParameters // not a search-parameters file: the document is untouched
 };
 
 // Reads a file into the document (WindowSearchParameters.LoadFile). A file
-// none of whose lines is one the format writes (an empty file, a decode log,
-// a binary file) is not read. Otherwise the lists are emptied first and
-// every box is set. Reading stops at the end of
-// the file whatever the counts announce: boxes and counts not reached read
-// as 0 and rows not present are not added, so a huge count neither hangs nor
+// is read only when it is a search-parameters file: a text file within the
+// size and line limits of readTextFile, with some line the format writes,
+// and no line that is not blank after the last row its counts announce (an
+// empty file, a decode log, a binary file or any other list is not). Then
+// every box and both lists are set. Reading stops at the end of the file
+// whatever the counts announce: boxes and counts not reached read as 0 and
+// rows not present are not added, so a huge count neither hangs nor
 // exhausts memory. A count that is larger than its rows takes the next
 // group's lines as rows, as the counts say.
 SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDocument &document);

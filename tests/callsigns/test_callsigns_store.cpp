@@ -140,3 +140,79 @@ TEST_F(CallsignStore, RepeatsAcrossFilesAndDuplicateOrganisationAreAmbiguous) {
     store.ReadFromFile(dir_.filePath(QStringLiteral("b.txt")));
     EXPECT_EQ(store.DescribeCallsigns(QStringLiteral("TO AB1")), QStringLiteral("TO AB1 { Two  } "));
 }
+
+namespace {
+
+QByteArray utf16le(const QString &text) {
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Files that are not callsign lists: each is refused with a message naming
+// it and adds nothing; UTF-16 with its mark is read as text.
+TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16) {
+    QByteArray binary(200'000, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) >> 3);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *why; // nullptr: read
+    };
+    const Case cases[] = {
+        {"binary.txt", binary, "it is not a text file"},
+        {"mark.txt",
+         "\xEF\xBB\xBF"
+         "CALLSIGN_FILE\nAB1\t\xC3(\n",
+         "it is not a text file"},
+        {"utf16.txt", utf16le(QStringLiteral("CALLSIGN_FILE\r\nAB1\tCoast Net\r\n")), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        area_.text.clear();
+        CallsignsClass store{settings_, dialogs_, area_};
+        store.ClearCallsigns();
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        store.ReadFromFile(path);
+        if (!c.why) {
+            EXPECT_TRUE(dialogs_.messages.isEmpty());
+            EXPECT_EQ(store.count(), 2);
+            ASSERT_TRUE(store.find(QStringLiteral("AB1")));
+            EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation, QStringLiteral("Coast Net"));
+            continue;
+        }
+        EXPECT_EQ(dialogs_.messages, QStringList{callsignFileRefusedText(path, QString::fromLatin1(c.why))});
+        EXPECT_TRUE(dialogs_.messages.value(0).contains(QString::fromLatin1(c.name)));
+        EXPECT_EQ(store.count(), 0);
+        EXPECT_TRUE(area_.text.isEmpty());
+    }
+}
+
+TEST_F(CallsignStore, SkipsLongLinesAndRefusesAHugeFile) {
+    CallsignsClass store{settings_, dialogs_, area_};
+    store.ClearCallsigns();
+    const QByteArray longLine = "XX9\t" + QByteArray(5000, 'x') + "\n";
+    store.ReadFromFile(
+        file(QStringLiteral("long.txt"), "CALLSIGN_FILE\n" + longLine + "AB1\tOne\n" + longLine));
+    EXPECT_EQ(area_.text, QStringLiteral("2 callsigns loaded from long.txt with a new total of 2 unique\n"
+                                         "2 lines longer than 4096 characters skipped in long.txt\n"));
+    EXPECT_FALSE(store.find(QStringLiteral("XX9")));
+
+    // Beyond the size limit: refused without being read (a sparse file).
+    const QString huge = dir_.filePath(QStringLiteral("huge.txt"));
+    QFile hugeFile(huge);
+    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(hugeFile.resize(64 * 1024 * 1024 + 1));
+    hugeFile.close();
+    store.ReadFromFile(huge);
+    EXPECT_EQ(dialogs_.messages,
+              QStringList{callsignFileRefusedText(huge, QStringLiteral("it is larger than 64 MB"))});
+    EXPECT_EQ(store.count(), 2);
+}

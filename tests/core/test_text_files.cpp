@@ -157,3 +157,97 @@ TEST(TextFiles, RefusedCreateReportsItsOwnErrorNumber) {
         EXPECT_EQ(e.code(), EACCES) << e.displayText().toStdString();
     }
 }
+
+namespace {
+
+QString fileWith(const QTemporaryDir &dir, const QByteArray &bytes) {
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    return path;
+}
+
+QByteArray utf16(const QString &text, bool littleEndian) {
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1}
+                              : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("CALLSIGN_FILE\r\nK\u00C4L\tNet\n\nlast");
+    const QStringList lines{QStringLiteral("CALLSIGN_FILE"), QStringLiteral("K\u00C4L\tNet"), QString(),
+                            QStringLiteral("last")};
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TextFileStatus status;
+    };
+    const Case cases[] = {
+        {"UTF-8", text.toUtf8(), TextFileStatus::Read},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), TextFileStatus::Read},
+        {"UTF-16 little-endian with its mark", utf16(text, true), TextFileStatus::Read},
+        {"UTF-16 big-endian with its mark", utf16(text, false), TextFileStatus::Read},
+        {"UTF-16 without a mark", utf16(text, true).mid(2), TextFileStatus::NotText},
+        {"a NUL byte", text.toUtf8() + '\0' + "x", TextFileStatus::NotText},
+        {"invalid UTF-8 after a UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "CALLSIGN_FILE\n\xC3(",
+         TextFileStatus::NotText},
+        {"an odd byte after a UTF-16 mark", utf16(text, true) + 'x', TextFileStatus::NotText},
+        {"a NUL character after a UTF-16 mark", utf16(QStringLiteral("a\nb") + QChar(0), true),
+         TextFileStatus::NotText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextFileContent content = readTextFile(fileWith(dir, c.bytes));
+        EXPECT_EQ(content.status, c.status);
+        if (c.status == TextFileStatus::Read)
+            EXPECT_EQ(content.lines, lines);
+        else
+            EXPECT_TRUE(content.lines.isEmpty());
+    }
+    // Without a mark, bytes that are not UTF-8 are replaced, as ever.
+    const TextFileContent latin1 = readTextFile(fileWith(dir, "caf\xE9\nx\n"));
+    EXPECT_EQ(latin1.status, TextFileStatus::Read);
+    EXPECT_EQ(latin1.lines.size(), 2);
+}
+
+TEST(ReadTextFile, SkipsLongLinesAndRefusesALargeFile) {
+    QTemporaryDir dir;
+    const TextFileLimits limits{64, 8};
+    const TextFileContent content =
+        readTextFile(fileWith(dir, "12345678\n123456789\r\nshort\r123456789"), limits);
+    EXPECT_EQ(content.status, TextFileStatus::Read);
+    EXPECT_EQ(content.lines, (QStringList{QStringLiteral("12345678"), QStringLiteral("short")}));
+    EXPECT_EQ(content.longLinesSkipped, 2);
+
+    EXPECT_EQ(readTextFile(fileWith(dir, QByteArray(64, '\n')), limits).status, TextFileStatus::Read);
+    const TextFileContent large = readTextFile(fileWith(dir, QByteArray(65, '\n')), limits);
+    EXPECT_EQ(large.status, TextFileStatus::TooLarge);
+    EXPECT_EQ(textFileRefusalText(large, TextFileLimits{}), QStringLiteral("it is larger than 64 MB"));
+
+    const TextFileContent missing = readTextFile(dir.filePath(QStringLiteral("gone.txt")));
+    EXPECT_EQ(missing.status, TextFileStatus::Unreadable);
+    EXPECT_TRUE(missing.error.startsWith(QStringLiteral("Error: "))) << missing.error.toStdString();
+    EXPECT_EQ(readTextFile(dir.path()).status, TextFileStatus::Unreadable);
+}
+
+TEST(ReadFirstTextLine, ReadsOnlyTheStartOfTheFile) {
+    QTemporaryDir dir;
+    EXPECT_EQ(readFirstTextLine(fileWith(dir, utf16(QStringLiteral("CALLSIGN_FILE\tx\nAB1"), false))),
+              QStringLiteral("CALLSIGN_FILE\tx"));
+    EXPECT_EQ(readFirstTextLine(fileWith(dir, "\xEF\xBB\xBF"
+                                              "abc")),
+              QStringLiteral("abc"));
+    EXPECT_EQ(readFirstTextLine(fileWith(dir, QByteArray(100'000, 'x')), 20), QString(20, QLatin1Char('x')));
+    EXPECT_EQ(readFirstTextLine(fileWith(dir, QByteArray("bin\0ary", 7))), std::nullopt);
+    EXPECT_EQ(readFirstTextLine(dir.filePath(QStringLiteral("gone.txt"))), std::nullopt);
+}

@@ -138,6 +138,54 @@ TEST_F(SearchParametersFileTest, AFileWithoutALineOfTheFormatIsNotRead) {
     EXPECT_TRUE(doc.boxes[1]);
 }
 
+// Only a search-parameters file is read: lines after the last row the
+// counts announce, bytes that are not text, a line too long for any row or
+// a file too large for any list refuse it, and the document is untouched.
+TEST_F(SearchParametersFileTest, AFileNotOfTheFormatIsRefused) {
+    const QByteArray written = searchParametersFileText(sample());
+    QByteArray binary(100'000, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) >> 3);
+    binary.insert(5000, "\n1\n");
+    QByteArray utf16("\xFF\xFE");
+    for (char c : written)
+        utf16 += QByteArray(1, c) + '\0';
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"written", written, true},
+        {"blank lines after it", written + "\n \n\r\n", true},
+        {"UTF-16 with its mark", utf16, true},
+        {"a further line", written + "7200\n", false},
+        {"a decode log after a count line", flags("0") + "0\n0\n[7102.5 USB] TO ABC\nTWAS K4Q\n", false},
+        {"binary with a line of one", binary, false},
+        {"a row too long", flags("1") + "1\n" + QByteArray(5000, '7') + "\n0\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchParametersDocument doc;
+        doc.excludeRows = {QStringLiteral("kept")};
+        const SearchFileLoad result = readSearchParametersFile(writeText(c.bytes), doc);
+        if (c.loaded) {
+            EXPECT_EQ(result, SearchFileLoad::Loaded);
+            EXPECT_EQ(doc, sample());
+        } else {
+            EXPECT_EQ(result, SearchFileLoad::NotParameters);
+            EXPECT_EQ(doc.excludeRows, QStringList{QStringLiteral("kept")});
+        }
+    }
+    // Beyond the size limit: refused without being read (a sparse file).
+    QFile huge(path(QStringLiteral("huge.txt")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.write(written) == written.size() && huge.resize(64 * 1024 * 1024 + 1));
+    huge.close();
+    SearchParametersDocument doc;
+    EXPECT_EQ(readSearchParametersFile(huge.fileName(), doc), SearchFileLoad::NotParameters);
+}
+
 TEST_F(SearchParametersFileTest, AFileThatCannotBeReadEmptiesTheListsAndFails) {
     SearchParametersDocument doc = sample();
     ASSERT_TRUE(QDir(path()).mkpath(QStringLiteral(".")));

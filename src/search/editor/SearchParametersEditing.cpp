@@ -50,7 +50,7 @@ SearchFileLoad readEditorFile(const QString &path, SearchParametersDocument &doc
     const SearchFileLoad result = readSearchParametersFile(path, document);
     if (result == SearchFileLoad::NotParameters)
         dialogs.messageBox(QStringLiteral("Could not load search parameters file ") + nativePath(path) +
-                           QStringLiteral("\nNo line in it is a check box, a count or a frequency of one."));
+                           QStringLiteral("\nIt is not a search-parameters file."));
     return result;
 }
 
