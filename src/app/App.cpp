@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QWidget>
 #include <cstdio>
+#include <utility>
 
 namespace ale {
 
@@ -74,6 +75,8 @@ bool App::Event_Open() {
         if (!w_ || !w_->widget())
             throw NilObject(QStringLiteral("Window1"));
         w_->widget()->show();
+        for (const QString &note : std::exchange(prefsNotes_, {}))
+            decodeArea_.appendText(note + lineEnd());
         return true;
     } catch (...) {
         const QString message =
@@ -115,8 +118,11 @@ bool App::Event_CancelClose() {
 }
 
 void App::ReadPrefs() {
-    readPrefs(settings_, prefsFilePath());
+    prefsNotes_ = readPrefs(settings_, prefsFilePath());
     prefsRead_ = true;
+    for (const QString &note : prefsNotes_)
+        std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void App::WritePrefs() { writePrefs(settings_, prefsFilePath()); }

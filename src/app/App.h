@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -85,6 +86,9 @@ public:
     // on standard error and in the decode area.
     bool Event_CancelClose();
 
+    // Reads the preferences; a setting reset or a file set aside is reported
+    // on standard error at once and in the decode area when the main window
+    // has opened.
     void ReadPrefs();
     void WritePrefs();
     void Ale_Settings();
@@ -128,6 +132,9 @@ private:
     std::unique_ptr<KeepAwake> SleepDisableHandle_;
     std::unique_ptr<CallsignsClass> callsigns_;
     MainWindowAccess *w_ = nullptr;
+    // What reading the preferences repaired or set aside: shown on standard
+    // error at once and in the decode area once the main window is there.
+    QStringList prefsNotes_;
     bool prefsRead_ = false; // the settings came from the file (or its first-run values)
 };
 

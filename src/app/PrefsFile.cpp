@@ -2,6 +2,7 @@
 
 #include "app/BinaryRecord.h"
 #include "core/Errors.h"
+#include "core/NumberText.h"
 #include "core/TextFiles.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ale {
 namespace {
@@ -274,6 +276,80 @@ void applyReadRules(Settings &s, const QString &callsignFolder) {
         s.prefsCallsignsDirectory = callsignFolder;
 }
 
+// Settings that a control offers within a range and that no read rule
+// repairs: a value outside the range (and not the first-start value) is
+// something no control set, so the setting takes its first-start value.
+struct RangeCheck {
+    const char *caption; // as the settings window or the menus name it
+    int64_t Settings::*setting;
+    int64_t low;
+    int64_t high;
+};
+
+const RangeCheck kRangeChecks[] = {
+    {"I/Q File Format", &Settings::prefsFileType, 0, 11},
+    {"Smoothing (FFT window)", &Settings::prefsFftWindowType, 0, 6},
+    {"Data feed delay", &Settings::prefsDataFeedDelay, 0, std::numeric_limits<int32_t>::max()},
+    {"Set Text Size", &Settings::prefsTextSize, 6, 30},
+    {"End of Tx Dead Time", &Settings::prefsEndOfTxDeadTime, 1, 10},
+    {"Minimum Rx Words", &Settings::prefsReqMinNumberOfWords, 1, 100},
+    {"Message Format", &Settings::prefsMsgDisplayFormat, 0, 4},
+    {"Callsign information", &Settings::prefsLookupCallsigns, 0, 2},
+    {"Demodulation", &Settings::prefsFftToneType, 0, 5},
+    {"File watch delay", &Settings::prefsFileWaitTime, 1, 10},
+};
+
+QString rangeResetLine(const RangeCheck &check, int64_t value, int64_t firstStart) {
+    return QStringLiteral("Preferences: the setting \"") + QString::fromLatin1(check.caption) +
+           QStringLiteral("\" held ") + decimalText(value) + QStringLiteral(", outside ") +
+           decimalText(check.low) + QStringLiteral(" to ") + decimalText(check.high) +
+           QStringLiteral("; it is reset to ") + decimalText(firstStart);
+}
+
+void applyRangeChecks(Settings &s, const Settings &first, QStringList *resets) {
+    for (const RangeCheck &check : kRangeChecks) {
+        int64_t &value = s.*check.setting;
+        const int64_t firstStart = first.*check.setting;
+        if ((value >= check.low && value <= check.high) || value == firstStart)
+            continue;
+        if (resets)
+            *resets << rangeResetLine(check, value, firstStart);
+        value = firstStart;
+    }
+}
+
+// Every byte of the reserved block that the record reaches is 0 in every
+// file the program writes; other bytes there mean another kind of file.
+bool looksLikePrefsRecord(const QByteArray &bytes) {
+    const qsizetype reach = std::min<qsizetype>(bytes.size(), kReservedBlockBytes);
+    return std::all_of(bytes.constBegin(), bytes.constBegin() + reach, [](char b) { return b == 0; });
+}
+
+// A free name beside path for a file set aside.
+QString setAsidePath(const QString &path) {
+    const QString base = path + QStringLiteral(".not-preferences");
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QLatin1Char('-') + decimalText(n);
+    return candidate;
+}
+
+// Renames a file that is not a preferences file out of the way; the line
+// that says so.
+QString setAside(const QString &path) {
+    const QString native = QDir::toNativeSeparators(path);
+    const QString aside = setAsidePath(path);
+    QFile file(path);
+    if (!file.rename(aside))
+        return QStringLiteral("Preferences: ") + native +
+               QStringLiteral(" is not a preferences file and could not be set aside (") +
+               file.errorString() + QStringLiteral("); the program starts with first-start settings");
+    return QStringLiteral("Preferences: ") + native +
+           QStringLiteral(" is not a preferences file; it was set aside as ") +
+           QDir::toNativeSeparators(aside) +
+           QStringLiteral(" and the program starts with first-start settings");
+}
+
 // At most one whole record's bytes of a regular file; nothing otherwise.
 QByteArray readRecordBytes(const QString &path) {
     if (!QFileInfo(path).isFile())
@@ -322,17 +398,27 @@ QByteArray encodePrefs(const Settings &settings) {
     return writer.bytes();
 }
 
-Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder) {
-    Settings s = firstRunSettings(callsignFolder);
+Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder, QStringList *resets) {
+    const Settings first = firstRunSettings(callsignFolder);
+    Settings s = first;
     RecordReader reader(bytes);
     visitRecord(reader, s);
     applyReadRules(s, callsignFolder);
+    applyRangeChecks(s, first, resets);
     return s;
 }
 
-void readPrefs(Settings &settings, const QString &path) {
+QStringList readPrefs(Settings &settings, const QString &path) {
     makeFolderOf(path); // a folder that cannot be made just means no file
-    settings = decodePrefs(readRecordBytes(path), callsignFolderDefault());
+    const QByteArray bytes = readRecordBytes(path);
+    QStringList lines;
+    if (!looksLikePrefsRecord(bytes)) {
+        lines << setAside(path);
+        settings = firstRunSettings(callsignFolderDefault());
+        return lines;
+    }
+    settings = decodePrefs(bytes, callsignFolderDefault(), &lines);
+    return lines;
 }
 
 void writePrefs(const Settings &settings, const QString &path) {

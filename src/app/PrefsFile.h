@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ale {
 
@@ -32,12 +33,19 @@ QByteArray encodePrefs(const Settings &settings);
 
 // Settings from a record's bytes: every entry that can be read in full is
 // taken, every later one keeps its first-run value, then the read rules run.
-Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder);
+// Last, a setting whose control offers a range (a popup, the size menu, a
+// delay) and that holds a value outside it takes its first-run value; resets,
+// when given, receives one line naming each setting so reset.
+Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder, QStringList *resets = nullptr);
 
 // Sets every stored setting from the file at path, or to the first-run
 // values when it is missing or cannot be read. Creates the file's folder
-// when it does not exist. Never throws for a bad or missing file.
-void readPrefs(Settings &settings, const QString &path);
+// when it does not exist. Never throws for a bad or missing file. A file
+// that is not a preferences file at all (its reserved block, always zeros,
+// is not) is renamed beside it ("... Prefs.not-preferences") and the
+// first-run values are taken. Returns the lines to show: one per setting
+// reset, or the one saying the file was set aside.
+QStringList readPrefs(Settings &settings, const QString &path);
 
 // Replaces the file at path with the record of settings, creating its folder
 // when needed. Throws IoError when the file cannot be written; the previous

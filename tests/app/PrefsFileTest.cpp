@@ -84,7 +84,7 @@ Settings fullSettings() {
     s.fileListSavedYPos = 6;
     s.fileListSavedWidth = 7;
     s.fileListSavedHeight = 8;
-    s.prefsDataFeedDelay = 4294967295LL;
+    s.prefsDataFeedDelay = 2147483647; // the most the settings window takes
     s.prefsAutoLog = true;
     s.prefsAutoLoggingFilePath = QStringLiteral("/var/log/ale.log");
     s.prefsAutoScrollMessagesWindows = true;
@@ -255,12 +255,13 @@ TEST(PrefsReadRules, IntegerEntries) {
         {4560, 1, &Settings::prefsFileWaitTime, 3},
         {4560, 2, &Settings::prefsFileWaitTime, 3},
         {4560, 3, &Settings::prefsFileWaitTime, 3},
-        {4560, -1, &Settings::prefsFileWaitTime, 4294967295LL},
-        // The same four bytes, signed and unsigned.
+        // The same four bytes, signed and unsigned: an unsigned entry reads
+        // 4294967291, which no control offers, so it takes its first-run value.
         {4584, -5, &Settings::prefsUtcOffset, -5},
-        {4498, -5, &Settings::prefsDataFeedDelay, 4294967291LL},
         {4009, -5, &Settings::lastUpdateCheckVersion, -5},
-        {4536, -5, &Settings::prefsEndOfTxDeadTime, 4294967291LL},
+        {4560, -1, &Settings::prefsFileWaitTime, 3},
+        {4498, -5, &Settings::prefsDataFeedDelay, 0},
+        {4536, -5, &Settings::prefsEndOfTxDeadTime, 4},
     };
     const QByteArray base = encodePrefs(emptyTextSettings());
     for (const auto &c : cases) {
@@ -468,10 +469,67 @@ TEST(PrefsDamaged, RandomBytesStillObeyEveryReadRule) {
         EXPECT_LE(s.prefsFreqResolution, 2);
         EXPECT_GT(s.prefsTextSize, 5);
         EXPECT_GE(s.prefsFileWaitTime, 3);
+        EXPECT_LE(s.prefsFileWaitTime, 10);
+        EXPECT_LE(s.prefsTextSize, 30);
+        EXPECT_LE(s.prefsFileType, 11);
+        EXPECT_LE(s.prefsFftWindowType, 6);
+        EXPECT_LE(s.prefsEndOfTxDeadTime, 10);
+        EXPECT_LE(s.prefsMsgDisplayFormat, 4);
         EXPECT_GE(s.prefsBandwidthPercent, 0.0);
         EXPECT_LE(s.prefsBandwidthPercent, 100.0);
         EXPECT_NE(s.prefsTextColor, s.prefsBackgroundColor);
         EXPECT_FALSE(s.prefsCallsignsDirectory.isEmpty());
+    }
+}
+
+// Every setting whose control offers a range: a value outside it takes its
+// first-run value, with one line naming the setting; the ends of the range
+// and the first-run value stay as they are, without a line.
+TEST(PrefsRanges, AValueNoControlOffersTakesItsFirstRunValue) {
+    struct Case {
+        int64_t Settings::*setting;
+        const char *caption;
+        int64_t low, high, outside;
+        int64_t lowestKept; // the low end, or where a read rule lifts it
+    };
+    const Case cases[] = {
+        {&Settings::prefsFileType, "I/Q File Format", 0, 11, 12, 0},
+        {&Settings::prefsFftWindowType, "Smoothing (FFT window)", 0, 6, 4294967295, 0},
+        {&Settings::prefsDataFeedDelay, "Data feed delay", 0, 2147483647, 4294967295, 0},
+        {&Settings::prefsTextSize, "Set Text Size", 6, 30, 31, 6},
+        {&Settings::prefsEndOfTxDeadTime, "End of Tx Dead Time", 1, 10, 4294967295, 1},
+        {&Settings::prefsReqMinNumberOfWords, "Minimum Rx Words", 1, 100, 101, 1},
+        {&Settings::prefsMsgDisplayFormat, "Message Format", 0, 4, 5, 0},
+        {&Settings::prefsLookupCallsigns, "Callsign information", 0, 2, 3, 0},
+        {&Settings::prefsFftToneType, "Demodulation", 0, 5, 6, 0},
+        {&Settings::prefsFileWaitTime, "File watch delay", 1, 10, 4294967295, 3},
+    };
+    const Settings first = firstRunSettings(kFolder);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        for (const int64_t kept : {c.lowestKept, c.high, first.*c.setting}) {
+            Settings stored = first;
+            stored.*c.setting = kept;
+            QStringList resets;
+            EXPECT_EQ(decodePrefs(encodePrefs(stored), kFolder, &resets).*c.setting, kept);
+            EXPECT_TRUE(resets.isEmpty()) << resets.join(QLatin1Char('\n')).toStdString();
+        }
+        Settings stored = first;
+        stored.*c.setting = c.outside;
+        QStringList resets;
+        const Settings read = decodePrefs(encodePrefs(stored), kFolder, &resets);
+        EXPECT_EQ(read.*c.setting, first.*c.setting);
+        EXPECT_EQ(resets,
+                  QStringList{QStringLiteral("Preferences: the setting \"%1\" held %2, outside %3 to %4; "
+                                             "it is reset to %5")
+                                  .arg(QString::fromLatin1(c.caption))
+                                  .arg(c.outside)
+                                  .arg(c.low)
+                                  .arg(c.high)
+                                  .arg(first.*c.setting)});
+        Settings others = read;
+        others.*c.setting = stored.*c.setting;
+        EXPECT_EQ(others, stored); // nothing else changed
     }
 }
 
@@ -528,7 +586,7 @@ TEST_F(PrefsFileTest, DamagedFilesReadAsFirstRunAndNextWriteRepairs) {
         {QByteArray(), 4},
         {good.left(3), 4},
         {good.left(4500), 20},
-        {QByteArray(20000, '\xFF'), 1},
+        {QByteArray(20000, '\xFF'), 4}, // not a preferences file: set aside, first-start values
     };
     for (const auto &[content, threads] : cases) {
         SCOPED_TRACE(content.size());
@@ -549,6 +607,36 @@ TEST_F(PrefsFileTest, DamagedFilesReadAsFirstRunAndNextWriteRepairs) {
         readPrefs(third, path());
         EXPECT_EQ(third, again);
     }
+}
+
+// A file that is not a preferences file at all is renamed beside it, never
+// overwritten, and the program starts with first-run settings.
+TEST_F(PrefsFileTest, AFileThatIsNotAPreferencesFileIsSetAside) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    const QByteArray foreign[] = {QByteArray("<?xml version=\"1.0\"?>\n<settings/>\n"),
+                                  QByteArray(20000, '\xFF')};
+    const QString asides[] = {path() + ".not-preferences", path() + ".not-preferences-2"};
+    for (int k = 0; k < 2; ++k) {
+        writeFile(path(), foreign[k]);
+        Settings s = fullSettings();
+        const QStringList lines = readPrefs(s, path());
+        EXPECT_EQ(s, firstRunSettings(callsignFolderDefault()));
+        EXPECT_FALSE(QFileInfo::exists(path()));
+        EXPECT_EQ(readFile(asides[k]), foreign[k]);
+        EXPECT_EQ(lines, QStringList{QStringLiteral("Preferences: ") + path() +
+                                     " is not a preferences file; it was set aside as " + asides[k] +
+                                     " and the program starts with first-start settings"});
+    }
+    EXPECT_EQ(readFile(asides[0]), foreign[0]); // an earlier one is kept
+
+    // A damaged or short preferences file is read, not set aside.
+    Settings damaged = firstRunSettings(callsignFolderDefault());
+    damaged.prefsUtcOffset = 3;
+    writeFile(path(), encodePrefs(damaged).chopped(1));
+    Settings s;
+    EXPECT_TRUE(readPrefs(s, path()).isEmpty());
+    EXPECT_EQ(s.prefsUtcOffset, 3);
+    EXPECT_TRUE(QFileInfo::exists(path()));
 }
 
 TEST_F(PrefsFileTest, DirectoryInPlaceOfTheFile) {

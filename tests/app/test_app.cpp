@@ -103,6 +103,25 @@ TEST_F(AppTest, MissingDecoderLibraryStopsStartUpWithOneMessage) {
     EXPECT_EQ(standardError, dialogs_.messages[0].toStdString() + "\n");
 }
 
+// A damaged setting is named on standard error as the preferences are read
+// and in the decode area once the main window has opened.
+TEST_F(AppTest, ASettingResetIsReportedOnStandardErrorAndInTheDecodeArea) {
+    Settings stored = firstRunSettings(callsignFolderDefault());
+    stored.prefsFileType = 40;
+    writePrefs(stored, prefsFilePath());
+
+    App app(services_, settings_, dialogs_, lib_, decodeText_);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.Event_Open());
+    const QString standardError = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(settings_.prefsFileType, 0);
+    const QString line =
+        QStringLiteral("Preferences: the setting \"I/Q File Format\" held 40, outside 0 to 11; "
+                       "it is reset to 0\n");
+    EXPECT_EQ(standardError, line);
+    EXPECT_EQ(decodeText_.text, line);
+}
+
 namespace {
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
