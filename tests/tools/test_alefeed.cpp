@@ -6,6 +6,7 @@
 #include "Scene.h"
 #include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
+#include "codec/AleWord.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,16 @@ std::string hex3(const uint8_t chars[3]) {
     return text;
 }
 
+// A folder of its own for this process: test runs of other build trees may
+// run at the same time.
+std::filesystem::path freshFolder() {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("alefeed_test." + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 std::string runCommand(const std::string &command) {
     std::string output;
     FILE *pipe = ::popen(command.c_str(), "r");
@@ -47,11 +58,7 @@ using WriteRecording =
 
 // Writes a call and a sounding with `write` and runs alefeed on the file.
 void expectEveryWordSent(const WriteRecording &write, double sampleRate, alerec::SampleFormat format) {
-    // One folder per process: test runs of other build trees may run at the same time.
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("alefeed_test." + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = freshFolder();
 
     alegen::SceneSpec scene;
     scene.sampleRate = sampleRate;
@@ -92,6 +99,34 @@ void expectEveryWordSent(const WriteRecording &write, double sampleRate, alerec:
 }
 
 } // namespace
+
+// A link-quality command followed by a DATA word of three NULs (its data may
+// be any 7-bit code): the message line the harness prints names them, keeps
+// its line end, and the lines after it follow.
+TEST(Alefeed, AMessageWithControlCharactersIsPrintedWhole) {
+    using namespace aledec::codec;
+    const auto folder = freshFolder();
+    alegen::SceneSpec scene;
+    scene.sampleRate = 96000;
+    scene.centreHz = 7000000;
+    scene.startUnix = 1767225600;
+    scene.seconds = 5;
+    const std::vector<uint32_t> middle{packWord(CMD, 'a', 0x1D, 0x05), packWord(DATA, 0, 0, 0)};
+    scene.transmissions.push_back(
+        {0, 7010000, 0.5, alegen::callWords({"ABC", "XYZ", 2, middle, true}), 10, 0, false});
+    alegen::SceneGenerator generator(scene);
+    const auto path =
+        alerec::writeSdrSharpWav({folder, 1767225600, 7000000, 96000, alerec::SampleFormat::Int16},
+                                 [&](std::span<std::complex<float>> out) { return generator.fill(out); });
+
+    const std::string errors =
+        runCommand(std::string(ALEFEED_PATH) + " '" + path.string() + "' --threads 2 2>&1 >/dev/null");
+    EXPECT_EQ(errors.find('\0'), std::string::npos);
+    const size_t message = errors.find("] TO ABC<NUL><NUL><NUL> | KA=0 MP=3 SINAD=20 BER=5 | TIS XYZ\n");
+    EXPECT_NE(message, std::string::npos) << errors;
+    EXPECT_NE(errors.find("\nalefeed: ", message), std::string::npos) << errors;
+    std::filesystem::remove_all(folder);
+}
 
 TEST(Alefeed, PrintsEveryWordSentOnItsChannelAndNothingElse) {
     expectEveryWordSent(alerec::writeSdrSharpWav, 96000, alerec::SampleFormat::Int16);

@@ -40,7 +40,13 @@ struct Options {
     int64_t threads = 8;
 };
 
-void printError(const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+// Writes the whole text: a NUL in it neither ends the output nor loses what follows.
+void writeText(std::FILE *to, const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
+}
+
+void printError(const QString &text) { writeText(stderr, text + QLatin1Char('\n')); }
 
 void usage() {
     printError(QStringLiteral("usage: alefeed FILE [--lsb] [--usb] [--steps 0,5] [--threads N]"));
@@ -106,7 +112,7 @@ public:
 
 class ConsoleDecodeArea : public DecodeArea {
 public:
-    void appendText(const QString &text) override { std::fputs(text.toLocal8Bit().constData(), stderr); }
+    void appendText(const QString &text) override { writeText(stderr, text); }
 };
 
 // The main window's part of the feed, without a window: the feed timer is a
@@ -139,7 +145,7 @@ void printDecodeLine(QStringView piece, const FrequencyList &list) {
     const std::optional<double> frequency = list.entry(fields->channel);
     const QString text = piece.toString() + QLatin1Char(' ') +
                          (frequency ? decimalText(toInt64(*frequency)) : QStringLiteral("?"));
-    std::printf("%s\n", text.toLatin1().constData());
+    writeText(stdout, text + QLatin1Char('\n'));
 }
 
 } // namespace
