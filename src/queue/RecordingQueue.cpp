@@ -16,10 +16,7 @@ uint64_t startTimeByRecognition(const QString &file, Settings &settings, Dialogs
 }
 
 QString notARecordingReason(const QStringList &messages) {
-    QString reason = QStringLiteral("not a recording this program reads");
-    if (!messages.isEmpty())
-        reason += QStringLiteral(" (") + messages.join(QStringLiteral("; ")) + QLatin1Char(')');
-    return reason;
+    return notARecordingText(messages.join(QStringLiteral("; ")));
 }
 
 FoundRecording recogniseFoundFile(const QString &file, Settings &settings, Dialogs &dialogs,
@@ -36,8 +33,7 @@ FoundRecording recogniseFoundFile(const QString &file, Settings &settings, Dialo
         found.reason = messages.isEmpty() && problem ? *problem : notARecordingReason(messages);
     } else if (problem) {
         found.state = FoundRecording::State::NotComplete;
-        const bool noData = recording.data_len == 0 && recording.dataOffsetFault.isEmpty();
-        found.reason = noData ? QStringLiteral("no sample data") : *problem;
+        found.reason = *problem;
     }
     return found;
 }

@@ -114,6 +114,17 @@ bool contradictsRawName(const Recognition &byName, const ByteView &header) {
 
 } // namespace
 
+bool readsRecordings(RecorderReader reader) {
+    switch (reader) {
+    case RecorderReader::NotRecognised:
+    case RecorderReader::NoRiffField:
+    case RecorderReader::NoWaveFmtField:
+    case RecorderReader::WavNamedAsRaw:
+    case RecorderReader::WinRadio: return false;
+    default: return true;
+    }
+}
+
 QString recordingDialogFilter() {
     return QStringLiteral("I/Q Recordings (*.wav *.WAV *.raw *.RAW *.sigmf-data *.ddc *.DDC);;All Files (*)");
 }

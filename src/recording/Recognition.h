@@ -31,6 +31,12 @@ enum class RecorderReader {
     Studio1Format2,   // OpenStudio1Format2(header, chunkSize)
 };
 
+// Whether the reader chosen reads recordings: false for the outcomes that
+// leave every file unread (nothing recognised, the two missing header
+// fields, a WAV file under a headerless name, and WinRadio, which is
+// recognised but never read).
+bool readsRecordings(RecorderReader reader);
+
 struct Recognition {
     RecorderReader reader = RecorderReader::NotRecognised;
     int64_t rfSpaceKind = 0; // 1: "data" at byte 36; 2: 72-byte "auxi" at 38, or forced

@@ -96,8 +96,7 @@ std::optional<QString> RecordingFileClass::unacceptableReason() const {
         return refusal_;
     const QString timeFault = utcOffsetFault.isEmpty() ? QString() : QStringLiteral(": ") + utcOffsetFault;
     const std::pair<bool, QString> required[] = {
-        {data_len != 0,
-         dataOffsetFault.isEmpty() ? QStringLiteral("not a recording this program reads") : dataOffsetFault},
+        {data_len != 0, noSampleDataReason()},
         {Bandwidth != 0, QStringLiteral("no bandwidth")},
         {CenterFreq != 0.0, QStringLiteral("no centre frequency")},
         {bits_per_sample != 0, QStringLiteral("no sample width")},
@@ -113,16 +112,20 @@ std::optional<QString> RecordingFileClass::unacceptableReason() const {
     return contradictionIn(*this);
 }
 
-bool RecordingFileClass::takenByAReader() const {
-    switch (recognisedReader) {
-    case RecorderReader::NotRecognised:
-    case RecorderReader::NoRiffField:
-    case RecorderReader::NoWaveFmtField:
-    case RecorderReader::WavNamedAsRaw:
-    case RecorderReader::WinRadio: return false; // recognised, but never read
-    default: return !refusal_;
-    }
+QString RecordingFileClass::noSampleDataReason() const {
+    if (!dataOffsetFault.isEmpty())
+        return dataOffsetFault;
+    // A reader took the file, but its writer has not written a sample yet.
+    if (takenByAReader())
+        return QStringLiteral("no sample data");
+    return notARecordingText(QStringLiteral("no reader takes it"));
 }
+
+QString notARecordingText(const QString &detail) {
+    return QStringLiteral("not a recording this program reads (") + detail + QLatin1Char(')');
+}
+
+bool RecordingFileClass::takenByAReader() const { return readsRecordings(recognisedReader) && !refusal_; }
 
 void RecordingFileClass::clearRecordingFields() {
     filelength = 0;
@@ -156,10 +159,11 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     if (!openReadStream(*file))
         return;
     QByteArray header = readBlock(kHeaderBlockSize);
-    if (header.size() != kHeaderBlockSize)
-        return; // too short for any recorder: silently unread
-
     const QString name = QFileInfo(*file).fileName();
+    if (header.size() != kHeaderBlockSize) {
+        judgeShortFile(name, header);
+        return;
+    }
     const Recognition recognition = recogniseRecording(name, ByteView(header), settings_->prefsFileType);
     recognisedReader = recognition.reader;
     if (reportUnreadable(recognition))
@@ -167,8 +171,7 @@ void RecordingFileClass::OpenFile(const std::optional<QString> &file) {
     try {
         callReader(recognition, header, name);
     } catch (const ByteRangeError &) {
-        // A header field outside the block: the recording stays unread.
-        clearRecordingFields();
+        refuse(QStringLiteral("a field of its header lies outside the header"));
         return;
     }
     if (recognition.reader != RecorderReader::SDRconnect)
@@ -204,19 +207,52 @@ bool RecordingFileClass::openReadStream(const QString &path) {
     return true;
 }
 
+void RecordingFileClass::refuse(const QString &detail) {
+    clearRecordingFields();
+    refusal_ = notARecordingText(detail);
+}
+
+void RecordingFileClass::judgeShortFile(const QString &name, QByteArray header) {
+    const qsizetype length = header.size();
+    // What the name, or the header as far as it goes, would lead to.
+    header.append(QByteArray(kHeaderBlockSize - length, '\0'));
+    const RecorderReader reader = recogniseRecording(name, ByteView(header), settings_->prefsFileType).reader;
+    if (readsRecordings(reader)) {
+        recognisedReader = reader; // taken, with no sample data yet
+        return;
+    }
+    refuse(length == 0 ? QStringLiteral("it is empty")
+                       : QStringLiteral("its %1 bytes are too few for a recording's header").arg(length));
+}
+
 bool RecordingFileClass::reportUnreadable(const Recognition &recognition) {
+    const auto refuseWithMessage = [this](const QString &message) {
+        dialogs_->messageBox(message);
+        refuse(message);
+    };
     switch (recognition.reader) {
-    case RecorderReader::NotRecognised: return true;
-    case RecorderReader::NoRiffField: dialogs_->messageBox(QStringLiteral("No RIFF Field")); return true;
+    case RecorderReader::NotRecognised:
+        refuse(QStringLiteral("neither its name nor its header is one a known recorder writes"));
+        return true;
+    case RecorderReader::NoRiffField: refuseWithMessage(QStringLiteral("No RIFF Field")); return true;
     case RecorderReader::NoWaveFmtField:
-        dialogs_->messageBox(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
-                             QStringLiteral("_"));
+        refuseWithMessage(QStringLiteral("No WAVEfmt Field: _") + recognition.waveFmtText +
+                          QStringLiteral("_"));
         return true;
     case RecorderReader::WavNamedAsRaw:
-        refusal_ = QStringLiteral("it holds a WAV recording, but its name marks a headerless Gqrx recording");
+        refuse(QStringLiteral("it holds a WAV recording, but its name marks a headerless Gqrx recording"));
         return true;
     default: return false;
     }
+}
+
+bool RecordingFileClass::hasDataChunkAt(const ByteView &header, int64_t offset, int64_t bytes) {
+    if (header.contains(offset, bytes) && header.fourCC(offset) == "data")
+        return true;
+    const QString message = QStringLiteral("Bad data chunk ID");
+    dialogs_->messageBox(message);
+    refuse(message);
+    return false;
 }
 
 void RecordingFileClass::callReader(const Recognition &r, QByteArray &header, const QString &name) {
@@ -270,6 +306,15 @@ void RecordingFileClass::setStartAndEnd(const FwDate &fileStart) {
 uint64_t RecordingFileClass::streamLength() const {
     const qint64 size = stream("streamLength").size();
     return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+uint64_t RecordingFileClass::declaredOrFileSize(uint64_t declared, int64_t from, SizeField field) const {
+    return declaredSizeOrRest(declared, static_cast<uint64_t>(std::max<int64_t>(0, from)), streamLength(),
+                              field);
+}
+
+uint64_t RecordingFileClass::riffSize(const ByteView &header) const {
+    return declaredOrFileSize(header.u32(4), 8);
 }
 
 bool RecordingFileClass::moveToFirstSample(int64_t base, int offsetIndex) {

@@ -14,6 +14,7 @@
 
 #include "core/FwDate.h"
 #include "recording/Recognition.h"
+#include "recording/RiffChunks.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -85,12 +86,12 @@ public:
     // frequency and a sample rate of at least kLowestAleSampleRate.
     bool isAcceptable() const { return !unacceptableReason(); }
     // Why the recording is not acceptable, in plain words: "not a recording
-    // this program reads" when no reader described it (data_len 0), else the
-    // first of the other eight fields that is missing, as "no start time",
-    // else the first contradiction, as "its end is before its start"; nothing
-    // for an acceptable recording. Where a setting is the cause, the reason
-    // names it. A file that could not be read, or whose content contradicts
-    // its name, says so first.
+    // this program reads (...)" with what was wrong when no reader takes the
+    // file, "no sample data" when a reader took it but found no samples yet,
+    // else the first of the other eight fields that is missing, as "no start
+    // time", else the first contradiction, as "its end is before its start";
+    // nothing for an acceptable recording. Where a setting is the cause, the
+    // reason names it. A file that could not be read says so.
     std::optional<QString> unacceptableReason() const;
     // Whether a reader took the file: when it is not acceptable, it may still
     // become a recording once its writer fills in what is missing.
@@ -145,12 +146,21 @@ public:
     // gives startTimestamp 0; an end before 1970 or past 32 bits gives
     // endTimestamp 0.
     void setStartAndEnd(const FwDate &fileStart);
+    // True when the header holds `bytes` bytes at offset and the first four
+    // read "data"; otherwise shows "Bad data chunk ID" and refuses the file.
+    bool hasDataChunkAt(const ByteView &header, int64_t offset, int64_t bytes = 4);
     // Moves ReadStream to base + prefsDataOffsets[offsetIndex] (no offset when
     // offsetIndex is negative). A position below 0, past the end of the file or
     // out of range clears the recording (unread) and returns false.
     bool moveToFirstSample(int64_t base, int offsetIndex = -1);
     // The length in bytes of the open file.
     uint64_t streamLength() const;
+    // The bytes a header's size field declares from byte `from` on, or what
+    // the open file holds from there where the field is a placeholder (0 or
+    // all ones) or has wrapped past 4 GiB: declaredSizeOrRest.
+    uint64_t declaredOrFileSize(uint64_t declared, int64_t from, SizeField field = SizeField::Bits32) const;
+    // The RIFF size at byte 4 (the file's length less 8), the same way.
+    uint64_t riffSize(const ByteView &header) const;
 
 private:
     // Limits Bandwidth to the sample rate, where a header gives more.
@@ -159,6 +169,17 @@ private:
     void appendLine(const QString &text) const;
     // Opens path read-only into ReadStream; reports a missing or unopenable file.
     bool openReadStream(const QString &path);
+    // The reader does not take the file after all: it stays unread, with
+    // "not a recording this program reads" and the detail as its reason.
+    void refuse(const QString &detail);
+    // Reason of a recording without sample data: a data offset that moved
+    // the first sample out of the file, a reader that took the file but
+    // found no samples yet, or no reader at all.
+    QString noSampleDataReason() const;
+    // A file shorter than the header block reaches no reader: taken, without
+    // sample data, where its name or its header so far leads to a reader;
+    // refused otherwise.
+    void judgeShortFile(const QString &name, QByteArray header);
     // Shows what the user sees of a header no reader takes; true when there is no reader.
     bool reportUnreadable(const Recognition &recognition);
     QFile &stream(const char *operation) const;
@@ -172,6 +193,10 @@ private:
     Dialogs *dialogs_;
     DecodeArea *decodeArea_;
 };
+
+// "not a recording this program reads (" + detail + ")": the reason given
+// for a file that no reader takes.
+QString notARecordingText(const QString &detail);
 
 // Whole seconds of length / bytesPerSecond, truncated; 0 for a zero,
 // negative or non-finite divisor or quotient.

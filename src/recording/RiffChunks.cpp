@@ -27,15 +27,12 @@ int64_t riffDataStart(const ByteView &header, int64_t fixedPosition) {
     return data ? data->dataOffset : fixedPosition;
 }
 
-std::optional<uint64_t> declaredDataSize(const ByteView &header, uint64_t fileLength) {
+uint64_t declaredSizeOrRest(uint64_t declared, uint64_t from, uint64_t fileLength, SizeField field) {
     constexpr uint64_t kLargest32 = 0xFFFFFFFFu;
-    const std::optional<RiffChunk> data = findRiffChunk(header, "data");
-    if (!data || data->size == 0 || data->size == kLargest32)
-        return std::nullopt;
-    const auto dataStart = static_cast<uint64_t>(data->dataOffset);
-    if (fileLength > dataStart && fileLength - dataStart > kLargest32)
-        return std::nullopt;
-    return data->size;
+    const uint64_t allOnes = field == SizeField::Bits32 ? kLargest32 : ~uint64_t{0};
+    const uint64_t rest = fileLength > from ? fileLength - from : 0;
+    const bool wrapped = field == SizeField::Bits32 && rest > kLargest32;
+    return declared == 0 || declared == allOnes || wrapped ? rest : declared;
 }
 
 } // namespace ale

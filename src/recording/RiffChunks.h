@@ -31,11 +31,20 @@ std::optional<RiffChunk> findRiffChunk(const ByteView &header, std::string_view 
 // or whose chunks run past the block).
 int64_t riffDataStart(const ByteView &header, int64_t fixedPosition);
 
-// The bytes of sample data the "data" chunk declares, for readers that would
-// otherwise count the whole file: nothing when the walk finds no such chunk,
-// when its size is 0 or 0xFFFFFFFF (what recorders leave there until they
-// close the file), or when the file of fileLength bytes holds more sample
-// data than a 32-bit size can count (the size has wrapped).
-std::optional<uint64_t> declaredDataSize(const ByteView &header, uint64_t fileLength);
+// How wide a header's size field is: a RIFF or "data" chunk size, or a
+// 64-bit size of an RF64 "ds64" chunk.
+enum class SizeField { Bits32, Bits64 };
+
+// The bytes a file of fileLength bytes holds from byte `from` on, as a size
+// field of its header declares them: the declared size, except where the
+// field cannot describe a finished recording. That is where it holds 0 or
+// all ones (what recorders leave there until they close the file, and what a
+// recorder that crashed leaves for good), or where the file holds more from
+// `from` on than a 32-bit field can count (the size has wrapped past 4 GiB):
+// then the bytes the file really holds from `from` on (0 when it ends
+// before). A declared size above what the file holds stands, so a recording
+// cut short is seen as such.
+uint64_t declaredSizeOrRest(uint64_t declared, uint64_t from, uint64_t fileLength,
+                            SizeField field = SizeField::Bits32);
 
 } // namespace ale

@@ -88,7 +88,7 @@ TEST_F(Pipeline, AcceptanceTableRejectsWithoutCallingTheLibraryOrDeleting) {
         const char *line; // the one line that names the file and the reason
     } cases[] = {
         {"data_len", [](RecordingSpec &r) { r.dataLen = 0; },
-         "Skipped file x.wav: not a recording this program reads"},
+         "Skipped file x.wav: not a recording this program reads (no reader takes it)"},
         {"Bandwidth", [](RecordingSpec &r) { r.bandwidth = 0; }, "Skipped file x.wav: no bandwidth"},
         {"CenterFreq", [](RecordingSpec &r) { r.centreOverride = 0.0; },
          "Skipped file x.wav: no centre frequency"},
@@ -351,7 +351,8 @@ TEST_F(Pipeline, UnattendedFilesAreSkippedWithTheirReasonNeverAMessageBox) {
     window.text.clear();
     EXPECT_FALSE(pipeline.OpenFile(notes));
     EXPECT_EQ(dialogs.messages, QStringList({QStringLiteral("No RIFF Field")}));
-    EXPECT_EQ(window.text.toStdString(), "Skipped file notes.txt: not a recording this program reads" + nl);
+    EXPECT_EQ(window.text.toStdString(),
+              "Skipped file notes.txt: not a recording this program reads (No RIFF Field)" + nl);
     EXPECT_EQ(finished, QStringList({QStringLiteral("notes.txt"), QStringLiteral("folder.wav"),
                                      QStringLiteral("notes.txt")}));
 }

@@ -48,7 +48,8 @@ TEST_F(ProgramEndToEnd, OpenedRecordingsOfEveryRecorderGiveExactlyTheirCalls) {
     EXPECT_TRUE(QFileInfo::exists(winRadio.path)) << "a rejected recording is never deleted";
     expectMessages(program, expected,
                    {QStringLiteral("Skipped file ") + QFileInfo(winRadio.path).fileName() +
-                    QStringLiteral(": not a recording this program reads")});
+                    QStringLiteral(": not a recording this program reads (WinRadio recordings are "
+                                   "recognised but not read)")});
 
     // Every message here is closed by the time-out, so the lines follow the
     // recordings' time order.
@@ -73,10 +74,10 @@ TEST_F(ProgramEndToEnd, RecordingsWhoseHeadersContradictThemselvesAreSkippedWith
             units.append(*c).append('\0');
         return units;
     };
-    // An ELAD recording whose stop record says 2000, before its start.
+    // An ELAD recording whose format chunk gives 1,000 samples per second.
     const WrittenRecording elad =
         write(plan(Writer::Elad, SampleFormat::Int16, 8'000'000, kT0, "EL"), folder);
-    patch(elad.path, 60, QByteArray("\xd0\x07", 2));
+    patch(elad.path, 24, QByteArray("\xe8\x03\x00\x00", 4));
     // An SDR Console rate written with an exponent, which the header text's numbers do not have.
     const WrittenRecording console =
         write(plan(Writer::SdrConsoleWav, SampleFormat::Int16, 9'000'000, kT0 + 1800, "CW"), folder);
@@ -108,7 +109,7 @@ TEST_F(ProgramEndToEnd, RecordingsWhoseHeadersContradictThemselvesAreSkippedWith
                QString::fromLatin1(reason);
     };
     expectMessages(program, good.expected,
-                   {skipped(elad.path, "its end is before its start"),
+                   {skipped(elad.path, "a sample rate of 1000 Hz is too low for an ALE channel"),
                     skipped(console.path, "a sample rate of 9.6 Hz is too low for an ALE channel"),
                     skipped(negative, "a centre frequency of -7000000 Hz is not positive")});
 }

@@ -172,7 +172,7 @@ protected:
         stray(QStringLiteral("empty%1.dat"), QByteArray(), notRead);
         const WrittenRecording header = stage(Writer::SdrSharp, SampleFormat::Int16);
         stray(QStringLiteral("SDRSharp_20231116_0000%1Z_7000000Hz_IQ.wav"), bytesOf(header.path).left(46),
-              notRead);
+              QStringLiteral("not a complete recording yet (no sample data)"));
         const WrittenRecording wav = stage(Writer::SdrSharp, SampleFormat::Int16);
         stray(QStringLiteral("gqrx_20231116_0100%1_7000000_48000_fc.raw"), bytesOf(wav.path),
               QStringLiteral("its name marks a headerless Gqrx recording"));

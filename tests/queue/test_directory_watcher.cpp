@@ -301,13 +301,15 @@ QByteArray sdrSharpRecording(uint32_t riffSize, uint32_t dataSize) {
         .bytes();
 }
 
+// A recorder that wrote its header (promising 30 seconds) and paused: a
+// reader takes the file, but no sample has come yet.
 TEST_F(DirectoryWatcherTest, PlaceholderHeaderIsSetAsideUntilTheRecordingIsComplete) {
     useRealRecognition();
     const QString placeholder = QStringLiteral("SDRSharp_20231114_221320Z_7100000Hz_IQ.wav");
     const QString other = QStringLiteral("SDRSharp_20231114_231320Z_7200000Hz_IQ.wav");
     switchOn();
     ticks(1);
-    writeFile(placeholder, sdrSharpRecording(0, 0)); // sizes filled in when the recorder finishes
+    writeFile(placeholder, sdrSharpRecording(30 * 4000 + 38, 30 * 4000).left(46));
     ticks(1);
     ticks(5);
     EXPECT_TRUE(queue.isEmpty());
@@ -343,16 +345,23 @@ TEST_F(DirectoryWatcherTest, StrayFilesAreSetAsideWithALineNeverAMessageBox) {
     useRealRecognition();
     const QString notRead = QStringLiteral("not a recording this program reads");
     const QString recording = QStringLiteral("SDRSharp_20231114_231320Z_7200000Hz_IQ.wav");
+    // In the order the folder lists them.
     const struct {
         QString name;
         QByteArray bytes;
         QString reason;
     } cases[] = {
+        // Named as SDR#, but float samples without a header.
+        {QStringLiteral("SDRSharp_20231114_221320Z_7100000Hz_IQ.wav"), QByteArray(8000, '\x3f'),
+         notRead + QStringLiteral(" (it has no WAV header)")},
         {QStringLiteral("a_notes.txt"), QByteArray(6000, 'n'), notRead + QStringLiteral(" (No RIFF Field)")},
         {QStringLiteral("b_form.wav"), QByteArray("RIFF\0\0\0\0AIFFfmt ", 16) + QByteArray(5000, '\0'),
          notRead + QStringLiteral(" (No WAVEfmt Field: _AIFFfmt _)")},
-        {QStringLiteral("c_empty.wav"), QByteArray(), notRead},
-        {QStringLiteral("d_header_only.wav"), sdrSharpRecording(38, 0).left(46), notRead},
+        {QStringLiteral("c_empty.wav"), QByteArray(), notRead + QStringLiteral(" (it is empty)")},
+        {QStringLiteral("capture.ddc"), QByteArray(8000, '\0'),
+         notRead + QStringLiteral(" (WinRadio recordings are recognised but not read)")},
+        {QStringLiteral("d_header_only.wav"), sdrSharpRecording(38, 0).left(46),
+         notRead + QStringLiteral(" (its 46 bytes are too few for a recording's header)")},
     };
     switchOn();
     ticks(1);

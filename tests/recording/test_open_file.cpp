@@ -168,7 +168,8 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequiredAndTheyMustAgree) {
     EXPECT_TRUE(complete().isAcceptable());
     EXPECT_EQ(complete().unacceptableReason(), std::nullopt);
     const std::vector<std::pair<std::function<void(RecordingFileClass &)>, const char *>> clearOne = {
-        {[](RecordingFileClass &r) { r.data_len = 0; }, "not a recording this program reads"},
+        {[](RecordingFileClass &r) { r.data_len = 0; },
+         "not a recording this program reads (no reader takes it)"},
         {[](RecordingFileClass &r) { r.Bandwidth = 0; }, "no bandwidth"},
         {[](RecordingFileClass &r) { r.CenterFreq = 0; }, "no centre frequency"},
         {[](RecordingFileClass &r) { r.bits_per_sample = 0; }, "no sample width"},
@@ -196,7 +197,8 @@ TEST(Acceptance, EachOfTheNineFieldsIsRequiredAndTheyMustAgree) {
         EXPECT_EQ(rec.unacceptableReason(), QString::fromLatin1(clearOne[i].second)) << "field " << i;
     }
     EXPECT_FALSE(setup.recording().isAcceptable());
-    EXPECT_EQ(setup.recording().unacceptableReason(), QStringLiteral("not a recording this program reads"))
+    EXPECT_EQ(setup.recording().unacceptableReason(),
+              QStringLiteral("not a recording this program reads (no reader takes it)"))
         << "the first missing field names the reason";
 }
 
@@ -241,7 +243,7 @@ TEST(Acceptance, TheReasonNamesTheSettingThatSpoiledTheRecording) {
              "the file")},
         // A reader that finds nothing says so, whatever the offsets.
         {folder.write(QStringLiteral("notes.wav"), QByteArray(4000, 'x')), 0, 5,
-         QStringLiteral("not a recording this program reads")},
+         QStringLiteral("not a recording this program reads (No RIFF Field)")},
     };
     RecordingFileClass rec = setup.recording();
     for (const Case &c : cases) {
@@ -250,6 +252,68 @@ TEST(Acceptance, TheReasonNamesTheSettingThatSpoiledTheRecording) {
         setup.settings.prefsUtcOffset = c.utcOffset;
         setup.settings.prefsDataOffsets[kOffsetSdrpp] = c.dataOffset;
         rec.OpenFile(c.path);
+        EXPECT_EQ(rec.unacceptableReason(), c.reason);
+    }
+}
+
+// Whether a reader takes a file whose data is missing ("no sample data",
+// not complete yet) or no reader takes it at all ("not a recording this
+// program reads"), and every such reason says what was found.
+TEST(Acceptance, EveryFileNotReadGivesItsReason) {
+    test::RecordingSetup setup;
+    test::TempFolder folder;
+    // An SDR# header promising 30 seconds at 4,000 bytes per second.
+    const QByteArray header = HeaderBlock(46)
+                                  .text(0, "RIFF")
+                                  .u32(4, 30 * 4000 + 38)
+                                  .text(8, "WAVEfmt ")
+                                  .u32(16, 18)
+                                  .u32(24, 1000)
+                                  .u32(28, 4000)
+                                  .u16(34, 16)
+                                  .text(38, "data")
+                                  .u32(42, 30 * 4000)
+                                  .bytes();
+    const QByteArray perseusBadId = HeaderBlock(4000)
+                                        .text(0, "RIFF")
+                                        .text(8, "WAVEfmt ")
+                                        .u32(16, 16)
+                                        .text(36, "rcvr")
+                                        .u32(40, 34)
+                                        .text(78, "junk")
+                                        .bytes();
+    const QString notRead = QStringLiteral("not a recording this program reads (%1)");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool taken;
+        QString reason;
+    } cases[] = {
+        {"a.wav", QByteArray(), false, notRead.arg(QStringLiteral("it is empty"))},
+        {"SDRSharp_20231114_221320Z_7100000Hz_IQ.wav", QByteArray(), true, QStringLiteral("no sample data")},
+        {"SDRSharp_20231114_221320Z_7100000Hz_IQ.wav", header, true, QStringLiteral("no sample data")},
+        {"b.wav", header, false,
+         notRead.arg(QStringLiteral("its 46 bytes are too few for a recording's header"))},
+        {"SDRSharp_20231114_221320Z_7100000Hz_IQ.wav", QByteArray(8000, '\x3f'), false,
+         notRead.arg(QStringLiteral("it has no WAV header"))},
+        {"14-05-09_7100000Hz.wav", QByteArray(8000, '\x3f'), false,
+         notRead.arg(QStringLiteral("it has no WAV header"))},
+        {"capture.ddc", QByteArray(8000, '\0'), false,
+         notRead.arg(QStringLiteral("WinRadio recordings are recognised but not read"))},
+        {"gqrx_20231114_221320_7100000_fc.raw", QByteArray(8000, '\0'), false,
+         notRead.arg(QStringLiteral("its name does not have the six fields of a Gqrx recording's name"))},
+        {"baseband_7100000Hz_13-45-12.wav", QByteArray(8000, '\0'), false,
+         notRead.arg(QStringLiteral("its name does not have the four fields of an SDR++ recording's name"))},
+        {"notes.txt", QByteArray(4000, 'x'), false, notRead.arg(QStringLiteral("No RIFF Field"))},
+        {"c.wav", HeaderBlock(4000).text(0, "RIFF").text(8, "WAVEfmt ").bytes(), false,
+         notRead.arg(QStringLiteral("neither its name nor its header is one a known recorder writes"))},
+        {"d.wav", perseusBadId, false, notRead.arg(QStringLiteral("Bad data chunk ID"))},
+    };
+    RecordingFileClass rec = setup.recording();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.OpenFile(folder.write(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_EQ(rec.takenByAReader(), c.taken);
         EXPECT_EQ(rec.unacceptableReason(), c.reason);
     }
 }

@@ -77,28 +77,34 @@ TEST(RiffChunks, ReportsTheSizeFieldAsWritten) {
     EXPECT_EQ(data->size, 0xFFFFFFFFu);
 }
 
-TEST(RiffChunks, DeclaredDataSizeIsTheOneAFinishedFileCanHold) {
-    const QByteArray header = riff("RIFF", {{"fmt ", 16, 16}, {"data", 320000, 0}}); // samples from 44
+// A size field stands unless it cannot describe a finished file: the two
+// placeholders recorders leave until they close the file, and a 32-bit size
+// of a file holding more than 32 bits can count.
+TEST(RiffChunks, DeclaredSizeStandsUnlessAFinishedFileCannotHaveIt) {
     constexpr uint64_t kLargest32 = 0xFFFFFFFFu;
     const struct {
         const char *what;
-        QByteArray header;
-        uint64_t fileLength;
-        std::optional<uint64_t> size;
+        uint64_t declared;
+        uint64_t fileLength; // the size counts from byte 44
+        SizeField field;
+        uint64_t size;
     } cases[] = {
-        {"whole file", header, 44 + 320000, 320000},
-        {"file cut short", header, 44 + 1000, 320000},
-        {"file longer than the chunk", header, 44 + 400000, 320000},
-        {"not written yet", riff("RIFF", {{"fmt ", 16, 16}, {"data", 0, 0}}), 44 + 320000, std::nullopt},
-        {"unknown size", riff("RIFF", {{"fmt ", 16, 16}, {"data", 0xFFFFFFFF, 0}}), 44 + 320000,
-         std::nullopt},
-        {"32 bits exactly filled", header, 44 + kLargest32, 320000},
-        {"size wrapped past 32 bits", header, 44 + kLargest32 + 1, std::nullopt},
-        {"no data chunk", riff("RIFF", {{"fmt ", 16, 16}}), 44 + 320000, std::nullopt},
-        {"not RIFF", QByteArray(44, '\0'), 44 + 320000, std::nullopt},
+        {"whole file", 320000, 44 + 320000, SizeField::Bits32, 320000},
+        {"file cut short", 320000, 44 + 1000, SizeField::Bits32, 320000},
+        {"file longer than the size", 320000, 44 + 400000, SizeField::Bits32, 320000},
+        {"not written yet", 0, 44 + 320000, SizeField::Bits32, 320000},
+        {"unknown size", kLargest32, 44 + 320000, SizeField::Bits32, 320000},
+        {"placeholder, nothing behind the header", 0, 44, SizeField::Bits32, 0},
+        {"placeholder, file ends inside the header", kLargest32, 20, SizeField::Bits32, 0},
+        {"32 bits exactly filled", 320000, 44 + kLargest32, SizeField::Bits32, 320000},
+        {"size wrapped past 32 bits", 320000, 44 + kLargest32 + 1, SizeField::Bits32, kLargest32 + 1},
+        {"64-bit size", kLargest32 + 5, 44 + 100, SizeField::Bits64, kLargest32 + 5},
+        {"64-bit size not written yet", 0, 44 + 100, SizeField::Bits64, 100},
+        {"64-bit size unknown", ~uint64_t{0}, 44 + 100, SizeField::Bits64, 100},
+        {"64-bit size of a file past 4 GiB", 320000, 44 + kLargest32 + 1, SizeField::Bits64, 320000},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(declaredDataSize(ByteView(c.header), c.fileLength), c.size) << c.what;
+        EXPECT_EQ(declaredSizeOrRest(c.declared, 44, c.fileLength, c.field), c.size) << c.what;
 }
 
 } // namespace

@@ -12,8 +12,10 @@ namespace ale {
 
 void RecordingFileClass::OpenGqrxFile(const QByteArray &header, const QString &name) {
     const QStringList fields = name.split(QLatin1Char('_'));
-    if (fields.size() != 6)
+    if (fields.size() != 6) {
+        refuse(QStringLiteral("its name does not have the six fields of a Gqrx recording's name"));
         return;
+    }
     const QString &date = fields[1];
     const QString &time = fields[2];
 

@@ -3,7 +3,8 @@
 // name, the sample rate from the header; samples run from byte 44 (or the
 // start of the "data" chunk where the header's chunks lead to one) plus the
 // "SDR++:" data offset. The amount of sample data is the "data" chunk's size
-// where the header gives one, else the file's length.
+// where the header gives one (and not a placeholder or a size wrapped past
+// 4 GiB), else what the file holds from the first sample on.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
@@ -28,8 +29,10 @@ int64_t sdrppBitsPerSample(const ByteView &header) {
 
 void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &name) {
     const QStringList fields = name.split(QLatin1Char('_'));
-    if (fields.size() != 4)
+    if (fields.size() != 4) {
+        refuse(QStringLiteral("its name does not have the four fields of an SDR++ recording's name"));
         return;
+    }
     const QString &time = fields[2];
     const QString &date = fields[3];
 
@@ -39,9 +42,11 @@ void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &
     bits_per_sample = sdrppBitsPerSample(view);
     avg_bytes_per_sec =
         toUInt64Saturating(samples_per_sec * 2.0 * static_cast<double>(bits_per_sample) / 8.0);
-    // The header's data size, so that a file cut short is seen as such; the
-    // whole file where the header gives none.
-    data_len = declaredDataSize(view, filelength).value_or(filelength);
+    // The header's data size, so that a file cut short is seen as such; what
+    // the file holds where the header gives none.
+    const std::optional<RiffChunk> data = findRiffChunk(view, "data");
+    const int64_t firstSample = data ? data->dataOffset : 44;
+    data_len = declaredOrFileSize(data ? data->size : 0, firstSample);
 
     const FwDate start =
         FwDate::fromFields(wholeNumberAt(date, 7, 4), wholeNumberAt(date, 4, 2), wholeNumberAt(date, 1, 2),
@@ -50,7 +55,7 @@ void RecordingFileClass::OpenSdrppFile(const QByteArray &header, const QString &
     numberSeconds = durationSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
     Bandwidth = toInt64(samples_per_sec);
     setStartAndEnd(start);
-    if (!moveToFirstSample(riffDataStart(view, 44), kOffsetSdrpp))
+    if (!moveToFirstSample(firstSample, kOffsetSdrpp))
         return;
     SetTitleInfo(QStringLiteral("SDR++"));
 }

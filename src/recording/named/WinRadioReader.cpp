@@ -4,6 +4,8 @@
 
 namespace ale {
 
-void RecordingFileClass::OpenWinRadio(const QByteArray &, const QString &) {}
+void RecordingFileClass::OpenWinRadio(const QByteArray &, const QString &) {
+    refuse(QStringLiteral("WinRadio recordings are recognised but not read"));
+}
 
 } // namespace ale

@@ -3,7 +3,9 @@
 // fixed layouts: small files are RIFF/WAVE with a 28-byte JUNK chunk, large
 // ones RF64/WAVE with a ds64 chunk in the same place, whose 64-bit data size
 // replaces the 32-bit one. Both put "fmt " at 48, "data" at 72 and the first
-// sample at byte 80 (plus the "SDR Connect:" data offset).
+// sample at byte 80 (plus the "SDR Connect:" data offset). A data size the
+// recorder has not filled in yet, or one wrapped past 4 GiB, gives way to
+// what the file holds.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/NameText.h"
@@ -13,10 +15,13 @@
 namespace ale {
 namespace {
 
+constexpr int64_t kFirstSample = 80;
+
 struct SdrConnectFormat {
     double sampleRate = 0;
     int64_t bitsPerSample = 0;
-    std::optional<uint64_t> dataSize; // nothing when neither layout matches
+    std::optional<uint64_t> dataSize; // as declared; nothing when neither layout matches
+    SizeField sizeField = SizeField::Bits32;
 };
 
 bool hasLayout(const ByteView &h, const char *container, const char *formAndFirstChunk) {
@@ -32,6 +37,7 @@ SdrConnectFormat readFormat(const ByteView &h) {
         format.sampleRate = h.u32(60);
         format.bitsPerSample = h.i16(70);
         format.dataSize = large ? h.u64(28) : uint64_t{h.u32(76)};
+        format.sizeField = large ? SizeField::Bits64 : SizeField::Bits32;
     }
     return format;
 }
@@ -51,7 +57,7 @@ void RecordingFileClass::OpenSDRconnectFile(const QByteArray &header, const QStr
 
     const SdrConnectFormat format = readFormat(ByteView(header));
     if (format.dataSize)
-        data_len = *format.dataSize;
+        data_len = declaredOrFileSize(*format.dataSize, kFirstSample, format.sizeField);
     filelength = streamLength();
     samples_per_sec = format.sampleRate;
     bits_per_sample = format.bitsPerSample;
@@ -60,7 +66,7 @@ void RecordingFileClass::OpenSDRconnectFile(const QByteArray &header, const QStr
     avg_bytes_per_sec = toUInt64Saturating(format.sampleRate * bytesPerComplexSample(format.bitsPerSample));
     numberSeconds = durationSeconds(static_cast<double>(data_len), static_cast<double>(avg_bytes_per_sec));
     setStartAndEnd(start);
-    if (!moveToFirstSample(80, kOffsetSdrConnect))
+    if (!moveToFirstSample(kFirstSample, kOffsetSdrConnect))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());
 }

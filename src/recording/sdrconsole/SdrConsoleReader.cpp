@@ -11,7 +11,6 @@
 //
 // Both add the "SDR Radio:" data offset to the first sample's position.
 #include "core/ByteView.h"
-#include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "recording/RecorderTypes.h"
 #include "recording/RecordingFileClass.h"
@@ -41,11 +40,9 @@ void RecordingFileClass::OpenSdrRadioFile(const QByteArray &header, int64_t auxi
     // The "data" chunk id and size must lie inside the block: a size that
     // points past it is as bad as a wrong id.
     const int64_t dataChunk = auxiSize + 46;
-    if (!h.contains(dataChunk, 8) || h.fourCC(dataChunk) != "data") {
-        dialogs_->messageBox(QStringLiteral("Bad data chunk ID"));
+    if (!hasDataChunkAt(h, dataChunk, 8))
         return;
-    }
-    data_len = h.u32(dataChunk + 4);
+    data_len = declaredOrFileSize(h.u32(dataChunk + 4), dataChunk + 8);
     const QString text = sdrConsoleWavText(h, auxiSize);
     storeValues(*this, sdrConsoleValues(text));
     if (!moveToFirstSample(dataChunk + 8, kOffsetSdrRadio))

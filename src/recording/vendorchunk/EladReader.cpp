@@ -16,16 +16,16 @@ void RecordingFileClass::OpenEladFile(const QByteArray &header, int64_t auxiSize
     // The caller caps both sizes at 1,500, so these sums cannot overflow.
     const int64_t dataChunk = 52 + auxiSize + eladSize;
     const int64_t firstSample = dataChunk + 8;
-    if (!hasDataChunkId(h, dataChunk, *dialogs_))
+    if (!hasDataChunkAt(h, dataChunk))
         return;
-    filelength = h.u32(4);
+    filelength = riffSize(h);
     samples_per_sec = h.u32(24);
     bits_per_sample = h.u16(34);
     data_len = bytesBeyond(streamLength(), static_cast<uint64_t>(firstSample));
+    avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     CenterFreq = h.u32(76);
     Bandwidth = h.u32(88);
     setTimesFromSystemTimes(*this, h, 44);
-    avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     if (!moveToFirstSample(firstSample, kOffsetElad))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

@@ -33,16 +33,16 @@ PerseusRate perseusRate(uint32_t code) {
 
 void RecordingFileClass::OpenPerseusFile(const QByteArray &header) {
     const ByteView h(header);
-    if (!hasDataChunkId(h, 78, *dialogs_))
+    if (!hasDataChunkAt(h, 78))
         return;
-    filelength = h.u32(4);
+    filelength = riffSize(h);
     bits_per_sample = h.u16(34);
     CenterFreq = h.u32(44);
     const PerseusRate rate = perseusRate(h.u32(48));
     Bandwidth = rate.bandwidth;
     samples_per_sec = rate.samplesPerSec;
     avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
-    data_len = h.u32(82);
+    data_len = declaredOrFileSize(h.u32(82), 86);
     numberSeconds = durationSeconds(static_cast<double>(data_len), static_cast<double>(avg_bytes_per_sec));
     setStartAndEnd(FwDate::fromUnix(h.u32(52)));
     if (!moveToFirstSample(86))

@@ -4,16 +4,15 @@
 // the data size at 122; kind 1 has its "data" chunk at 36 (size at 40) and
 // carries the same values at the same places. The first sample is taken at
 // byte 158 (156 for 24-bit samples of kind 2), whatever the chunk sizes say.
-// A stop record at or before the start (or all zeros, as a recorder that
-// never closed its file leaves it) gives way to the data size's duration.
+// A data or RIFF size left at 0 or 0xFFFFFFFF, or wrapped past 4 GiB, gives
+// way to what the file holds; a stop record at or before the start (all
+// zeros among them) to the data size's duration.
 #include "core/ByteView.h"
 #include "recording/RecordingFileClass.h"
 #include "recording/vendorchunk/VendorChunk.h"
 
 namespace ale {
 namespace {
-
-constexpr uint64_t kHeaderAllowance = 100; // taken off the file length when no data size is given
 
 int64_t rfSpaceFirstSample(int64_t kind, int64_t bitsPerSample) {
     return kind == 2 && bitsPerSample == 24 ? 156 : 158;
@@ -23,25 +22,15 @@ int64_t rfSpaceFirstSample(int64_t kind, int64_t bitsPerSample) {
 
 void RecordingFileClass::OpenRfSpaceFile(const QByteArray &header, int64_t kind) {
     const ByteView h(header);
-    filelength = h.u32(4);
+    filelength = riffSize(h);
     samples_per_sec = h.u32(24);
     avg_bytes_per_sec = h.u32(28);
     bits_per_sample = h.u16(34);
-    data_len = kind == 2 ? h.u32(122) : h.u32(40);
-    if (filelength == 0)
-        filelength = streamLength();
-    if (data_len == 0)
-        data_len = bytesBeyond(filelength, kHeaderAllowance);
+    // Kind 2's "data" chunk stands at 118; kind 1's at 36 counts the values at its head too.
+    data_len = kind == 2 ? declaredOrFileSize(h.u32(122), 126) : declaredOrFileSize(h.u32(40), 44);
     CenterFreq = h.u32(78);
     Bandwidth = h.u32(90);
-    const FwDate start = setTimesFromSystemTimes(*this, h, 46);
-    // A stop at or before the start (an all-zero stop record among them): the
-    // duration comes from the data size, and the end from the duration.
-    if (numberSeconds <= 0) {
-        numberSeconds =
-            durationSeconds(static_cast<double>(data_len), static_cast<double>(avg_bytes_per_sec));
-        setStartAndEnd(start);
-    }
+    setTimesFromSystemTimes(*this, h, 46);
     if (!moveToFirstSample(rfSpaceFirstSample(kind, bits_per_sample)))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

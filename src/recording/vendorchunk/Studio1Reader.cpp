@@ -9,7 +9,11 @@
 // Studio1 Format 2 (SDRuno): a 164-byte "auxi" chunk with the start and stop
 // SYSTEMTIME records at 44 and 60 and the centre frequency at 76; the "data"
 // chunk at 208 and the first sample at 216, moved by the "SDRuno (Studio1
-// Type 2):" data offset. The duration comes from the two records.
+// Type 2):" data offset. The duration comes from the two records, or from
+// the data size where the stop record is not later than the start.
+//
+// In both, a data or RIFF size left at 0 or 0xFFFFFFFF, or wrapped past
+// 4 GiB, gives way to what the file holds.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/RecorderTypes.h"
@@ -27,11 +31,11 @@ int64_t studio1Bandwidth(double samplesPerSec) { return toInt64(samplesPerSec * 
 
 void RecordingFileClass::OpenStudio1File(const QByteArray &header, int64_t) {
     const ByteView h(header);
-    filelength = h.u32(4);
+    filelength = riffSize(h);
     samples_per_sec = h.u32(24);
     avg_bytes_per_sec = h.u32(28);
     bits_per_sample = studio1Bits(h.u16(34));
-    data_len = h.u32(86);
+    data_len = declaredOrFileSize(h.u32(86), 90);
     numberSeconds = durationSeconds(static_cast<double>(data_len), static_cast<double>(avg_bytes_per_sec));
     CenterFreq = h.u32(44);
     Bandwidth = studio1Bandwidth(samples_per_sec);
@@ -43,16 +47,16 @@ void RecordingFileClass::OpenStudio1File(const QByteArray &header, int64_t) {
 
 void RecordingFileClass::OpenStudio1Format2(const QByteArray &header, int64_t) {
     const ByteView h(header);
-    if (!hasDataChunkId(h, 208, *dialogs_))
+    if (!hasDataChunkAt(h, 208))
         return;
-    filelength = h.u32(4);
+    filelength = riffSize(h);
     samples_per_sec = h.u32(24);
     bits_per_sample = studio1Bits(h.u16(34));
-    data_len = h.u32(212);
+    data_len = declaredOrFileSize(h.u32(212), 216);
+    avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     CenterFreq = h.u32(76);
     Bandwidth = studio1Bandwidth(samples_per_sec);
     setTimesFromSystemTimes(*this, h, 44);
-    avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     if (!moveToFirstSample(216, kOffsetStudio1Format2))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

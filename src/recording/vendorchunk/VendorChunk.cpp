@@ -1,6 +1,5 @@
 #include "recording/vendorchunk/VendorChunk.h"
 
-#include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "recording/RecordingFileClass.h"
 
@@ -22,21 +21,16 @@ FwDate dateOf(const SystemTimeRecord &record) {
                               record.second);
 }
 
-FwDate setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset) {
+void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset) {
     const FwDate start = dateOf(readSystemTime(header, startOffset));
     const FwDate stop = dateOf(readSystemTime(header, startOffset + 16));
     // Whole seconds on both sides, so the difference is exact; the stop then
     // lands on dt2, moved by the same UTC offset as the start.
     recording.numberSeconds = toInt64(stop.totalSeconds() - start.totalSeconds());
+    if (recording.numberSeconds <= 0)
+        recording.numberSeconds = durationSeconds(static_cast<double>(recording.data_len),
+                                                  static_cast<double>(recording.avg_bytes_per_sec));
     recording.setStartAndEnd(start);
-    return start;
-}
-
-bool hasDataChunkId(const ByteView &header, int64_t offset, Dialogs &dialogs) {
-    if (header.contains(offset, 4) && header.fourCC(offset) == "data")
-        return true;
-    dialogs.messageBox(QStringLiteral("Bad data chunk ID"));
-    return false;
 }
 
 double vendorBytesPerComplexSample(int64_t bitsPerSample) {

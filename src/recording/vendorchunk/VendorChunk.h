@@ -11,7 +11,6 @@
 
 namespace ale {
 
-class Dialogs;
 class RecordingFileClass;
 
 // The parts of a Windows SYSTEMTIME record (16 bytes, eight little-endian
@@ -35,13 +34,11 @@ FwDate dateOf(const SystemTimeRecord &record);
 // Sets dt1, dt2, startTimestamp and endTimestamp from the start record at
 // startOffset and the stop record right behind it, both moved by
 // prefsUtcOffset hours, and numberSeconds to the stop minus the start in
-// whole seconds (0 or negative when the stop is not later). Returns the start
-// as the record gives it, before the UTC offset.
-FwDate setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
-
-// True when the four bytes at offset lie inside the header and read "data";
-// otherwise shows "Bad data chunk ID" through dialogs and returns false.
-bool hasDataChunkId(const ByteView &header, int64_t offset, Dialogs &dialogs);
+// whole seconds. A stop record at or before the start (all zeros, as a
+// recorder that never closed its file leaves it, among them) gives way to
+// the duration the data gives, data_len over avg_bytes_per_sec, which must
+// be set, and the end to the start plus that duration.
+void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
 
 // Bytes of one complex sample as these recorders' byte rates count them: 4
 // for 16 bits, 8 for 32 bits and 6 for any other width.

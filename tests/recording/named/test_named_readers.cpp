@@ -218,8 +218,9 @@ TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
             SCOPED_TRACE(testing::Message() << layout.what << ", " << reader.name);
             const RecordingFileClass rec = open(write(QString::fromLatin1(reader.name), layout.bytes));
             ASSERT_TRUE(rec.ReadStream);
-            // Without a "data" chunk SDR# takes its data size from bytes 42-45, zero here.
-            EXPECT_EQ(rec.isAcceptable(), layout.dataStart != 0 || reader.fixedPosition == 44);
+            // Without a "data" chunk SDR# takes its data size from bytes 42-45: zero here, so
+            // what the file holds from its first sample on.
+            EXPECT_TRUE(rec.isAcceptable());
             const int64_t first = layout.dataStart ? layout.dataStart : reader.fixedPosition;
             EXPECT_EQ(rec.ReadStream->pos(), first + reader.offset);
         }
@@ -233,7 +234,7 @@ TEST_F(NamedReaderEdges, FirstSampleIsTheDataChunksWhereTheHeaderLeadsToOne) {
 // The 44-byte layout of SDR++ and the SDR# baseband recorder states its data
 // size: a file cut short keeps the size its header promised, so the pipeline
 // sees it as cut short; a header whose size was never written (or cannot
-// count the data) leaves the whole file as the data.
+// count the data) leaves what the file holds behind the header as the data.
 TEST_F(NamedReaderEdges, DataSizeComesFromTheHeaderWhereItGivesOne) {
     constexpr uint32_t kPromised = 10 * 32000; // ten seconds at 8,000 samples per second
     constexpr int kPresent = 4 * 32000;
@@ -260,8 +261,8 @@ TEST_F(NamedReaderEdges, DataSizeComesFromTheHeaderWhereItGivesOne) {
     } layouts[] = {
         {"cut short", kPromised, kPromised},
         {"whole", kPresent, kPresent},
-        {"size not written", 0, 44 + kPresent},
-        {"size unknown", 0xFFFFFFFF, 44 + kPresent},
+        {"size not written", 0, kPresent},
+        {"size unknown", 0xFFFFFFFF, kPresent},
     };
     for (const char *name : {"baseband_7100000Hz_13-45-12_25-12-2021.wav", "13-45-12_7100000Hz.wav"}) {
         for (const auto &layout : layouts) {
@@ -282,8 +283,9 @@ TEST_F(NamedReaderEdges, WavUnderAGqrxNameIsRefusedNeverReadAsRaw) {
     EXPECT_FALSE(rec.isAcceptable());
     EXPECT_EQ(rec.data_len, 0u);
     EXPECT_EQ(rec.recognisedReader, RecorderReader::WavNamedAsRaw);
-    EXPECT_EQ(rec.unacceptableReason(),
-              QStringLiteral("it holds a WAV recording, but its name marks a headerless Gqrx recording"));
+    EXPECT_EQ(rec.unacceptableReason(), QStringLiteral("not a recording this program reads (it holds a WAV "
+                                                       "recording, but its name marks a headerless Gqrx "
+                                                       "recording)"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_TRUE(area.text.isEmpty());
 }
@@ -300,15 +302,16 @@ TEST_F(NamedReaderEdges, NamesWithTheWrongNumberOfFieldsSetNothing) {
     }
 }
 
-TEST_F(NamedReaderEdges, SdrSharpNameKeepsAFractionalFrequencyAndCountsTheRiffSize) {
+// The duration counts the data size, whatever the RIFF size says.
+TEST_F(NamedReaderEdges, SdrSharpNameKeepsAFractionalFrequencyAndCountsTheDataSize) {
     const RecordingFileClass rec = open(write(QStringLiteral("SDRSharp_20211225_134512Z_7100000.5Hz_IQ.wav"),
-                                              sdrSharpHeader(8000, 32000, 20 * 32000 + 38)));
+                                              sdrSharpHeader(8000, 32000, 1000, 20 * 32000 + 46)));
     EXPECT_EQ(rec.CenterFreq, 7100000.5);
     EXPECT_EQ(rec.numberSeconds, 20);
     EXPECT_EQ(rec.startTimestamp, 1640439912u); // 2021-12-25 13:45:12 UTC
     EXPECT_EQ(rec.endTimestamp, 1640439912u + 20);
     EXPECT_EQ(open(write(QStringLiteral("SDRSharp_20211225_134512Z_7100000Hz_IQ.wav"),
-                         sdrSharpHeader(8000, 32000, 31999)))
+                         sdrSharpHeader(8000, 32000, 20 * 32000 + 38, 31999 + 46)))
                   .numberSeconds,
               0);
 }

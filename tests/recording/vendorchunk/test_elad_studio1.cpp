@@ -15,6 +15,7 @@ using test::RecordTime;
 constexpr RecordTime kTenMinutesLater{2021, 6, 15, 12, 44, 56};
 constexpr RecordTime kTenMinutesEarlier{2021, 6, 15, 12, 24, 56};
 constexpr RecordTime kMinuteEarlier{2021, 6, 15, 12, 33, 56};
+constexpr RecordTime kNeverWritten{0, 0, 0, 0, 0, 0}; // a recorder that never closed its file
 
 // ---- ELAD ----
 
@@ -93,8 +94,10 @@ TEST_F(EladReader, WidthsAndDurations) {
         int64_t seconds;
     };
     // 32-bit samples are 8 bytes per complex sample, as the pipeline feeds them.
-    for (const Row &r : {Row{16, kTenMinutesLater, 32000, 600}, Row{24, kStartRecord, 48000, 0},
-                         Row{32, kMinuteEarlier, 64000, -60}}) {
+    // A stop not after the start gives way to the duration of the 999,800
+    // bytes of data.
+    for (const Row &r : {Row{16, kTenMinutesLater, 32000, 600}, Row{24, kStartRecord, 48000, 20},
+                         Row{32, kMinuteEarlier, 64000, 15}, Row{16, kNeverWritten, 32000, 31}}) {
         SCOPED_TRACE(r.bits);
         EladLayout layout;
         layout.bits = r.bits;
@@ -265,8 +268,10 @@ TEST_F(Studio1Format2Reader, WidthsDurationsAndDataOffset) {
     const Row rows[] = {
         {{16, 8000, kTenMinutesLater, "data"}, 0, 16, 32000, 600, 216},
         {{32, 8000, kTenMinutesLater, "data"}, 4, 16, 32000, 600, 220},
-        {{24, 8000, kTenMinutesEarlier, "data"}, -16, 24, 48000, -600, 200},
+        // A stop not after the start: the 3,000,000 bytes of data give the duration.
+        {{24, 8000, kTenMinutesEarlier, "data"}, -16, 24, 48000, 62, 200},
         {{8, 2000000, kStartRecord, "data"}, 0, 8, 12000000, 0, 216},
+        {{16, 8000, kNeverWritten, "data"}, 0, 16, 32000, 93, 216},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.bits);

@@ -41,13 +41,19 @@ const RfSpaceCase kRfSpaceCases[] = {
     {"kind 2, 32 bits", 2, 32, 3992, 200000, kTenMinutesLater, 600, 64000, 3992, 200000, 600, 158},
     {"kind 1, 24 bits", 1, 24, 3992, 300000, kTenMinutesLater, 600, 48000, 3992, 300000, 600, 158},
     {"kind 1, 16 bits", 1, 16, 3992, 300000, kTenMinutesLater, 600, 32000, 3992, 300000, 600, 158},
-    {"no RIFF size, no data size", 2, 16, 0, 0, kTenMinutesLater, 600, 32000, 4000, 3900, 600, 158},
+    // Sizes left at 0 or 0xFFFFFFFF: the RIFF size is the file's length less 8, the data
+    // what the file holds from the chunk's data on (126 for kind 2, 44 for kind 1).
+    {"no RIFF size, no data size", 2, 16, 0, 0, kTenMinutesLater, 600, 32000, 3992, 3874, 600, 158},
+    {"RIFF and data sizes unknown", 2, 16, 0xFFFFFFFF, 0xFFFFFFFF, kTenMinutesLater, 600, 32000, 3992, 3874,
+     600, 158},
+    {"kind 1, data size unknown", 1, 16, 3992, 0xFFFFFFFF, kTenMinutesLater, 600, 32000, 3992, 3956, 600,
+     158},
     // At or before the start, the duration comes from the data size and the end from the duration.
     {"stop equals start", 2, 16, 3992, 500 * 32000, kStartRecord, 500, 32000, 3992, 500 * 32000, 500, 158},
     {"stop before start", 1, 16, 3992, 500 * 32000, kMinuteEarlier, 500, 32000, 3992, 500 * 32000, 500, 158},
     {"stop record all zeros", 2, 16, 3992, 500 * 32000, kZeroed, 500, 32000, 3992, 500 * 32000, 500, 158},
     {"stop before 1970", 2, 16, 3992, 500 * 32000, kBefore1970, 500, 32000, 3992, 500 * 32000, 500, 158},
-    {"RIFF size below the header", 2, 16, 50, 0, kTenMinutesLater, 600, 32000, 50, 0, 600, 158},
+    {"RIFF size below the header", 2, 16, 50, 0, kTenMinutesLater, 600, 32000, 50, 3874, 600, 158},
     {"zero byte rate, stop at start", 2, 16, 3992, 1000, kStartRecord, 0, 0, 3992, 1000, 0, 158},
 };
 
@@ -163,7 +169,7 @@ TEST_F(PerseusReader, ByteRateFollowsTheSampleWidth) {
 
 TEST_F(PerseusReader, DurationIsTruncatedAndAShortOneIsRejected) {
     for (const auto &[dataSize, seconds] :
-         {std::pair<uint32_t, int64_t>{500000, 1}, {999999, 1}, {499999, 0}, {4294967295u, 8589}}) {
+         {std::pair<uint32_t, int64_t>{500000, 1}, {999999, 1}, {499999, 0}, {4294967294u, 8589}}) {
         const RecordingFileClass rec = open(perseusFile(0, 16, dataSize));
         EXPECT_EQ(rec.numberSeconds, seconds) << dataSize;
         EXPECT_EQ(rec.endTimestamp, static_cast<uint64_t>(kRecordStart + seconds));

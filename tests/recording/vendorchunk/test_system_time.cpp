@@ -96,14 +96,15 @@ TEST(SystemTimeRecords, ConvertWithCarriesAndTheUtcOffset) {
          {2023, 4, 30, 0, 0, 0},
          1682812800,
          0},
+        // A stop not after the start gives way to the data's duration, none here.
         {"stop a minute early",
          {2021, 6, 15, 12, 34, 56},
          {2021, 6, 15, 12, 33, 56},
          0,
          {2021, 6, 15, 12, 34, 56},
-         {2021, 6, 15, 12, 33, 56},
+         {2021, 6, 15, 12, 34, 56},
          1623760496,
-         -60},
+         0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
