@@ -23,6 +23,7 @@ const char *const kNames[] = {
     "capture.ddc",
     "recording.wav",
     "x",
+    "gqrx_20231114_221320_7100000_4000_fc.raw",
 };
 
 // Choice values up to this one take a name from the table; above it the
@@ -73,13 +74,16 @@ QByteArray recordingChoices(const QString &name) {
            encodePick(0, -1);
 }
 
-void openAndRead(ale::RecordingFileClass &recording, const QString &path) {
+int64_t openAndRead(ale::RecordingFileClass &recording, const QString &path) {
     recording.OpenFile(path);
+    int64_t read = 0;
     if (recording.isAcceptable() && recording.ReadStream && recording.ReadStream->isOpen()) {
         const int64_t block = std::clamp<int64_t>(int64_t(recording.avg_bytes_per_sec), 1, 1 << 16);
         for (int i = 0; i < 4 && !recording.AtEndofFile(); ++i)
-            recording.ReadBytes(block);
+            if (const std::optional<QByteArray> got = recording.ReadBytes(block))
+                read += got->size();
     }
+    return read;
 }
 
 } // namespace fuzz

@@ -30,7 +30,8 @@ RecordingInput recordingInput(Input &in);
 QByteArray recordingChoices(const QString &name);
 
 // Opens the file at path, as the target does; when the recording is
-// acceptable, reads up to four blocks of it.
-void openAndRead(ale::RecordingFileClass &recording, const QString &path);
+// acceptable, reads up to four blocks of it. Returns the bytes of samples
+// read: 0 when the recording was not read past its header.
+int64_t openAndRead(ale::RecordingFileClass &recording, const QString &path);
 
 } // namespace fuzz

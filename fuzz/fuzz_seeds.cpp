@@ -1,8 +1,11 @@
 // Writes the fuzz targets' first corpora: small recordings of every format
-// the generator writes (behind the choice bytes fuzz_recording reads), each
-// checked to reach its reader's first sample (the exit status is 1 when one
-// does not), a preferences record, a callsign file, a decode replay, a
-// search-parameters file and a few decoder inputs.
+// the generator writes (behind the choice bytes fuzz_recording reads), with
+// variants whose RIFF or data size is a placeholder (0 or 0xFFFFFFFF), each
+// checked to be read past its header by the reader it is meant for: one
+// line "past the header: <reader> (<seed>)" each, and the exit status is 1
+// when one is not; the same recordings for fuzz_opening; a preferences
+// record, a callsign file, a decode replay, a search-parameters file and a
+// few decoder inputs.
 //
 //   fuzz_seeds FOLDER     (FOLDER/<target>/<seed>)
 
@@ -18,6 +21,7 @@
 #include "core/FakeDialogs.h"
 #include "recording/Recognition.h"
 #include "recording/RecordingFileClass.h"
+#include "recording/RiffChunks.h"
 #include "search/SearchParametersFile.h"
 
 #include <QCoreApplication>
@@ -41,12 +45,17 @@ struct RecordingSeed {
     Writer write;
     alerec::SampleFormat format;
     ale::RecorderReader reader; // the reader the seed must reach
+    const char *readerName;     // its method, as OpenFile calls it
     bool described = true;      // false where the reader leaves every recording undescribed
+    int64_t samples = 0;        // 0: kSeedSamples
+    int64_t keepBytes = 0;      // the file cut to this many bytes (a recording cut short); 0: whole
 };
 
-// Samples in each recording seed: more than the header block holds in every
-// format, so each seed is a whole header block followed by samples.
-constexpr int kSeedSamples = 2400;
+// The seeds' sample rate, the lowest the program processes, and their
+// samples: a little over one second, so that each is a whole recording
+// (and more than the header block) and is read past its header.
+constexpr double kSeedRate = 4000;
+constexpr int kSeedSamples = 5000;
 
 void put(const QString &folder, const QString &name, const QByteArray &bytes) {
     QDir().mkpath(folder);
@@ -61,8 +70,8 @@ QByteArray readAll(const std::filesystem::path &path) {
 }
 
 // Gaussian noise of its own for each seed, so no seed is left without samples.
-alerec::SampleSource noise() {
-    return [rng = std::mt19937(1), left = size_t(kSeedSamples)](std::span<std::complex<float>> out) mutable {
+alerec::SampleSource noise(int64_t samples) {
+    return [rng = std::mt19937(1), left = size_t(samples)](std::span<std::complex<float>> out) mutable {
         std::normal_distribution<float> n(0.0f, 0.1f);
         const size_t count = std::min(out.size(), left);
         for (size_t i = 0; i < count; ++i)
@@ -73,7 +82,7 @@ alerec::SampleSource noise() {
 }
 
 // Why the seed, read back the way fuzz_recording reads its input, would not
-// reach its reader's first sample; nothing when it does.
+// be read past its header by its reader; nothing when it is.
 std::optional<QString> seedFault(const RecordingSeed &seed, const QByteArray &bytes, const QString &scratch) {
     fuzz::Input in(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     fuzz::RecordingInput input = fuzz::recordingInput(in);
@@ -89,16 +98,52 @@ std::optional<QString> seedFault(const RecordingSeed &seed, const QByteArray &by
     put(scratch, input.name, input.file);
     ale::FakeDialogs dialogs;
     ale::RecordingFileClass recording(input.settings, dialogs, fuzz::nullDecodeArea());
-    fuzz::openAndRead(recording, path);
+    const int64_t read = fuzz::openAndRead(recording, path);
     QFile::remove(path);
-    if (seed.described && (recording.data_len == 0 || recording.bits_per_sample == 0))
-        return QStringLiteral("the reader stopped before the first sample: %1")
-            .arg(dialogs.messages.join(QStringLiteral("; ")));
+    if (seed.described && read == 0)
+        return QStringLiteral("not read past its header: %1 %2")
+            .arg(recording.unacceptableReason().value_or(QStringLiteral("no samples after it")),
+                 dialogs.messages.join(QStringLiteral("; ")));
     return std::nullopt;
 }
 
-// Writes the recording seeds; returns false when one does not reach its reader.
-bool recordingSeeds(const QString &folder) {
+// The file with its RIFF size (bytes 4-7) or its "data" chunk's size set to
+// value; nothing for a file without that field.
+std::optional<QByteArray> withSize(QByteArray file, bool riff, uint32_t value) {
+    const ale::ByteView view(file);
+    int64_t at = 4;
+    if (!riff) {
+        const std::optional<ale::RiffChunk> data = ale::findRiffChunk(view, "data");
+        if (!data)
+            return std::nullopt;
+        at = data->headerOffset + 4;
+    } else if (!ale::isRiffWave(view)) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 4; ++i)
+        file[qsizetype(at + i)] = char((value >> (8 * i)) & 0xFF);
+    return file;
+}
+
+struct SizeVariant {
+    const char *suffix;
+    bool riff;
+    uint32_t value;
+};
+
+// Sizes a recorder leaves until it closes the file.
+const SizeVariant kSizeVariants[] = {
+    {"-riff0", true, 0},
+    {"-riff-unknown", true, 0xFFFFFFFFu},
+    {"-data0", false, 0},
+    {"-data-unknown", false, 0xFFFFFFFFu},
+};
+
+// Writes the recording seeds into root/recording and, behind the byte
+// fuzz_opening reads first, into root/opening; returns false when one is not
+// read past its header by its reader.
+bool recordingSeeds(const QString &root) {
+    const QString folder = root + QStringLiteral("/recording");
     QTemporaryDir scratch;
     // A writer of recordings with vendor chunks, at its own rate when given.
     const auto vendor = [](alerec::VendorChunkLayout layout, double rate = 0) -> Writer {
@@ -115,61 +160,88 @@ bool recordingSeeds(const QString &folder) {
     const char *const sdrSharp = "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav";
     const char *const plain = "recording.wav";
     const RecordingSeed seeds[] = {
-        {"sdrsharp16", sdrSharp, alerec::writeSdrSharpWav, SampleFormat::Int16, R::SdrSharp},
-        {"sdrsharp24", sdrSharp, alerec::writeSdrSharpWav, SampleFormat::Int24, R::SdrSharp},
+        {"sdrsharp16", sdrSharp, alerec::writeSdrSharpWav, SampleFormat::Int16, R::SdrSharp,
+         "OpenSdrSharpFile"},
+        {"sdrsharp24", sdrSharp, alerec::writeSdrSharpWav, SampleFormat::Int24, R::SdrSharp,
+         "OpenSdrSharpFile"},
         {"baseband", "14-05-09_7100000Hz.wav", alerec::writeSdrSharpBasebandWav, SampleFormat::Int16,
-         R::SdrSharpBaseband},
-        {"gqrxraw", "gqrx_20231114_221320_7100000_96000_fc.raw", alerec::writeGqrxRaw, SampleFormat::Float32,
-         R::Gqrx},
+         R::SdrSharpBaseband, "OpenSdrSharpBasebandRecorderFile"},
+        {"gqrxraw", "gqrx_20231114_221320_7100000_4000_fc.raw", alerec::writeGqrxRaw, SampleFormat::Float32,
+         R::Gqrx, "OpenGqrxFile"},
         {"sdrpp", "baseband_7100000Hz_13-45-12_25-12-2021.wav", alerec::writeSdrppWav, SampleFormat::Float32,
-         R::Sdrpp},
+         R::Sdrpp, "OpenSdrppFile"},
         {"sdrconnect", "SDRconnect_IQ_20231114_221320_7100000Hz.wav",
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConnectWav(s, src, alerec::SdrConnectLayout::Riff);
          },
-         SampleFormat::Int32, R::SDRconnect},
+         SampleFormat::Int32, R::SDRconnect, "OpenSDRconnectFile"},
         {"sdrconnect64", "SDRconnect_IQ_20231114_221320_7100000Hz.wav",
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConnectWav(s, src, alerec::SdrConnectLayout::Rf64);
          },
-         SampleFormat::Float32, R::SDRconnect},
-        {"winradio", "capture.ddc", alerec::writeWinRadioDdc, SampleFormat::Int16, R::WinRadio, false},
-        {"rfspace", plain, vendor(VendorChunkLayout::RfSpace), SampleFormat::Int24, R::RfSpace},
-        {"rfspacedata", plain, vendor(VendorChunkLayout::RfSpaceData), SampleFormat::Int16, R::RfSpace},
-        {"perseus", plain, vendor(VendorChunkLayout::Perseus, 125000), SampleFormat::Int32, R::Perseus},
-        {"elad", plain, vendor(VendorChunkLayout::Elad), SampleFormat::Int16, R::Elad},
-        {"studio1", plain, vendor(VendorChunkLayout::Studio1), SampleFormat::Int16, R::Studio1},
+         SampleFormat::Float32, R::SDRconnect, "OpenSDRconnectFile"},
+        {"winradio", "capture.ddc", alerec::writeWinRadioDdc, SampleFormat::Int16, R::WinRadio,
+         "OpenWinRadio", false},
+        {"rfspace", plain, vendor(VendorChunkLayout::RfSpace), SampleFormat::Int24, R::RfSpace,
+         "OpenRfSpaceFile"},
+        {"rfspacedata", plain, vendor(VendorChunkLayout::RfSpaceData), SampleFormat::Int16, R::RfSpace,
+         "OpenRfSpaceFile"},
+        // Perseus records at 125 kHz and up: a second would not make a small
+        // seed, so this one is cut short after 16,000 bytes of samples.
+        {"perseus", plain, vendor(VendorChunkLayout::Perseus, 125000), SampleFormat::Int32, R::Perseus,
+         "OpenPerseusFile", true, 137500, 86 + 16000},
+        {"elad", plain, vendor(VendorChunkLayout::Elad), SampleFormat::Int16, R::Elad, "OpenEladFile"},
+        {"studio1", plain, vendor(VendorChunkLayout::Studio1), SampleFormat::Int16, R::Studio1,
+         "OpenStudio1File"},
         {"studio1format2", plain, vendor(VendorChunkLayout::Studio1Format2), SampleFormat::Int24,
-         R::Studio1Format2},
+         R::Studio1Format2, "OpenStudio1Format2"},
         {"sdrconsole", plain,
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConsoleWav(s, src, alerec::SdrConsoleLayout::Wav);
          },
-         SampleFormat::Int16, R::SdrRadio},
+         SampleFormat::Int16, R::SdrRadio, "OpenSdrRadioFile"},
         {"sdrconsole64", plain,
          [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
              return alerec::writeSdrConsoleWav(s, src, alerec::SdrConsoleLayout::Rf64);
          },
-         SampleFormat::Int24, R::SdrRadio64},
+         SampleFormat::Int24, R::SdrRadio64, "OpenSdrRadio64File"},
     };
     bool allReach = true;
+    // Writes one seed for both targets and checks it.
+    const auto seedBoth = [&](const RecordingSeed &seed, const QString &seedName, const QByteArray &file) {
+        const QByteArray bytes = fuzz::recordingChoices(QString::fromLatin1(seed.name)) + file;
+        put(folder, seedName, bytes);
+        put(root + QStringLiteral("/opening"), seedName, QByteArray(1, '\0') + bytes);
+        if (const std::optional<QString> fault =
+                seedFault(seed, bytes, scratch.filePath(QStringLiteral("read")))) {
+            std::fprintf(stderr, "seed %s does not reach its reader: %s\n", qPrintable(seedName),
+                         qPrintable(*fault));
+            allReach = false;
+        } else if (seed.described) {
+            std::printf("past the header: %s (%s)\n", seed.readerName, qPrintable(seedName));
+        }
+    };
     for (const RecordingSeed &seed : seeds) {
         alerec::RecordingSpec setup;
         setup.folder = scratch.filePath(QStringLiteral("written")).toStdString();
         std::filesystem::create_directories(setup.folder);
         setup.startUnix = 1767225600;
         setup.centreHz = 7100000;
-        setup.sampleRate = 48000;
+        setup.sampleRate = kSeedRate;
         setup.format = seed.format;
-        const std::filesystem::path written = seed.write(setup, noise());
-        const QByteArray bytes = fuzz::recordingChoices(QString::fromLatin1(seed.name)) + readAll(written);
+        const std::filesystem::path written =
+            seed.write(setup, noise(seed.samples ? seed.samples : kSeedSamples));
+        QByteArray file = readAll(written);
         std::filesystem::remove(written);
-        put(folder, QString::fromLatin1(seed.seed), bytes);
-        if (const std::optional<QString> fault =
-                seedFault(seed, bytes, scratch.filePath(QStringLiteral("read")))) {
-            std::fprintf(stderr, "seed %s does not reach its reader: %s\n", seed.seed, qPrintable(*fault));
-            allReach = false;
-        }
+        if (seed.keepBytes > 0)
+            file.truncate(seed.keepBytes);
+        const QString name = QString::fromLatin1(seed.seed);
+        seedBoth(seed, name, file);
+        if (seed.keepBytes > 0)
+            continue; // a placeholder would leave less than a second of data
+        for (const SizeVariant &v : kSizeVariants)
+            if (const std::optional<QByteArray> variant = withSize(file, v.riff, v.value))
+                seedBoth(seed, name + QString::fromLatin1(v.suffix), *variant);
     }
     // Names made from the input that once named folders: a name choice above
     // the table, a length of one or two, then the dots.
@@ -232,7 +304,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
-    const bool recordingsReach = recordingSeeds(root + "/recording");
+    const bool recordingsReach = recordingSeeds(root);
     fileSeeds(root);
     return recordingsReach ? 0 : 1;
 }
