@@ -446,6 +446,58 @@ TEST(DemodScenes, TenMinutesOfNoiseGiveNoWord) {
     EXPECT_TRUE(words.empty()) << report;
 }
 
+// A receiver unplugged or muted, a recorder writing zeros, a level below the
+// sample format's step: nothing to decode, and a call after a silent stretch
+// is found as on noise.
+struct DegenerateCase {
+    const char *name;
+    bool noise;
+    double constantDb; // a constant value (a carrier at the centre) this far above the noise; 0: none
+    float gain;        // of the samples before they are encoded
+    alerec::SampleFormat format;
+    bool callAfterSilence; // silent for 8 s, then noise and a call
+};
+
+class DegenerateRecording : public ::testing::TestWithParam<DegenerateCase> {};
+
+TEST_P(DegenerateRecording, DecodesOnlyTheCallsSent) {
+    const DegenerateCase &c = GetParam();
+    alegen::SceneSpec setup = sceneSpec(48000, 7100000, 14);
+    setup.noise = c.noise;
+    setup.seed = 77;
+    if (c.constantDb > 0)
+        setup.carriers.push_back({setup.centreHz, c.constantDb});
+    const auto channels = channelsAround(setup.centreHz, 19000, true);
+    if (c.callAfterSilence) {
+        setup.silences.push_back({0, 8});
+        setup.transmissions.push_back(
+            transmission(indexOf(channels, 7095000), 7095000, 8.02, shortCall("QUIET", "AGAIN", 2), 0));
+        setup.transmissions.push_back(
+            transmission(indexOf(channels, -7110500), -7110500, 8.3, shortCall("GAP", "END", 2), 0));
+    }
+    alegen::SceneGenerator gen(setup);
+    const auto words = runSceneEncoded(gen, paramsFor(setup, channels), c.format, c.gain);
+    const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
+    EXPECT_EQ(m.wrong, 0) << m.report;
+    EXPECT_EQ(m.missed, 0) << m.report;
+    EXPECT_EQ(c.callAfterSilence, !gen.truth().empty());
+}
+
+// 0.3 of a 16-bit step (RMS): mostly zeros, now and then one step; 1e-20 of
+// full scale in float32: energies far below the smallest normal float.
+constexpr float kSubStep = 0.3f / (alegen::SceneGenerator::kNoiseRms * 32767.0f);
+constexpr float kTiny = 1e-20f / alegen::SceneGenerator::kNoiseRms;
+
+INSTANTIATE_TEST_SUITE_P(
+    DemodScenes, DegenerateRecording,
+    ::testing::Values(DegenerateCase{"zeros", false, 0, 1, alerec::SampleFormat::Int16, false},
+                      DegenerateCase{"zeros_float", false, 0, 1, alerec::SampleFormat::Float32, false},
+                      DegenerateCase{"constant", false, 40, 1, alerec::SampleFormat::Int16, false},
+                      DegenerateCase{"below_one_step", true, 0, kSubStep, alerec::SampleFormat::Int16, false},
+                      DegenerateCase{"tiny_float", true, 0, kTiny, alerec::SampleFormat::Float32, false},
+                      DegenerateCase{"call_after_silence", true, 0, 1, alerec::SampleFormat::Int16, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;

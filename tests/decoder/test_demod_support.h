@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "SampleFormat.h"
 #include "Scene.h"
 #include "engine/Demodulator.h"
 #include "tools/bench/WordMatch.h"
@@ -61,6 +62,33 @@ inline std::vector<aledec::DecodedWord> runScene(alegen::SceneGenerator &gen,
     gen.rewind();
     for (size_t n = gen.fill(block); n > 0; n = gen.fill(block))
         demod->process(std::span(block.data(), n), settings, pf, cancel, words);
+    return words;
+}
+
+// Feeds the scene as the engine does: one second at a time, its samples times
+// `gain` encoded in `format` (alerec's full-scale units), read by the
+// demodulator from those bytes.
+inline std::vector<aledec::DecodedWord> runSceneEncoded(alegen::SceneGenerator &gen,
+                                                        const aledec::RecordingParams &params,
+                                                        alerec::SampleFormat format, float gain = 1,
+                                                        int threads = 2) {
+    auto demod = aledec::makeDemodulator();
+    demod->start(params);
+    aledec::CancelToken cancel;
+    const auto pf = threadedFor(threads);
+    std::vector<std::complex<float>> block(size_t(params.sampleRate));
+    std::vector<uint8_t> bytes;
+    std::vector<aledec::DecodedWord> words;
+    const auto decoderFormat =
+        format == alerec::SampleFormat::Int16 ? aledec::SampleFormat::Int16 : aledec::SampleFormat::Float32;
+    gen.rewind();
+    for (size_t n = gen.fill(block); n > 0; n = gen.fill(block)) {
+        for (size_t i = 0; i < n; ++i)
+            block[i] *= gain;
+        bytes.clear();
+        alerec::encodeSamples(std::span(block.data(), n), format, bytes);
+        demod->processRaw({bytes, decoderFormat}, {}, pf, cancel, words);
+    }
     return words;
 }
 

@@ -205,6 +205,48 @@ TEST(DemodEnergy, HardDecisionsPickTheStrongestTone) {
     }
 }
 
+// Eight tones that tie (no energy at all, or all within one step of the
+// packing) hold no symbol: the decision is a guess that changes from frame to
+// frame, so that a silent detector splits its votes as on noise instead of
+// voting unanimously at every frame (every window then a candidate word).
+TEST(DemodEnergy, TonesThatTieGiveAGuessThatSplitsTheVotes) {
+    constexpr int kStep = 4;
+    constexpr size_t kWidth = 64;
+    const std::vector<uint16_t> zeros(kWidth, 0);
+    std::vector<uint16_t> even(kWidth); // within one step of each other, as a constant gives
+    for (size_t j = 0; j < kWidth; ++j)
+        even[j] = uint16_t(packEnergy(0.8633f) + (j / 3) % 2);
+    for (const std::vector<uint16_t> *row : {&zeros, static_cast<const std::vector<uint16_t> *>(&even)}) {
+        // One timing phase of the detector at position 0: every fourth frame.
+        uint64_t bits[3] = {0, 0, 0};
+        int fewest = 48;
+        double sum = 0;
+        int windows = 0;
+        std::array<int, 8> seen{};
+        for (int64_t tick = 0; tick < kTicksPerSymbol * 600; tick += kTicksPerSymbol) {
+            uint8_t hard[kWidth];
+            hardDecisions(row->data(), kWidth, kStep, hard, tieSeedOf(tick));
+            ++seen[hard[0]];
+            pushTribit(bits, hard[0]);
+            if (tick >= kTicksPerSymbol * kWordSymbols) {
+                fewest = std::min(fewest, splitVotes(bits));
+                sum += splitVotes(bits);
+                ++windows;
+            }
+        }
+        EXPECT_GT(fewest, 20);
+        EXPECT_NEAR(sum / windows, 36.0, 2.0); // random tribits: 3 of 4 votes split
+        for (int count : seen)
+            EXPECT_GT(count, 600 / 8 / 2);
+    }
+    // One tone two steps above the rest is no tie.
+    std::vector<uint16_t> row(kWidth, 0x3F00);
+    row[3 * kStep] = 0x3F02;
+    uint8_t hard[kWidth];
+    hardDecisions(row.data(), kWidth, kStep, hard, tieSeedOf(5));
+    EXPECT_EQ(hard[0], codec::tribitForTone(3));
+}
+
 TEST(DemodChannelPlan, PlacesTonesOnBothSidebands) {
     const auto g = makeGeometry(48000, 2048);
     const std::vector<double> channels = {7095000, -7105000};

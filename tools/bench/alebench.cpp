@@ -1,7 +1,7 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
 // generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
-//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [offsets] [--threads 2,8]
+//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] [--threads 2,8]
 //   [--seconds 20] [--snr -8,-7] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
@@ -19,10 +19,17 @@
 //              after them, at 48 and 192 kS/s), beside a splattering +45 dB
 //              call, on all ten sub-kHz steps with offsets, with clicks and
 //              with a steady carrier on one of a call's tones (--rows NAME:
-//              only the rows whose figure name contains NAME).
+//              only the rows whose figure name contains NAME; silence too,
+//              beside noise).
 // Sensitivity and crowded cases run on two sets of seeds and geometry: the
 // tuned one and one held out, reported side by side.
 // noise        false words per hour on noise alone over a full channel list.
+// silence      CPU per recording second of degenerate recordings beside noise, in
+//              one run (192 kS/s, 30 s, both sidebands, all ten steps): exact
+//              zeros, zeros for half of it then noise with calls (which must
+//              still be found), a constant value, noise far below one step of
+//              16-bit and float32; and the words each gives (--threads N: on N
+//              threads, else 8).
 // offsets      words decoded with every call at one fixed carrier offset, USB and
 //              LSB, at one SNR (--snr, default -9), and the offset's cost in dB
 //              against the 0 Hz curve measured 1 dB either side (at most 1 dB).
@@ -63,9 +70,11 @@ struct Options {
     bool settings = false;
     bool crowded = false;
     std::vector<int> threads{2, 8};
+    bool threadsGiven = false; // silence: on the first of them, else on the library's 8
     double seconds = 20;
     bool quick = false;
     bool offsets = false;  // fixed carrier offsets near threshold
+    bool silence = false;  // degenerate recordings beside noise
     bool verbose = false;  // print the missed and wrong words of the scenes
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
@@ -443,16 +452,28 @@ void runSettings(const Options &opt, const aledec::ParallelFor &pf) {
         row((std::string("window type ") + std::to_string(w)).c_str(), 0, w);
 }
 
-void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
+// A 192 kS/s recording of noise and its channel list: both sidebands, every
+// step, over 80 % of the band.
+struct WideBand {
     alegen::SceneSpec setup;
-    setup.sampleRate = 192000;
-    setup.centreHz = 7100000;
-    setup.seconds = opt.quick ? 120 : 600;
-    setup.seed = 99;
+    std::vector<double> channels;
+};
+
+WideBand wideBand(double seconds, uint64_t seed) {
+    WideBand band;
+    band.setup.sampleRate = 192000;
+    band.setup.centreHz = 7100000;
+    band.setup.seconds = seconds;
+    band.setup.seed = seed;
+    const double usable = band.setup.sampleRate * 0.8;
+    band.channels = channelList(band.setup.centreHz - usable / 2, band.setup.centreHz + usable / 2, true,
+                                true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    return band;
+}
+
+void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
+    const auto [setup, channels] = wideBand(opt.quick ? 120 : 600, 99);
     alegen::SceneGenerator gen(setup);
-    const double usable = setup.sampleRate * 0.8;
-    const auto channels = channelList(setup.centreHz - usable / 2, setup.centreHz + usable / 2, true, true,
-                                      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     const auto words = decodeScene(gen, paramsFor(setup, channels), pf);
     std::printf(
         "\n== Noise only: %.0f s at 192 kS/s, %zu channels (both sidebands, all steps): %zu words, %.1f "
@@ -702,6 +723,116 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
         90);
 }
 
+// ---------------------------------------------------------------- silence
+
+// A degenerate recording: its scene, the gain its samples get before they
+// are encoded, and their format.
+struct QuietCase {
+    const char *name;
+    const char *key;
+    alegen::SceneSpec setup;
+    float gain = 1;
+    alerec::SampleFormat format = alerec::SampleFormat::Int16;
+};
+
+// The case's recording, one encoded second per block.
+std::vector<std::vector<uint8_t>> encodedSeconds(const QuietCase &qc) {
+    alegen::SceneGenerator gen(qc.setup);
+    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<std::complex<float>> second(size_t(qc.setup.sampleRate));
+    for (size_t n = gen.fill(second); n == second.size(); n = gen.fill(second)) {
+        for (auto &v : second)
+            v *= qc.gain;
+        blocks.emplace_back();
+        alerec::encodeSamples(second, qc.format, blocks.back());
+    }
+    return blocks;
+}
+
+// CPU seconds per recording second of the blocks through the demodulator
+// the way the engine feeds them, and its words. (Never inlined: callgrind
+// counts its instructions alone, see runSilence.)
+[[gnu::noinline]] double quietCpu(const std::vector<std::vector<uint8_t>> &blocks,
+                                  const aledec::RecordingParams &params, alerec::SampleFormat format,
+                                  const aledec::ParallelFor &pf, std::vector<aledec::DecodedWord> &words) {
+    aledec::demod::WidebandDemodulator demod;
+    demod.start(params);
+    aledec::Settings settings;
+    aledec::CancelToken cancel;
+    const double cpu0 = cpuSeconds();
+    for (const auto &block : blocks)
+        demod.processRaw({block, decoderFormat(format)}, settings, pf, cancel, words);
+    return (cpuSeconds() - cpu0) / double(std::max<size_t>(1, blocks.size()));
+}
+
+// Instruction counts that no load changes: run under callgrind on one thread,
+// counting inside quietCpu only, once per case beside noise (--rows KEY), e.g.
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*quietCpu*'
+//            alebench silence --quick --threads 1 --rows zeros
+// and take the noise-only run's count (--rows noise) from each.
+void runSilence(const Options &opt, const aledec::ParallelFor &pf) {
+    auto [base, channels] = wideBand(opt.quick ? 10 : 30, 4242);
+    const double usable = base.sampleRate * 0.8;
+    // Calls in the second half, the first one starting right after the silent
+    // stretch of the half-silent case.
+    const double half = base.seconds / 2;
+    std::mt19937_64 rng(4243);
+    for (int i = 0; i < 4; ++i) {
+        const double dial = std::round((base.centreHz - usable / 2 + (i + 1) * usable / 5) / 1000) * 1000;
+        base.transmissions.push_back(randomCall(rng, channelOf(channels, (i % 2 ? -1 : 1) * dial),
+                                                (i % 2 ? -1 : 1) * dial, half + 0.05 + 0.8 * i, 0, 3));
+    }
+    alegen::SceneSpec silent = base;
+    silent.noise = false;
+    silent.transmissions.clear();
+    alegen::SceneSpec halfSilent = base;
+    halfSilent.silences.push_back({0, half});
+    alegen::SceneSpec constant = silent;
+    constant.carriers.push_back({base.centreHz, 40}); // 0 Hz from the centre: one constant value
+    alegen::SceneSpec noiseOnly = base;
+    noiseOnly.transmissions.clear();
+    // Noise 0.3 of a 16-bit step (RMS): mostly zeros, now and then one step;
+    // and noise of 1e-20 full scale in float32, whose energies are denormal.
+    const float subStep = 0.3f / (alegen::SceneGenerator::kNoiseRms * 32767.0f);
+    const std::vector<QuietCase> cases = {
+        {"noise, calls in its second half", "noise", base},
+        {"exact zeros", "zeros", silent},
+        {"zeros, then noise with calls", "half_silent", halfSilent},
+        {"a constant value", "constant", constant},
+        {"noise at 0.3 of a 16-bit step", "below_step_16", noiseOnly, subStep},
+        {"noise at 1e-20 of full scale, float32", "below_step_f32", noiseOnly, 1e-22f / 0.05f,
+         alerec::SampleFormat::Float32},
+    };
+    std::printf(
+        "\n== Silence: CPU per recording second, %.0f s at 192 kS/s, %zu channels (both sidebands, all "
+        "steps), 16-bit unless named\n",
+        base.seconds, channels.size());
+    double noiseCpu = 0;
+    for (const QuietCase &qc : cases) {
+        if (!opt.rows.empty() && std::string(qc.key) != "noise" &&
+            std::string(qc.key).find(opt.rows) == std::string::npos)
+            continue;
+        std::vector<aledec::DecodedWord> words;
+        const double cpu = quietCpu(encodedSeconds(qc), paramsFor(qc.setup, channels), qc.format, pf, words);
+        if (noiseCpu == 0)
+            noiseCpu = cpu;
+        alegen::SceneGenerator gen(qc.setup);
+        const auto m = alebench::matchWords(gen.truth(), words, qc.setup.sampleRate);
+        std::printf("%-40s CPU %.3f s per recording second (%.2fx noise's), %d of %zu words, %d false\n",
+                    qc.name, cpu, cpu / noiseCpu, m.found, gen.truth().size(), m.wrong);
+        if (gVerbose && (m.wrong > 0 || m.missed > 0))
+            std::fprintf(stderr, "-- %s:\n%s", qc.name, m.report.c_str());
+        std::fflush(stdout);
+        const std::string figure = std::string("silence/") + qc.key + "/";
+        gReport.add(figure + "cpu_per_second", cpu, "s", benchreport::Better::Lower);
+        gReport.add(figure + "cpu_vs_noise", cpu / noiseCpu, "x", benchreport::Better::Lower);
+        gReport.add(figure + "false_words", m.wrong, "words", benchreport::Better::Lower);
+        if (!gen.truth().empty())
+            gReport.add(figure + "words_decoded", 100.0 * m.found / double(gen.truth().size()), "%",
+                        benchreport::Better::Higher);
+    }
+}
+
 std::vector<int> parseList(const char *text) {
     std::vector<int> v;
     std::stringstream ss(text);
@@ -785,13 +916,16 @@ int main(int argc, char **argv) {
             opt.crowded = true;
         else if (a == "offsets")
             opt.offsets = true;
+        else if (a == "silence")
+            opt.silence = true;
         else if (a == "--quick")
             opt.quick = true;
         else if (a == "--verbose")
             opt.verbose = true;
-        else if (a == "--threads" && i + 1 < argc)
+        else if (a == "--threads" && i + 1 < argc) {
             opt.threads = parseList(argv[++i]);
-        else if (a == "--case" && i + 1 < argc)
+            opt.threadsGiven = !opt.threads.empty();
+        } else if (a == "--case" && i + 1 < argc)
             opt.onlyCase = std::atoi(argv[++i]);
         else if (a == "--snr" && i + 1 < argc)
             opt.snrs = parseSnrList(argv[++i]);
@@ -802,16 +936,18 @@ int main(int argc, char **argv) {
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr,
-                         "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [offsets] "
-                         "[--threads 2,8] [--seconds 20] "
-                         "[--case 1..3] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
+            std::fprintf(
+                stderr,
+                "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] "
+                "[--threads 2,8] [--seconds 20] "
+                "[--case 1..3] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }
     gVerbose = opt.verbose;
-    if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings && !opt.crowded)
-        opt.speed = opt.sensitivity = opt.noise = opt.crowded = true;
+    if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings && !opt.crowded && !opt.silence &&
+        !opt.offsets)
+        opt.speed = opt.sensitivity = opt.noise = opt.crowded = opt.silence = true;
     if (opt.speed)
         runSpeed(opt);
     aledec::WorkerPool pool(8, 0);
@@ -824,6 +960,11 @@ int main(int argc, char **argv) {
         runCrowded(opt, pf);
     if (opt.noise)
         runNoise(opt, pf);
+    if (opt.silence) {
+        // (--threads 1 runs it all on this thread: for instruction counts under callgrind)
+        aledec::WorkerPool own(opt.threadsGiven ? opt.threads.front() : 8, 0);
+        runSilence(opt, own.asParallelFor());
+    }
     if (opt.offsets)
         runOffsets(opt, pf);
     return opt.json.empty() || gReport.write(opt.json) ? 0 : 1;

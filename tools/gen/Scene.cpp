@@ -189,7 +189,7 @@ SceneGenerator::SceneGenerator(SceneSpec setup) : setup_(std::move(setup)) {
             tw.firstSample = firstSampleOfTx + double(w) * kWordSeconds * trueRate_;
             tw.startUnix = setup_.startUnix + tw.firstSample / rate;
             const double end = tw.firstSample + kWordSeconds * trueRate_;
-            if (tw.firstSample >= 0 && end <= double(total_))
+            if (tw.firstSample >= 0 && end <= double(total_) && !silencedWithin(tw.firstSample, end))
                 truth_.push_back(tw);
         }
     }
@@ -242,6 +242,41 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
         addCarrier(c, first, out);
     if (setup_.clicks.perSecond > 0)
         addClicks(first, out);
+    if (setup_.clipLevel > 0)
+        clip(out);
+    if (!setup_.silences.empty())
+        silence(first, out);
+}
+
+// A converter past full scale: each of I and Q alone is held at the clip level.
+void SceneGenerator::clip(std::span<std::complex<float>> out) const {
+    const float level = float(setup_.clipLevel);
+    for (std::complex<float> &s : out)
+        s = {std::clamp(s.real(), -level, level), std::clamp(s.imag(), -level, level)};
+}
+
+// The samples of a silence, by their index.
+std::pair<int64_t, int64_t> SceneGenerator::silentSamples(const Silence &s) const {
+    const auto at = [this](double seconds) {
+        return int64_t(std::clamp(std::ceil(seconds * setup_.sampleRate), 0.0, double(total_)));
+    };
+    return {at(s.from), at(s.to)};
+}
+
+bool SceneGenerator::silencedWithin(double firstSample, double endSample) const {
+    return std::any_of(setup_.silences.begin(), setup_.silences.end(), [&](const Silence &s) {
+        const auto [from, to] = silentSamples(s);
+        return double(from) < endSample && firstSample < double(to);
+    });
+}
+
+void SceneGenerator::silence(int64_t first, std::span<std::complex<float>> out) const {
+    const int64_t last = first + int64_t(out.size());
+    for (const Silence &s : setup_.silences) {
+        const auto [from, to] = silentSamples(s);
+        for (int64_t i = std::max(first, from); i < std::min(last, to); ++i)
+            out[size_t(i - first)] = {};
+    }
 }
 
 // Runs of about 1 ms at fixed sample positions, each starting from its exact
@@ -260,6 +295,11 @@ void SceneGenerator::addCarrier(const Carrier &carrier, int64_t first,
         addRotatingTone(std::polar(amplitude, kTwoPi * cycles), step, n, std::max(n, first),
                         std::min(n + run, last), out.data(), first);
     }
+}
+
+double snrDbForAmplitude(double sampleRate, double amplitude) {
+    const double noisePerHz = double(SceneGenerator::kNoiseRms) * SceneGenerator::kNoiseRms / sampleRate;
+    return 10.0 * std::log10(amplitude * amplitude / (noisePerHz * 3000.0));
 }
 
 // Click k lies in [k, k + 1) / perSecond at a place drawn from the seed and k;

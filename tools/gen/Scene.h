@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace alegen {
@@ -50,6 +51,13 @@ struct Clicks {
     double aboveNoiseDb = 40;
 };
 
+// A stretch of exact silence: every sample from `from` to `to` seconds is 0
+// (a receiver unplugged or muted, a recorder writing zeros).
+struct Silence {
+    double from = 0;
+    double to = 0;
+};
+
 struct SceneSpec {
     double sampleRate = 48000; // nominal complex samples per second
     double centreHz = 0;       // RF frequency of the recording's centre
@@ -61,7 +69,16 @@ struct SceneSpec {
     std::vector<Transmission> transmissions;
     std::vector<Carrier> carriers;
     Clicks clicks;
+    std::vector<Silence> silences;
+    // The receiver's converter: I and Q each clipped to ±clipLevel (full-scale
+    // units, so 1 is the integer formats' full scale), before any silence.
+    // 0: no clipping.
+    double clipLevel = 0;
 };
+
+// The SNR (in 3 kHz) at which a transmission or carrier's tones have this
+// amplitude in full-scale units at the sample rate.
+double snrDbForAmplitude(double sampleRate, double amplitude);
 
 // One word sent, as a decoder working on the nominal sample rate reports it.
 struct TruthWord {
@@ -107,6 +124,11 @@ private:
                       std::span<std::complex<float>> out) const;
     void addCarrier(const Carrier &carrier, int64_t first, std::span<std::complex<float>> out) const;
     void addClicks(int64_t first, std::span<std::complex<float>> out) const;
+    void clip(std::span<std::complex<float>> out) const;
+    void silence(int64_t first, std::span<std::complex<float>> out) const;
+    std::pair<int64_t, int64_t> silentSamples(const Silence &s) const; // [first, end)
+    // Whether any sample of [firstSample, endSample) is silenced.
+    bool silencedWithin(double firstSample, double endSample) const;
 
     SceneSpec setup_;
     double trueRate_ = 0;

@@ -40,6 +40,9 @@ Recording:
   --carrier HZ:DB    a steady carrier at HZ, DB above the noise in 3 kHz (repeatable)
   --clicks N:DB      impulsive noise: N clicks a second, each 200 us of white noise
                      DB above the noise (default 40)
+  --silence A:B      exact zeros from A to B seconds (repeatable): a muted receiver
+  --clip LEVEL       the receiver's converter clips I and Q each at LEVEL times
+                     full scale (default: no clipping; integer formats saturate at 1)
 
 Transmission (--tx, comma-separated key=value pairs):
   dial=HZ            dial frequency in Hz; negative means LSB (required)
@@ -221,6 +224,13 @@ int run(int argc, char **argv) {
                 throw UsageError{"--clicks needs a rate of 0 or more"};
             scene.clicks.perSecond = perSecond;
             scene.clicks.aboveNoiseDb = db;
+        } else if (arg == "--silence") {
+            const auto [from, to] = numberPair(value(), "--silence", std::nullopt);
+            scene.silences.push_back({from, to});
+        } else if (arg == "--clip") {
+            scene.clipLevel = number(value(), "--clip");
+            if (!(scene.clipLevel > 0))
+                throw UsageError{"--clip needs a positive level"};
         } else if (arg == "--tx") {
             scene.transmissions.push_back(parseTx(value(), int64_t(scene.transmissions.size())));
         } else {

@@ -160,7 +160,7 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
 }
 
 void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales,
-                         const uint8_t *leaky, size_t leakyBlockBins) const {
+                         const uint8_t *leaky, size_t leakyBlockBins, uint32_t tieSeed) const {
     if (!plan_)
         return;
     const int n = geometry_.fftLength;
@@ -194,7 +194,7 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
                              std::min(leakyBlockBins, width - b * leakyBlockBins), row,
                              scales ? scales->bin : nullptr);
     }
-    hardDecisions(row, width, geometry_.toneStep, hard);
+    hardDecisions(row, width, geometry_.toneStep, hard, tieSeed);
 }
 
 // Share of a bin's energy that must go with the Hann window for it to count as
@@ -369,6 +369,20 @@ void blankClicks(std::complex<float> *samples, size_t count) {
             samples[i] = 0.0f;
 }
 
+uint32_t tieSeedOf(int64_t tick) {
+    uint64_t x = uint64_t(tick) * 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9ull;
+    return uint32_t(x >> 32);
+}
+
+namespace {
+
+// The tone guessed at position j when its eight energies are all equal
+// (hardDecisions): the low three bits of this.
+inline uint16_t tieGuess(uint32_t seed, size_t j) { return uint16_t(seed + uint32_t(j)); }
+
+} // namespace
+
 #if defined(ALEDEC_AVX2_KERNELS)
 namespace {
 
@@ -435,18 +449,25 @@ __attribute__((target("avx2"))) size_t packBlocksAvx2(const float *interleaved, 
 }
 
 __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, size_t positions, size_t step,
-                                                         uint8_t *hard) {
-    size_t j = 0;
+                                                         uint32_t tieSeed, uint8_t *hard, size_t j) {
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (; j + 16 <= positions; j += 16) {
         __m256i best = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
+        __m256i lowest = best;
         __m256i tone = _mm256_setzero_si256();
         for (int n = 1; n < 8; ++n) {
             const __m256i v =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j + size_t(n) * step));
             const __m256i higher = _mm256_cmpgt_epi16(v, best);
             best = _mm256_max_epi16(best, v);
+            lowest = _mm256_min_epi16(lowest, v);
             tone = _mm256_blendv_epi8(tone, _mm256_set1_epi16(short(n)), higher);
         }
+        const __m256i guess = _mm256_and_si256(
+            _mm256_add_epi16(_mm256_set1_epi16(short(tieGuess(tieSeed, j))), lanes), _mm256_set1_epi16(7));
+        const __m256i tied =
+            _mm256_cmpgt_epi16(_mm256_set1_epi16(short(kTieSpread + 1)), _mm256_sub_epi16(best, lowest));
+        tone = _mm256_blendv_epi8(tone, guess, tied);
         const __m256i tribit = _mm256_xor_si256(tone, _mm256_srli_epi16(tone, 1));
         const __m128i bytes =
             _mm_packus_epi16(_mm256_castsi256_si128(tribit), _mm256_extracti128_si256(tribit, 1));
@@ -508,18 +529,27 @@ __attribute__((target("avx512f,avx512bw"))) size_t packBlocksAvx512(const float 
     return m;
 }
 
-__attribute__((target("avx512f,avx512bw"))) size_t hardDecisionsAvx512(const uint16_t *row, size_t positions,
-                                                                       size_t step, uint8_t *hard) {
+__attribute__((target("avx512f,avx512bw"))) size_t
+hardDecisionsAvx512(const uint16_t *row, size_t positions, size_t step, uint32_t tieSeed, uint8_t *hard) {
+    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     size_t j = 0;
     for (; j + 32 <= positions; j += 32) {
         __m512i best = _mm512_loadu_si512(row + j);
+        __m512i lowest = best;
         __m512i tone = _mm512_setzero_si512();
         for (int n = 1; n < 8; ++n) {
             const __m512i v = _mm512_loadu_si512(row + j + size_t(n) * step);
             const __mmask32 higher = _mm512_cmpgt_epi16_mask(v, best);
             best = _mm512_max_epi16(best, v);
+            lowest = _mm512_min_epi16(lowest, v);
             tone = _mm512_mask_mov_epi16(tone, higher, _mm512_set1_epi16(short(n)));
         }
+        const __m512i guess = _mm512_and_si512(
+            _mm512_add_epi16(_mm512_set1_epi16(short(tieGuess(tieSeed, j))), lanes), _mm512_set1_epi16(7));
+        const __mmask32 tied =
+            _mm512_cmple_epi16_mask(_mm512_sub_epi16(best, lowest), _mm512_set1_epi16(short(kTieSpread)));
+        tone = _mm512_mask_mov_epi16(tone, tied, guess);
         const __m512i tribit = _mm512_xor_si512(tone, _mm512_srli_epi16(tone, 1));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(hard + j), _mm512_cvtepi16_epi8(tribit));
     }
@@ -583,7 +613,7 @@ void packScaledEnergies(const float *interleaved, size_t count, uint16_t *packed
     packEnergies(interleaved + 2 * m, count - m, packed + m, scales.bin + first + m);
 }
 
-void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, uint32_t tieSeed) {
     // Packed energies of non-negative floats order like the floats themselves,
     // and stay below 0x8000, so they compare as signed 16-bit integers too.
     const size_t span = size_t(7 * step);
@@ -591,21 +621,29 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {
     size_t j = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
     if (cpu::hasAvx512())
-        j = hardDecisionsAvx512(row, positions, size_t(step), hard);
+        j = hardDecisionsAvx512(row, positions, size_t(step), tieSeed, hard);
     if (cpu::hasAvx2())
-        j += hardDecisionsAvx2(row + j, positions - j, size_t(step), hard + j);
+        j = hardDecisionsAvx2(row, positions, size_t(step), tieSeed, hard, j);
 #endif
 #if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     for (; j + 8 <= positions; j += 8) {
         __m128i best = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
+        __m128i lowest = best;
         __m128i tone = _mm_setzero_si128();
         for (int n = 1; n < 8; ++n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j + size_t(n * step)));
             const __m128i higher = _mm_cmpgt_epi16(v, best);
             best = _mm_max_epi16(best, v);
+            lowest = _mm_min_epi16(lowest, v);
             tone =
                 _mm_or_si128(_mm_and_si128(higher, _mm_set1_epi16(short(n))), _mm_andnot_si128(higher, tone));
         }
+        const __m128i tied =
+            _mm_cmpgt_epi16(_mm_set1_epi16(short(kTieSpread + 1)), _mm_sub_epi16(best, lowest));
+        const __m128i guess = _mm_and_si128(_mm_add_epi16(_mm_set1_epi16(short(tieGuess(tieSeed, j))), lanes),
+                                            _mm_set1_epi16(7));
+        tone = _mm_or_si128(_mm_and_si128(tied, guess), _mm_andnot_si128(tied, tone));
         // tribit = tone ^ (tone >> 1)
         const __m128i tribit = _mm_xor_si128(tone, _mm_srli_epi16(tone, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(hard + j), _mm_packus_epi16(tribit, tribit));
@@ -613,13 +651,17 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard) {
 #endif
     for (; j < positions; ++j) {
         uint16_t best = row[j];
+        uint16_t lowest = best;
         uint8_t tone = 0;
         for (int n = 1; n < 8; ++n) {
             const uint16_t v = row[j + size_t(n * step)];
             const bool higher = v > best;
             best = higher ? v : best;
+            lowest = v < lowest ? v : lowest;
             tone = higher ? uint8_t(n) : tone;
         }
+        if (tonesTie(lowest, best))
+            tone = uint8_t(tieGuess(tieSeed, j) & 7u);
         hard[j] = uint8_t(tone ^ (tone >> 1));
     }
     for (j = positions; j < width; ++j)

@@ -38,8 +38,9 @@ public:
     // energy is the lower of the frame window's and the frame window times a
     // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
     // a distant strong call's leakage mostly goes.
+    // tieSeed: the frame's seed for hardDecisions.
     void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales = nullptr,
-               const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16) const;
+               const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16, uint32_t tieSeed = 0) const;
 
 private:
     void lowerLeakage(const std::complex<float> *out, std::size_t first, std::size_t count, uint16_t *row,
@@ -71,7 +72,15 @@ void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
 void packScaledEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
                         const BinScales &scales, std::size_t first);
 
-// Hard decisions of one frame for every detector position (EnergyRing::hard).
-void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard);
+// Hard decisions of one frame for every detector position (EnergyRing::hard):
+// the tribit of the strongest of the eight tones (the lowest of those that
+// tie). Where the eight tie (tonesTie) there is nothing to decide, and a
+// fixed choice would repeat frame after frame, so that every window there
+// votes unanimously and looks like a word to be decoded: the tone is then a
+// guess drawn from tieSeed (the frame's, tieSeedOf), which splits the votes
+// as noise does.
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, uint32_t tieSeed = 0);
+// A frame's seed for the guesses of hardDecisions.
+uint32_t tieSeedOf(int64_t tick);
 
 } // namespace aledec::demod

@@ -20,6 +20,14 @@ inline uint16_t packEnergy(float e) {
 }
 inline float unpackEnergy(uint16_t v) { return std::bit_cast<float>(uint32_t(v) << 16); }
 
+// A detector's eight tones whose packed energies lie within this many steps
+// of the packing (each under 1 %) of each other carry no symbol: no energy at
+// all (silence, a level below the sample format's step) or an unchanging
+// spectrum divided by floors that have come to follow it (a constant).
+// Noise and signals are never that even.
+inline constexpr int kTieSpread = 1;
+inline bool tonesTie(uint16_t lowest, uint16_t highest) { return highest - lowest <= kTieSpread; }
+
 class EnergyRing {
 public:
     // rows: frames of energies kept; tribitRows: frames of the detectors'

@@ -135,7 +135,7 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
             block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
         },
         ring_.row(tick), hard.data(), &scales, floor_.anyLeaky() ? floor_.leaky() : nullptr,
-        BinFloor::kBlockBins);
+        BinFloor::kBlockBins, tieSeedOf(tick));
     tribits_.pick(hard.data(), ring_.tribits(tick));
 }
 

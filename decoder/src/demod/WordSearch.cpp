@@ -137,6 +137,17 @@ bool hardVoteDecodes(const uint64_t (&bits)[3]) {
     return codec::golayDecode(halfA).ok() && codec::golayDecode(halfB ^ 0xFFFu).ok();
 }
 
+// Whether every symbol of a unanimous window has the same strongest tone:
+// a steady tone alone on an empty band (a constant value), never a word (the
+// all-zero and all-one coded bits are no pair of codewords), yet a window
+// due at every frame. (Only the tones whose tribit is 000 or 111 vote
+// unanimously when repeated.)
+bool oneToneThroughout(const uint64_t (&bits)[3]) {
+    constexpr uint64_t kCoded = kCopyMask & ~uint64_t(1);
+    const uint64_t coded = bits[0] & kCoded;
+    return coded == 0 || coded == kCoded;
+}
+
 // Records the window ending at `tick` as one whose votes split few times;
 // true when the window one word before it on the same timing phase was one.
 bool nearPair(NearWindows &near, int64_t tick) {
@@ -326,9 +337,20 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     int bins[kTones];
     for (int n = 0; n < kTones; ++n)
         bins[n] = d.bin(n) - first;
-    for (int s = 0; s < kWordSymbols; ++s)
-        for (int n = 0; n < kTones; ++n)
-            raw[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
+    for (int s = 0; s < kWordSymbols; ++s) {
+        uint16_t lowest = rows[s][bins[0]];
+        uint16_t highest = lowest;
+        for (int n = 0; n < kTones; ++n) {
+            const uint16_t e = rows[s][bins[n]];
+            lowest = std::min(lowest, e);
+            highest = std::max(highest, e);
+            raw[s * kTones + n] = unpackEnergy(e);
+        }
+        // A symbol without energy differences (silence, a gap): the rest
+        // decide too little to be taken for a word.
+        if (tonesTie(lowest, highest))
+            return false;
+    }
     float work[kWordSymbols * kTones];
     std::copy(std::begin(raw), std::end(raw), std::begin(work));
     c.decision = decideWindow(toneType_, work, firstHalf);
@@ -846,6 +868,8 @@ void WordSearch::advance(const std::vector<Detector> &detectors, DetectorBank &b
                 continue;
             uint64_t bits[3];
             bank.history(size_t(t % kTicksPerSymbol), i, bits);
+            if (split == 0 && oneToneThroughout(bits))
+                continue;
             // (windows ending before a whole one was received hold no real votes)
             const bool paired = t >= kWordTicks && nearPair(bank.near[i], t);
             if ((split <= kCandidateSplitVotes && hardVoteDecodes(bits)) || paired)
