@@ -46,6 +46,8 @@ public:
     // of word time lie between the two checks, in either direction (a
     // recording older than the previous one is not a repeat of it).
     QString CheckForDuplicateMessage(const QString &message);
+    // The next text is no repeat of any before it.
+    void forgetPrintedMessage() { lastParseResult_.clear(); }
     // Drops a text built from fewer received words than the minimum.
     QString DidWeGetEnoughWords(const QString &message);
 

@@ -46,6 +46,11 @@ void ParserDictionary::clear() {
     order_.clear();
 }
 
+void ParserDictionary::forgetPrintedMessages() {
+    for (auto &[key, parser] : parsers_)
+        parser->forgetPrintedMessage();
+}
+
 QString ParserDictionary::parseDecodeLine(QStringView line, std::span<const double> freqList) {
     const std::optional<DecodeLineFields> fields = readDecodeLine(line);
     if (!fields || !isValidChannel(fields->channel, static_cast<int64_t>(freqList.size())))

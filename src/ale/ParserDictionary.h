@@ -53,6 +53,8 @@ public:
     const std::vector<double> &keys() const { return order_; }
     std::size_t size() const { return order_.size(); }
     void clear();
+    // No assembler's next text counts as a repeat of what it printed before.
+    void forgetPrintedMessages();
 
     // The intake of one decode line: `freqList` holds the channel frequencies
     // in Hz. A line that is not 27 characters long, or whose channel number is

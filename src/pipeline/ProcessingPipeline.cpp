@@ -82,6 +82,10 @@ bool ProcessingPipeline::OpenFile(const std::optional<QString> &file) {
     if (carriedEnd_ && continuesData(*carriedEnd_, recording_.startTimestamp, settings_.prefsEndOfTxDeadTime))
         carriedEnd_.reset(); // this recording's heartbeats close the waiting calls
     closeCarriedCalls();
+    // A recording that goes back over data fed before in this run (one taken
+    // again) is no repeat of itself: its messages are shown and logged anew.
+    if (dataFedUntil_ && recordingTimeAt(recording_.startTimestamp, 0, 1) < *dataFedUntil_)
+        intake_.parserDictionary().forgetPrintedMessages();
 
     PipelineState &s = state_;
     s.sampleRate = toInt64(recording_.samples_per_sec);
@@ -250,6 +254,7 @@ void ProcessingPipeline::endOfRecording(double time) {
 }
 
 void ProcessingPipeline::endOfData(double time) {
+    dataFedUntil_ = std::max(time, dataFedUntil_.value_or(time));
     for (int pull = 0; pull < kMaxFinalPulls && pullDecodeText() > 0; ++pull) {
     }
     intake_.ParseHeartbeat(9, time);

@@ -252,6 +252,8 @@ private:
     // already in the log, and the log's line count when last told.
     std::optional<double> alreadyLogged_;
     uint64_t loggedLinesTold_ = 0;
+    // The latest recording time fed in this run, seconds since 1904-01-01.
+    std::optional<double> dataFedUntil_;
     // Where the data of each headerless recording processed and deleted in
     // this run ended, Unix seconds, by path.
     QHash<QString, double> headerlessEnds_;

@@ -794,6 +794,25 @@ TEST_F(Pipeline, RecordingTakenAgainAfterAnInterruptedRunLogsNoCallTwice) {
     EXPECT_EQ(next.window.log.filter("ABC").size(), 1);
 }
 
+// A recording processed again in the same run (kept while the log could not
+// be written, and taken again once it works) is no repeat of itself: its
+// messages are shown and logged again; a later recording's repeat is still one.
+TEST_F(Pipeline, RecordingProcessedAgainInTheSameRunIsNoRepeatOfItself) {
+    const QString path = recordings.write("a.wav", RecordingSpec{});
+    for (int pass = 0; pass < 2; ++pass) {
+        fake.decodeTexts = {"", decodeLine(kStart + 0.5, 0, 2, "ABC")};
+        ASSERT_TRUE(pipeline.OpenFile(path));
+        runToEnd();
+    }
+    EXPECT_EQ(window.log.filter("TO ABC").size(), 2) << window.text.toStdString();
+    RecordingSpec later;
+    later.start = kStart + 3;
+    fake.decodeTexts = {"", decodeLine(kStart + 3.5, 0, 2, "ABC")};
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("b.wav", later)));
+    runToEnd();
+    EXPECT_EQ(window.log.filter("TO ABC").size(), 2) << "a repeat within the minute";
+}
+
 // A headerless recording is dated from its name. When its writer closed it
 // and wrote the rest anew under the same name after the first part was
 // processed and deleted, the rest is dated after the first part, with a

@@ -4,9 +4,14 @@
 // content, cut-short files, a writer that pauses with its file open, writers
 // that close their file and open it again to append, files written under a
 // temporary name and renamed, files deleted before or after they are taken,
-// and a restart of the program in the middle of a recording, after which a
-// new-version offer opens by itself and stays open. At the end
-// every recording has been processed (its messages in the automatic log)
+// a recording stopped with Abort, and restarts: a quit, then a kill
+// (SIGKILL) of a run of its own in the middle of a recording, while which
+// recordings are written into the folder (complete ones, one still being
+// written, one renamed from a temporary name, a copy of a processed one put
+// back with its times); the next run starts with its log folder broken,
+// which is mended while it runs, completes a recording kept as cut short,
+// and has a new-version offer open by itself and stay open. At the end every
+// recording has been processed (its messages in the automatic log, once)
 // and deleted, or is kept with a line in the decode area that names it and
 // the reason; no message box was ever shown, so the folder never stopped.
 //
@@ -21,12 +26,20 @@
 
 #include "queue/DirectoryWatcher.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace ale::e2e {
 namespace {
@@ -48,6 +61,9 @@ struct Fed {
     QString reason; // for Kept: part of the line that says why
     // Cut in two by its writer: its calls may be closed at the cut instead.
     bool anyTime = false;
+    // How often each of its messages is logged: twice for a recording
+    // processed, then copied back and processed again.
+    int times = 1;
 };
 
 bool sameCall(const Message &a, const Message &b) { return a.frequency == b.frequency && a.text == b.text; }
@@ -81,6 +97,22 @@ bool writeBytes(const QString &path, const QByteArray &bytes,
     return file.open(mode) && file.write(bytes) == bytes.size();
 }
 
+// Puts a copy of `from` at `to` with the same times, to the nanosecond, as cp -p does.
+bool copyWithItsTimes(const QString &from, const QString &to) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0 || !QFile::copy(from, to))
+        return false;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+}
+
+// What the run to be killed is told by its parent, in its environment.
+constexpr const char *kKilledRunFolder = "ALE_SOAK_KILLED_RUN_FOLDER";  // the soak's folder
+constexpr const char *kKilledRunConfig = "ALE_SOAK_KILLED_RUN_CONFIG";  // the preferences' home
+constexpr const char *kKilledRunLogged = "ALE_SOAK_KILLED_RUN_LOGGED";  // a message logged before the kill
+constexpr const char *kKilledRunFile = "ALE_SOAK_KILLED_RUN_RECORDING"; // the recording being processed
+constexpr const char kReadyToBeKilled[] = "ready to be killed";
+
 int soakRounds() {
     bool ok = false;
     const int rounds = qEnvironmentVariableIntValue("ALE_SOAK_ROUNDS", &ok);
@@ -92,13 +124,20 @@ protected:
     void SetUp() override {
         ProgramEndToEnd::SetUp();
         settings.prefsDisplayInfoInDecodeArea = true; // "Starting file", "Deleted file": what happened when
-        incoming = dir.filePath(QStringLiteral("incoming"));
-        staging = dir.filePath(QStringLiteral("staging"));
-        ASSERT_TRUE(QDir().mkpath(incoming) && QDir().mkpath(staging));
+        useFolder(dir.path());
     }
 
-    // A recording with one sounding, on its own channel and at its own time.
-    WrittenRecording stage(Writer writer, SampleFormat format, int seconds = kSeconds) {
+    void useFolder(const QString &root) {
+        incoming = QDir(root).filePath(QStringLiteral("incoming"));
+        staging = QDir(root).filePath(QStringLiteral("staging"));
+        logFolder = QDir(root).filePath(QStringLiteral("logs"));
+        settings.prefsAutoLoggingFilePath = QDir(logFolder).filePath(QStringLiteral("automatic log.txt"));
+        ASSERT_TRUE(QDir().mkpath(incoming) && QDir().mkpath(staging) && QDir().mkpath(logFolder));
+    }
+
+    // A recording with one sounding, on its own channel and at its own time,
+    // and a second one `secondAt` seconds in when that is given.
+    WrittenRecording stage(Writer writer, SampleFormat format, int seconds = kSeconds, double secondAt = 0) {
         // Perseus records only at the rates of its own table.
         const double rate = writer == Writer::Perseus ? 125'000 : kRate;
         const int i = next++;
@@ -112,6 +151,9 @@ protected:
         const std::string from = std::string("K") + char('A' + i % 26) + char('A' + i / 26 % 26);
         const double dial = i % 2 ? -(p.centreHz - 9'500) : p.centreHz + 10'000;
         p.calls = {{dial, 1.0, "", from}};
+        if (secondAt > 0)
+            p.calls.push_back({i % 2 ? p.centreHz + 20'000 : -(p.centreHz - 19'500), secondAt, "",
+                               std::string("Q") + from.substr(1)});
         return writeRecording(p, staging, kDeadTime);
     }
 
@@ -259,6 +301,128 @@ protected:
         fed.push_back({queued.recording, End::Gone, {}});
     }
 
+    // Whether the program is feeding the recording at path.
+    bool feeding(const QString &path) {
+        Window1 &w = program->window();
+        return w.feedTimerRunMode() == kTimerMultiple && w.pipeline()->theProcessingStats().file &&
+               QFileInfo(*w.pipeline()->theProcessingStats().file).fileName() == QFileInfo(path).fileName() &&
+               w.pipeline()->state().bytesReadSoFar > 0;
+    }
+
+    // A recorder that closed its file and goes on with it much later: cut
+    // short now, kept with its reason; the rest is written after the restarts.
+    void feedKeptToComplete() {
+        keptToComplete = stage(Writer::SdrSharp, SampleFormat::Int16);
+        const QByteArray bytes = bytesOf(keptToComplete.path);
+        keptToComplete.path = inFolder(keptToComplete.path);
+        const qsizetype cut = bytes.size() * 6 / 10;
+        ASSERT_TRUE(writeBytes(keptToComplete.path, bytes.left(cut)));
+        keptRest = bytes.mid(cut);
+        const QString cutLine = QStringLiteral("Recording ") + QFileInfo(keptToComplete.path).fileName() +
+                                QStringLiteral(" was cut short");
+        ASSERT_TRUE(program->runUntil([&] { return shown().contains(cutLine); }, kRunTimeoutMs))
+            << shown().toStdString();
+    }
+
+    void completeKeptRecording() {
+        ASSERT_TRUE(writeBytes(keptToComplete.path, keptRest, QIODevice::Append));
+        fed.push_back({keptToComplete, End::Deleted, {}, true});
+    }
+
+    // Stopped with Abort while it is processed (nothing else waits): kept,
+    // and not taken again by the later runs.
+    void feedAborted() {
+        Fed stopped = moveIn(stage(Writer::Elad, SampleFormat::Int32, 40));
+        ASSERT_TRUE(program->runUntil([&] { return feeding(stopped.recording.path); }, kRunTimeoutMs));
+        ASSERT_TRUE(program->choose(QStringLiteral("FileAbortProcessing")));
+        stopped.end = End::Kept;
+        stopped.reason = QStringLiteral("was stopped at");
+        fed.push_back(stopped);
+    }
+
+    // Processed and deleted now; a copy with its times is put back later.
+    void feedToCopyBack() {
+        const WrittenRecording recording = stage(Writer::Sdrpp, SampleFormat::Int16);
+        copySource = recording.path + QStringLiteral(".kept");
+        ASSERT_TRUE(copyWithItsTimes(recording.path, copySource));
+        fed.push_back(moveIn(recording));
+        copied = fed.size() - 1;
+    }
+
+    // Written while no program runs: complete recordings, one renamed from
+    // a temporary name, one whose writer still has it open, and the copy.
+    void feedWhileDown() {
+        fed.push_back(moveIn(stage(Writer::Elad, SampleFormat::Int32)));
+        fed.push_back(moveIn(stage(Writer::SdrConnectRf64, SampleFormat::Float32)));
+        WrittenRecording renamed = stage(Writer::RfSpace, SampleFormat::Int24);
+        const QString part = inFolder(renamed.path) + QStringLiteral(".part");
+        ASSERT_TRUE(writeBytes(part, bytesOf(renamed.path)));
+        ASSERT_TRUE(QFile::rename(part, inFolder(renamed.path)));
+        renamed.path = inFolder(renamed.path);
+        fed.push_back({renamed, End::Deleted, {}});
+
+        stillWritten = stage(Writer::Elad, SampleFormat::Int32);
+        stillRest = bytesOf(stillWritten.path);
+        stillWritten.path = inFolder(stillWritten.path);
+        stillWriter = std::make_unique<QFile>(stillWritten.path);
+        ASSERT_TRUE(stillWriter->open(QIODevice::WriteOnly));
+        ASSERT_EQ(stillWriter->write(stillRest.left(stillRest.size() / 2)), stillRest.size() / 2);
+        ASSERT_TRUE(stillWriter->flush());
+        stillRest = stillRest.mid(stillRest.size() / 2);
+
+        ASSERT_TRUE(copyWithItsTimes(copySource, fed[copied].recording.path));
+        fed[copied].times = 2;
+    }
+
+    void finishStillWritten() {
+        ASSERT_EQ(stillWriter->write(stillRest), stillRest.size());
+        stillWriter.reset();
+        fed.push_back({stillWritten, End::Deleted, {}, true});
+    }
+
+    // The log's folder replaced by a plain file, and put back.
+    void breakLogFolder() {
+        ASSERT_TRUE(QDir().rename(logFolder, logFolder + QStringLiteral(".aside")));
+        ASSERT_TRUE(writeBytes(logFolder, QByteArray("not a folder")));
+    }
+    void mendLogFolder() {
+        ASSERT_TRUE(QFile::remove(logFolder));
+        ASSERT_TRUE(QDir().rename(logFolder + QStringLiteral(".aside"), logFolder));
+    }
+
+    // Runs the program as a process of its own (this test binary, its
+    // WatchSoak.DISABLED_KilledRun) on this folder and these preferences
+    // until it feeds `recording` and has logged the message `logged`, then
+    // kills it with SIGKILL.
+    void runKilled(const QString &recording, const QString &logged) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKilledRunFolder), dir.path());
+        env.insert(QString::fromLatin1(kKilledRunConfig), qEnvironmentVariable("XDG_CONFIG_HOME"));
+        env.insert(QString::fromLatin1(kKilledRunFile), recording);
+        env.insert(QString::fromLatin1(kKilledRunLogged), logged);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=WatchSoak.DISABLED_KilledRun")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains(kReadyToBeKilled) && !out.contains("[  FAILED  ]") &&
+               child.state() == QProcess::Running && clock.elapsed() < kRunTimeoutMs) {
+            child.waitForReadyRead(1000);
+            out += child.readAllStandardOutput();
+        }
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(60'000);
+        out += child.readAllStandardOutput();
+        shownBefore += QString::fromUtf8(out);
+        ASSERT_TRUE(out.contains(kReadyToBeKilled)) << out.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    }
+
     // Processed and deleted, or kept and named with its reason.
     void expectEveryRecordingAccountedFor() {
         const std::vector<Message> logged = messagesIn(readAll(settings.prefsAutoLoggingFilePath));
@@ -271,11 +435,18 @@ protected:
             switch (f.end) {
             case End::Deleted:
                 EXPECT_FALSE(QFileInfo::exists(f.recording.path));
-                for (const Message &m : f.recording.expected)
+                for (const Message &m : f.recording.expected) {
                     EXPECT_TRUE(
                         std::any_of(logged.begin(), logged.end(),
                                     [&](const Message &l) { return f.anyTime ? sameCall(l, m) : l == m; }))
                         << m.text.toStdString() << " at " << m.time.toStdString();
+                    // A call cut by its writer may be logged closed at the cut too.
+                    const auto times = std::count(logged.begin(), logged.end(), m);
+                    if (f.anyTime)
+                        EXPECT_LE(times, f.times) << m.text.toStdString() << ": logged once";
+                    else
+                        EXPECT_EQ(times, f.times) << m.text.toStdString() << ": logged once";
+                }
                 break;
             case End::Kept: {
                 EXPECT_TRUE(QFileInfo::exists(f.recording.path));
@@ -314,7 +485,15 @@ protected:
 
     QString incoming;
     QString staging;
+    QString logFolder;
     int next = 0;
+    WrittenRecording keptToComplete;
+    QByteArray keptRest;
+    QString copySource;
+    std::size_t copied = 0;
+    WrittenRecording stillWritten;
+    QByteArray stillRest;
+    std::unique_ptr<QFile> stillWriter;
     std::vector<Fed> fed;
     std::unique_ptr<ProgramDriver> program;
     std::unique_ptr<ScopedDialogs<OfferOnScreen>> offerDialogs; // installed over the program's own
@@ -339,22 +518,25 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     feedDeletions();
     phase("deletions done");
 
-    // Stopped in the middle of a recording: it is taken again by the next run.
-    ASSERT_TRUE(program->runUntil([&] { return watcherIdle(); }, kRunTimeoutMs));
-    const Fed interrupted = moveIn(stage(Writer::SdrConnectRiff, SampleFormat::Int32, 30));
-    fed.push_back(interrupted);
-    ASSERT_TRUE(program->runUntil(
-        [&] {
-            Window1 &w = program->window();
-            return w.feedTimerRunMode() == kTimerMultiple && w.pipeline()->theProcessingStats().file &&
-                   QFileInfo(*w.pipeline()->theProcessingStats().file).fileName() ==
-                       QFileInfo(interrupted.recording.path).fileName() &&
-                   w.pipeline()->state().bytesReadSoFar > 0;
-        },
-        kRunTimeoutMs))
-        << shown().toStdString();
-    phase("restart");
+    feedKeptToComplete();
+    feedToCopyBack();
+    ASSERT_TRUE(program->runUntil([&] { return allSettled(); }, kRunTimeoutMs)) << shown().toStdString();
+    feedAborted();
+    phase("abort done");
     stop();
+
+    // A run of its own, killed while it processes a recording that arrived
+    // while no program ran; one of the recording's calls is logged by then.
+    const Fed interrupted = moveIn(stage(Writer::SdrConnectRiff, SampleFormat::Int32, 30, 12.0));
+    fed.push_back(interrupted);
+    const auto first =
+        std::min_element(interrupted.recording.expected.begin(), interrupted.recording.expected.end(),
+                         [](const Message &a, const Message &b) { return a.time < b.time; });
+    ASSERT_NE(first, interrupted.recording.expected.end());
+    runKilled(interrupted.recording.path, first->text);
+    phase("killed");
+    feedWhileDown();
+    breakLogFolder();
 
     // The next run asks a version server that names a newer version while
     // the interrupted recording is processed again; the offer stays open.
@@ -367,11 +549,27 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     offerDialogs = std::make_unique<ScopedDialogs<OfferOnScreen>>();
     EXPECT_TRUE(program->decodeText().contains(watchertext::takenAgainLine(interrupted.recording.path)))
         << program->decodeText().toStdString();
+    EXPECT_TRUE(program->decodeText().contains(QStringLiteral("Could not open logging file")));
     ASSERT_TRUE(program->runUntil([&] { return !server.requestLines.isEmpty(); }, kRunTimeoutMs));
     server.response = test::httpResponse(200, "9.9.9");
     server.answerWaiting();
     ASSERT_TRUE(program->runUntil([&] { return openOffer() != nullptr; }, kRunTimeoutMs));
     EXPECT_FALSE(reentrancy::busy()) << "the offer holds the program's timers";
+
+    runFor(1'500);
+    finishStillWritten();
+    completeKeptRecording();
+    // Processed while the log cannot be written, the interrupted recording is
+    // kept; once the log works again it is taken again.
+    const QString heldLine =
+        QStringLiteral("Recordings are not deleted while the decode log cannot be written: kept ") +
+        QDir::toNativeSeparators(interrupted.recording.path);
+    ASSERT_TRUE(program->runUntil([&] { return shown().contains(heldLine); }, kRunTimeoutMs))
+        << shown().toStdString();
+    mendLogFolder();
+    offerDialogs->saveFileAnswers.push_back(settings.prefsAutoLoggingFilePath);
+    ASSERT_TRUE(program->choose(QStringLiteral("FileStartLogging")));
+    phase("log mended");
 
     const int formats = int(std::size(kFormats));
     for (int round = 0; round < soakRounds(); ++round) {
@@ -388,8 +586,34 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     const qint64 elapsedMs = clock.elapsed();
     program->choose(QStringLiteral("FileStopLogging"));
     stop();
+    // Closed as a quit closes it, while the application is whole: the test
+    // binary's own end takes the application down without a quit.
+    delete openOffer();
     expectEveryRecordingAccountedFor();
     std::printf("[ soak ] %zu files fed in %.1f s\n", fed.size(), double(elapsedMs) / 1000.0);
+}
+
+// The run the soak test kills (see runKilled); started only by it.
+TEST_F(WatchSoak, DISABLED_KilledRun) {
+    const QString root = qEnvironmentVariable(kKilledRunFolder);
+    ASSERT_FALSE(root.isEmpty()) << "started by the soak test only";
+    qputenv("XDG_CONFIG_HOME", qgetenv(kKilledRunConfig));
+    useFolder(root);
+    start();
+    const QString file = qEnvironmentVariable(kKilledRunFile);
+    const QString logged = qEnvironmentVariable(kKilledRunLogged);
+    const bool ready = program->runUntil(
+        [&] {
+            const std::vector<Message> inLog = messagesIn(readAll(settings.prefsAutoLoggingFilePath));
+            return feeding(file) && std::any_of(inLog.begin(), inLog.end(),
+                                                [&](const Message &m) { return m.text == logged; });
+        },
+        kRunTimeoutMs);
+    ASSERT_TRUE(ready) << program->decodeText().toStdString();
+    std::printf("%s\n%s\n", qPrintable(program->decodeText()), kReadyToBeKilled);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(10)); // killed long before
+    std::_Exit(3);
 }
 
 } // namespace
