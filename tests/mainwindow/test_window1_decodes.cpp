@@ -143,6 +143,55 @@ TEST_F(DecodesTest, ControlCharactersInWordsNeitherCutNorBreakALine) {
     EXPECT_EQ(readFile(logPath), shown);
 }
 
+// The first two example blocks of a section of a guide: in Markdown the
+// lines indented by four blanks, in the manual page those between .EX and
+// .EE, with roff's escapes taken out.
+QStringList exampleBlocks(const QString &path, const QString &heading, bool roff) {
+    QFile file(QStringLiteral(ALE_SOURCE_DIR "/") + path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList blocks;
+    QString block;
+    bool inside = false;
+    for (const QString &line : text.mid(text.indexOf(heading)).split(QLatin1Char('\n'))) {
+        if (roff && line == QStringLiteral(".EX")) {
+            inside = true;
+        } else if (roff && line == QStringLiteral(".EE")) {
+            blocks << block;
+            block.clear();
+            inside = false;
+        } else if (roff && inside) {
+            block += QString(line).remove(QLatin1Char('\\')) + QLatin1Char('\n');
+        } else if (!roff && line.startsWith(QStringLiteral("    "))) {
+            block += line.mid(4) + QLatin1Char('\n');
+        } else if (!roff && !block.isEmpty()) {
+            blocks << block;
+            block.clear();
+        }
+        if (blocks.size() == 2)
+            break;
+    }
+    return blocks;
+}
+
+// The guide's example of a decode replay file (README and manual page alike)
+// shows what the guide says it shows.
+TEST_F(MainWindowTest, TheGuidesReplayExampleShowsWhatItSays) {
+    const QStringList readme =
+        exampleBlocks(QStringLiteral("README.md"), QStringLiteral("**Replaying decodes.**"), false);
+    ASSERT_EQ(readme.size(), 2);
+    EXPECT_EQ(exampleBlocks(QStringLiteral("dist/ale-harrower.1.in"), QStringLiteral(".SS Replaying decodes"),
+                            true),
+              readme);
+    open();
+    dialogs.openFileAnswers.push_back({writeFile(dir, QStringLiteral("replay.txt"), readme[0].toUtf8())});
+    choose("FileFeedDecodes");
+    const QStringList shown = area().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 5) << area().toStdString();
+    EXPECT_EQ(shown.last() + QLatin1Char('\n'), readme[1]);
+}
+
 TEST_F(DecodesTest, AFailedLogWriteIsReportedOnceAndEndsTheLog) {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
