@@ -24,11 +24,12 @@
 // one line in the decode area naming it and the reason, and taken again as a
 // new file once its length or modification time changes; meanwhile the files
 // behind it go on. The reason is "not a complete recording yet" for a file a
-// reader takes whose writer has not filled in everything (a placeholder
-// header without start time or data length, say), and "not a recording this
-// program reads" for any other file (a text file, an empty file), with what
-// the recognition would have shown in a message box: nobody is at the screen
-// to click it away, and a box would hold up every file behind it.
+// reader takes whose writer has not filled in everything (a header with no
+// samples behind it yet, say), and "not a recording this program reads" for
+// any other file (a text file, an empty file under no recorder's name), with
+// what was found or what the recognition would have shown in a message box:
+// nobody is at the screen to click it away, and a box would hold up every
+// file behind it.
 //
 // A file handed to the queue stays pending until the processing pipeline is
 // done with it; the pipeline opens a pending file without message boxes too.

@@ -3,6 +3,7 @@
 // status tick, the statistics and the delete rule.
 
 #include "PipelineTestSupport.h"
+#include "RecordingWriters.h"
 #include "ale/MessageFormats.h"
 #include "config/Version.h"
 #include "core/NumberText.h"
@@ -10,6 +11,8 @@
 #include "pipeline/PipelineTexts.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ale {
@@ -20,6 +23,16 @@ using test::kStart;
 using test::RecordingSpec;
 
 const std::string nl = lineEnd().toStdString();
+
+// count complex samples of silence, then the end of the recording.
+alerec::SampleSource silence(uint64_t count) {
+    return [left = count](std::span<std::complex<float>> out) mutable {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, out.size()));
+        std::fill_n(out.begin(), n, std::complex<float>());
+        left -= n;
+        return n;
+    };
+}
 
 class Pipeline : public ::testing::Test, public test::PipelineFixture {
 protected:
@@ -267,6 +280,40 @@ TEST_F(Pipeline, CallsOpenAtTheEndOfARecordingAreClosedUnlessTheNextCarriesOn) {
             EXPECT_EQ(*std::next(shown),
                       "area: Skipped file b" + suffix.toStdString() + ": it no longer exists" + nl);
         }
+    }
+}
+
+// An SDR# recording whose recorder left its RIFF and data sizes at 0 or
+// 0xFFFFFFFF (it crashed, or was still writing): read by the real reader, it
+// is fed whole, with its true length, never called cut short, and deleted
+// like the finished one.
+TEST_F(Pipeline, PlaceholderSizesOfAWholeRecordingGiveItsTrueLength) {
+    settings.prefsDeleteAfterProcessing = true;
+    settings.prefsDisplayInfoInDecodeArea = true;
+    pipeline.setRecordingOpener(
+        [](RecordingFileClass &recording, const std::optional<QString> &file) { recording.OpenFile(file); });
+    QTemporaryDir folder;
+    for (const uint32_t size : {uint32_t{0}, 0xFFFFFFFFu, 3u * 32000u}) {
+        SCOPED_TRACE(size);
+        window.text.clear();
+        alerec::RecordingSpec setup{folder.path().toStdString(), static_cast<int64_t>(kStart), 7'000'000,
+                                    8000, alerec::SampleFormat::Int16};
+        const QString path =
+            QString::fromStdString(alerec::writeSdrSharpWav(setup, silence(3 * 8000)).string());
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray le(reinterpret_cast<const char *>(&size), 4); // the test runs little-endian
+            ASSERT_TRUE(file.seek(4) && file.write(le) == 4 && file.seek(42) && file.write(le) == 4);
+        }
+        ASSERT_TRUE(pipeline.OpenFile(path)) << window.text.toStdString();
+        runToEnd();
+        EXPECT_EQ(pipeline.theProcessingStats().seconds, 3);
+        EXPECT_TRUE(areaHas("Starting file " + QFileInfo(path).fileName().toStdString() +
+                            " 2023-11-14 22:13:20 - 2023-11-14 22:13:23 at "));
+        EXPECT_TRUE(areaHas(" of length 3 seconds"));
+        EXPECT_FALSE(areaHas("cut short")) << window.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path)) << "fed to its end, so deleted";
     }
 }
 

@@ -3,7 +3,9 @@
 // frequency at 76, bandwidth at 88), an "elad" chunk and the "data" chunk,
 // one right after the other with no pad bytes. The sample data runs from
 // behind the "data" chunk's head to the end of the file; the first sample
-// moves by the "Elad:" data offset.
+// moves by the "Elad:" data offset. A stop record not after the start (all
+// zeros, as a recorder that never closed its file leaves it, among them)
+// gives way to the duration of that data.
 #include "core/ByteView.h"
 #include "recording/RecorderTypes.h"
 #include "recording/RecordingFileClass.h"

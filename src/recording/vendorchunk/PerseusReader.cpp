@@ -1,7 +1,9 @@
 // Perseus recordings: RIFF/WAVE with a 16-byte format chunk, a 34-byte "rcvr"
 // chunk at 36 (centre frequency at 44, rate code at 48, start in Unix seconds
 // at 52), the "data" chunk at 78 and the first sample at 86. The sample rate
-// and bandwidth come from the rate code, never from the format chunk.
+// and bandwidth come from the rate code, never from the format chunk. The
+// duration is the data size over the byte rate; a data size left at 0 or
+// 0xFFFFFFFF, or wrapped past 4 GiB, gives way to what the file holds.
 #include "core/ByteView.h"
 #include "recording/RecordingFileClass.h"
 #include "recording/vendorchunk/VendorChunk.h"
