@@ -1,17 +1,19 @@
 // The search-parameters file reader, and the channel list its parameters
 // give. Property: a document read from any file is written and read back
-// unchanged.
+// unchanged. The band is at most as many kHz wide as the input is long, so
+// an input costs no more than its size.
 #include "FuzzSupport.h"
 
 #include "search/FrequencyList.h"
 #include "search/SearchParametersFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
     const int64_t low = in.pick(0, 30'000) * 1000;
-    const int64_t high = low + in.pick(0, 3'000) * 1000;
+    const int64_t high = low + std::min<int64_t>(in.pick(0, 3'000), int64_t(size)) * 1000;
     ale::SearchParametersDocument document;
     ale::readSearchParametersFile(fuzz::writeFile(QStringLiteral("params.txt"), in.rest()), document);
 

@@ -4,8 +4,8 @@
 // checked to be read past its header by the reader it is meant for: one
 // line "past the header: <reader> (<seed>)" each, and the exit status is 1
 // when one is not; the same recordings for fuzz_opening; a preferences
-// record, a callsign file, a decode replay, a search-parameters file and a
-// few decoder inputs.
+// record, a callsign file, a decode replay, a search-parameters file,
+// version replies and a few decoder inputs.
 //
 //   fuzz_seeds FOLDER     (FOLDER/<target>/<seed>)
 
@@ -281,6 +281,11 @@ void fileSeeds(const QString &root) {
     document.excludeRows = {QStringLiteral("7100")};
     put(root + "/search_params", "document",
         fuzz::encodePick(6900, 0) + fuzz::encodePick(500, 0) + ale::searchParametersFileText(document));
+
+    // fuzz_version: skipped version, status choice (200), answer (skip), then the body.
+    const QByteArray versionChoices = fuzz::encodePick(0, -1) + char(0) + char(1);
+    put(root + "/version", "newer", versionChoices + "9.10.2\r\n");
+    put(root + "/version", "latest", versionChoices + "latest");
 
     // fuzz_decoder: settings, rate, centre, channels, then samples.
     QByteArray decoder = fuzz::encodePick(1, 0) + char(0) + fuzz::encodePick(0, -2) +

@@ -133,6 +133,25 @@ void splitLines(const QString &text, qsizetype maxChars, TextFileContent &conten
     }
 }
 
+// Up to limit bytes of an open file, in a buffer only as large as what is
+// read (QIODevice::read(n) would first allocate all n bytes).
+QByteArray readAtMost(QFile &file, qint64 limit) {
+    QByteArray bytes;
+    while (bytes.size() < limit) {
+        // The file's size and one byte more (to see it grew), or, where the
+        // size is no guide, as much again as has been read.
+        const qint64 grow = std::max<qint64>({file.size() + 1 - bytes.size(), bytes.size(), 4096});
+        const qint64 want = std::min(limit - bytes.size(), grow);
+        const qsizetype had = bytes.size();
+        bytes.resize(had + want);
+        const qint64 got = file.read(bytes.data() + had, want);
+        bytes.resize(had + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+    }
+    return bytes;
+}
+
 QString fileErrorText(const QFileDevice &file) {
     try {
         throwFileError(file);
@@ -158,7 +177,7 @@ TextFileContent readTextFile(const QString &path, const TextFileLimits &limits) 
     if (file.size() > limits.maxBytes)
         return refuse(TextFileStatus::TooLarge);
     errno = 0;
-    QByteArray bytes = file.read(limits.maxBytes + 1);
+    QByteArray bytes = readAtMost(file, limits.maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return refuse(TextFileStatus::Unreadable, fileErrorText(file));
     if (bytes.size() > limits.maxBytes)

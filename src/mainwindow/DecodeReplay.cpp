@@ -87,12 +87,13 @@ bool DecodeReplay::run(const QString &path) {
         decodeArea_.appendText(channelCountRefusedLine(count) + lineEnd());
         return false;
     }
-    // Lines missing at the end of the file read as empty: frequency 0.0.
+    // Lines missing at the end of the file read as empty: frequency 0.0. The
+    // list holds them without their being read one by one, so a large count
+    // in a short file costs no more than the file.
     std::vector<double> frequencies;
-    frequencies.reserve(static_cast<std::size_t>(count));
-    for (int64_t k = 0; k < count; ++k)
+    for (int64_t k = 0; k < count && !reader.atEnd(); ++k)
         frequencies.push_back(readNumber(readLineOrEmpty(reader)));
-    const FrequencyList list = FrequencyList::fromEntries(frequencies);
+    const FrequencyList list = FrequencyList::fromEntries(frequencies, count);
     if (installList_)
         installList_(list);
 

@@ -184,29 +184,47 @@ Wide nextGridPoint(const AllowedKhz &allowed, Wide low, Wide a) {
 // Fills a new block slot by slot; the block is never written once finished.
 class FrequencyListWriter {
 public:
-    FrequencyListWriter() : block_(std::make_shared<std::vector<double>>(FrequencyList::kSlots, 0.0)) {}
+    // announced: entries the list will hold at least, 0.0 until added.
+    explicit FrequencyListWriter(int64_t announced = 0) : block_(std::make_shared<FrequencyList::Block>()) {
+        const auto entries =
+            static_cast<std::size_t>(std::clamp<int64_t>(announced, 0, FrequencyList::kMaxEntries));
+        // Room for the terminator too: growing would copy every slot.
+        block_->reserve(entries + 1);
+        block_->resize(entries);
+    }
 
     // False, adding nothing, when the list is full.
     bool add(double value) {
         if (count_ >= FrequencyList::kMaxEntries)
             return false;
-        (*block_)[static_cast<std::size_t>(count_++)] = value;
+        const auto slot = static_cast<std::size_t>(count_++);
+        if (slot < block_->size())
+            (*block_)[slot] = value;
+        else
+            block_->push_back(value);
         return true;
     }
 
     FrequencyList finish() {
-        (*block_)[static_cast<std::size_t>(count_)] = 0.0;
-        return FrequencyList(std::move(block_), count_);
+        const auto entries = static_cast<int64_t>(block_->size());
+        block_->push_back(0.0);
+        return FrequencyList(std::move(block_), entries);
     }
 
 private:
-    std::shared_ptr<std::vector<double>> block_;
+    std::shared_ptr<FrequencyList::Block> block_;
     int64_t count_ = 0;
 };
 
 FrequencyList FrequencyList::fromEntries(std::span<const double> entries) {
-    FrequencyListWriter out;
-    for (double value : entries) {
+    return fromEntries(entries, static_cast<int64_t>(entries.size()));
+}
+
+FrequencyList FrequencyList::fromEntries(std::span<const double> entries, int64_t count) {
+    FrequencyListWriter out(count);
+    const auto given =
+        static_cast<std::size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(entries.size())));
+    for (double value : entries.first(given)) {
         if (!out.add(value))
             break;
     }

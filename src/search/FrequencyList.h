@@ -1,9 +1,10 @@
 #pragma once
 // The channel list of one recording: frequencies in Hz as doubles, negative
-// for LSB and positive for USB, ended by 0.0, in a block of 1,000,000 slots.
-// The decoder library gets only the block's address, so the terminator is its
-// one mark of the end; the program's own readers compare with the count. A
-// channel number is an index into the list.
+// for LSB and positive for USB, ended by 0.0, in a block of at most 1,000,000
+// slots: the entries and the terminator, no more, so a short list costs
+// little. The decoder library gets only the block's address and reads up to
+// the terminator, its one mark of the end; the program's own readers compare
+// with the count. A channel number is an index into the list.
 //
 // A block is never written after it is built and is shared: every holder of
 // a FrequencyList keeps it alive, so a list handed to the decoder library
@@ -14,15 +15,43 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ale {
 
+// Memory the system hands out zeroed (calloc), with value-initialisation left
+// out: slots of 0.0 cost nothing until they are written. Only for a block
+// that grows and never shrinks, where every slot added is fresh memory.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U> &) {}
+    T *allocate(std::size_t n) {
+        if (void *memory = std::calloc(n, sizeof(T)))
+            return static_cast<T *>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T *memory, std::size_t) { std::free(memory); }
+    template <typename U>
+    void construct(U *) noexcept {} // already zero
+    template <typename U, typename... Args>
+    void construct(U *slot, Args &&...args) {
+        ::new (static_cast<void *>(slot)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroedAllocator &, const ZeroedAllocator &) { return true; }
+};
+
 class FrequencyList {
 public:
+    using Block = std::vector<double, ZeroedAllocator<double>>;
     static constexpr int64_t kSlots = 1'000'000;
     // The terminator must still fit in the last slot.
     static constexpr int64_t kMaxEntries = kSlots - 1;
@@ -33,6 +62,9 @@ public:
     // A list of the given entries in the given order, at most kMaxEntries of
     // them (any further entries are left out).
     static FrequencyList fromEntries(std::span<const double> entries);
+    // A list of count entries (at most kMaxEntries): the given ones first,
+    // 0.0 for the rest, which cost nothing until read.
+    static FrequencyList fromEntries(std::span<const double> entries, int64_t count);
 
     bool isNil() const { return !block_; }
     // Window1.numberOfFrequencyEntries.
@@ -40,7 +72,7 @@ public:
     // The block's first slot, for the decoder library; null while Nil.
     const double *data() const { return block_ ? block_->data() : nullptr; }
     // The shared block itself, for holders that must keep it alive.
-    std::shared_ptr<const std::vector<double>> block() const { return block_; }
+    std::shared_ptr<const Block> block() const { return block_; }
 
     bool isValidChannel(int64_t channel) const { return channel >= 0 && channel < count_; }
     // The signed frequency of a channel, or nothing for an invalid channel.
@@ -50,10 +82,10 @@ public:
 
 private:
     friend class FrequencyListWriter;
-    FrequencyList(std::shared_ptr<const std::vector<double>> block, int64_t count)
+    FrequencyList(std::shared_ptr<const Block> block, int64_t count)
         : block_(std::move(block)), count_(count) {}
 
-    std::shared_ptr<const std::vector<double>> block_;
+    std::shared_ptr<const Block> block_;
     int64_t count_ = 0;
 };
 

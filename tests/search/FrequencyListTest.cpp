@@ -49,10 +49,12 @@ std::vector<double> listOf(const FrequencyList &list) {
     return {list.entries().begin(), list.entries().end()};
 }
 
-// Every built list has the full block, its entries, and 0.0 right after them.
+// Every built list has its entries and 0.0 right after them, in a block of
+// just those slots (never more than the decoder library reads).
 void expectWellFormed(const FrequencyList &list) {
     ASSERT_FALSE(list.isNil());
-    ASSERT_EQ(list.block()->size(), static_cast<std::size_t>(FrequencyList::kSlots));
+    ASSERT_EQ(list.block()->size(), static_cast<std::size_t>(list.numberOfFrequencyEntries() + 1));
+    ASSERT_LE(list.block()->size(), static_cast<std::size_t>(FrequencyList::kSlots));
     EXPECT_EQ((*list.block())[static_cast<std::size_t>(list.numberOfFrequencyEntries())], 0.0);
     for (double v : list.entries())
         EXPECT_NE(v, 0.0);
@@ -304,6 +306,12 @@ TEST(FrequencyList, FromEntriesKeepsAtMostTheCapacity) {
     expectWellFormed(small);
     EXPECT_EQ(listOf(small), few);
 
+    // A count beyond the entries given: the rest are 0.0; below them: cut.
+    const FrequencyList padded = FrequencyList::fromEntries(few, 4);
+    EXPECT_EQ(padded.block()->size(), 5u); // with the terminator
+    EXPECT_EQ(listOf(padded), (std::vector<double>{-7000000, 7000000, 0.0, 0.0}));
+    EXPECT_EQ(listOf(FrequencyList::fromEntries(few, 1)), std::vector<double>{-7000000});
+
     const std::vector<double> many(static_cast<std::size_t>(FrequencyList::kSlots) + 5, 7000000.0);
     const FrequencyList full = FrequencyList::fromEntries(many);
     expectWellFormed(full);
@@ -311,7 +319,7 @@ TEST(FrequencyList, FromEntriesKeepsAtMostTheCapacity) {
 }
 
 TEST(FrequencyList, AHeldBlockOutlivesTheListThatMadeIt) {
-    std::shared_ptr<const std::vector<double>> held;
+    std::shared_ptr<const FrequencyList::Block> held;
     const double *address = nullptr;
     {
         const FrequencyList list = makeList(makeParams(kBoth05), 7000000, 7000000);
