@@ -498,6 +498,45 @@ INSTANTIATE_TEST_SUITE_P(
                       DegenerateCase{"call_after_silence", true, 0, 1, alerec::SampleFormat::Int16, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A strong scanning call that drives the converter past full scale (I and Q
+// each clipped, 16-bit and float): its clipping products across the band
+// give no word, a call elsewhere and the clipped call itself are decoded.
+struct ClippedCase {
+    const char *name;
+    double overdrive; // the strong call's amplitude over full scale
+    alerec::SampleFormat format;
+};
+
+class ClippedRecording : public ::testing::TestWithParam<ClippedCase> {};
+
+TEST_P(ClippedRecording, ItsProductsGiveNoWord) {
+    const ClippedCase &c = GetParam();
+    alegen::SceneSpec setup = sceneSpec(192000, 7100000, 11);
+    setup.seed = 31;
+    setup.clipLevel = 1.0;
+    std::vector<double> channels;
+    for (double f = 7024000; f < 7176000; f += 500) {
+        channels.push_back(-f);
+        channels.push_back(f);
+    }
+    alegen::Transmission strong =
+        transmission(indexOf(channels, 7110000), 7110000, 0.5, shortCall("KQ7", "HNW", 22), 0, 17);
+    strong.snrDb = alegen::snrDbForAmplitude(setup.sampleRate, c.overdrive);
+    setup.transmissions.push_back(strong);
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7085000), 7085000, 2.0, shortCall("WEAK", "ONE", 2), 10, -23));
+    alegen::SceneGenerator gen(setup);
+    const auto words = runSceneEncoded(gen, paramsFor(setup, channels, 4096), c.format, 1.0f, 4);
+    const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
+    EXPECT_EQ(m.wrong, 0) << m.report;
+    EXPECT_EQ(m.missed, 0) << m.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedRecording,
+                         ::testing::Values(ClippedCase{"s16_1_4x", 1.4, alerec::SampleFormat::Int16},
+                                           ClippedCase{"f32_3x", 3.0, alerec::SampleFormat::Float32}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;

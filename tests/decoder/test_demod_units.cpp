@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -387,6 +388,29 @@ TEST(DemodAnalyser, LeakyBlocksLoseAStrongTonesLeakageNotTheirTones) {
 
 // A click is cut out of a frame of noise and a tone; a frame without one
 // stays as it was.
+// A clipping converter holds I or Q at full scale: the largest 16-bit value
+// or 1 (float); a float recording's values beyond 1 are not clipped, and a
+// lone sample that passes there is no clipping either.
+TEST(DemodFullScale, SeveralSamplesHeldAtFullScale) {
+    constexpr float kTop16 = 32767.0f / 32768.0f;
+    const struct {
+        const char *what;
+        std::complex<float> value;
+        int every; // one sample in `every` has it (the others 0.3)
+        bool reached;
+    } cases[] = {
+        {"16-bit top", {kTop16, 0.1f}, 8, true},      {"16-bit bottom", {0.2f, -1.0f}, 8, true},
+        {"float at 1", {1.0f, 1.0f}, 8, true},        {"below full scale", {0.999f, -0.999f}, 8, false},
+        {"float beyond it", {1.5f, -3.0f}, 8, false}, {"one sample only", {1.0f, 0.0f}, 400, false},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::complex<float>> samples(384, {0.3f, -0.3f});
+        for (size_t i = 0; i < samples.size(); i += size_t(c.every))
+            samples[i] = c.value;
+        EXPECT_EQ(reachesFullScale(samples.data(), samples.size()), c.reached) << c.what;
+    }
+}
+
 TEST(DemodBlanker, ZeroesClicksOnly) {
     std::mt19937 rng(5);
     std::normal_distribution<float> n(0.0f, 1.0f);
@@ -1246,6 +1270,20 @@ TEST_F(CollisionTest, CopiesAcrossTheBandFittingFarWorseAreDropped) {
               (std::vector<int32_t>{0, 4}));
     EXPECT_EQ(settle({word(4, call, 9.0f, 20, 5100, 5.0f), word(0, call, 1.0f, 0, 5000, 80.0f)}),
               (std::vector<int32_t>{0, 4}));
+}
+
+// A scanning call's repeated word holds the same three copies of each bit
+// one copy (a third of a word) off its grid: a clipping converter's products
+// may decode it there too, on a channel far away.
+TEST_F(CollisionTest, ARepeatedWordReadACopyOffItsGridIsACopy) {
+    const uint32_t call = 0x506143;
+    int64_t end = 4000;
+    for (const int64_t off : {65, 66, -65, 131, -130}) {
+        end += 1000; // out of the earlier ones' view
+        EXPECT_EQ(settle({word(4, call, 9.0f, 20, end + off, 5.0f), word(0, call, 1.0f, 0, end, 80.0f)}),
+                  std::vector<int32_t>{0})
+            << off;
+    }
 }
 
 // A strong call's tones in some bins of a detector 500 Hz away read as a

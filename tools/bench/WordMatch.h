@@ -33,8 +33,12 @@ inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate)
                   double(w.fit.contrast), double(w.fit.spreadContrast), w.fit.agreement, w.fit.corrections[0],
                   w.fit.corrections[1], double(w.fit.discrepancy[0]), double(w.fit.discrepancy[1]),
                   double(w.fit.margin[0]), double(w.fit.margin[1]), kRoles[w.fit.role]);
+    std::string typical;
+    if (w.fit.typicalFit > 0)
+        typical = " typical " + std::to_string(w.fit.typicalFit).substr(0, 4);
     return "ch " + std::to_string(w.channel) + " at " + std::to_string(double(w.sampleIndex) / sampleRate) +
-           " s: p" + std::to_string(w.preamble) + " " + text + " ber " + std::to_string(w.ber) + fit;
+           " s: p" + std::to_string(w.preamble) + " " + text + " ber " + std::to_string(w.ber) + fit +
+           typical;
 }
 
 inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth,

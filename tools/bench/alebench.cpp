@@ -17,7 +17,8 @@
 //              beside 0 dB ones (6 s scenes, and +40 dB scanning calls of 20 to
 //              60 s with 0 dB calls 3 to 5 kHz away starting before, with and
 //              after them, at 48 and 192 kS/s), beside a splattering +45 dB
-//              call, on all ten sub-kHz steps with offsets, with clicks and
+//              call, beside a call that drives the converter 1.1, 1.4 and 3
+//              times past full scale, on all ten sub-kHz steps with offsets, with clicks and
 //              with a steady carrier on one of a call's tones (--rows NAME:
 //              only the rows whose figure name contains NAME; silence too,
 //              beside noise).
@@ -646,6 +647,81 @@ Tally splatter(double rate, int scenes, const aledec::ParallelFor &pf) {
     return tally;
 }
 
+// Whether a weak call's tones on `dial` lie within 3 kHz of one of the
+// stronger products of the call on `strongDial` clipped at the converter:
+// I and Q clipped alone put each odd harmonic k of its tones (offsets from
+// the centre) at +k times them for k = 1, 5, 9, … and at −k times them for
+// k = 3, 7, 11, …, folded into the recorded band; up to the 15th they lie
+// above the noise. (A weak call under one is masked much of the time.)
+bool underClippingProduct(double dial, double strongDial, double centreHz, double rate) {
+    const auto toneAt = [&](double d, double audio) { return (d > 0 ? d + audio : -d - audio) - centreHz; };
+    const auto folded = [&](double hz) { return hz - rate * std::round(hz / rate); };
+    const double weakLow = std::min(toneAt(dial, 750), toneAt(dial, 2500)) - 3000;
+    const double weakHigh = std::max(toneAt(dial, 750), toneAt(dial, 2500)) + 3000;
+    for (int k = 3; k <= 15; k += 2) {
+        const double sign = k % 4 == 1 ? 1.0 : -1.0;
+        // The product's span, in steps of 250 Hz across the strong call's tones.
+        for (double audio = 700; audio <= 2550; audio += 250.0 / k) {
+            const double product = folded(sign * k * toneAt(strongDial, audio));
+            if (product >= weakLow && product <= weakHigh)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A +45 to +55 dB scanning call of about 10 s that drives the receiver's
+// converter `overdrive` times past full scale (I and Q each clipped at full
+// scale, as a 16-bit converter does), and 10 dB calls elsewhere in the band,
+// clear of its stronger clipping products, both sidebands. (Weak beside it:
+// at 3 times full scale the converter holds I or Q at its rails four fifths
+// of the time, which costs a weak call some 7 dB; 0 dB calls are then lost to
+// physics, not to the decoder.) Returns the weak calls' tally (every false
+// or misplaced word counted, the clipped call's own too) and the clipped
+// call's words in `strong`.
+Tally clipped(double rate, double overdrive, int scenes, const aledec::ParallelFor &pf, Tally &strong) {
+    Tally tally;
+    std::mt19937_64 rng(uint64_t(rate) + uint64_t(overdrive * 10) * 13 + 4646);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    std::uniform_real_distribution<double> where(-0.38, 0.38);
+    for (int sc = 0; sc < scenes; ++sc) {
+        LongScene scene = longScene(rate, rng());
+        scene.setup.clipLevel = 1.0;
+        const double centre = scene.sign * scene.setup.centreHz;
+        const double strongDial =
+            std::round((centre + (0.05 + 0.1 * sc) * rate) / 1000) * 1000 + gSet->dialShiftHz;
+        alegen::Transmission strongCall = longSceneCall(rng, scene, strongDial, 1.0, 0, 22);
+        strongCall.snrDb = alegen::snrDbForAmplitude(rate, overdrive);
+        scene.setup.transmissions.push_back(strongCall);
+        for (int i = 0, tries = 0; i < 6; ++tries) {
+            const double dial = std::round((centre + where(rng) * rate) / 500) * 500;
+            if ((std::fabs(dial - strongDial) < 5000 ||
+                 underClippingProduct(dial, strongDial, scene.setup.centreHz, rate) ||
+                 channelOf(scene.channels, dial) == int64_t(scene.channels.size())) &&
+                tries < 10000)
+                continue;
+            scene.setup.transmissions.push_back(longSceneCall(rng, scene, dial, 0.5 + 1.6 * i, 10, 2));
+            ++i;
+        }
+        for (alegen::Transmission &tx : scene.setup.transmissions)
+            tx.offsetHz = offset(rng);
+        scene.setup.seconds = std::ceil(1.0 + 0.392 * double(strongCall.words.size()) + 1);
+        char what[96];
+        std::snprintf(what, sizeof what, "clipped %.1fx scene %d", overdrive, sc);
+        alegen::SceneGenerator gen(scene.setup);
+        const auto words = decodeScene(gen, paramsFor(scene.setup, scene.channels), pf);
+        const auto m = alebench::matchWords(gen.truth(), words, scene.setup.sampleRate);
+        if (gVerbose && (m.wrong > 0 || m.missed > 0))
+            std::fprintf(stderr, "-- %s:\n%s", what, m.report.c_str());
+        std::vector<alegen::TruthWord> weak = gen.truth();
+        std::erase_if(weak, [&](const alegen::TruthWord &t) { return t.channel == strongCall.channel; });
+        const int weakFound = alebench::matchWords(weak, words, scene.setup.sampleRate).found;
+        tally += {int(weak.size()), weakFound, m.wrong, scene.setup.seconds};
+        strong += {int(gen.truth().size() - weak.size()), m.found - weakFound, 0, scene.setup.seconds};
+    }
+    return tally;
+}
+
 // Steady carriers, one on a tone of each call (tone chosen by its channel).
 void addCarriersOnTones(alegen::SceneSpec &setup, double aboveCallDb) {
     for (const alegen::Transmission &tx : setup.transmissions) {
@@ -691,6 +767,25 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
         row(
             "0 dB calls beside a splattering +45 dB call, " + std::string(rateName) + "S/s",
             "splatter_" + std::string(rateName), [&] { return splatter(rate, longScenes, pf); }, 95);
+    }
+    for (const double overdrive : {1.1, 1.4, 3.0}) {
+        char name[96];
+        std::snprintf(name, sizeof name, "10 dB calls beside a call clipped at %.1fx full scale, 192 kS/s",
+                      overdrive);
+        char key[32];
+        std::snprintf(key, sizeof key, "clipped_%.1fx", overdrive);
+        row(
+            name, key,
+            [&] {
+                Tally strong;
+                const Tally weak = clipped(192000, overdrive, longScenes, pf, strong);
+                std::printf("%-58s %-8s %5.1f%% of %4d words of the clipped call itself\n", "", gSet->name,
+                            strong.percent(), strong.sent);
+                gReport.add(std::string(gSet->key) + "crowded/" + key + "/clipped_call_words_decoded",
+                            strong.percent(), "%", benchreport::Better::Higher);
+                return weak;
+            },
+            95);
     }
     row(
         "0 dB calls beside a +40 dB call (1.75 / 3.25 kHz clear)", "strong_neighbour",

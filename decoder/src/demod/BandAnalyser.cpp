@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -159,15 +160,17 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales,
+bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales,
                          const uint8_t *leaky, size_t leakyBlockBins, uint32_t tieSeed) const {
     if (!plan_)
-        return;
+        return false;
     const int n = geometry_.fftLength;
     const size_t w = size_t(geometry_.windowLength);
     Scratch &s = scratchFor(n, int(w));
     std::complex<float> *in = reinterpret_cast<std::complex<float> *>(s.in.get());
     fill(in);
+    const size_t newest = std::min(w, size_t(std::ceil(geometry_.hop)));
+    const bool fullScale = reachesFullScale(in + (w - newest), newest);
     blankClicks(in, w);
     if (!rectangular_) {
         for (size_t i = 0; i < w; ++i)
@@ -195,6 +198,7 @@ void BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
                              scales ? scales->bin : nullptr);
     }
     hardDecisions(row, width, geometry_.toneStep, hard, tieSeed);
+    return fullScale;
 }
 
 // Share of a bin's energy that must go with the Hann window for it to count as
@@ -335,6 +339,21 @@ void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *co
 }
 
 } // namespace
+
+bool reachesFullScale(const std::complex<float> *samples, size_t count) {
+    constexpr float kLowest = 32767.0f / 32768.0f;
+    // A clipping converter holds many samples there; a float recording's
+    // signal beyond full scale crosses that narrow band now and then.
+    constexpr int kHeld = 4;
+    const float *values = reinterpret_cast<const float *>(samples);
+    int held = 0;
+    for (size_t i = 0; i + 1 < 2 * count; i += 4) {
+        const float re = std::fabs(values[i]);
+        const float im = std::fabs(values[i + 1]);
+        held += (re >= kLowest && re <= 1.0f) + (im >= kLowest && im <= 1.0f);
+    }
+    return held >= kHeld;
+}
 
 void blankClicks(std::complex<float> *samples, size_t count) {
     constexpr size_t kParts = kMaxParts;

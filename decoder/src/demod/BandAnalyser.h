@@ -38,8 +38,10 @@ public:
     // energy is the lower of the frame window's and the frame window times a
     // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
     // a distant strong call's leakage mostly goes.
-    // tieSeed: the frame's seed for hardDecisions.
-    void frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales = nullptr,
+    // tieSeed: the frame's seed for hardDecisions. Returns whether the frame's
+    // newest samples (its last hop, which no earlier frame held) reach full
+    // scale (reachesFullScale): the receiver's converter may be clipping.
+    bool frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales = nullptr,
                const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16, uint32_t tieSeed = 0) const;
 
 private:
@@ -56,6 +58,12 @@ private:
     std::shared_ptr<PlanTable> table_; // keeps the plans alive while this analyser lives
     void *plan_ = nullptr;             // fftwf_plan, owned by the table
 };
+
+// Whether I or Q of several of the count samples (every second one is looked
+// at) lie at the full scale of the recording's sample format, where a
+// converter driven past it holds them: between the largest 16-bit value
+// (32767/32768) and 1. Samples of a float recording beyond 1 are not clipped.
+bool reachesFullScale(const std::complex<float> *samples, std::size_t count);
 
 // Noise blanker for impulsive noise: clicks are short and wide-band, ALE
 // symbols long and narrow. The frame's level is the third highest mean power

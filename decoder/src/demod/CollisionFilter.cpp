@@ -24,6 +24,19 @@ constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
 constexpr int kMirrorMoreSplitVotes = 16;
 constexpr float kMirrorFit = 0.5f;
 
+// Whether two words start at the same time or one or two copies of a word
+// (a third of it, 16⅓ symbols) apart: a repeated word's three copies of
+// each bit repeat every copy, so a window that many frames off its grid
+// holds them again.
+bool sameTimeOrCopiesOff(int64_t dt) {
+    for (int copies = -2; copies <= 2; ++copies) {
+        const int64_t off = dt * 3 - int64_t(copies) * kWordTicks; // three times dt less whole copies
+        if (off <= 3 * kSameTimeTicks && off >= -3 * kSameTimeTicks)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {
@@ -45,9 +58,12 @@ CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const De
 // on channels far from its own, where its word may decode again at the same
 // time, often with a wrong preamble; and on a detector whose bins some of its
 // tones fill, those tones may read as a word off its word grid. Either fits
-// its tones far worse than the word on the strong call's own channel. Two
-// real calls sending the same three characters at the same instant (within
-// 6 ms), one fitting a quarter as well as the other, are far rarer than that;
+// its tones far worse than the word on the strong call's own channel. A
+// converter that clips does the same across the whole band, where a
+// scanning call's repeated word may even decode one or two copies (thirds of
+// a word) off its own grid. Two real calls sending the same three characters
+// at the same instant (within 6 ms of it or of those offsets), one fitting a
+// quarter as well as the other, are far rarer than that;
 // a weak call whose tones a strong call's fill is lost to it anyway. A +40 dB
 // call's leakage reaches the bins of detectors up to two tone steps (500 Hz)
 // clear of its own, where it may read as a word at the weak-word limit; a
@@ -56,8 +72,7 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     if (!(c.fit < kFarWorseFit * h.fit))
         return false;
     const int64_t dt = c.firstTick - h.firstTick;
-    if (dt <= kSameTimeTicks && dt >= -kSameTimeTicks &&
-        (c.word & kCharacterBits) == (h.word & kCharacterBits))
+    if (sameTimeOrCopiesOff(dt) && (c.word & kCharacterBits) == (h.word & kCharacterBits))
         return true;
     if (!(dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks))
         return false;

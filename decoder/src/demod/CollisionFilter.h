@@ -12,6 +12,7 @@
 // detector locked onto a misaligned word grid, or one whose weak word was
 // decoded wrongly) only the best-fitting one is kept. A word that fits its
 // tones far worse than another with the same characters at the same time
+// (or a third of a word off: a repeated word read one copy off its grid)
 // anywhere in the band, or than one sent meanwhile on bins it shares, is a
 // strong call's splatter and is dropped, and so is a weak word (judged by
 // the weak-word rules) on bins within two tone steps of a word meanwhile

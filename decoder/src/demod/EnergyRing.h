@@ -41,6 +41,7 @@ public:
         detectors_ = detectors;
         data_.assign(size_t(rows_) * size_t(width), 0);
         tribits_.assign(size_t(tribitRows_) * detectors, 0);
+        fullScale_.assign(size_t(rows_), 0);
     }
     int rows() const { return rows_; }
     int firstBin() const { return firstBin_; }
@@ -55,7 +56,20 @@ public:
     const uint8_t *tribits(int64_t tick) const {
         return tribits_.data() + size_t(tick % tribitRows_) * detectors_;
     }
-    std::size_t bytes() const { return data_.size() * sizeof(uint16_t) + tribits_.size(); }
+    // Whether the newest samples of frame `tick` (those no earlier frame
+    // held) reach the recording's full scale (BandAnalyser::frame).
+    void setFullScale(int64_t tick, bool reached) { fullScale_[size_t(tick % rows_)] = reached ? 1 : 0; }
+    bool fullScale(int64_t tick) const { return fullScale_[size_t(tick % rows_)] != 0; }
+    // Whether any sample of frames [first, last] reaches it (first ≥ 0, the frames still kept).
+    bool fullScaleWithin(int64_t first, int64_t last) const {
+        for (int64_t t = first; t <= last; ++t)
+            if (fullScale(t))
+                return true;
+        return false;
+    }
+    std::size_t bytes() const {
+        return data_.size() * sizeof(uint16_t) + tribits_.size() + fullScale_.size();
+    }
 
 private:
     int rows_ = 1;
@@ -65,6 +79,7 @@ private:
     std::vector<uint16_t> data_;
     std::size_t detectors_ = 0;
     std::vector<uint8_t> tribits_;
+    std::vector<uint8_t> fullScale_; // per row
 };
 
 } // namespace aledec::demod

@@ -76,6 +76,18 @@ constexpr int kContradictingCorrections = 2;
 // A transmission's tone fit does not fall this many times from one word to
 // the next (fadedTooFast).
 constexpr float kFadeRatio = 100.0f;
+// A converter driven past full scale clips I and Q each, which puts odd
+// harmonics of a strong call's tones across the band (+k times their offset
+// from the centre for k = 5, 9, …, −k times for k = 3, 7, …, folded into the
+// band). Where such a product crosses a detector, a few of its tones are
+// strong in the symbols in which the strong call sends the tones that map
+// there, and nothing is in the others: a scanning call's repeated word then
+// decodes again and again as a wrong word that fits its tones well on
+// average. A word's typical symbol (the median) shows its tone no higher than
+// noise's there (below 1.4 in the clipped benchmark scenes), a real word's
+// at 1.65 and more (fading and leakage-filled ones included), so a word read
+// while the recording was at full scale needs this typical fit.
+constexpr float kClippedTypicalFit = 1.5f;
 
 // Asks for the cache line holding *p. (The compiler drops a loop of plain
 // prefetches as one without effect, hence the instruction itself.)
@@ -107,6 +119,18 @@ int agreement(const float *energies, const std::array<uint8_t, kWordSymbols> &to
         count += *std::max_element(symbol, symbol + kTones) <= symbol[tones[size_t(s)]] ? 1 : 0;
     }
     return count;
+}
+
+// The median over the window's symbols (49 × 8 energies) of the energy of
+// the word's tone over `others` (the empty tones' mean).
+float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others) {
+    float ratios[kWordSymbols];
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const float e = energies[s * kTones + tones[size_t(s)]];
+        ratios[s] = others > 0.0 ? float(e / others) : (e > 0.0f ? 1e9f : 0.0f);
+    }
+    std::nth_element(ratios, ratios + kWordSymbols / 2, ratios + kWordSymbols);
+    return ratios[kWordSymbols / 2];
 }
 
 // A word of strong contrast has its tone strongest in most symbols.
@@ -195,9 +219,11 @@ bool addressWordCharacters(const codec::WordDecision &d) {
 
 int splitVotes(const uint64_t (&bits)[3]) { return std::popcount(splitVoteMask(bits)); }
 
+bool clippingProduct(const WordCandidate &c) { return c.atFullScale && c.typicalFit < kClippedTypicalFit; }
+
 bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c))
+    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) || clippingProduct(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
         return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes && agreesAsStrong(c);
@@ -207,7 +233,8 @@ bool acceptsStrict(const WordCandidate &c) {
 
 bool acceptsRelaxed(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c))
+    if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c) ||
+        clippingProduct(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
         return d.maxCorrections() <= kStrongRelaxedCorrections &&
@@ -303,7 +330,8 @@ bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], floa
 
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
     const codec::WordDecision &d = c.decision;
-    return d.ok && d.soft && d.word == earlier && c.contrast < kWeakContrast && toneFit(c) >= kRepeatFit;
+    return d.ok && d.soft && d.word == earlier && c.contrast < kWeakContrast && toneFit(c) >= kRepeatFit &&
+           !clippingProduct(c);
 }
 
 bool acceptsAlone(const WordCandidate &c) {
@@ -384,6 +412,10 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     c.toneOffsetHz = measureOffset(d, rows, tones, meanOthers);
     if (c.contrast >= kWeakContrast)
         c.agreement = agreement(raw, tones);
+    c.atFullScale =
+        ring_.fullScaleWithin(std::max<int64_t>(0, c.firstTick() - (kTicksPerSymbol - 1)), endTick);
+    if (c.atFullScale)
+        c.typicalFit = typicalFit(raw, tones, meanOthers);
     return true;
 }
 

@@ -80,6 +80,12 @@ struct WordCandidate {
     float spreadContrast = 0;
     float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
     int agreement = -1;     // of strong contrast only (else -1): symbols whose strongest tone is the word's
+    // Some sample of the word's frames lay at the recording's full scale (the
+    // converter may have clipped), and then (else 0): the median over the
+    // symbols of the energy of the word's tone over the empty tones' mean,
+    // what a typical symbol shows where the contrast is their mean.
+    bool atFullScale = false;
+    float typicalFit = 0;
     WordFit::Role role = WordFit::Alone; // how the detector came to report it
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
@@ -149,6 +155,9 @@ bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
 // A weak word that repeats an earlier word of its grid (locked, or before a held word).
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
+// Whether a word read while the converter was at full scale is one of its
+// clipping products (see WordSearch.cpp).
+bool clippingProduct(const WordCandidate &c);
 
 // What part of a transmission's addresses a word is, given the part of the
 // word before it on the grid: an address word, or a DATA or REP word right

@@ -39,7 +39,8 @@ struct WordFit {
     int corrections[2] = {0, 0};
     float discrepancy[2] = {0, 0};
     float margin[2] = {0, 0};
-    Role role = Alone; // how the detector came to report it
+    Role role = Alone;    // how the detector came to report it
+    float typicalFit = 0; // read at the recording's full scale only (else 0): the median symbol's fit
 };
 
 // One decoded word.
