@@ -37,24 +37,26 @@ std::optional<CallsignsClass::Entry> CallsignsClass::find(const QString &callsig
     return *it;
 }
 
-void CallsignsClass::addLine(const QString &line) {
-    QString key, organisation, details;
+void CallsignsClass::addLine(QStringView line) {
+    QStringView key, organisation;
+    QString details;
     int state = 0;
-    for (const QString &field : line.split(QLatin1Char('\t'))) {
-        if (field.isEmpty())
-            continue;
+    for (const QStringView field : line.tokenize(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
         switch (state) {
         case 0: key = field; break;
         case 1: organisation = field; break;
-        case 2: details = field; break;
-        default: details += QLatin1Char(' ') + field; break;
+        case 2: details = field.toString(); break;
+        default:
+            details += QLatin1Char(' ');
+            details += field;
+            break;
         }
         state = std::min(state + 1, 3);
     }
-    key = key.toUpper();
-    if (dict_->contains(key))
-        organisation = kDuplicate;
-    dict_->insert(key, Entry{organisation, details});
+    QString upperKey = key.toString().toUpper();
+    const bool repeated = dict_->contains(upperKey);
+    dict_->insert(std::move(upperKey),
+                  Entry{repeated ? kDuplicate : organisation.toString(), std::move(details)});
 }
 
 void CallsignsClass::ReadFromFile(const QString &path) {
@@ -75,7 +77,8 @@ void CallsignsClass::ReadFromFile(const QString &path) {
         dialogs_.messageBox(callsignFileRefusedText(path, textFileRefusalText(content)));
         return;
     }
-    for (const QString &line : content.lines)
+    dict_->reserve(dict_->size() + content.lines.size());
+    for (const QStringView line : content.lines)
         addLine(line);
     const QString name = QFileInfo(path).fileName();
     if (settings_.prefsDisplayInfoInDecodeArea)

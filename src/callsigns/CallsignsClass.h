@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 
@@ -54,7 +55,7 @@ public:
     std::optional<Entry> find(const QString &callsign) const;
 
 private:
-    void addLine(const QString &line);
+    void addLine(QStringView line);
 
     const Settings &settings_;
     Dialogs &dialogs_;

@@ -114,9 +114,10 @@ std::optional<QString> decodeText(QByteArrayView bytes, bool strict) {
 
 bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
 
-// Appends the lines of text to content, skipping (and counting) those longer
-// than maxChars.
-void splitLines(const QString &text, qsizetype maxChars, TextFileContent &content) {
+// Sets the lines of content.text, skipping (and counting) those longer than
+// maxChars.
+void splitLines(qsizetype maxChars, TextFileContent &content) {
+    const QString &text = content.text;
     const qsizetype size = text.size();
     qsizetype start = 0;
     while (start < size) {
@@ -126,7 +127,7 @@ void splitLines(const QString &text, qsizetype maxChars, TextFileContent &conten
         if (end - start > maxChars)
             ++content.longLinesSkipped;
         else
-            content.lines << text.mid(start, end - start);
+            content.lines << QStringView(text).sliced(start, end - start);
         if (end + 1 < size && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
@@ -162,6 +163,14 @@ QString fileErrorText(const QFileDevice &file) {
 
 } // namespace
 
+QStringList TextFileContent::lineTexts() const {
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (QStringView line : lines)
+        texts << line.toString();
+    return texts;
+}
+
 TextFileContent readTextFile(const QString &path, const TextFileLimits &limits) {
     TextFileContent content;
     const auto refuse = [&content](TextFileStatus status, const QString &error = QString()) {
@@ -182,11 +191,12 @@ TextFileContent readTextFile(const QString &path, const TextFileLimits &limits) 
         return refuse(TextFileStatus::Unreadable, fileErrorText(file));
     if (bytes.size() > limits.maxBytes)
         return refuse(TextFileStatus::TooLarge);
-    const std::optional<QString> text = decodeText(bytes, true);
+    std::optional<QString> text = decodeText(bytes, true);
     bytes.clear();
     if (!text)
         return refuse(TextFileStatus::NotText);
-    splitLines(*text, limits.maxLineChars, content);
+    content.text = std::move(*text);
+    splitLines(limits.maxLineChars, content);
     return content;
 }
 

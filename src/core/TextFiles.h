@@ -4,8 +4,10 @@
 // never fatal. Appended text reaches the system at every write.
 
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,9 +34,10 @@ private:
 // Limits of a text file read whole, for files that are lists a person keeps
 // (callsign files, search parameters): none of them comes near these, so a
 // file beyond them is something else, and reading it would only hold up the
-// program and fill its memory.
+// program and fill its memory. 8 MB is some 150,000 callsign lines, read and
+// stored in a fraction of a second; 64 MB took seconds on the window's thread.
 struct TextFileLimits {
-    qint64 maxBytes = 64 * 1024 * 1024;
+    qint64 maxBytes = 8 * 1024 * 1024;
     qsizetype maxLineChars = 4096;
 };
 
@@ -47,9 +50,13 @@ enum class TextFileStatus {
 
 struct TextFileContent {
     TextFileStatus status = TextFileStatus::Read;
-    QStringList lines;
+    QString text;                 // the whole text; never changed, lines point into it
+    QList<QStringView> lines;     // each without its line end
     int64_t longLinesSkipped = 0; // lines longer than the limit, left out of lines
     QString error;                // for Unreadable: "Error: " + number + " " + message
+
+    // The lines as texts of their own.
+    QStringList lineTexts() const;
 };
 
 // Reads a whole text file within the limits. The encoding follows the
@@ -65,7 +72,7 @@ TextFileContent readTextFile(const QString &path, const TextFileLimits &limits =
 std::optional<QString> readFirstTextLine(const QString &path,
                                          qsizetype maxChars = TextFileLimits{}.maxLineChars);
 
-// "larger than 64 MB", "not a text file" or the error, for messages that
+// "larger than 8 MB", "not a text file" or the error, for messages that
 // name a refused file.
 QString textFileRefusalText(const TextFileContent &content, const TextFileLimits &limits = {});
 

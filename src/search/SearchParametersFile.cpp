@@ -131,11 +131,11 @@ SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDoc
         return SearchFileLoad::Failed;
     }
     // A skipped line would shift every later one: a long line refuses the file.
-    if (content.status != TextFileStatus::Read || content.longLinesSkipped > 0 ||
-        std::none_of(content.lines.begin(), content.lines.end(), isSearchFileLine))
+    if (content.status != TextFileStatus::Read || content.longLinesSkipped > 0)
         return SearchFileLoad::NotParameters;
+    const QStringList lines = content.lineTexts();
     SearchParametersDocument read;
-    if (!readDocument(content.lines, read))
+    if (std::none_of(lines.begin(), lines.end(), isSearchFileLine) || !readDocument(lines, read))
         return SearchFileLoad::NotParameters;
     document = std::move(read);
     return SearchFileLoad::Loaded;

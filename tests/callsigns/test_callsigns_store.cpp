@@ -3,6 +3,7 @@
 #include "config/Settings.h"
 #include "core/DecodeArea.h"
 #include "core/FakeDialogs.h"
+#include "core/TextFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -209,10 +210,10 @@ TEST_F(CallsignStore, SkipsLongLinesAndRefusesAHugeFile) {
     const QString huge = dir_.filePath(QStringLiteral("huge.txt"));
     QFile hugeFile(huge);
     ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(hugeFile.resize(64 * 1024 * 1024 + 1));
+    ASSERT_TRUE(hugeFile.resize(TextFileLimits{}.maxBytes + 1));
     hugeFile.close();
     store.ReadFromFile(huge);
     EXPECT_EQ(dialogs_.messages,
-              QStringList{callsignFileRefusedText(huge, QStringLiteral("it is larger than 64 MB"))});
+              QStringList{callsignFileRefusedText(huge, QStringLiteral("it is larger than 8 MB"))});
     EXPECT_EQ(store.count(), 2);
 }

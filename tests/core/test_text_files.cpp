@@ -210,7 +210,7 @@ TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
         const TextFileContent content = readTextFile(fileWith(dir, c.bytes));
         EXPECT_EQ(content.status, c.status);
         if (c.status == TextFileStatus::Read)
-            EXPECT_EQ(content.lines, lines);
+            EXPECT_EQ(content.lineTexts(), lines);
         else
             EXPECT_TRUE(content.lines.isEmpty());
     }
@@ -226,13 +226,13 @@ TEST(ReadTextFile, SkipsLongLinesAndRefusesALargeFile) {
     const TextFileContent content =
         readTextFile(fileWith(dir, "12345678\n123456789\r\nshort\r123456789"), limits);
     EXPECT_EQ(content.status, TextFileStatus::Read);
-    EXPECT_EQ(content.lines, (QStringList{QStringLiteral("12345678"), QStringLiteral("short")}));
+    EXPECT_EQ(content.lineTexts(), (QStringList{QStringLiteral("12345678"), QStringLiteral("short")}));
     EXPECT_EQ(content.longLinesSkipped, 2);
 
     EXPECT_EQ(readTextFile(fileWith(dir, QByteArray(64, '\n')), limits).status, TextFileStatus::Read);
     const TextFileContent large = readTextFile(fileWith(dir, QByteArray(65, '\n')), limits);
     EXPECT_EQ(large.status, TextFileStatus::TooLarge);
-    EXPECT_EQ(textFileRefusalText(large, TextFileLimits{}), QStringLiteral("it is larger than 64 MB"));
+    EXPECT_EQ(textFileRefusalText(large, TextFileLimits{}), QStringLiteral("it is larger than 8 MB"));
 
     const TextFileContent missing = readTextFile(dir.filePath(QStringLiteral("gone.txt")));
     EXPECT_EQ(missing.status, TextFileStatus::Unreadable);

@@ -1,5 +1,7 @@
 #include "search/SearchParametersFile.h"
 
+#include "core/TextFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,7 +182,7 @@ TEST_F(SearchParametersFileTest, AFileNotOfTheFormatIsRefused) {
     // Beyond the size limit: refused without being read (a sparse file).
     QFile huge(path(QStringLiteral("huge.txt")));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.write(written) == written.size() && huge.resize(64 * 1024 * 1024 + 1));
+    ASSERT_TRUE(huge.write(written) == written.size() && huge.resize(TextFileLimits{}.maxBytes + 1));
     huge.close();
     SearchParametersDocument doc;
     EXPECT_EQ(readSearchParametersFile(huge.fileName(), doc), SearchFileLoad::NotParameters);
