@@ -9,35 +9,13 @@
 #include "RecordingInput.h"
 
 #include "ale/DecodeIntake.h"
-#include "pipeline/PipelineHost.h"
+#include "pipeline/HeadlessHost.h"
 #include "pipeline/ProcessingPipeline.h"
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 #include "queue/RecordingQueue.h"
 #include "search/SearchParametersClass.h"
 
 namespace {
-
-// The main window as far as the pipeline and the decode intake use it; the
-// decode area's text is dropped.
-class Window final : public ale::PipelineHost, public ale::IntakeHost {
-public:
-    void setWindowTitle(const QString &) override {}
-    QString label1Text() const override { return label1_; }
-    void setLabel1Text(const QString &text) override { label1_ = text; }
-    void setLabelFeedStatusText(const QString &) override {}
-    int feedTimerRunMode() const override { return runMode_; }
-    void setFeedTimerRunMode(int mode) override { runMode_ = mode; }
-    void setSearchParamLabelText(const QString &) override {}
-    QString decodeText() const override { return {}; }
-    qsizetype decodeTextLength() const override { return 0; }
-    void setDecodeText(const QString &) override {}
-    void scrollDecodeAreaToEnd() override {}
-    void writeDecodeLog(const QString &) override {}
-
-private:
-    QString label1_ = QStringLiteral("0");
-    int runMode_ = ale::kTimerOff;
-};
 
 // More feed ticks than any input's blocks need: each ready tick takes one block.
 constexpr int kMaxTicks = 64;
@@ -50,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::RecordingInput input = fuzz::recordingInput(in);
     const QString path = fuzz::writeFile(input.name, input.file);
 
-    Window window;
+    ale::HeadlessHost window;
     ale::FakeDecoderLib library;
     for (uint8_t i = 0; i < busy; ++i)
         library.readyAnswers.push_back(0);

@@ -15,7 +15,7 @@
 #include "core/DecodeArea.h"
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
-#include "pipeline/PipelineHost.h"
+#include "pipeline/HeadlessHost.h"
 #include "pipeline/ProcessingPipeline.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 #include "queue/RecordingQueue.h"
@@ -115,29 +115,6 @@ public:
     void appendText(const QString &text) override { writeText(stderr, text); }
 };
 
-// The main window's part of the feed, without a window: the feed timer is a
-// flag the harness ticks as fast as the library allows.
-class ConsoleHost : public PipelineHost, public IntakeHost {
-public:
-    void setWindowTitle(const QString &) override {}
-    QString label1Text() const override { return label1_; }
-    void setLabel1Text(const QString &text) override { label1_ = text; }
-    void setLabelFeedStatusText(const QString &) override {}
-    int feedTimerRunMode() const override { return mode_; }
-    void setFeedTimerRunMode(int mode) override { mode_ = mode; }
-    void setSearchParamLabelText(const QString &) override {}
-
-    QString decodeText() const override { return {}; }
-    qsizetype decodeTextLength() const override { return 0; }
-    void setDecodeText(const QString &) override {}
-    void scrollDecodeAreaToEnd() override {}
-    void writeDecodeLog(const QString &) override {}
-
-private:
-    QString label1_ = QStringLiteral("0");
-    int mode_ = kTimerOff;
-};
-
 void printDecodeLine(QStringView piece, const FrequencyList &list) {
     const auto fields = readDecodeLine(piece);
     if (!fields)
@@ -170,7 +147,7 @@ int main(int argc, char **argv) {
         library.ale_harrow_settings(1, 0, settings.prefsFftToneType);
         library.ale_harrow_init(options->threads, 0, 0);
 
-        ConsoleHost host;
+        HeadlessHost host;
         RecordingQueue queue(settings, dialogs, area);
         DecodeIntake intake(host, settings, area);
         ProcessingPipeline pipeline(host, queue, intake, settings, dialogs, library, area);
