@@ -19,6 +19,7 @@
 #include "app/PrefsFile.h"
 #include "core/ByteView.h"
 #include "core/FakeDialogs.h"
+#include "queue/FolderRecord.h"
 #include "recording/Recognition.h"
 #include "recording/RecordingFileClass.h"
 #include "recording/RiffChunks.h"
@@ -256,6 +257,20 @@ void fileSeeds(const QString &root) {
     settings.prefsIqMonitorDirectory = QStringLiteral("/home/user/callsigns/\xC3\xA9t\xC3\xA9.txt");
     settings.prefsUtcOffset = -5;
     put(root + "/prefs", "edited", ale::encodePrefs(settings));
+
+    // fuzz_folder_record: a record of each state, and the older list of paths.
+    ale::FolderRecord record;
+    record.folder = QStringLiteral("/home/user/iq");
+    const ale::FileVersion version{1'000'000, 1'700'000'000'123'456'789, 2049, 131'077,
+                                   1'700'000'001'000'000'000};
+    record.files.insert(QStringLiteral("/home/user/iq/a.wav"),
+                        {ale::RecordState::InProgress, version, QString(), 3'909'000'000.5});
+    record.files.insert(QStringLiteral("/home/user/iq/b.wav"),
+                        {ale::RecordState::Kept, version, QStringLiteral("cut short"), std::nullopt});
+    record.files.insert(QStringLiteral("/home/user/iq/c \xC3\xA9.raw"),
+                        {ale::RecordState::LeftAlone, version, QString(), std::nullopt});
+    put(root + "/folder_record", "record", ale::encodeFolderRecord(record));
+    put(root + "/folder_record", "paths", QByteArray("/home/user/iq/a.wav\0/home/user/iq/b.wav\0", 40));
 
     // fuzz_callsigns: lookup level, layout, info flag, message choice, then the file.
     const QByteArray callsignChoices = fuzz::encodePick(2, 0) + fuzz::encodePick(0, 0) + char(1) + char(0);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QList>
 
+#include <cmath>
+
 namespace ale {
 
 QString keptReason(RecordingOutcome outcome) {
@@ -136,7 +138,7 @@ std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray 
     if (parts[6] != "-") {
         bool ok = false;
         const double logged = parts[6].toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(logged))
             return std::nullopt;
         entry.loggedUntil = logged;
     }
@@ -195,8 +197,9 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     if (parts.isEmpty())
         return std::nullopt;
     FolderRecord record;
+    // The folder may be unknown (a list of paths in more than one folder).
     const std::optional<QString> folder = cleanText(parts.front());
-    if (!isAbsolutePath(folder))
+    if (!folder || (!folder->isEmpty() && !isAbsolutePath(folder)))
         return std::nullopt;
     record.folder = *folder;
     // A damaged entry may shift the parts after it: the reading moves on by
