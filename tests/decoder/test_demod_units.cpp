@@ -226,7 +226,7 @@ TEST(DemodEnergy, TonesThatTieGiveAGuessThatSplitsTheVotes) {
         std::array<int, 8> seen{};
         for (int64_t tick = 0; tick < kTicksPerSymbol * 600; tick += kTicksPerSymbol) {
             uint8_t hard[kWidth];
-            hardDecisions(row->data(), kWidth, kStep, hard, tieSeedOf(tick));
+            hardDecisions(row->data(), kWidth, kStep, hard, true, tieSeedOf(tick));
             ++seen[hard[0]];
             pushTribit(bits, hard[0]);
             if (tick >= kTicksPerSymbol * kWordSymbols) {
@@ -244,7 +244,7 @@ TEST(DemodEnergy, TonesThatTieGiveAGuessThatSplitsTheVotes) {
     std::vector<uint16_t> row(kWidth, 0x3F00);
     row[3 * kStep] = 0x3F02;
     uint8_t hard[kWidth];
-    hardDecisions(row.data(), kWidth, kStep, hard, tieSeedOf(5));
+    hardDecisions(row.data(), kWidth, kStep, hard, true, tieSeedOf(5));
     EXPECT_EQ(hard[0], codec::tribitForTone(3));
 }
 
@@ -409,6 +409,22 @@ TEST(DemodFullScale, SeveralSamplesHeldAtFullScale) {
             samples[i] = c.value;
         EXPECT_EQ(reachesFullScale(samples.data(), samples.size()), c.reached) << c.what;
     }
+}
+
+// A frame without noise (silence, a constant, nothing left once its clicks
+// are blanked) is steady: its tones may tie. Noise never is.
+TEST(DemodBlanker, FramesWithoutNoiseAreSteady) {
+    std::mt19937 rng{5};
+    std::normal_distribution<float> noise(0.0f, 0.01f);
+    std::vector<std::complex<float>> zeros(384), constant(384, {0.6f, -0.2f}), noisy(384), clicks(384);
+    for (size_t i = 0; i < noisy.size(); ++i)
+        noisy[i] = {noise(rng), noise(rng)};
+    clicks[17] = clicks[200] = {0.0f, 0.0f};
+    clicks[100] = {1.0f, 0.0f}; // a lone step of a recording far below one
+    EXPECT_TRUE(blankClicks(zeros.data(), zeros.size()));
+    EXPECT_TRUE(blankClicks(constant.data(), constant.size()));
+    EXPECT_TRUE(blankClicks(clicks.data(), clicks.size()));
+    EXPECT_FALSE(blankClicks(noisy.data(), noisy.size()));
 }
 
 TEST(DemodBlanker, ZeroesClicksOnly) {

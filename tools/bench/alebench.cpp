@@ -2,7 +2,7 @@
 // generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
 //   alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] [--threads 2,8]
-//   [--seconds 20] [--snr -8,-7] [--quick]
+//   [--seconds 20] [--snr -8,-7] [--scenes N] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
 //              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
@@ -79,6 +79,7 @@ struct Options {
     bool verbose = false;  // print the missed and wrong words of the scenes
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
+    int scenes = 0;        // sensitivity: scenes of four calls per cell (0: 6, --quick 2)
     std::string json;      // write the figures to this file as JSON
     std::string rows;      // crowded: only the rows whose figure name contains this
 };
@@ -377,7 +378,7 @@ Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes
 }
 
 void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
-    const int scenes = opt.quick ? 2 : 6;
+    const int scenes = opt.scenes > 0 ? opt.scenes : opt.quick ? 2 : 6;
     struct Channel {
         const char *name;
         bool fading;
@@ -1024,6 +1025,8 @@ int main(int argc, char **argv) {
             opt.onlyCase = std::atoi(argv[++i]);
         else if (a == "--snr" && i + 1 < argc)
             opt.snrs = parseSnrList(argv[++i]);
+        else if (a == "--scenes" && i + 1 < argc)
+            opt.scenes = std::max(1, std::atoi(argv[++i]));
         else if (a == "--rows" && i + 1 < argc)
             opt.rows = argv[++i];
         else if (a == "--json" && i + 1 < argc)

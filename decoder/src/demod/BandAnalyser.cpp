@@ -160,10 +160,11 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales,
-                         const uint8_t *leaky, size_t leakyBlockBins, uint32_t tieSeed) const {
+BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard,
+                                             const BinScales *scales, const uint8_t *leaky,
+                                             size_t leakyBlockBins, uint32_t tieSeed) const {
     if (!plan_)
-        return false;
+        return {};
     const int n = geometry_.fftLength;
     const size_t w = size_t(geometry_.windowLength);
     Scratch &s = scratchFor(n, int(w));
@@ -171,7 +172,7 @@ bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
     fill(in);
     const size_t newest = std::min(w, size_t(std::ceil(geometry_.hop)));
     const bool fullScale = reachesFullScale(in + (w - newest), newest);
-    blankClicks(in, w);
+    const bool steady = blankClicks(in, w);
     if (!rectangular_) {
         for (size_t i = 0; i < w; ++i)
             in[i] *= window_[i];
@@ -197,8 +198,8 @@ bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
                              std::min(leakyBlockBins, width - b * leakyBlockBins), row,
                              scales ? scales->bin : nullptr);
     }
-    hardDecisions(row, width, geometry_.toneStep, hard, tieSeed);
-    return fullScale;
+    hardDecisions(row, width, geometry_.toneStep, hard, steady, tieSeed);
+    return {fullScale, steady};
 }
 
 // Share of a bin's energy that must go with the Hann window for it to count as
@@ -342,24 +343,49 @@ void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *co
 
 bool reachesFullScale(const std::complex<float> *samples, size_t count) {
     constexpr float kLowest = 32767.0f / 32768.0f;
-    // A clipping converter holds many samples there; a float recording's
-    // signal beyond full scale crosses that narrow band now and then.
+    // A clipping converter holds many samples there (a quarter and more of
+    // them at 1.1 times full scale); a float recording's signal beyond full
+    // scale crosses that narrow band now and then.
     constexpr int kHeld = 4;
+    // Pairs of complex samples looked at, spread over the count.
+    constexpr size_t kPairs = 128;
+    const size_t every = std::max<size_t>(2, count / kPairs); // complex samples from one pair to the next
     const float *values = reinterpret_cast<const float *>(samples);
     int held = 0;
-    for (size_t i = 0; i + 1 < 2 * count; i += 4) {
-        const float re = std::fabs(values[i]);
-        const float im = std::fabs(values[i + 1]);
-        held += (re >= kLowest && re <= 1.0f) + (im >= kLowest && im <= 1.0f);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 lowest = _mm_set1_ps(kLowest);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128i counts = _mm_setzero_si128(); // less one per value there
+    for (; i + 4 <= 2 * count; i += 2 * every) {
+        const __m128 v = _mm_and_ps(_mm_loadu_ps(values + i), magnitude);
+        counts = _mm_add_epi32(counts,
+                               _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(v, lowest), _mm_cmple_ps(v, one))));
     }
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), counts);
+    held = -(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+#endif
+    for (; i + 4 <= 2 * count; i += 2 * every)
+        for (size_t k = i; k < i + 4; ++k) {
+            const float v = std::fabs(values[k]);
+            held += v >= kLowest && v <= 1.0f ? 1 : 0;
+        }
     return held >= kHeld;
 }
 
-void blankClicks(std::complex<float> *samples, size_t count) {
+bool blankClicks(std::complex<float> *samples, size_t count) {
     constexpr size_t kParts = kMaxParts;
     constexpr float kClickRatio = 20.0f;
+    // Every sample's power within this share of the quietest part's mean: no
+    // noise. Below kTinyPower the spectrum's energies leave the range of
+    // floats (a float recording far below any converter's step), where they
+    // tie too.
+    constexpr float kSteadyShare = 1.001f;
+    constexpr float kTinyPower = 1e-30f;
     if (count < 8 * kParts)
-        return;
+        return false;
     constexpr size_t kSparseFrom = 4096; // samples per frame
     const size_t part = count / kParts;
     const bool sparse = count >= kSparseFrom;
@@ -378,14 +404,21 @@ void blankClicks(std::complex<float> *samples, size_t count) {
         level[p] /= float(sparse ? (counts[p] + 1) / 2 : counts[p]);
         peak = std::max(peak, partPeak[p]);
     }
+    const float quietest = *std::min_element(level, level + kParts);
     // The third highest part: a click of up to one part's length touches two.
     std::nth_element(level, level + kParts - 3, level + kParts);
     const float limit = kClickRatio * level[kParts - 3];
     if (!(peak > limit))
-        return;
-    for (size_t i = 0; i < count; ++i)
-        if (std::norm(samples[i]) > limit)
+        return peak <= kSteadyShare * quietest || peak < kTinyPower;
+    float kept = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const float e = std::norm(samples[i]);
+        if (e > limit)
             samples[i] = 0.0f;
+        else
+            kept = std::max(kept, e);
+    }
+    return kept == 0.0f;
 }
 
 uint32_t tieSeedOf(int64_t tick) {
@@ -467,26 +500,34 @@ __attribute__((target("avx2"))) size_t packBlocksAvx2(const float *interleaved, 
     return m;
 }
 
+// (kTies: with the guesses where the eight tie, see hardDecisions.)
+template <bool kTies>
 __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, size_t positions, size_t step,
-                                                         uint32_t tieSeed, uint8_t *hard, size_t j) {
-    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                                                         [[maybe_unused]] uint32_t tieSeed, uint8_t *hard,
+                                                         size_t j) {
+    [[maybe_unused]] const __m256i lanes =
+        _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (; j + 16 <= positions; j += 16) {
         __m256i best = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
-        __m256i lowest = best;
+        [[maybe_unused]] __m256i lowest = best;
         __m256i tone = _mm256_setzero_si256();
         for (int n = 1; n < 8; ++n) {
             const __m256i v =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j + size_t(n) * step));
             const __m256i higher = _mm256_cmpgt_epi16(v, best);
             best = _mm256_max_epi16(best, v);
-            lowest = _mm256_min_epi16(lowest, v);
+            if constexpr (kTies)
+                lowest = _mm256_min_epi16(lowest, v);
             tone = _mm256_blendv_epi8(tone, _mm256_set1_epi16(short(n)), higher);
         }
-        const __m256i guess = _mm256_and_si256(
-            _mm256_add_epi16(_mm256_set1_epi16(short(tieGuess(tieSeed, j))), lanes), _mm256_set1_epi16(7));
-        const __m256i tied =
-            _mm256_cmpgt_epi16(_mm256_set1_epi16(short(kTieSpread + 1)), _mm256_sub_epi16(best, lowest));
-        tone = _mm256_blendv_epi8(tone, guess, tied);
+        if constexpr (kTies) {
+            const __m256i guess =
+                _mm256_and_si256(_mm256_add_epi16(_mm256_set1_epi16(short(tieGuess(tieSeed, j))), lanes),
+                                 _mm256_set1_epi16(7));
+            const __m256i tied =
+                _mm256_cmpgt_epi16(_mm256_set1_epi16(short(kTieSpread + 1)), _mm256_sub_epi16(best, lowest));
+            tone = _mm256_blendv_epi8(tone, guess, tied);
+        }
         const __m256i tribit = _mm256_xor_si256(tone, _mm256_srli_epi16(tone, 1));
         const __m128i bytes =
             _mm_packus_epi16(_mm256_castsi256_si128(tribit), _mm256_extracti128_si256(tribit, 1));
@@ -548,27 +589,34 @@ __attribute__((target("avx512f,avx512bw"))) size_t packBlocksAvx512(const float 
     return m;
 }
 
+template <bool kTies>
 __attribute__((target("avx512f,avx512bw"))) size_t
-hardDecisionsAvx512(const uint16_t *row, size_t positions, size_t step, uint32_t tieSeed, uint8_t *hard) {
-    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+hardDecisionsAvx512(const uint16_t *row, size_t positions, size_t step, [[maybe_unused]] uint32_t tieSeed,
+                    uint8_t *hard) {
+    [[maybe_unused]] const __m512i lanes =
+        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11,
+                         10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     size_t j = 0;
     for (; j + 32 <= positions; j += 32) {
         __m512i best = _mm512_loadu_si512(row + j);
-        __m512i lowest = best;
+        [[maybe_unused]] __m512i lowest = best;
         __m512i tone = _mm512_setzero_si512();
         for (int n = 1; n < 8; ++n) {
             const __m512i v = _mm512_loadu_si512(row + j + size_t(n) * step);
             const __mmask32 higher = _mm512_cmpgt_epi16_mask(v, best);
             best = _mm512_max_epi16(best, v);
-            lowest = _mm512_min_epi16(lowest, v);
+            if constexpr (kTies)
+                lowest = _mm512_min_epi16(lowest, v);
             tone = _mm512_mask_mov_epi16(tone, higher, _mm512_set1_epi16(short(n)));
         }
-        const __m512i guess = _mm512_and_si512(
-            _mm512_add_epi16(_mm512_set1_epi16(short(tieGuess(tieSeed, j))), lanes), _mm512_set1_epi16(7));
-        const __mmask32 tied =
-            _mm512_cmple_epi16_mask(_mm512_sub_epi16(best, lowest), _mm512_set1_epi16(short(kTieSpread)));
-        tone = _mm512_mask_mov_epi16(tone, tied, guess);
+        if constexpr (kTies) {
+            const __m512i guess =
+                _mm512_and_si512(_mm512_add_epi16(_mm512_set1_epi16(short(tieGuess(tieSeed, j))), lanes),
+                                 _mm512_set1_epi16(7));
+            const __mmask32 tied =
+                _mm512_cmple_epi16_mask(_mm512_sub_epi16(best, lowest), _mm512_set1_epi16(short(kTieSpread)));
+            tone = _mm512_mask_mov_epi16(tone, tied, guess);
+        }
         const __m512i tribit = _mm512_xor_si512(tone, _mm512_srli_epi16(tone, 1));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(hard + j), _mm512_cvtepi16_epi8(tribit));
     }
@@ -632,7 +680,11 @@ void packScaledEnergies(const float *interleaved, size_t count, uint16_t *packed
     packEnergies(interleaved + 2 * m, count - m, packed + m, scales.bin + first + m);
 }
 
-void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, uint32_t tieSeed) {
+namespace {
+
+// hardDecisions with or without the guesses where the eight tie.
+template <bool kTies>
+void hardDecisionsOf(const uint16_t *row, size_t width, int step, uint32_t tieSeed, uint8_t *hard) {
     // Packed energies of non-negative floats order like the floats themselves,
     // and stay below 0x8000, so they compare as signed 16-bit integers too.
     const size_t span = size_t(7 * step);
@@ -640,29 +692,32 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, u
     size_t j = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
     if (cpu::hasAvx512())
-        j = hardDecisionsAvx512(row, positions, size_t(step), tieSeed, hard);
+        j = hardDecisionsAvx512<kTies>(row, positions, size_t(step), tieSeed, hard);
     if (cpu::hasAvx2())
-        j = hardDecisionsAvx2(row, positions, size_t(step), tieSeed, hard, j);
+        j = hardDecisionsAvx2<kTies>(row, positions, size_t(step), tieSeed, hard, j);
 #endif
 #if defined(__SSE2__)
-    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    [[maybe_unused]] const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     for (; j + 8 <= positions; j += 8) {
         __m128i best = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
-        __m128i lowest = best;
+        [[maybe_unused]] __m128i lowest = best;
         __m128i tone = _mm_setzero_si128();
         for (int n = 1; n < 8; ++n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j + size_t(n * step)));
             const __m128i higher = _mm_cmpgt_epi16(v, best);
             best = _mm_max_epi16(best, v);
-            lowest = _mm_min_epi16(lowest, v);
+            if constexpr (kTies)
+                lowest = _mm_min_epi16(lowest, v);
             tone =
                 _mm_or_si128(_mm_and_si128(higher, _mm_set1_epi16(short(n))), _mm_andnot_si128(higher, tone));
         }
-        const __m128i tied =
-            _mm_cmpgt_epi16(_mm_set1_epi16(short(kTieSpread + 1)), _mm_sub_epi16(best, lowest));
-        const __m128i guess = _mm_and_si128(_mm_add_epi16(_mm_set1_epi16(short(tieGuess(tieSeed, j))), lanes),
-                                            _mm_set1_epi16(7));
-        tone = _mm_or_si128(_mm_and_si128(tied, guess), _mm_andnot_si128(tied, tone));
+        if constexpr (kTies) {
+            const __m128i tied =
+                _mm_cmpgt_epi16(_mm_set1_epi16(short(kTieSpread + 1)), _mm_sub_epi16(best, lowest));
+            const __m128i guess = _mm_and_si128(
+                _mm_add_epi16(_mm_set1_epi16(short(tieGuess(tieSeed, j))), lanes), _mm_set1_epi16(7));
+            tone = _mm_or_si128(_mm_and_si128(tied, guess), _mm_andnot_si128(tied, tone));
+        }
         // tribit = tone ^ (tone >> 1)
         const __m128i tribit = _mm_xor_si128(tone, _mm_srli_epi16(tone, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(hard + j), _mm_packus_epi16(tribit, tribit));
@@ -679,11 +734,21 @@ void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, u
             lowest = v < lowest ? v : lowest;
             tone = higher ? uint8_t(n) : tone;
         }
-        if (tonesTie(lowest, best))
+        if (kTies && tonesTie(lowest, best))
             tone = uint8_t(tieGuess(tieSeed, j) & 7u);
         hard[j] = uint8_t(tone ^ (tone >> 1));
     }
     for (j = positions; j < width; ++j)
         hard[j] = 0;
+}
+
+} // namespace
+
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, bool guessTies,
+                   uint32_t tieSeed) {
+    if (guessTies)
+        hardDecisionsOf<true>(row, width, step, tieSeed, hard);
+    else
+        hardDecisionsOf<false>(row, width, step, tieSeed, hard);
 }
 } // namespace aledec::demod

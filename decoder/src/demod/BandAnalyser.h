@@ -38,11 +38,18 @@ public:
     // energy is the lower of the frame window's and the frame window times a
     // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
     // a distant strong call's leakage mostly goes.
-    // tieSeed: the frame's seed for hardDecisions. Returns whether the frame's
-    // newest samples (its last hop, which no earlier frame held) reach full
-    // scale (reachesFullScale): the receiver's converter may be clipping.
-    bool frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales = nullptr,
-               const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16, uint32_t tieSeed = 0) const;
+    // What a frame's samples showed: whether its newest ones (its last hop,
+    // which no earlier frame held) reach full scale (reachesFullScale: the
+    // receiver's converter may be clipping), and whether it holds no noise
+    // (blankClicks), so its tones may tie.
+    struct FrameState {
+        bool fullScale = false;
+        bool steady = false;
+    };
+    // tieSeed: the frame's seed for hardDecisions.
+    FrameState frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales = nullptr,
+                     const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16,
+                     uint32_t tieSeed = 0) const;
 
 private:
     void lowerLeakage(const std::complex<float> *out, std::size_t first, std::size_t count, uint16_t *row,
@@ -59,8 +66,8 @@ private:
     void *plan_ = nullptr;             // fftwf_plan, owned by the table
 };
 
-// Whether I or Q of several of the count samples (every second one is looked
-// at) lie at the full scale of the recording's sample format, where a
+// Whether I or Q of several of the count samples (up to 128 pairs of them,
+// spread over the count, are looked at) lie at the full scale of the recording's sample format, where a
 // converter driven past it holds them: between the largest 16-bit value
 // (32767/32768) and 1. Samples of a float recording beyond 1 are not clipped.
 bool reachesFullScale(const std::complex<float> *samples, std::size_t count);
@@ -69,7 +76,10 @@ bool reachesFullScale(const std::complex<float> *samples, std::size_t count);
 // symbols long and narrow. The frame's level is the third highest mean power
 // of its eight parts (a click touches at most two); samples more than 13 dB
 // above it are set to zero. A frame without such samples is left untouched.
-void blankClicks(std::complex<float> *samples, std::size_t count);
+// Returns whether the frame holds no noise: every sample of one power
+// (silence, a constant), nothing left once blanked, or a power so small that
+// its spectrum's energies leave the range of floats.
+bool blankClicks(std::complex<float> *samples, std::size_t count);
 
 // Energies |x|² of count interleaved complex values, each times its scale
 // when scale is given, packed (EnergyRing).
@@ -84,10 +94,12 @@ void packScaledEnergies(const float *interleaved, std::size_t count, uint16_t *p
 // the tribit of the strongest of the eight tones (the lowest of those that
 // tie). Where the eight tie (tonesTie) there is nothing to decide, and a
 // fixed choice would repeat frame after frame, so that every window there
-// votes unanimously and looks like a word to be decoded: the tone is then a
+// votes unanimously and looks like a word to be decoded. With guessTies (a
+// frame without noise, the only kind whose tones tie) the tone is then a
 // guess drawn from tieSeed (the frame's, tieSeedOf), which splits the votes
 // as noise does.
-void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, uint32_t tieSeed = 0);
+void hardDecisions(const uint16_t *row, size_t width, int step, uint8_t *hard, bool guessTies = false,
+                   uint32_t tieSeed = 0);
 // A frame's seed for the guesses of hardDecisions.
 uint32_t tieSeedOf(int64_t tick);
 

@@ -5,6 +5,7 @@
 // and every detector's hard symbol decision.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
         data_.assign(size_t(rows_) * size_t(width), 0);
         tribits_.assign(size_t(tribitRows_) * detectors, 0);
         fullScale_.assign(size_t(rows_), 0);
+        steady_.assign(size_t(rows_), 0);
+        anyFullScale_.store(false, std::memory_order_relaxed);
+        anySteady_.store(false, std::memory_order_relaxed);
     }
     int rows() const { return rows_; }
     int firstBin() const { return firstBin_; }
@@ -56,19 +60,33 @@ public:
     const uint8_t *tribits(int64_t tick) const {
         return tribits_.data() + size_t(tick % tribitRows_) * detectors_;
     }
-    // Whether the newest samples of frame `tick` (those no earlier frame
-    // held) reach the recording's full scale (BandAnalyser::frame).
-    void setFullScale(int64_t tick, bool reached) { fullScale_[size_t(tick % rows_)] = reached ? 1 : 0; }
-    bool fullScale(int64_t tick) const { return fullScale_[size_t(tick % rows_)] != 0; }
-    // Whether any sample of frames [first, last] reaches it (first ≥ 0, the frames still kept).
+    // What frame `tick`'s samples showed (BandAnalyser::FrameState): whether
+    // its newest samples (those no earlier frame held) reach the recording's
+    // full scale, and whether it holds no noise. Frames may be stored from
+    // several threads at once.
+    void setState(int64_t tick, bool fullScale, bool steady) {
+        fullScale_[size_t(tick % rows_)] = fullScale ? 1 : 0;
+        steady_[size_t(tick % rows_)] = steady ? 1 : 0;
+        if (fullScale && !anyFullScale_.load(std::memory_order_relaxed))
+            anyFullScale_.store(true, std::memory_order_relaxed);
+        if (steady && !anySteady_.load(std::memory_order_relaxed))
+            anySteady_.store(true, std::memory_order_relaxed);
+    }
+    // Whether any sample of frames [first, last] reaches full scale (first ≥
+    // 0, frames still kept and stored before the caller's last
+    // synchronisation with the threads that stored them).
     bool fullScaleWithin(int64_t first, int64_t last) const {
+        if (!anyFullScale_.load(std::memory_order_relaxed))
+            return false;
         for (int64_t t = first; t <= last; ++t)
-            if (fullScale(t))
+            if (fullScale_[size_t(t % rows_)] != 0)
                 return true;
         return false;
     }
+    // Whether any frame since the reset held no noise (its tones may tie).
+    bool anySteady() const { return anySteady_.load(std::memory_order_relaxed); }
     std::size_t bytes() const {
-        return data_.size() * sizeof(uint16_t) + tribits_.size() + fullScale_.size();
+        return data_.size() * sizeof(uint16_t) + tribits_.size() + fullScale_.size() + steady_.size();
     }
 
 private:
@@ -80,6 +98,9 @@ private:
     std::size_t detectors_ = 0;
     std::vector<uint8_t> tribits_;
     std::vector<uint8_t> fullScale_; // per row
+    std::vector<uint8_t> steady_;    // per row
+    std::atomic<bool> anyFullScale_{false};
+    std::atomic<bool> anySteady_{false};
 };
 
 } // namespace aledec::demod

@@ -129,7 +129,7 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
     const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
     const int64_t fromTail = std::clamp<int64_t>(blockStart - start, 0, length);
     const BinScales scales = floor_.scales();
-    const bool fullScale = analyser_.frame(
+    const BandAnalyser::FrameState state = analyser_.frame(
         [&](std::complex<float> *in) {
             if (fromTail > 0)
                 std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
@@ -137,7 +137,7 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
         },
         ring_.row(tick), hard.data(), &scales, floor_.anyLeaky() ? floor_.leaky() : nullptr,
         BinFloor::kBlockBins, tieSeedOf(tick));
-    ring_.setFullScale(tick, fullScale);
+    ring_.setState(tick, state.fullScale, state.steady);
     tribits_.pick(hard.data(), ring_.tribits(tick));
 }
 

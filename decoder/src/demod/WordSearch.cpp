@@ -121,6 +121,22 @@ int agreement(const float *energies, const std::array<uint8_t, kWordSymbols> &to
     return count;
 }
 
+// Whether the eight tones of any of the window's symbols tie (tonesTie);
+// bins: the detector's tones' indexes in the rows.
+bool anyTiedSymbol(const uint16_t *const (&rows)[kWordSymbols], const int (&bins)[kTones]) {
+    for (const uint16_t *row : rows) {
+        uint16_t lowest = row[bins[0]];
+        uint16_t highest = lowest;
+        for (int n = 1; n < kTones; ++n) {
+            lowest = std::min(lowest, row[bins[n]]);
+            highest = std::max(highest, row[bins[n]]);
+        }
+        if (tonesTie(lowest, highest))
+            return true;
+    }
+    return false;
+}
+
 // The median over the window's symbols (49 × 8 energies) of the energy of
 // the word's tone over `others` (the empty tones' mean).
 float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others) {
@@ -365,20 +381,13 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     int bins[kTones];
     for (int n = 0; n < kTones; ++n)
         bins[n] = d.bin(n) - first;
-    for (int s = 0; s < kWordSymbols; ++s) {
-        uint16_t lowest = rows[s][bins[0]];
-        uint16_t highest = lowest;
-        for (int n = 0; n < kTones; ++n) {
-            const uint16_t e = rows[s][bins[n]];
-            lowest = std::min(lowest, e);
-            highest = std::max(highest, e);
-            raw[s * kTones + n] = unpackEnergy(e);
-        }
-        // A symbol without energy differences (silence, a gap): the rest
-        // decide too little to be taken for a word.
-        if (tonesTie(lowest, highest))
-            return false;
-    }
+    for (int s = 0; s < kWordSymbols; ++s)
+        for (int n = 0; n < kTones; ++n)
+            raw[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
+    // A symbol without energy differences (silence, a gap): the rest decide
+    // too little to be taken for a word. (Only a frame without noise has one.)
+    if (ring_.anySteady() && anyTiedSymbol(rows, bins))
+        return false;
     float work[kWordSymbols * kTones];
     std::copy(std::begin(raw), std::end(raw), std::begin(work));
     c.decision = decideWindow(toneType_, work, firstHalf);
