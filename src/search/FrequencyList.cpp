@@ -184,36 +184,26 @@ Wide nextGridPoint(const AllowedKhz &allowed, Wide low, Wide a) {
 // Fills a new block slot by slot; the block is never written once finished.
 class FrequencyListWriter {
 public:
-    // announced: entries the list will hold at least, 0.0 until added.
-    explicit FrequencyListWriter(int64_t announced = 0) : block_(std::make_shared<FrequencyList::Block>()) {
-        const auto entries =
-            static_cast<std::size_t>(std::clamp<int64_t>(announced, 0, FrequencyList::kMaxEntries));
-        // Room for the terminator too: growing would copy every slot.
-        block_->reserve(entries + 1);
-        block_->resize(entries);
-    }
+    FrequencyListWriter() : block_(std::make_shared<FrequencyList::Block>()) {}
 
     // False, adding nothing, when the list is full.
     bool add(double value) {
-        if (count_ >= FrequencyList::kMaxEntries)
+        if (static_cast<int64_t>(block_->size()) >= FrequencyList::kMaxEntries)
             return false;
-        const auto slot = static_cast<std::size_t>(count_++);
-        if (slot < block_->size())
-            (*block_)[slot] = value;
-        else
-            block_->push_back(value);
+        block_->push_back(value);
         return true;
     }
 
-    FrequencyList finish() {
-        const auto entries = static_cast<int64_t>(block_->size());
+    // announced: the entries the list holds, 0.0 beyond those added.
+    FrequencyList finish(int64_t announced = 0) {
+        const auto stored = static_cast<int64_t>(block_->size());
         block_->push_back(0.0);
-        return FrequencyList(std::move(block_), entries);
+        const int64_t count = std::max(stored, std::min(announced, FrequencyList::kMaxEntries));
+        return FrequencyList(std::move(block_), stored, count);
     }
 
 private:
     std::shared_ptr<FrequencyList::Block> block_;
-    int64_t count_ = 0;
 };
 
 FrequencyList FrequencyList::fromEntries(std::span<const double> entries) {
@@ -221,26 +211,26 @@ FrequencyList FrequencyList::fromEntries(std::span<const double> entries) {
 }
 
 FrequencyList FrequencyList::fromEntries(std::span<const double> entries, int64_t count) {
-    FrequencyListWriter out(count);
+    FrequencyListWriter out;
     const auto given =
         static_cast<std::size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(entries.size())));
     for (double value : entries.first(given)) {
         if (!out.add(value))
             break;
     }
-    return out.finish();
+    return out.finish(count);
 }
 
 std::optional<double> FrequencyList::entry(int64_t channel) const {
     if (!isValidChannel(channel))
         return std::nullopt;
-    return (*block_)[static_cast<std::size_t>(channel)];
+    return channel < stored_ ? (*block_)[static_cast<std::size_t>(channel)] : 0.0;
 }
 
 std::span<const double> FrequencyList::entries() const {
     if (!block_)
         return {};
-    return std::span<const double>(block_->data(), static_cast<std::size_t>(count_));
+    return std::span<const double>(block_->data(), static_cast<std::size_t>(stored_));
 }
 
 QString frequencyListCutLine() {

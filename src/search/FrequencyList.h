@@ -20,38 +20,13 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace ale {
 
-// Memory the system hands out zeroed (calloc), with value-initialisation left
-// out: slots of 0.0 cost nothing until they are written. Only for a block
-// that grows and never shrinks, where every slot added is fresh memory.
-template <typename T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <typename U>
-    ZeroedAllocator(const ZeroedAllocator<U> &) {}
-    T *allocate(std::size_t n) {
-        if (void *memory = std::calloc(n, sizeof(T)))
-            return static_cast<T *>(memory);
-        throw std::bad_alloc();
-    }
-    void deallocate(T *memory, std::size_t) { std::free(memory); }
-    template <typename U>
-    void construct(U *) noexcept {} // already zero
-    template <typename U, typename... Args>
-    void construct(U *slot, Args &&...args) {
-        ::new (static_cast<void *>(slot)) U(std::forward<Args>(args)...);
-    }
-    friend bool operator==(const ZeroedAllocator &, const ZeroedAllocator &) { return true; }
-};
-
 class FrequencyList {
 public:
-    using Block = std::vector<double, ZeroedAllocator<double>>;
+    using Block = std::vector<double>;
     static constexpr int64_t kSlots = 1'000'000;
     // The terminator must still fit in the last slot.
     static constexpr int64_t kMaxEntries = kSlots - 1;
@@ -63,7 +38,9 @@ public:
     // them (any further entries are left out).
     static FrequencyList fromEntries(std::span<const double> entries);
     // A list of count entries (at most kMaxEntries): the given ones first,
-    // 0.0 for the rest, which cost nothing until read.
+    // then 0.0 for the rest. Those are not kept in the block: the block ends
+    // at the first of them, as the decoder library reads it, and entry()
+    // gives 0.0 for them, so a large count costs no more than the entries.
     static FrequencyList fromEntries(std::span<const double> entries, int64_t count);
 
     bool isNil() const { return !block_; }
@@ -77,15 +54,17 @@ public:
     bool isValidChannel(int64_t channel) const { return channel >= 0 && channel < count_; }
     // The signed frequency of a channel, or nothing for an invalid channel.
     std::optional<double> entry(int64_t channel) const;
-    // The entries before the terminator.
+    // The entries in the block, before the terminator: all of them, except
+    // the 0.0 entries of a count beyond the given entries (fromEntries).
     std::span<const double> entries() const;
 
 private:
     friend class FrequencyListWriter;
-    FrequencyList(std::shared_ptr<const Block> block, int64_t count)
-        : block_(std::move(block)), count_(count) {}
+    FrequencyList(std::shared_ptr<const Block> block, int64_t stored, int64_t count)
+        : block_(std::move(block)), stored_(stored), count_(count) {}
 
     std::shared_ptr<const Block> block_;
+    int64_t stored_ = 0; // entries in the block
     int64_t count_ = 0;
 };
 

@@ -205,8 +205,14 @@ TEST_F(ReplayTest, ChannelCountsAndShortFiles) {
         EXPECT_FALSE(refused);
         ASSERT_TRUE(installed);
         EXPECT_EQ(installed->numberOfFrequencyEntries(), c.count);
-        for (std::size_t k = 0; k < c.firstSlots.size(); ++k)
-            EXPECT_EQ(installed->data()[k], c.firstSlots[k]) << k;
+        // Each channel of the count reads as its slot (0.0 past the file's
+        // lines); the decoder library's block ends at its first 0.0.
+        for (std::size_t k = 0; k < c.firstSlots.size(); ++k) {
+            if (static_cast<int64_t>(k) < c.count) {
+                EXPECT_EQ(installed->entry(static_cast<int64_t>(k)), c.firstSlots[k]) << k;
+            }
+        }
+        EXPECT_EQ(installed->data()[installed->entries().size()], 0.0);
         // No decode line: one line says so.
         EXPECT_EQ(text, noDecodeLinesLine(path) + lineEnd()) << text.toStdString();
     }

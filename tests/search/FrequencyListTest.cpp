@@ -308,8 +308,12 @@ TEST(FrequencyList, FromEntriesKeepsAtMostTheCapacity) {
 
     // A count beyond the entries given: the rest are 0.0; below them: cut.
     const FrequencyList padded = FrequencyList::fromEntries(few, 4);
-    EXPECT_EQ(padded.block()->size(), 5u); // with the terminator
-    EXPECT_EQ(listOf(padded), (std::vector<double>{-7000000, 7000000, 0.0, 0.0}));
+    // The 0.0 entries are not in the block, which ends at the first of them.
+    EXPECT_EQ(padded.numberOfFrequencyEntries(), 4);
+    EXPECT_EQ(*padded.block(), (FrequencyList::Block{-7000000, 7000000, 0.0}));
+    EXPECT_EQ(listOf(padded), few);
+    EXPECT_EQ(padded.entry(3), 0.0);
+    EXPECT_FALSE(padded.entry(4));
     EXPECT_EQ(listOf(FrequencyList::fromEntries(few, 1)), std::vector<double>{-7000000});
 
     const std::vector<double> many(static_cast<std::size_t>(FrequencyList::kSlots) + 5, 7000000.0);
