@@ -18,8 +18,10 @@ bool TextLineReader::fill() {
         pos_ = 0;
     }
     // Read straight into the buffer's tail: no allocation per call, which
-    // matters when a caller keeps asking at the end of the input.
-    constexpr qsizetype kChunk = 64 * 1024;
+    // matters when a caller keeps asking at the end of the input. The chunk
+    // is small: the file itself is buffered, and a short file (the common
+    // case) then costs no large allocation.
+    constexpr qsizetype kChunk = 4096;
     const qsizetype had = buffer_.size();
     buffer_.resize(had + kChunk);
     const qint64 got = device_.read(buffer_.data() + had, kChunk);
