@@ -771,8 +771,8 @@ TEST_F(Pipeline, EveryRecordingIsReportedFinishedWithHowItEnded) {
     pipeline.setFinishedHook([&](const QString &file, RecordingOutcome outcome) {
         finished << QFileInfo(file).fileName() + QLatin1Char(' ') + QString::number(int(outcome));
     });
-    const auto feed = [&](const char *name, const RecordingSpec &spec) {
-        ASSERT_TRUE(pipeline.OpenFile(recordings.write(QString::fromLatin1(name), spec)));
+    const auto feed = [&](const char *name, const RecordingSpec &recording) {
+        ASSERT_TRUE(pipeline.OpenFile(recordings.write(QString::fromLatin1(name), recording)));
         runToEnd();
     };
     feed("done.wav", RecordingSpec{});
