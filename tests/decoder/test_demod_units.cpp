@@ -937,6 +937,64 @@ TEST(DemodAcceptance, AWorseExtensionContradictingTheAddressSentAgainIsWrong) {
     }
 }
 
+// A call repeats its addresses, each alone or with its extension, so a
+// wrong codeword read from an address word contradicts the word one or two
+// word periods before it, also when the word between them was missed; the
+// grid's history takes only the words it reports.
+TEST(DemodAcceptance, AWrongCodewordIsNotTakenOntoItsGrid) {
+    struct Step {
+        int preamble;
+        const char *chars;
+        int corrections[2];
+        float fit;
+        int64_t period;    // word periods from the first word (end frame 1000)
+        int drift;         // frames the end lies off the grid
+        bool taken = true; // expected of admitToGrid
+    };
+    struct Case {
+        const char *what;
+        std::vector<Step> steps;
+    };
+    using codec::DATA;
+    using codec::TO;
+    using codec::TWAS;
+    const Step address{TO, "F9P", {0, 0}, 4.0f, 0, 0};
+    const Step extension{DATA, "K@@", {0, 0}, 4.0f, 1, 0};
+    const Case cases[] = {
+        {"the address read wrongly after its extension",
+         {address, extension, {TO, "F5A", {0, 3}, 3.1f, 2, 1, false}}},
+        {"the address read again after its extension", {address, extension, {TO, "F9P", {0, 3}, 3.1f, 2, 0}}},
+        {"after a missed word", {address, {TO, "F5A", {0, 3}, 3.1f, 2, -1, false}}},
+        {"three word periods on", {address, {TO, "F5A", {0, 3}, 3.1f, 3, 0}}},
+        {"fitting better", {address, extension, {TO, "F5A", {0, 3}, 4.5f, 2, 0}}},
+        {"with one correction per half", {address, extension, {TO, "F5A", {1, 1}, 3.1f, 2, 0}}},
+        {"another kind, half B the same", {address, extension, {TWAS, "A9P", {3, 0}, 3.1f, 2, 0, false}}},
+        {"an extension, half B the same", {address, {DATA, "A9P", {3, 0}, 3.1f, 1, 0, false}}},
+        {"half B that of an extension", {address, extension, {TWAS, "A@@", {3, 0}, 3.1f, 2, 0}}},
+        {"another station's address", {address, extension, {TO, "XYZ", {0, 0}, 4.0f, 2, 0}}},
+        {"the extension read wrongly when the address is sent again",
+         {address, extension, {TO, "F9P", {0, 0}, 4.0f, 2, 0}, {DATA, "KLH", {0, 3}, 3.1f, 3, 0, false}}},
+        {"a word contradicted is not taken",
+         {address, {TO, "F5A", {0, 3}, 3.1f, 1, 0, false}, {TO, "F5A", {0, 3}, 3.1f, 2, 0, false}}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        DetectorState s;
+        for (size_t i = 0; i < t.steps.size(); ++i) {
+            const Step &step = t.steps[i];
+            WordCandidate c;
+            c.decision.preamble = step.preamble;
+            c.decision.word = codec::packWord(step.preamble, uint8_t(step.chars[0]), uint8_t(step.chars[1]),
+                                              uint8_t(step.chars[2]));
+            c.decision.corrections[0] = step.corrections[0];
+            c.decision.corrections[1] = step.corrections[1];
+            c.contrast = step.fit;
+            c.endTick = 1000 + step.period * kWordTicks + step.drift;
+            EXPECT_EQ(admitToGrid(s, c), step.taken) << "step " << i;
+        }
+    }
+}
+
 // One detector's word search fed frame by frame with made-up tone energies:
 // each word slot is 49 symbols, every frame of a symbol holds the same
 // energies. The word's tone has kTone, the seven others a fixed pattern of

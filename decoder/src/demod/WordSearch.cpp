@@ -318,9 +318,8 @@ float toneFit(const WordCandidate &c) {
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
     const codec::WordDecision &d = c.decision;
     const int neighbourPreamble = int(neighbourWord >> 21);
-    const bool addresses = addressPart(d.preamble, AddressPart::None) != AddressPart::None &&
-                           addressPart(neighbourPreamble, AddressPart::None) != AddressPart::None;
-    if (!addresses || d.word == neighbourWord || !(toneFit(c) < neighbourFit))
+    if (addressPart(neighbourPreamble, AddressPart::None) == AddressPart::None || d.word == neighbourWord ||
+        !(toneFit(c) < neighbourFit))
         return false;
     if (d.preamble == neighbourPreamble)
         return d.maxCorrections() >= kContradictingCorrections;
@@ -476,17 +475,52 @@ bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, con
 namespace {
 
 // A word reported on the grid, the newest of the recent ones.
-void remember(DetectorState &s, uint32_t word, float fit) {
+void remember(DetectorState &s, const WordCandidate &c) {
     for (int k = 2; k > 0; --k) {
         s.recentWords[k] = s.recentWords[k - 1];
         s.recentFits[k] = s.recentFits[k - 1];
+        s.recentEnds[k] = s.recentEnds[k - 1];
     }
-    s.recentWords[0] = word;
-    s.recentFits[0] = fit;
+    s.recentWords[0] = c.decision.word;
+    s.recentFits[0] = toneFit(c);
+    s.recentEnds[0] = c.endTick;
     s.recentCount = std::min(s.recentCount + 1, 3);
+    s.keptCount = std::min(s.keptCount + 1, 3);
+}
+
+// Word periods from a word ending at `earlier` to one ending at `later` on
+// the same grid (which drifts by a frame now and then).
+int64_t periodsBetween(int64_t earlier, int64_t later) {
+    return (later - earlier + kWordTicks / 2) / kWordTicks;
+}
+
+// Whether a word contradicts one of the words kept on its grid one or two
+// word periods before it, or (the last three back to back) the extension of
+// an address sent again.
+bool contradictsKept(const DetectorState &s, const WordCandidate &c) {
+    for (int k = 0; k < s.keptCount; ++k) {
+        const int64_t periods = periodsBetween(s.recentEnds[k], c.endTick);
+        if (periods >= 1 && periods <= 2 && contradicts(c, s.recentWords[k], s.recentFits[k]))
+            return true;
+    }
+    return s.recentCount >= 3 && periodsBetween(s.recentEnds[0], c.endTick) == 1 &&
+           contradictsRepeat(c, s.recentWords, s.recentFits[1]);
 }
 
 } // namespace
+
+bool admitToGrid(DetectorState &s, const WordCandidate &c) {
+    const int64_t gap = c.endTick - s.lastEmittedEnd;
+    if (gap > kWordTicks + 2)
+        s.recentCount = 0;
+    if (gap > 2 * kWordTicks + 2)
+        s.keptCount = 0;
+    s.lastEmittedEnd = c.endTick;
+    if (contradictsKept(s, c))
+        return false;
+    remember(s, c);
+    return true;
+}
 
 bool WordSearch::bestRepeatNear(int32_t index, const Detector &d, int64_t endTick, uint32_t earlier,
                                 AddressPart previous, WordCandidate &best) const {
@@ -515,18 +549,10 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     }
     s.offsetSum += c.toneOffsetHz;
     ++s.offsetWords;
-    // A wrong codeword read from the word before it is not reported; the
-    // grid goes on.
-    const bool adjacent = gap <= kWordTicks + 2;
-    if (!adjacent)
-        s.recentCount = 0;
-    const bool contradicting =
-        adjacent && ((s.recentCount >= 1 && contradicts(c, s.recentWords[0], s.recentFits[0])) ||
-                     (s.recentCount >= 3 && contradictsRepeat(c, s.recentWords, s.recentFits[1])));
-    s.lastEmittedEnd = c.endTick;
-    if (contradicting)
+    // A wrong codeword read from a word before it is not reported; the grid
+    // goes on.
+    if (!admitToGrid(s, c))
         return;
-    remember(s, c.decision.word, toneFit(c));
     out.push_back(c);
     out.back().decidedTick = tick;
     out.back().role = role;
@@ -589,7 +615,9 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                                      : (s.held.toneOffsetHz + next.toneOffsetHz) / 2;
             s.before.toneOffsetHz = s.held.toneOffsetHz = next.toneOffsetHz = offset;
             s.earlier.toneOffsetHz = offset;
-            if (s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held))) {
+            // (The word before the held one is two word periods before its follower.)
+            if (s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held)) &&
+                (s.heldMissed || !contradicts(s.before, next.decision.word, toneFit(next)))) {
                 if (s.hasEarlier)
                     emit(s, s.earlier, WordFit::Before, tick, out);
                 emit(s, s.before, WordFit::Before, tick, out);

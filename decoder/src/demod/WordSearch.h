@@ -100,11 +100,15 @@ struct DetectorState {
     // Tone offsets of the words reported on the grid so far (one transmission).
     double offsetSum = 0;
     int offsetWords = 0;
-    // The last words reported on the grid back to back, newest first, and
-    // their tone fits (contradicts, contradictsRepeat); recentCount of them.
+    // The last words reported on the grid, newest first, their tone fits
+    // and end frames (contradicts, contradictsRepeat): recentCount of them
+    // back to back up to the last one, keptCount within the last two word
+    // periods with at most one missed word between two of them.
     uint32_t recentWords[3] = {0, 0, 0};
     float recentFits[3] = {0, 0, 0};
+    int64_t recentEnds[3] = {0, 0, 0};
     int recentCount = 0;
+    int keptCount = 0;
     int misses = 0;
     bool hasHeld = false;
     bool hasBefore = false;
@@ -186,14 +190,15 @@ bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
 // fills the empty tones (a strong call's leakage), the contrast against their spread.
 float toneFit(const WordCandidate &c);
 
-// Whether a word contradicts its neighbour on the grid (the word right before
-// or after it): both address words of the same kind, repeated in a call (the
-// scanning call's TO words, a sounding's TWAS words), yet other characters;
-// or both address words, of other kinds, yet one Golay half the same (the
-// other half, preamble in it, miscorrected: TO PJ7 read as TWAS HJ7). This
-// one needed corrections (in the half that differs) and fits its tones
-// worse. Near the sensitivity limit that is a wrong codeword read from the
-// same word.
+// Whether a word contradicts a neighbour on the grid (a word one or two
+// word periods before or after it: a call repeats its addresses alone or
+// each with its extension): both address words of the same kind, repeated in
+// a call (the scanning call's TO words, a sounding's TWAS words, the leading
+// call's addresses), yet other characters; or the neighbour an address word
+// and this one of another kind, yet one Golay half the same (the other half,
+// preamble in it, miscorrected: TO PJ7 read as TWAS HJ7). This one needed
+// corrections (in the half that differs) and fits its tones worse. Near the
+// sensitivity limit that is a wrong codeword read from the same word.
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
 
 // Whether a word at the weak-word limit right after one that fitted its
@@ -207,6 +212,14 @@ bool fadedTooFast(const WordCandidate &c, float previousFit);
 // extension; with other characters, needing corrections and fitting worse
 // than it, it is a wrong codeword.
 bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit);
+
+// Takes a word reported on a detector's grid into its recent words (and
+// its end as the last reported); false, the word not taken, when it
+// contradicts a word taken one or two word periods before it (contradicts:
+// a word between them may have been missed) or, the last three back to back,
+// the extension of an address sent again (contradictsRepeat): a wrong
+// codeword, not to be reported.
+bool admitToGrid(DetectorState &s, const WordCandidate &c);
 
 // The hard bits of the last 49 symbols of one timing phase as three 49-bit
 // copies: bits[2] the oldest (first sent), bits[0] the newest; in each, the
