@@ -341,6 +341,26 @@ TEST(CodecDecision, MirroredTonesGiveWordWithAllVotesSplit) {
     EXPECT_EQ(d.nonUnanimous, 48);
 }
 
+// Inside a word sent again and again every window's three copies agree; 15
+// symbols late the vote is two corrections from another codeword, and the
+// relation runs both ways: only the weight of what each grid's decisions
+// overrule tells which is the word's own.
+TEST(CodecDecision, AWordSentAgainReadOffItsGrid) {
+    const uint32_t to = packWord(TO, '1', 'I', 'F');
+    const uint32_t from = packWord(FROM, 'L', '2', '1');
+    const WordDecision own = decideLate(to, 0);
+    EXPECT_TRUE(own.ok);
+    EXPECT_EQ(own.word, to);
+    EXPECT_EQ(own.maxCorrections(), 0);
+    const WordDecision late = decideLate(to, 15);
+    EXPECT_TRUE(late.ok);
+    EXPECT_EQ(late.word, from);
+    EXPECT_EQ(late.corrections[0], 0);
+    EXPECT_EQ(late.corrections[1], 2);
+    EXPECT_EQ(late.nonUnanimous, 0);
+    EXPECT_EQ(decideLate(from, 34).word, to);
+}
+
 TEST(CodecDecision, SoftFormsAgreeAndSurviveBadEnergies) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);

@@ -246,6 +246,34 @@ TEST(DemodScenes, WeakCallsBesideAStrongCallThatLasts) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
+// Long scanning calls at -8.5 dB: inside a word sent again and again, a
+// window 15 symbols late has three agreeing copies that decode with two
+// corrections to another word (TO 1IF read so is FROM L21). A detector that
+// took such a window, when its own grid's first words were lost in the
+// noise, reported the other word for the rest of the call. Each seed gave
+// such words before; now none, and the calls' words are found.
+TEST(DemodScenes, ALongScanningCallIsNotReadOffItsWordGrid) {
+    for (uint64_t seed : {51, 64, 78, 116, 122}) {
+        SCOPED_TRACE(seed);
+        alegen::SceneSpec setup = sceneSpec(48000, 7100000, 9);
+        setup.seed = seed;
+        const auto channels = channelsAround(setup.centreHz, 20000, false);
+        const struct {
+            double dial;
+            const char *to;
+        } calls[] = {{7085000, "1IF"}, {7092500, "BQL"}, {-7104000, "1ES"}, {-7111500, "VVG"}};
+        for (size_t i = 0; i < std::size(calls); ++i)
+            setup.transmissions.push_back(
+                transmission(indexOf(channels, calls[i].dial), calls[i].dial, 0.3 + 0.1 * double(i),
+                             shortCall(calls[i].to, "ABC", 12), -8.5, 20 - 10 * double(i)));
+        alegen::SceneGenerator gen(setup);
+        const auto m =
+            alebench::matchWords(gen.truth(), runScene(gen, paramsFor(setup, channels)), setup.sampleRate);
+        EXPECT_EQ(m.wrong, 0) << m.report;
+        EXPECT_GE(m.found, int(gen.truth().size()) * 9 / 10) << m.report;
+    }
+}
+
 // Two scanning calls and two soundings at 15 dB, both sidebands (96 kS/s,
 // the channel list a first start makes). After the last word of the
 // sounding TWAS EVA the detector, still locked, reads the noise where the

@@ -995,6 +995,45 @@ TEST(DemodAcceptance, AWrongCodewordIsNotTakenOntoItsGrid) {
     }
 }
 
+// A relaxed decision with one half that overruled much and came near its
+// runner-up is a coin toss: a follower other than its held word and a word
+// new on a lock are not taken so; a repeat is.
+TEST(DemodAcceptance, ANearlyUndecidedWordNeedsARepeat) {
+    struct Case {
+        const char *what;
+        float discrepancy[2];
+        float margin[2];
+        bool undecided;
+    };
+    const Case cases[] = {
+        {"overruled little, clear", {0.5f, 1.0f}, {3.0f, 3.0f}, false},
+        {"half B overruled much near its runner-up", {0.5f, 2.0f}, {3.0f, 0.9f}, true},
+        {"half A so", {2.1f, 0.2f}, {0.6f, 4.0f}, true},
+        {"overruled much, clear of its runner-up", {0.5f, 2.0f}, {3.0f, 1.2f}, false},
+        {"near its runner-up, overruled little", {0.5f, 1.5f}, {3.0f, 0.5f}, false},
+        {"the two in different halves", {2.0f, 0.5f}, {3.0f, 0.5f}, false},
+    };
+    const uint32_t held = codec::packWord(codec::TO, 'A', '3', 'R');
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::DATA, 'K', 'Y', 'O');
+        for (int h = 0; h < 2; ++h) {
+            c.decision.discrepancy[h] = t.discrepancy[h];
+            c.decision.margin[h] = t.margin[h];
+        }
+        EXPECT_EQ(nearlyUndecided(c.decision), t.undecided);
+        EXPECT_EQ(confirms(c, held), !t.undecided);
+        EXPECT_TRUE(confirms(c, c.decision.word));
+        DetectorState lock;
+        c.endTick = 1000;
+        EXPECT_EQ(newOnLockTaken(lock, c), !t.undecided);
+        ASSERT_TRUE(admitToGrid(lock, c));
+        c.endTick += 2 * kWordTicks;
+        EXPECT_TRUE(newOnLockTaken(lock, c));
+    }
+}
+
 // One detector's word search fed frame by frame with made-up tone energies:
 // each word slot is 49 symbols, every frame of a symbol holds the same
 // energies. The word's tone has kTone, the seven others a fixed pattern of

@@ -248,6 +248,14 @@ WordDecision decideHard(const uint8_t *tribits49) {
     return finishHard(tally);
 }
 
+WordDecision decideLate(uint32_t word, int symbols) {
+    const auto tribits = wordTribits(word);
+    uint8_t window[kSymbolsPerWord];
+    for (int s = 0; s < kSymbolsPerWord; ++s)
+        window[s] = tribits[size_t((s + symbols) % kSymbolsPerWord)];
+    return decideHard(window);
+}
+
 WordDecision decideMetrics(const SymbolMetrics *metrics49, FirstHalfTest firstHalf) {
     return decideFromMetrics([metrics49](int s) -> const SymbolMetrics & { return metrics49[s]; }, firstHalf);
 }

@@ -46,6 +46,12 @@ using FirstHalfTest = bool (*)(const WordDecision &partial);
 // Hard decision: 49 received tribits (0..7) → majority vote per bit.
 WordDecision decideHard(const uint8_t *tribits49);
 
+// Hard decision of the window `symbols` (0..48) symbols late on a word sent
+// again and again (a scanning call read off its word grid): its three
+// copies agree, and 15, 17, 32 or 34 symbols late its vote is near another
+// codeword (TO 1IF read 15 symbols late is FROM L21 with two corrections).
+WordDecision decideLate(uint32_t word, int symbols);
+
 // Soft decision from per-symbol tone energies. energies: 49 × 8 floats, symbol
 // major (energies[s*8 + n] = energy of tone n, 750 + 250·n Hz, in symbol s).
 // For every bit of every symbol the metric is (max energy over tones whose tribit

@@ -88,6 +88,13 @@ constexpr float kFadeRatio = 100.0f;
 // at 1.65 and more (fading and leakage-filled ones included), so a word read
 // while the recording was at full scale needs this typical fit.
 constexpr float kClippedTypicalFit = 1.5f;
+// Near the sensitivity limit a wrong codeword now and then passes the relaxed
+// rules with a half decided nearly as well another way (within this margin
+// of its runner-up) while overruling much (more than this weight): a
+// follower other than its held word, all that confirms it, and a word the
+// lock has not reported lately are not taken so.
+constexpr float kUndecidedDiscrepancy = 1.8f;
+constexpr float kUndecidedMargin = 1.0f;
 
 // Asks for the cache line holding *p. (The compiler drops a loop of plain
 // prefetches as one without effect, hence the instruction itself.)
@@ -349,6 +356,24 @@ bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
            !clippingProduct(c);
 }
 
+bool nearlyUndecided(const codec::WordDecision &d) {
+    for (int h = 0; h < 2; ++h)
+        if (d.discrepancy[h] > kUndecidedDiscrepancy && d.margin[h] < kUndecidedMargin)
+            return true;
+    return false;
+}
+
+bool confirms(const WordCandidate &follower, uint32_t heldWord) {
+    return follower.decision.word == heldWord || !nearlyUndecided(follower.decision);
+}
+
+bool newOnLockTaken(const DetectorState &s, const WordCandidate &c) {
+    for (int k = 0; k < s.keptCount; ++k)
+        if (s.recentWords[k] == c.decision.word)
+            return true;
+    return !nearlyUndecided(c.decision);
+}
+
 bool acceptsAlone(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
@@ -591,17 +616,33 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
         previous = AddressPart::None;
     WordCandidate next;
     bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
+    if (found && s.lockedEnd >= 0)
+        found = newOnLockTaken(s, next);
+    else if (found && s.hasHeld)
+        found = confirms(next, s.held.decision.word) && !readOffGrid(index, d, s.held, next, tick);
     // Locked right after a reported word: a repeat of one of the last two.
     const bool afterWord = s.lockedEnd >= 0 && s.lastEmittedEnd == s.lockedEnd;
     for (int k = 0; !found && afterWord && k < std::min(s.recentCount, 2); ++k)
         found = bestRepeatNear(index, d, tick - 1, s.recentWords[k], previous, next);
     if (found && afterWord && s.recentCount >= 1 && fadedTooFast(next, s.recentFits[0]))
         found = false;
+    // The first word on a lock that repeats the one before it (a scanning
+    // call): once per lock, whether the grid is that of the repeated word or
+    // one read off it.
+    bool offGrid = false;
+    if (found && afterWord && !s.gridChecked && next.decision.word == s.recentWords[0]) {
+        s.gridChecked = true;
+        WordCandidate last;
+        offGrid = evaluate(index, d, s.lockedEnd, last) && readOffGrid(index, d, last, next, tick);
+        found = !offGrid;
+    }
     if (s.lockedEnd >= 0) {
         if (found) {
             emit(s, next, WordFit::Locked, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
+        } else if (offGrid) {
+            s.lockedEnd = -1;
         } else {
             s.lockedEnd += kWordTicks;
             if (++s.misses >= 2)
@@ -626,6 +667,7 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
             emit(s, next, WordFit::Follower, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;
+            s.gridChecked = false;
         } else if (!s.heldMissed && !acceptsAlone(s.held)) {
             // One word between the held word and its follower may be lost.
             s.heldMissed = true;
@@ -642,9 +684,48 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     bank.nextEvent[size_t(index)] = s.lockedEnd >= 0 ? s.lockedEnd + kWordTicks + 1 : INT64_MAX;
 }
 
+bool WordSearch::readOffGrid(int32_t index, const Detector &d, const WordCandidate &held,
+                             const WordCandidate &follower, int64_t tick) const {
+    // A strong word's grid is never lost to the noise (and a strong word read
+    // a copy off its grid is a collision's to settle).
+    if (held.contrast >= kWeakContrast)
+        return false;
+    // The weight the decisions of two words on a grid overruled: a repeated
+    // word read off its grid needs corrections where its own grid needs none.
+    const auto overruled = [](const codec::WordDecision &w) { return w.discrepancy[0] + w.discrepancy[1]; };
+    const float onGrid = overruled(held.decision) + overruled(follower.decision);
+    // (Windows whose frames the ring no longer holds are passed over: a
+    // follower found a word late leaves the earliest ones behind.)
+    const int64_t oldestEnd = tick - kSearchDepthTicks + (kWordSymbols - 1) * kTicksPerSymbol;
+    for (int symbols = 1; symbols < kWordSymbols; ++symbols) {
+        // The repeated word's own grid: these symbols before the held word,
+        // and a word period later.
+        const int64_t ends[2] = {held.endTick - symbols * kTicksPerSymbol,
+                                 held.endTick + (kWordSymbols - symbols) * kTicksPerSymbol};
+        for (int64_t end : ends) {
+            for (int64_t e = std::max(end - 1, oldestEnd); e <= std::min(end + 1, tick); ++e) {
+                WordCandidate c;
+                if (!evaluate(index, d, e, c) || !acceptsRelaxed(c) ||
+                    codec::decideLate(c.decision.word, symbols).word != held.decision.word)
+                    continue;
+                // Its next word, where received; one that does not decode
+                // counts as overruling the most a relaxed word may.
+                WordCandidate after;
+                const float second = e + kWordTicks > tick                       ? overruled(c.decision)
+                                     : evaluate(index, d, e + kWordTicks, after) ? overruled(after.decision)
+                                                                                 : 2 * kRelaxedDiscrepancy;
+                if (overruled(c.decision) + second < onGrid)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 void WordSearch::lock(DetectorState &s, DetectorBank &bank, int32_t index, const WordCandidate &last) const {
     s.lockedEnd = last.endTick;
     s.misses = 0;
+    s.gridChecked = false;
     s.hasHeld = false;
     s.hasBefore = false;
     s.heldMissed = false;
@@ -678,7 +759,8 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
             bestNear(index, d, tick - kWordTicks, acceptsStrict, AddressPart::None, first) &&
             first.decision.nonUnanimous <= kCandidateSplitVotes &&
             first.endTick > s.lastEmittedEnd + kWordTicks / 2 &&
-            fitsAfter(c.decision, partAfter(first.decision, AddressPart::None))) {
+            fitsAfter(c.decision, partAfter(first.decision, AddressPart::None)) &&
+            confirms(c, first.decision.word) && !readOffGrid(index, d, first, c, tick)) {
             first.toneOffsetHz = c.toneOffsetHz = (first.toneOffsetHz + c.toneOffsetHz) / 2;
             emit(s, first, WordFit::Held, tick, out);
             emit(s, c, WordFit::Follower, tick, out);

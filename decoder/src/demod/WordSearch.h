@@ -110,6 +110,7 @@ struct DetectorState {
     int recentCount = 0;
     int keptCount = 0;
     int misses = 0;
+    bool gridChecked = false; // the lock's grid was checked against a repeated word read off its grid
     bool hasHeld = false;
     bool hasBefore = false;
     bool hasEarlier = false;                    // (only with hasBefore)
@@ -159,6 +160,15 @@ bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
 // A weak word that repeats an earlier word of its grid (locked, or before a held word).
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
+// Whether one half of a decision overruled much and came near its runner-up
+// (a coin toss at the sensitivity limit).
+bool nearlyUndecided(const codec::WordDecision &d);
+// Whether a follower confirms the held word before it: it repeats it, or its
+// decision is not nearlyUndecided.
+bool confirms(const WordCandidate &follower, uint32_t heldWord);
+// Whether a locked detector takes a word: one of those kept on its grid
+// (admitToGrid) again, or one whose decision is not nearlyUndecided.
+bool newOnLockTaken(const DetectorState &s, const WordCandidate &c);
 // Whether a word read while the converter was at full scale is one of its
 // clipping products (see WordSearch.cpp).
 bool clippingProduct(const WordCandidate &c);
@@ -266,6 +276,13 @@ private:
     // bestNear for a repeat of `earlier` (acceptsRepeat).
     bool bestRepeatNear(int32_t index, const Detector &d, int64_t endTick, uint32_t earlier,
                         AddressPart previous, WordCandidate &best) const;
+    // Whether a weak held word and its follower are a repeated word read off
+    // its word grid: some symbols before the held word (or a word period later,
+    // up to frame `tick`) a window decodes under the relaxed rules to a word
+    // that read those symbols late (codec::decideLate) is the held word, and
+    // it and the window a word after it overrule less than the pair.
+    bool readOffGrid(int32_t index, const Detector &d, const WordCandidate &held,
+                     const WordCandidate &follower, int64_t tick) const;
     void lock(DetectorState &s, DetectorBank &bank, int32_t index, const WordCandidate &last) const;
     void emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
               std::vector<WordCandidate> &out) const;
