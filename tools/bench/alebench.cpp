@@ -1,7 +1,8 @@
 // alebench: speed, memory and sensitivity of the wide-band ALE demodulator on
 // generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
-//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] [--threads 2,8]
+//   alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] [scanning]
+//   [--threads 2,8]
 //   [--seconds 20] [--snr -8,-7] [--scenes N] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
@@ -34,7 +35,11 @@
 // offsets      words decoded with every call at one fixed carrier offset, USB and
 //              LSB, at one SNR (--snr, default -9), and the offset's cost in dB
 //              against the 0 Hz curve measured 1 dB either side (at most 1 dB).
-// Without a mode name all but settings and offsets run.
+// scanning     words decoded and false words of scanning calls of 20 to 60 s at
+//              the sensitivity limit (-9, -8 and -7 dB or --snr), four at a time
+//              in a 48 kS/s recording, carrier offsets up to ±60 Hz: one read
+//              off its word grid gives another word for as long as it lasts.
+// Without a mode name all but settings, offsets and scanning run.
 
 #include <algorithm>
 #include <array>
@@ -76,10 +81,11 @@ struct Options {
     bool quick = false;
     bool offsets = false;  // fixed carrier offsets near threshold
     bool silence = false;  // degenerate recordings beside noise
+    bool scanning = false; // long scanning calls at the sensitivity limit
     bool verbose = false;  // print the missed and wrong words of the scenes
     int onlyCase = 0;      // 1..3: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
-    int scenes = 0;        // sensitivity: scenes of four calls per cell (0: 6, --quick 2)
+    int scenes = 0;        // sensitivity, scanning: scenes of four calls per cell (0: 6, --quick 2)
     std::string json;      // write the figures to this file as JSON
     std::string rows;      // crowded: only the rows whose figure name contains this
 };
@@ -994,6 +1000,61 @@ void runOffsets(const Options &opt, const aledec::ParallelFor &pf) {
     }
 }
 
+// Scanning calls of 20 to 60 s at the sensitivity limit, four at a time
+// (their starts a second apart), each with its own address and offset: the
+// same word hundreds of times, where a window off the word grid decodes too.
+Tally longScanningCalls(double snrDb, int scenes, uint64_t seed, const aledec::ParallelFor &pf) {
+    Tally tally;
+    std::mt19937_64 rng(seed ^ gSet->salt);
+    std::uniform_real_distribution<double> offset(-60.0, 60.0);
+    std::uniform_real_distribution<double> seconds(20.0, 60.0);
+    for (int sc = 0; sc < scenes; ++sc) {
+        alegen::SceneSpec setup = sceneAt48k(rng());
+        const auto channels =
+            channelList(setup.centreHz - 19000, setup.centreHz + 19000, gSet->lsb, !gSet->lsb, {0});
+        double end = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int64_t channel = int64_t(3 + 9 * i + gSet->channelShift);
+            const int scanWords = int(seconds(rng) / 0.392);
+            alegen::Transmission tx =
+                randomCall(rng, channel, channels[size_t(channel)], 0.4 + 1.0 * i, snrDb, scanWords);
+            tx.offsetHz = offset(rng);
+            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+            setup.transmissions.push_back(tx);
+        }
+        setup.seconds = std::ceil(end + 0.6);
+        char what[80];
+        std::snprintf(what, sizeof what, "%g dB scanning calls scene %d", snrDb, sc);
+        tally += decodeAndMatch(setup, channels, pf, what);
+    }
+    return tally;
+}
+
+void runScanning(const Options &opt, const aledec::ParallelFor &pf) {
+    const int scenes = opt.scenes > 0 ? opt.scenes : opt.quick ? 2 : 6;
+    const std::vector<int> snrs = opt.snrs.empty() ? std::vector<int>{-9, -8, -7} : opt.snrs;
+    std::printf("\n== Scanning calls of 20 to 60 s, white noise: words decoded (false words), %d calls per "
+                "cell\n%18s",
+                4 * scenes, "SNR 3 kHz");
+    for (const SeedSet &set : kSeedSets)
+        std::printf("  %-16s", set.name);
+    std::printf("\n");
+    for (int snr : snrs) {
+        std::printf("%6d dB          ", snr);
+        for (const SeedSet &set : kSeedSets) {
+            gSet = &set;
+            const Tally t = longScanningCalls(snr, scenes, uint64_t(9000 + snr * 10), pf);
+            std::printf("  %5.1f%% (%4d)   ", t.percent(), t.wrong);
+            const std::string cell = std::string(set.key) + "scanning/" + std::to_string(snr) + "dB/";
+            gReport.add(cell + "words_decoded", t.percent(), "%", benchreport::Better::Higher);
+            gReport.add(cell + "false_words", t.wrong, "words", benchreport::Better::Lower);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    gSet = &kSeedSets[0];
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -1014,6 +1075,8 @@ int main(int argc, char **argv) {
             opt.offsets = true;
         else if (a == "silence")
             opt.silence = true;
+        else if (a == "scanning")
+            opt.scanning = true;
         else if (a == "--quick")
             opt.quick = true;
         else if (a == "--verbose")
@@ -1034,17 +1097,17 @@ int main(int argc, char **argv) {
         else if (a == "--seconds" && i + 1 < argc)
             opt.seconds = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(
-                stderr,
-                "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] "
-                "[--threads 2,8] [--seconds 20] "
-                "[--case 1..3] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
+            std::fprintf(stderr,
+                         "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] "
+                         "[offsets] [scanning] "
+                         "[--threads 2,8] [--seconds 20] "
+                         "[--case 1..3] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }
     gVerbose = opt.verbose;
     if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings && !opt.crowded && !opt.silence &&
-        !opt.offsets)
+        !opt.offsets && !opt.scanning)
         opt.speed = opt.sensitivity = opt.noise = opt.crowded = opt.silence = true;
     if (opt.speed)
         runSpeed(opt);
@@ -1065,5 +1128,7 @@ int main(int argc, char **argv) {
     }
     if (opt.offsets)
         runOffsets(opt, pf);
+    if (opt.scanning)
+        runScanning(opt, pf);
     return opt.json.empty() || gReport.write(opt.json) ? 0 : 1;
 }
