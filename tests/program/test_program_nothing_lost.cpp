@@ -58,7 +58,7 @@ TEST_F(ProgramEndToEnd, RecordingsCutShortBeforeTheyAreOpenedAreKeptInEveryNamed
     std::vector<Message> expected;
     for (std::size_t i = 0; i < std::size(writers); ++i) {
         const RecordingPlan p = plan(writers[i], SampleFormat::Int16, 7'000'000 + 1'000'000 * double(i),
-                                     kT0 + 3600 * int64_t(i), "C" + std::to_string(i));
+                                     kT0 + 3600 * int64_t(i), std::string("C").append(std::to_string(i)));
         const WrittenRecording recording = write(p, dir.path());
         const auto bytesPerSecond = static_cast<qint64>(p.sampleRate * 4);
         ASSERT_TRUE(QFile::resize(recording.path, QFileInfo(recording.path).size() - bytesPerSecond * 9 / 2));

@@ -148,12 +148,12 @@ protected:
         p.startUnix = kT0 + i * 600;
         p.seconds = seconds;
         p.sampleRate = rate;
-        const std::string from = std::string("K") + char('A' + i % 26) + char('A' + i / 26 % 26);
+        const std::string from{'K', char('A' + i % 26), char('A' + i / 26 % 26)};
         const double dial = i % 2 ? -(p.centreHz - 9'500) : p.centreHz + 10'000;
         p.calls = {{dial, 1.0, "", from}};
         if (secondAt > 0)
             p.calls.push_back({i % 2 ? p.centreHz + 20'000 : -(p.centreHz - 19'500), secondAt, "",
-                               std::string("Q") + from.substr(1)});
+                               std::string{'Q', from[1], from[2]}});
         return writeRecording(p, staging, kDeadTime);
     }
 
