@@ -353,32 +353,48 @@ Tally decodeAndMatch(const alegen::SceneSpec &setup, const std::vector<double> &
     return {int(counted.size()), found, m.wrong, setup.seconds};
 }
 
+// A 48 kS/s scene of four calls between random addresses on channels 3, 12,
+// 21 and 30 (shifted by the seed set) of one sideband and sub-kHz step,
+// starting `spacing` s apart from 0.4 s, carrier offsets uniform in ±60 Hz,
+// each with scanWords() words of scanning call; and its channel list.
+struct FourCalls {
+    alegen::SceneSpec setup;
+    std::vector<double> channels;
+};
+FourCalls fourCalls(std::mt19937_64 &rng, double snrDb, bool lsb, int step, double spacing, bool fading,
+                    const std::function<int()> &scanWords) {
+    std::uniform_real_distribution<double> offset(-60.0, 60.0);
+    FourCalls scene{sceneAt48k(rng()), {}};
+    const double centre = scene.setup.centreHz;
+    scene.channels = channelList(centre - 19000, centre + 19000, lsb, !lsb, {step});
+    double end = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int64_t channel = int64_t(3 + 9 * i + gSet->channelShift);
+        const int scan = scanWords();
+        alegen::Transmission tx =
+            randomCall(rng, channel, scene.channels[size_t(channel)], 0.4 + spacing * i, snrDb, scan);
+        tx.offsetHz = offset(rng);
+        tx.fading = fading;
+        end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+        scene.setup.transmissions.push_back(tx);
+    }
+    scene.setup.seconds = std::ceil(end + 0.6);
+    return scene;
+}
+
 Tally sensitivityPoint(double snrDb, bool fading, bool lsb, int step, int scenes, uint64_t seed,
                        const aledec::ParallelFor &pf, int64_t toneType = 0, int64_t windowType = 0,
                        const SceneExtra &extra = {}) {
     Tally tally;
     std::mt19937_64 rng(seed ^ gSet->salt);
-    std::uniform_real_distribution<double> offset(-60.0, 60.0);
     for (int sc = 0; sc < scenes; ++sc) {
-        alegen::SceneSpec setup = sceneAt48k(rng());
-        const auto channels = channelList(setup.centreHz - 19000, setup.centreHz + 19000, lsb, !lsb, {step});
-        double end = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int64_t channel = int64_t(3 + 9 * i + gSet->channelShift);
-            alegen::Transmission tx =
-                randomCall(rng, channel, channels[size_t(channel)], 0.4 + 0.9 * i, snrDb, 2);
-            tx.offsetHz = offset(rng);
-            tx.fading = fading;
-            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
-            setup.transmissions.push_back(tx);
-        }
-        setup.seconds = std::ceil(end + 0.6);
+        FourCalls scene = fourCalls(rng, snrDb, lsb, step, 0.9, fading, [] { return 2; });
         if (extra)
-            extra(setup);
+            extra(scene.setup);
         char what[96];
         std::snprintf(what, sizeof what, "%g dB %s %s x.%d scene %d", snrDb, fading ? "fading" : "white",
                       lsb ? "LSB" : "USB", step, sc);
-        tally += decodeAndMatch(setup, channels, pf, what, toneType, windowType);
+        tally += decodeAndMatch(scene.setup, scene.channels, pf, what, toneType, windowType);
     }
     return tally;
 }
@@ -1006,26 +1022,13 @@ void runOffsets(const Options &opt, const aledec::ParallelFor &pf) {
 Tally longScanningCalls(double snrDb, int scenes, uint64_t seed, const aledec::ParallelFor &pf) {
     Tally tally;
     std::mt19937_64 rng(seed ^ gSet->salt);
-    std::uniform_real_distribution<double> offset(-60.0, 60.0);
     std::uniform_real_distribution<double> seconds(20.0, 60.0);
     for (int sc = 0; sc < scenes; ++sc) {
-        alegen::SceneSpec setup = sceneAt48k(rng());
-        const auto channels =
-            channelList(setup.centreHz - 19000, setup.centreHz + 19000, gSet->lsb, !gSet->lsb, {0});
-        double end = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int64_t channel = int64_t(3 + 9 * i + gSet->channelShift);
-            const int scanWords = int(seconds(rng) / 0.392);
-            alegen::Transmission tx =
-                randomCall(rng, channel, channels[size_t(channel)], 0.4 + 1.0 * i, snrDb, scanWords);
-            tx.offsetHz = offset(rng);
-            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
-            setup.transmissions.push_back(tx);
-        }
-        setup.seconds = std::ceil(end + 0.6);
+        const FourCalls scene =
+            fourCalls(rng, snrDb, gSet->lsb, 0, 1.0, false, [&] { return int(seconds(rng) / 0.392); });
         char what[80];
         std::snprintf(what, sizeof what, "%g dB scanning calls scene %d", snrDb, sc);
-        tally += decodeAndMatch(setup, channels, pf, what);
+        tally += decodeAndMatch(scene.setup, scene.channels, pf, what);
     }
     return tally;
 }
