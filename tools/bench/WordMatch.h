@@ -2,8 +2,11 @@
 // Compares decoded words with a generated recording's truth: a truth word is
 // found when a decoded word on its channel carries the same preamble and
 // characters and starts within the tolerance; decoded words matching no truth
-// word are counted as wrong. Shared by the benchmark and the decoder tests.
+// word are counted as wrong, and among them those that carry a word sent at
+// that time on another channel (an image or a neighbour's word) as
+// misplaced. Shared by the benchmark and the decoder tests.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +22,7 @@ struct WordMatch {
     int found = 0;
     int missed = 0;
     int wrong = 0;
+    int misplaced = 0;  // of the wrong words: a word sent on another channel at that time
     std::string report; // one line per miss and per wrong word
 };
 
@@ -45,15 +49,17 @@ inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth,
                             const std::vector<aledec::DecodedWord> &words, double sampleRate,
                             double toleranceSeconds = 0.1) {
     WordMatch m;
+    // Whether the decoded word carries the truth word, at its time.
+    const auto sameWord = [&](const aledec::DecodedWord &w, const alegen::TruthWord &t) {
+        return w.preamble == t.preamble && w.chars[0] == t.chars[0] && w.chars[1] == t.chars[1] &&
+               w.chars[2] == t.chars[2] &&
+               std::fabs(double(w.sampleIndex) - t.firstSample) / sampleRate <= toleranceSeconds;
+    };
     std::vector<bool> used(words.size(), false);
     for (const auto &t : truth) {
         bool hit = false;
         for (size_t i = 0; i < words.size() && !hit; ++i) {
-            const auto &w = words[i];
-            if (used[i] || w.channel != t.channel || w.preamble != t.preamble || w.chars[0] != t.chars[0] ||
-                w.chars[1] != t.chars[1] || w.chars[2] != t.chars[2])
-                continue;
-            if (std::fabs(double(w.sampleIndex) - t.firstSample) / sampleRate > toleranceSeconds)
+            if (used[i] || words[i].channel != t.channel || !sameWord(words[i], t))
                 continue;
             used[i] = hit = true;
         }
@@ -66,10 +72,14 @@ inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth,
         }
     }
     for (size_t i = 0; i < words.size(); ++i) {
-        if (!used[i]) {
-            ++m.wrong;
-            m.report += "extra " + describeWord(words[i], sampleRate) + "\n";
-        }
+        if (used[i])
+            continue;
+        ++m.wrong;
+        const bool elsewhere = std::any_of(truth.begin(), truth.end(), [&](const alegen::TruthWord &t) {
+            return t.channel != words[i].channel && sameWord(words[i], t);
+        });
+        m.misplaced += elsewhere ? 1 : 0;
+        m.report += (elsewhere ? "misplaced " : "extra ") + describeWord(words[i], sampleRate) + "\n";
     }
     return m;
 }

@@ -19,10 +19,15 @@
 //              60 s with 0 dB calls 3 to 5 kHz away starting before, with and
 //              after them, at 48 and 192 kS/s), beside a splattering +45 dB
 //              call, beside a call that drives the converter 1.1, 1.4 and 3
-//              times past full scale, on all ten sub-kHz steps with offsets, with clicks and
-//              with a steady carrier on one of a call's tones (--rows NAME:
-//              only the rows whose figure name contains NAME; silence too,
-//              beside noise).
+//              times past full scale; with a receiver clipping (16-bit,
+//              24-bit and float32 recordings): 5-10 dB calls 3 to 40 kHz from
+//              a call of 20 to 60 s at 1.1, 1.4, 2, 3 and 6 times full scale,
+//              steady and fading, from a carrier at twice full scale, among
+//              lightning crashes; on all ten sub-kHz steps with offsets, with
+//              clicks and with a steady carrier on one of a call's tones
+//              (--rows NAME: only the rows whose figure name contains NAME;
+//              silence too, beside noise). Wrong words are reported with
+//              those that carry a word sent on another channel (images).
 // Sensitivity and crowded cases run on two sets of seeds and geometry: the
 // tuned one and one held out, reported side by side.
 // noise        false words per hour on noise alone over a full channel list.
@@ -52,6 +57,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -157,8 +163,13 @@ struct SpeedCase {
 
 // The decoder's name for a generated recording's sample format.
 aledec::SampleFormat decoderFormat(alerec::SampleFormat format) {
-    return format == alerec::SampleFormat::Int16 ? aledec::SampleFormat::Int16
-                                                 : aledec::SampleFormat::Float32;
+    switch (format) {
+    case alerec::SampleFormat::Int16: return aledec::SampleFormat::Int16;
+    case alerec::SampleFormat::Int24: return aledec::SampleFormat::Int24;
+    case alerec::SampleFormat::Int32: return aledec::SampleFormat::Int32;
+    case alerec::SampleFormat::Float32: break;
+    }
+    return aledec::SampleFormat::Float32;
 }
 
 void runSpeed(const Options &opt) {
@@ -255,14 +266,16 @@ void runSpeed(const Options &opt) {
 struct Tally {
     int sent = 0;
     int found = 0;
-    int wrong = 0;
+    int wrong = 0; // words not sent on their channel at that time
     double seconds = 0;
+    int misplaced = 0; // of the wrong words: a word sent on another channel at that time (an image)
 
     Tally &operator+=(const Tally &t) {
         sent += t.sent;
         found += t.found;
         wrong += t.wrong;
         seconds += t.seconds;
+        misplaced += t.misplaced;
         return *this;
     }
     double percent() const { return 100.0 * found / std::max(1, sent); }
@@ -278,9 +291,13 @@ std::string randomAddress(std::mt19937_64 &rng) {
     return a;
 }
 
+// The scene's words, its samples handed over as complex floats, or encoded in
+// a recording's sample format (its full scale, steps and rails) and unpacked
+// by the demodulator the way the engine feeds it.
 std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
                                              const aledec::RecordingParams &params,
-                                             const aledec::ParallelFor &pf, int64_t toneType = 0) {
+                                             const aledec::ParallelFor &pf, int64_t toneType = 0,
+                                             std::optional<alerec::SampleFormat> format = {}) {
     aledec::demod::WidebandDemodulator demod;
     demod.start(params);
     aledec::Settings settings;
@@ -288,9 +305,18 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
     aledec::CancelToken cancel;
     std::vector<aledec::DecodedWord> words;
     std::vector<std::complex<float>> block(size_t(params.sampleRate));
+    std::vector<uint8_t> bytes;
     gen.rewind();
-    for (size_t n = gen.fill(block); n > 0; n = gen.fill(block))
-        demod.process(std::span(block.data(), n), settings, pf, cancel, words);
+    for (size_t n = gen.fill(block); n > 0; n = gen.fill(block)) {
+        const std::span samples(block.data(), n);
+        if (!format) {
+            demod.process(samples, settings, pf, cancel, words);
+            continue;
+        }
+        bytes.clear();
+        alerec::encodeSamples(samples, *format, bytes);
+        demod.processRaw({bytes, decoderFormat(*format)}, settings, pf, cancel, words);
+    }
     return words;
 }
 
@@ -334,23 +360,39 @@ alegen::Transmission randomCall(std::mt19937_64 &rng, int64_t channel, double di
 // Adds impairments to a scene once its calls are placed.
 using SceneExtra = std::function<void(alegen::SceneSpec &)>;
 
+// A scene's words against its truth: the tally of the calls that count
+// (every false or misplaced word included), and the words found of the one
+// on channel `uncounted` (a strong call beside them) apart.
+struct SceneTally {
+    Tally counted;
+    Tally uncounted;
+};
+
+SceneTally decodeAndSplit(const alegen::SceneSpec &setup, const aledec::RecordingParams &params,
+                          const aledec::ParallelFor &pf, const std::string &what, int64_t toneType,
+                          int64_t uncounted, std::optional<alerec::SampleFormat> format = {}) {
+    alegen::SceneGenerator gen(setup);
+    const auto words = decodeScene(gen, params, pf, toneType, format);
+    const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
+    if (gVerbose && (m.wrong > 0 || m.missed > 0))
+        std::fprintf(stderr, "-- %s, %s seeds:\n%s", what.c_str(), gSet->name, m.report.c_str());
+    std::vector<alegen::TruthWord> counted = gen.truth();
+    std::erase_if(counted, [&](const alegen::TruthWord &t) { return t.channel == uncounted; });
+    const int found = uncounted < 0 ? m.found : alebench::matchWords(counted, words, setup.sampleRate).found;
+    const int others = int(gen.truth().size() - counted.size());
+    return {{int(counted.size()), found, m.wrong, setup.seconds, m.misplaced},
+            {others, m.found - found, 0, setup.seconds}};
+}
+
 // Words decoded of the scene's calls (but those on channel `uncounted`, whose
 // words need not be found: a strong call beside the ones that count), and
 // words decoded that were not sent.
 Tally decodeAndMatch(const alegen::SceneSpec &setup, const std::vector<double> &channels,
                      const aledec::ParallelFor &pf, const std::string &what, int64_t toneType = 0,
                      int64_t windowType = 0, int64_t uncounted = -1) {
-    alegen::SceneGenerator gen(setup);
     auto params = paramsFor(setup, channels);
     params.windowType = windowType;
-    const auto words = decodeScene(gen, params, pf, toneType);
-    const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
-    if (gVerbose && (m.wrong > 0 || m.missed > 0))
-        std::fprintf(stderr, "-- %s:\n%s", what.c_str(), m.report.c_str());
-    std::vector<alegen::TruthWord> counted = gen.truth();
-    std::erase_if(counted, [&](const alegen::TruthWord &t) { return t.channel == uncounted; });
-    const int found = uncounted < 0 ? m.found : alebench::matchWords(counted, words, setup.sampleRate).found;
-    return {int(counted.size()), found, m.wrong, setup.seconds};
+    return decodeAndSplit(setup, params, pf, what, toneType, uncounted).counted;
 }
 
 // A 48 kS/s scene of four calls between random addresses on channels 3, 12,
@@ -511,13 +553,17 @@ void runNoise(const Options &opt, const aledec::ParallelFor &pf) {
 
 // ---------------------------------------------------------------- crowded and dirty bands
 
+// false_words counts every word not sent on its channel; wrong_channel_words
+// those of them that were sent on another channel at that time (images).
 void reportRow(const std::string &name, const std::string &key, const Tally &t, double target) {
-    std::printf("%-58s %-8s %5.1f%% of %4d words (target %3.0f%%), %d false or misplaced\n", name.c_str(),
-                gSet->name, t.percent(), t.sent, target, t.wrong);
+    std::printf("%-58s %-8s %5.1f%% of %4d words (target %3.0f%%), %d false or misplaced (%d on a wrong "
+                "channel)\n",
+                name.c_str(), gSet->name, t.percent(), t.sent, target, t.wrong, t.misplaced);
     std::fflush(stdout);
     const std::string figure = std::string(gSet->key) + "crowded/" + key;
     gReport.add(figure + "/words_decoded", t.percent(), "%", benchreport::Better::Higher);
     gReport.add(figure + "/false_words", t.wrong, "words", benchreport::Better::Lower);
+    gReport.add(figure + "/wrong_channel_words", t.misplaced, "words", benchreport::Better::Lower);
 }
 
 // The index of `dial` in the channel list (the list's size when it is not listed).
@@ -731,16 +777,105 @@ Tally clipped(double rate, double overdrive, int scenes, const aledec::ParallelF
         scene.setup.seconds = std::ceil(1.0 + 0.392 * double(strongCall.words.size()) + 1);
         char what[96];
         std::snprintf(what, sizeof what, "clipped %.1fx scene %d", overdrive, sc);
-        alegen::SceneGenerator gen(scene.setup);
-        const auto words = decodeScene(gen, paramsFor(scene.setup, scene.channels), pf);
-        const auto m = alebench::matchWords(gen.truth(), words, scene.setup.sampleRate);
-        if (gVerbose && (m.wrong > 0 || m.missed > 0))
-            std::fprintf(stderr, "-- %s:\n%s", what, m.report.c_str());
-        std::vector<alegen::TruthWord> weak = gen.truth();
-        std::erase_if(weak, [&](const alegen::TruthWord &t) { return t.channel == strongCall.channel; });
-        const int weakFound = alebench::matchWords(weak, words, scene.setup.sampleRate).found;
-        tally += {int(weak.size()), weakFound, m.wrong, scene.setup.seconds};
-        strong += {int(gen.truth().size() - weak.size()), m.found - weakFound, 0, scene.setup.seconds};
+        const SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
+                                            strongCall.channel);
+        tally += t.counted;
+        strong += t.uncounted;
+    }
+    return tally;
+}
+
+// A receiver whose converter is driven past full scale, recorded in `format`
+// (I and Q each held at full scale; float32 at ±1.0): by a scanning call of
+// 20 to 60 s, steady or fading in and out of clipping, by a steady carrier 12
+// kHz from the band's centre, or by lightning crashes. Six 5 to 10 dB calls
+// lie 3 to 40 kHz from the call or carrier (from the centre beside crashes),
+// USB and LSB by turns, while it clips; beside a call, clear of its stronger
+// clipping products (under one a weak call is masked: physics, not the
+// decoder). A clipped carrier mirrors each weak call about itself, and other
+// products land further on: those images are in the signal, and are counted
+// as words on a wrong channel.
+enum class Clipper { Call, Carrier, Crashes };
+
+struct ClipCase {
+    Clipper clipper = Clipper::Call;
+    double overdrive = 2; // amplitude of the call or carrier over full scale
+    alerec::SampleFormat format = alerec::SampleFormat::Int16;
+    bool fading = false; // the clipped call
+};
+
+// Returns the weak calls' tally (every false or misplaced word counted, the
+// clipped call's own too) and the clipped call's words in `strong`.
+Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor &pf, Tally &strong) {
+    constexpr double kRate = 192000;
+    Tally tally;
+    std::mt19937_64 rng((uint64_t(cc.overdrive * 10) * 131 + uint64_t(cc.format) * 17 +
+                         uint64_t(cc.clipper) * 7 + uint64_t(cc.fading) + 5252) ^
+                        gSet->salt);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    std::uniform_real_distribution<double> weakSnr(5.0, 10.0);
+    std::uniform_real_distribution<double> distance(3000.0, 40000.0);
+    std::uniform_int_distribution<int> strongScan(46, 145); // 20 to 59 s of words
+    std::uniform_int_distribution<int> weakScan(10, 18);
+    for (int sc = 0; sc < scenes; ++sc) {
+        LongScene scene = longScene(kRate, rng());
+        scene.setup.clipLevel = 1.0;
+        const double centre = scene.sign * scene.setup.centreHz;
+        double nearHz = scene.setup.centreHz; // RF the weak calls are placed around
+        double strongDial = 0;
+        int64_t strongChannel = -1;
+        double busySeconds = 40; // while the weak calls start
+        if (cc.clipper == Clipper::Call) {
+            strongDial = std::round((centre + (0.05 + 0.1 * sc) * kRate) / 1000) * 1000 + gSet->dialShiftHz;
+            alegen::Transmission call = longSceneCall(rng, scene, strongDial, 1.0, 0, strongScan(rng));
+            call.snrDb = alegen::snrDbForAmplitude(kRate, cc.overdrive);
+            call.fading = cc.fading;
+            scene.setup.transmissions.push_back(call);
+            strongChannel = call.channel;
+            nearHz = std::fabs(strongDial);
+            busySeconds = 0.392 * double(call.words.size());
+        } else if (cc.clipper == Clipper::Carrier) {
+            nearHz = scene.setup.centreHz + (sc % 2 ? -12000 : 12000);
+            scene.setup.carriers.push_back({nearHz, alegen::snrDbForAmplitude(kRate, cc.overdrive)});
+        } else {
+            scene.setup.clicks = {3, 5e-3, 50}; // 5 ms crashes, far past full scale
+        }
+        std::vector<double> weakDials;
+        for (int i = 0, tries = 0; i < 6; ++tries) {
+            const double side = rng() % 2 ? 1.0 : -1.0;
+            const double sideband = i % 2 ? -1.0 : 1.0;
+            const double dial = sideband * std::round((nearHz + side * distance(rng)) / 500) * 500;
+            const bool crowded = std::any_of(weakDials.begin(), weakDials.end(), [&](double d) {
+                return std::fabs(std::fabs(d) - std::fabs(dial)) < 3000;
+            });
+            if ((crowded || channelOf(scene.channels, dial) == int64_t(scene.channels.size()) ||
+                 (strongChannel >= 0 &&
+                  underClippingProduct(dial, strongDial, scene.setup.centreHz, kRate))) &&
+                tries < 10000)
+                continue;
+            const double start = 1.0 + i * std::max(0.0, busySeconds - 4) / 6;
+            alegen::Transmission weak = longSceneCall(rng, scene, dial, start, weakSnr(rng), weakScan(rng));
+            weakDials.push_back(dial);
+            scene.setup.transmissions.push_back(weak);
+            ++i;
+        }
+        double end = 0;
+        for (alegen::Transmission &tx : scene.setup.transmissions) {
+            tx.offsetHz = offset(rng);
+            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+        }
+        scene.setup.seconds = std::ceil(end + 1);
+        char what[96];
+        std::snprintf(what, sizeof what, "clipping %s %.1fx %s%s scene %d",
+                      cc.clipper == Clipper::Call      ? "call"
+                      : cc.clipper == Clipper::Carrier ? "carrier"
+                                                       : "crashes",
+                      cc.overdrive, std::string(alerec::formatName(cc.format)).c_str(),
+                      cc.fading ? " fading" : "", sc);
+        const SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
+                                            strongChannel, cc.format);
+        tally += t.counted;
+        strong += t.uncounted;
     }
     return tally;
 }
@@ -791,24 +926,56 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
             "0 dB calls beside a splattering +45 dB call, " + std::string(rateName) + "S/s",
             "splatter_" + std::string(rateName), [&] { return splatter(rate, longScenes, pf); }, 95);
     }
+    // A row beside a clipping receiver: the weak calls' words, then the
+    // clipped call's own (when it has one).
+    auto clippedRow = [&](const std::string &name, const std::string &key,
+                          const std::function<Tally(Tally &)> &measure) {
+        Tally strong;
+        row(
+            name, key, [&] { return measure(strong); }, 95);
+        if (strong.sent == 0)
+            return;
+        std::printf("%-58s %-8s %5.1f%% of %4d words of the clipped call itself\n", "", gSet->name,
+                    strong.percent(), strong.sent);
+        gReport.add(std::string(gSet->key) + "crowded/" + key + "/clipped_call_words_decoded",
+                    strong.percent(), "%", benchreport::Better::Higher);
+    };
     for (const double overdrive : {1.1, 1.4, 3.0}) {
         char name[96];
         std::snprintf(name, sizeof name, "10 dB calls beside a call clipped at %.1fx full scale, 192 kS/s",
                       overdrive);
         char key[32];
         std::snprintf(key, sizeof key, "clipped_%.1fx", overdrive);
-        row(
-            name, key,
-            [&] {
-                Tally strong;
-                const Tally weak = clipped(192000, overdrive, longScenes, pf, strong);
-                std::printf("%-58s %-8s %5.1f%% of %4d words of the clipped call itself\n", "", gSet->name,
-                            strong.percent(), strong.sent);
-                gReport.add(std::string(gSet->key) + "crowded/" + key + "/clipped_call_words_decoded",
-                            strong.percent(), "%", benchreport::Better::Higher);
-                return weak;
-            },
-            95);
+        clippedRow(name, key,
+                   [&](Tally &strong) { return clipped(192000, overdrive, longScenes, pf, strong); });
+    }
+    for (const alerec::SampleFormat format :
+         {alerec::SampleFormat::Int16, alerec::SampleFormat::Int24, alerec::SampleFormat::Float32}) {
+        const std::string fmt(alerec::formatName(format));
+        for (const double overdrive : {1.1, 1.4, 2.0, 3.0, 6.0}) {
+            for (const bool fading : {false, true}) {
+                char name[120];
+                std::snprintf(name, sizeof name, "5-10 dB calls 3-40 kHz from a %s call clipped at %.1fx, %s",
+                              fading ? "fading" : "steady", overdrive, fmt.c_str());
+                char key[48];
+                std::snprintf(key, sizeof key, "clip_%s_%.1fx_%s", fmt.c_str(), overdrive,
+                              fading ? "fading" : "steady");
+                clippedRow(name, key, [&](Tally &strong) {
+                    return clippingReceiver({Clipper::Call, overdrive, format, fading}, longScenes, pf,
+                                            strong);
+                });
+            }
+        }
+        clippedRow(
+            "5-10 dB calls 3-40 kHz from a carrier clipped at 2.0x, " + fmt, "clip_" + fmt + "_carrier",
+            [&](Tally &strong) {
+                return clippingReceiver({Clipper::Carrier, 2.0, format, false}, longScenes, pf, strong);
+            });
+        clippedRow(
+            "5-10 dB calls among lightning crashes that clip, " + fmt, "clip_" + fmt + "_crashes",
+            [&](Tally &strong) {
+                return clippingReceiver({Clipper::Crashes, 1.0, format, false}, longScenes, pf, strong);
+            });
     }
     row(
         "0 dB calls beside a +40 dB call (1.75 / 3.25 kHz clear)", "strong_neighbour",
