@@ -267,8 +267,6 @@ void applyReadRules(Settings &s, const QString &callsignFolder) {
         s.prefsTextColor = Rgb{0, 0, 0};
         s.prefsBackgroundColor = Rgb{255, 255, 255};
     }
-    if (s.prefsFileWaitTime <= 2) // a UInt32 entry: never negative
-        s.prefsFileWaitTime = 3;
     if (std::isnan(s.prefsBandwidthPercent))
         s.prefsBandwidthPercent = 0.0;
     s.prefsBandwidthPercent = std::clamp(s.prefsBandwidthPercent, 0.0, 100.0);
@@ -278,7 +276,10 @@ void applyReadRules(Settings &s, const QString &callsignFolder) {
 
 // Settings that a control offers within a range and that no read rule
 // repairs: a value outside the range (and not the first-start value) is
-// something no control set, so the setting takes its first-start value.
+// something no control set, so the setting takes its first-start value, or
+// the nearest end of the range where the first-start value is one the
+// control does not offer (a minimum word count of 0, which the window shows
+// and stores as 1).
 struct RangeCheck {
     const char *caption; // as the settings window or the menus name it
     int64_t Settings::*setting;
@@ -299,11 +300,11 @@ const RangeCheck kRangeChecks[] = {
     {"File watch delay", &Settings::prefsFileWaitTime, 1, 10},
 };
 
-QString rangeResetLine(const RangeCheck &check, int64_t value, int64_t firstStart) {
+QString rangeResetLine(const RangeCheck &check, int64_t value, int64_t reset) {
     return QStringLiteral("Preferences: the setting \"") + QString::fromLatin1(check.caption) +
            QStringLiteral("\" held ") + decimalText(value) + QStringLiteral(", outside ") +
            decimalText(check.low) + QStringLiteral(" to ") + decimalText(check.high) +
-           QStringLiteral("; it is reset to ") + decimalText(firstStart);
+           QStringLiteral("; it is reset to ") + decimalText(reset);
 }
 
 void applyRangeChecks(Settings &s, const Settings &first, QStringList *resets) {
@@ -312,9 +313,10 @@ void applyRangeChecks(Settings &s, const Settings &first, QStringList *resets) {
         const int64_t firstStart = first.*check.setting;
         if ((value >= check.low && value <= check.high) || value == firstStart)
             continue;
+        const int64_t reset = std::clamp(firstStart, check.low, check.high);
         if (resets)
-            *resets << rangeResetLine(check, value, firstStart);
-        value = firstStart;
+            *resets << rangeResetLine(check, value, reset);
+        value = reset;
     }
 }
 

@@ -34,8 +34,9 @@ QByteArray encodePrefs(const Settings &settings);
 // Settings from a record's bytes: every entry that can be read in full is
 // taken, every later one keeps its first-run value, then the read rules run.
 // Last, a setting whose control offers a range (a popup, the size menu, a
-// delay) and that holds a value outside it takes its first-run value; resets,
-// when given, receives one line naming each setting so reset.
+// delay) and that holds a value outside it takes its first-run value (held to
+// the range the control offers); resets, when given, receives one line
+// naming each setting so reset, the range and the value it takes.
 Settings decodePrefs(const QByteArray &bytes, const QString &callsignFolder, QStringList *resets = nullptr);
 
 // Sets every stored setting from the file at path, or to the first-run

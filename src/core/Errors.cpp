@@ -23,6 +23,14 @@ IoError lastSystemIoError(const QString &fallbackText) {
 FunctionNotFound::FunctionNotFound(const QString &what)
     : std::runtime_error(("Function not found: " + what).toStdString()) {}
 
+FunctionNotFound::FunctionNotFound(WholeText text) : std::runtime_error(text.text) {}
+
+FunctionNotFound FunctionNotFound::libraryNotLoaded(const QString &path, const QString &reason) {
+    return FunctionNotFound(
+        WholeText{(QStringLiteral("The library ") + path + QStringLiteral(" could not be loaded: ") + reason)
+                      .toStdString()});
+}
+
 NilObject::NilObject(const QString &what) : std::runtime_error(("Nil object: " + what).toStdString()) {}
 
 } // namespace ale

@@ -31,7 +31,17 @@ IoError lastSystemIoError(const QString &fallbackText);
 // A library file or one of its entry points could not be found.
 class FunctionNotFound : public std::runtime_error {
 public:
+    // An entry point: "Function not found: " + what.
     explicit FunctionNotFound(const QString &what);
+    // The library file itself could not be loaded: "The library <path> could
+    // not be loaded: <reason>".
+    static FunctionNotFound libraryNotLoaded(const QString &path, const QString &reason);
+
+private:
+    struct WholeText {
+        std::string text;
+    };
+    explicit FunctionNotFound(WholeText text);
 };
 
 // An object that must exist did not.

@@ -23,12 +23,11 @@ QString tableName(const std::array<const char *, N> &names, int64_t value, int64
 
 QString twoDigits(int value) { return formatNumber(value, "00"); }
 
-// The whole seconds in `bytes` (a rate below 1 byte per second counts as 1).
+} // namespace
+
 int64_t wholeSeconds(int64_t bytes, int64_t bytesPerSecond) {
     return std::max<int64_t>(0, bytes) / std::max<int64_t>(1, bytesPerSecond);
 }
-
-} // namespace
 
 QString processingSettingsSummary(int64_t toneType, int64_t windowType, int64_t freqResolution) {
     static constexpr std::array<const char *, 6> kTones{"Normal",  "Closest",  "Maximum",

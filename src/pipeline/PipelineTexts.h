@@ -68,6 +68,9 @@ bool continuesData(double endOfData, uint64_t nextStart, int64_t deadTimeSeconds
 // "Skipped file <name>: <reason>" (no line end).
 QString skippedFileLine(const QString &fileName, const QString &reason);
 
+// The whole seconds in `bytes` (a rate below 1 byte per second counts as 1).
+int64_t wholeSeconds(int64_t bytes, int64_t bytesPerSecond);
+
 // "Recording <name> was cut short: <fed> of the <promised> seconds its header
 // promised were fed" (no line end); whole seconds of `bytesPerSecond` bytes.
 QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond);

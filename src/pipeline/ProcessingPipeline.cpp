@@ -249,6 +249,8 @@ void ProcessingPipeline::endOfRecording(double time) {
         cutShort_ = true;
         appendLine(cutShortLine(fileNameOf(recording_.theFile.value_or(QString())), state_.bytesReadSoFar,
                                 recording_.data_len, state_.bytesPerSecond));
+        // The length processed is what was fed, not what the header promised.
+        stats_.seconds = wholeSeconds(state_.bytesReadSoFar, state_.bytesPerSecond);
     }
     FinishedWithFile();
 }

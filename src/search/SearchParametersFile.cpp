@@ -36,30 +36,35 @@ private:
     qsizetype at_ = 0;
 };
 
-// Reads a count line and then that many rows, stopping early at the end of
-// the file.
-void readRows(LineCursor &lines, QStringList &rows) {
+// Reads a count line and then that many rows; false when the file ends
+// before them.
+bool readRows(LineCursor &lines, QStringList &rows) {
     const auto countLine = lines.next();
-    const int64_t count = countLine ? searchFileLineValue(*countLine) : 0;
+    if (!countLine)
+        return false;
+    const int64_t count = searchFileLineValue(*countLine);
     for (int64_t i = 0; i < count; ++i) {
         auto row = lines.next();
         if (!row)
-            return;
+            return false;
         rows << std::move(*row);
     }
+    return true;
 }
 
-// Fills the document from the lines the way the counts say; false when
-// lines that are not blank follow the last row the counts announce.
+// Fills the document from the lines the way the counts say; false unless
+// the lines hold every box, both counts and every row they announce, and
+// nothing but blank lines after the last.
 bool readDocument(const QStringList &lines, SearchParametersDocument &document) {
     LineCursor cursor(lines);
     for (bool &box : document.boxes) {
         const auto line = cursor.next();
-        box = line && searchFileLineValue(*line) == 1;
+        if (!line)
+            return false;
+        box = searchFileLineValue(*line) == 1;
     }
-    readRows(cursor, document.includeRows);
-    readRows(cursor, document.excludeRows);
-    return cursor.restIsBlank();
+    return readRows(cursor, document.includeRows) && readRows(cursor, document.excludeRows) &&
+           cursor.restIsBlank();
 }
 
 void appendLine(QByteArray &text, const QString &line) {

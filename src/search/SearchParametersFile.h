@@ -48,12 +48,12 @@ enum class SearchFileLoad {
 // Reads a file into the document (WindowSearchParameters.LoadFile). A file
 // is read only when it is a search-parameters file: a text file within the
 // size and line limits of readTextFile, with some line the format writes,
-// and no line that is not blank after the last row its counts announce (an
-// empty file, a decode log, a binary file or any other list is not). Then
-// every box and both lists are set. Reading stops at the end of the file
-// whatever the counts announce: boxes and counts not reached read as 0 and
-// rows not present are not added, so a huge count neither hangs nor
-// exhausts memory. A count that is larger than its rows takes the next
+// whose lines hold the twelve boxes, both counts and every row the counts
+// announce, and no line that is not blank after the last of them (an empty
+// file, a file cut short, a decode log, a plain list of frequencies, a
+// binary file or any other list is not). Then every box and both lists are
+// set. Reading stops at the end of the file, so a huge count neither hangs
+// nor exhausts memory. A count that is larger than its rows takes the next
 // group's lines as rows, as the counts say.
 SearchFileLoad readSearchParametersFile(const QString &path, SearchParametersDocument &document);
 

@@ -79,10 +79,10 @@ bool isLatestReply(const QString &reply) {
 
 bool isVersionText(const QString &reply) {
     const auto isAsciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    if (reply.isEmpty() || !isAsciiDigit(reply.front()))
-        return false;
-    return std::all_of(reply.begin(), reply.end(),
-                       [&](QChar c) { return isAsciiDigit(c) || c == QLatin1Char('.'); });
+    const QList<QStringView> numbers = QStringView(reply).split(QLatin1Char('.'));
+    return std::all_of(numbers.begin(), numbers.end(), [&](QStringView number) {
+        return !number.isEmpty() && std::all_of(number.begin(), number.end(), isAsciiDigit);
+    });
 }
 
 namespace {

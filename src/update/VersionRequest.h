@@ -57,8 +57,9 @@ QString versionReply(QStringView body);
 // letter case.
 bool isLatestReply(const QString &reply);
 
-// Whether the reply names a version: digits and points, beginning with a
-// digit ("1.2.0"). A captive portal's page or any other text does not.
+// Whether the reply names a version: numbers of ASCII digits joined by single
+// points ("1.2.0"). A captive portal's page, a cut reply ("2.", "1..2") or
+// any other text does not.
 bool isVersionText(const QString &reply);
 
 // Whether version is newer than running, both dotted numbers compared

@@ -251,9 +251,11 @@ TEST(PrefsReadRules, IntegerEntries) {
         {4457, -9, &Settings::prefsThreadPriority, -1},
         {4461, -8, &Settings::prefsFreqResolution, -3},
         {4461, 4, &Settings::prefsFreqResolution, 2},
+        // The file-watch popup offers 1 to 10: each is kept; 0 (no control
+        // sets it) takes the first-run value.
         {4560, 0, &Settings::prefsFileWaitTime, 3},
-        {4560, 1, &Settings::prefsFileWaitTime, 3},
-        {4560, 2, &Settings::prefsFileWaitTime, 3},
+        {4560, 1, &Settings::prefsFileWaitTime, 1},
+        {4560, 2, &Settings::prefsFileWaitTime, 2},
         {4560, 3, &Settings::prefsFileWaitTime, 3},
         // The same four bytes, signed and unsigned: an unsigned entry reads
         // 4294967291, which no control offers, so it takes its first-run value.
@@ -468,8 +470,10 @@ TEST(PrefsDamaged, RandomBytesStillObeyEveryReadRule) {
         EXPECT_GE(s.prefsFreqResolution, -3);
         EXPECT_LE(s.prefsFreqResolution, 2);
         EXPECT_GT(s.prefsTextSize, 5);
-        EXPECT_GE(s.prefsFileWaitTime, 3);
+        EXPECT_GE(s.prefsFileWaitTime, 1);
         EXPECT_LE(s.prefsFileWaitTime, 10);
+        EXPECT_GE(s.prefsReqMinNumberOfWords, 0);
+        EXPECT_LE(s.prefsReqMinNumberOfWords, 100);
         EXPECT_LE(s.prefsTextSize, 30);
         EXPECT_LE(s.prefsFileType, 11);
         EXPECT_LE(s.prefsFftWindowType, 6);
@@ -483,31 +487,34 @@ TEST(PrefsDamaged, RandomBytesStillObeyEveryReadRule) {
 }
 
 // Every setting whose control offers a range: a value outside it takes its
-// first-run value, with one line naming the setting; the ends of the range
-// and the first-run value stay as they are, without a line.
+// first-run value, held to that range, with one line naming the setting, the
+// range and the value taken; the ends of the range and the first-run value
+// stay as they are, without a line.
 TEST(PrefsRanges, AValueNoControlOffersTakesItsFirstRunValue) {
     struct Case {
         int64_t Settings::*setting;
         const char *caption;
         int64_t low, high, outside;
-        int64_t lowestKept; // the low end, or where a read rule lifts it
+        int64_t reset; // what the setting takes: inside low to high
     };
     const Case cases[] = {
         {&Settings::prefsFileType, "I/Q File Format", 0, 11, 12, 0},
         {&Settings::prefsFftWindowType, "Smoothing (FFT window)", 0, 6, 4294967295, 0},
         {&Settings::prefsDataFeedDelay, "Data feed delay", 0, 2147483647, 4294967295, 0},
-        {&Settings::prefsTextSize, "Set Text Size", 6, 30, 31, 6},
-        {&Settings::prefsEndOfTxDeadTime, "End of Tx Dead Time", 1, 10, 4294967295, 1},
+        {&Settings::prefsTextSize, "Set Text Size", 6, 30, 31, 14},
+        {&Settings::prefsEndOfTxDeadTime, "End of Tx Dead Time", 1, 10, 4294967295, 4},
+        // First run holds 0, which no row offers: the window shows it as 1.
         {&Settings::prefsReqMinNumberOfWords, "Minimum Rx Words", 1, 100, 101, 1},
         {&Settings::prefsMsgDisplayFormat, "Message Format", 0, 4, 5, 0},
         {&Settings::prefsLookupCallsigns, "Callsign information", 0, 2, 3, 0},
         {&Settings::prefsFftToneType, "Demodulation", 0, 5, 6, 0},
         {&Settings::prefsFileWaitTime, "File watch delay", 1, 10, 4294967295, 3},
+        {&Settings::prefsFileWaitTime, "File watch delay", 1, 10, 0, 3},
     };
     const Settings first = firstRunSettings(kFolder);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
-        for (const int64_t kept : {c.lowestKept, c.high, first.*c.setting}) {
+        for (const int64_t kept : {c.low, c.high, first.*c.setting}) {
             Settings stored = first;
             stored.*c.setting = kept;
             QStringList resets;
@@ -518,7 +525,7 @@ TEST(PrefsRanges, AValueNoControlOffersTakesItsFirstRunValue) {
         stored.*c.setting = c.outside;
         QStringList resets;
         const Settings read = decodePrefs(encodePrefs(stored), kFolder, &resets);
-        EXPECT_EQ(read.*c.setting, first.*c.setting);
+        EXPECT_EQ(read.*c.setting, c.reset);
         EXPECT_EQ(resets,
                   QStringList{QStringLiteral("Preferences: the setting \"%1\" held %2, outside %3 to %4; "
                                              "it is reset to %5")
@@ -526,7 +533,7 @@ TEST(PrefsRanges, AValueNoControlOffersTakesItsFirstRunValue) {
                                   .arg(c.outside)
                                   .arg(c.low)
                                   .arg(c.high)
-                                  .arg(first.*c.setting)});
+                                  .arg(c.reset)});
         Settings others = read;
         others.*c.setting = stored.*c.setting;
         EXPECT_EQ(others, stored); // nothing else changed

@@ -347,6 +347,18 @@ TEST_F(Pipeline, ARecordingThatEndsBeforeItsHeaderSaysIsCutShortAndKept) {
         EXPECT_EQ(QFileInfo::exists(path), *c.line != 0) << c.what;
     }
 
+    // The "Ending file" line gives the length fed, not the header's.
+    s.prefsDisplayInfoInDecodeArea = true;
+    window.text.clear();
+    RecordingSpec three;
+    three.seconds = 3;
+    three.dataLen = 60 * block;
+    ASSERT_TRUE(pipeline.OpenFile(recordings.write("e.wav", three)));
+    runToEnd();
+    EXPECT_EQ(pipeline.theProcessingStats().seconds, 3);
+    EXPECT_TRUE(areaHas("Ending file e.wav of length 3 seconds, at ")) << window.text.toStdString();
+    s.prefsDisplayInfoInDecodeArea = false;
+
     // A file truncated while it is fed: the block read before stays good.
     window.text.clear();
     RecordingSpec six;

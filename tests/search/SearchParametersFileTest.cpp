@@ -97,17 +97,30 @@ TEST_F(SearchParametersFileTest, ACountOneTooLargeTakesTheNextGroupsLines) {
     EXPECT_EQ(doc.excludeRows, QStringList({"x", "y", "z"}));
 }
 
-TEST_F(SearchParametersFileTest, ReadingStopsAtTheEndOfTheFile) {
-    // A huge count with two rows behind it: two rows, no hang.
-    const SearchParametersDocument huge = load(flags("1") + "999999999999999\na\nb\n");
-    EXPECT_EQ(huge.includeRows, QStringList({"a", "b"}));
-    EXPECT_TRUE(huge.excludeRows.isEmpty());
-
-    // A file cut after three flags: the rest reads as unchecked and empty.
-    const SearchParametersDocument cut = load("1\n1\n1");
-    EXPECT_TRUE(cut.boxes[2]);
-    EXPECT_FALSE(cut.boxes[3]);
-    EXPECT_TRUE(cut.includeRows.isEmpty());
+// A file whose counts run past its end (cut short, or a plain list of
+// frequencies whose 13th line reads as a count) is refused, not read in
+// part: the document is untouched. A huge count neither hangs nor exhausts
+// memory.
+TEST_F(SearchParametersFileTest, AFileWhoseCountsRunPastItsEndIsRefused) {
+    QByteArray frequencies;
+    for (int khz = 7000; khz < 7020; ++khz)
+        frequencies += QByteArray::number(khz) + "\n";
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"a huge count with two rows", flags("1") + "999999999999999\na\nb\n"},
+        {"cut after three flags", "1\n1\n1"},
+        {"cut after the flags", flags("1")},
+        {"cut before the exclude count", flags("1") + "1\n7100\n"},
+        {"cut inside the exclude rows", flags("1") + "0\n3\n7100\n7200\n"},
+        {"a plain list of frequencies", frequencies},
+    };
+    for (const auto &[name, text] : cases) {
+        SearchParametersDocument doc = sample();
+        EXPECT_EQ(readSearchParametersFile(writeText(text), doc), SearchFileLoad::NotParameters) << name;
+        EXPECT_EQ(doc, sample()) << name;
+    }
+    // Their siblings whose counts match their lines are read.
+    EXPECT_EQ(load(flags("1") + "0\n2\n7100\n7200\n").excludeRows, QStringList({"7100", "7200"}));
+    EXPECT_EQ(load(flags("1") + "2\na\nb\n0").includeRows, QStringList({"a", "b"}));
 }
 
 TEST_F(SearchParametersFileTest, AMissingFileChangesNothing) {
@@ -135,9 +148,8 @@ TEST_F(SearchParametersFileTest, AFileWithoutALineOfTheFormatIsNotRead) {
             << text.data();
         EXPECT_EQ(doc, sample());
     }
-    const SearchParametersDocument doc = load("a note\n1\n");
+    const SearchParametersDocument doc = load(flags("a note") + "0\n0\n");
     EXPECT_FALSE(doc.boxes[0]);
-    EXPECT_TRUE(doc.boxes[1]);
 }
 
 // Only a search-parameters file is read: lines after the last row the

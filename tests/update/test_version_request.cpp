@@ -127,6 +127,8 @@ TEST(VersionReply, OffersOnlyANewerVersionThatWasNotSkipped) {
         {"<!DOCTYPE", 0, false}, // a captive portal's page
         {"<html><body>1.2", 0, false},
         {".1.2", 0, false}, // does not begin with a digit
+        {"2.", 0, false},   // cut short: no number after the point
+        {"1..2", 0, false},
         {"1.2b", 0, false},
         {"1,2", 0, false},
         {"", 0, false},

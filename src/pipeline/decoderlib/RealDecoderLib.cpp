@@ -19,9 +19,13 @@ QString executableDir() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
-QString lastDlError() {
+// Why the loader could not load the file at path, without the file's name,
+// which the loader usually puts first.
+QString loadFailureReason(const QString &path) {
     const char *error = dlerror();
-    return error ? QString::fromLocal8Bit(error) : QString();
+    const QString why = error ? QString::fromLocal8Bit(error) : QStringLiteral("unknown reason");
+    const QString prefix = path + QStringLiteral(": ");
+    return why.startsWith(prefix) ? why.mid(prefix.size()) : why;
 }
 
 } // namespace
@@ -59,11 +63,8 @@ void *RealDecoderLib::entry(const char *name) {
             path_ =
                 chooseDecoderLibraryPath(qEnvironmentVariable(kDecoderLibraryEnvironment), executableDir());
         handle_ = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) {
-            // The loader's reason usually names the file already.
-            const QString why = lastDlError();
-            throw FunctionNotFound(why.startsWith(path_) ? why : path_ + QStringLiteral(": ") + why);
-        }
+        if (!handle_)
+            throw FunctionNotFound::libraryNotLoaded(path_, loadFailureReason(path_));
     }
     dlerror();
     void *address = dlsym(handle_, name);

@@ -75,14 +75,14 @@ TEST(DecoderLibLoader, MissingFileRaisesFunctionNotFoundOnEveryCall) {
         SCOPED_TRACE(name);
         EXPECT_THROW(call(lib), FunctionNotFound);
     }
-    // The reason names the file once (it is shown when start-up fails).
+    // The message says the library could not be loaded, names the file once
+    // and gives the loader's reason (it is shown when start-up fails).
     try {
         lib.set_debug_build(1);
+        ADD_FAILURE() << "no exception";
     } catch (const FunctionNotFound &error) {
-        const std::string what = error.what();
-        EXPECT_EQ(what.find("/nonexistent/libaledecoder.so"), what.rfind("/nonexistent/libaledecoder.so"))
-            << what;
-        EXPECT_NE(what.find("/nonexistent/libaledecoder.so"), std::string::npos) << what;
+        EXPECT_EQ(std::string(error.what()), "The library /nonexistent/libaledecoder.so could not be loaded: "
+                                             "cannot open shared object file: No such file or directory");
     }
     // The environment variable names the file, and a missing one is not replaced by another.
     setenv("ALE_DECODER_LIBRARY", "/nonexistent/libnamed.so", 1);
