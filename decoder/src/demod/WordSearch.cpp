@@ -12,7 +12,6 @@
 #endif
 
 #include "codec/AleWord.h"
-#include "codec/CharSet.h"
 #include "codec/Golay.h"
 #include "demod/ToneDecision.h"
 #include "engine/CpuFeatures.h"
@@ -20,7 +19,7 @@
 namespace aledec::demod {
 namespace {
 
-// Thresholds. Pure noise splits 36 of 48 votes on average, a word at the
+// Scan gates. Pure noise splits 36 of 48 votes on average, a word at the
 // sensitivity limit 20 to 30. The scan hands a window to the full decision
 // when its votes split at most kCandidateSplitVotes times.
 constexpr int kCandidateSplitVotes = 25;
@@ -29,72 +28,6 @@ constexpr int kCandidateSplitVotes = 25;
 // finds it. Noise rarely splits so few in two windows one word apart on the
 // same timing phase, so such a pair is handed to the full decision too.
 constexpr int kNearSplitVotes = 28;
-// Weak words (tone contrast below kWeakContrast) are judged by the soft
-// decision: the weight of the bits it overruled (in average bits, per half)
-// and the tone contrast. Noise windows that decode fit their word's tones with
-// a contrast below 2.7, a word at the sensitivity limit above 3. Split votes
-// beyond kMaxSplitVotes mean the opposite sideband or noise.
-constexpr float kWeakContrast = 6.0f;
-constexpr int kMaxSplitVotes = 34;
-constexpr float kStrictDiscrepancy = 1.5f;
-constexpr float kStrictContrast = 3.2f;
-constexpr float kRelaxedDiscrepancy = 2.2f;
-constexpr float kRelaxedContrast = 3.0f;
-// Bits overruled in both halves together: beyond this even a weak word is more
-// likely a wrong codeword (fading symbols make overruled bits look light).
-constexpr int kMaxWeakCorrections = 7;
-// A strong word, and any word of the hard-decision tone type, must decode
-// within hard decoding's reach: a strong one needing more is not an ALE word on
-// this detector's grid (a neighbour's tones lying in some of its bins, whose
-// few strong symbols make the overruled bits look light). Strict: at most one
-// correction per half and few split votes; relaxed: split votes allowed for at
-// most 1, 2 and 3 corrections (a word with four or more bit errors is
-// miscorrected with three, and many split votes go with many errors).
-constexpr int kStrongStrictSplitVotes = 25;
-// A strong word's tone is the strongest of its symbol in most symbols; a few
-// of a neighbour's tones lying in some of the detector's bins (a strong call
-// next to it) give high contrast while most symbols disagree (19 to 24). A
-// faded word with the hard-decision tone type or a low-sidelobe window
-// agrees in 26 to 29 now and then.
-constexpr int kStrongAgreement = 26;
-constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
-constexpr int kStrongRelaxedCorrections = 3;
-// Near the sensitivity limit a word's soft decision is sometimes a wrong
-// codeword that fits nearly as well as the right one. Such a decision is close
-// to its runner-up (a small margin), and its characters are random: a word
-// outside the address characters needs a clearly better tone fit.
-constexpr float kMinMargin = 0.5f;
-constexpr float kTextContrast = 3.6f;
-constexpr int kAloneSplitVotes = 6;
-constexpr float kAloneContrast = 8.0f;
-// Tone fit above which a word repeating one the lock reported is taken
-// (noise windows that decode fit below 2.7, see above).
-constexpr float kRepeatFit = 2.7f;
-// Corrections in a half that make a word contradicting its neighbour a wrong
-// codeword (contradicts): a decision that needed none or one is kept.
-constexpr int kContradictingCorrections = 2;
-// A transmission's tone fit does not fall this many times from one word to
-// the next (fadedTooFast).
-constexpr float kFadeRatio = 100.0f;
-// A converter driven past full scale clips I and Q each, which puts odd
-// harmonics of a strong call's tones across the band (+k times their offset
-// from the centre for k = 5, 9, …, −k times for k = 3, 7, …, folded into the
-// band). Where such a product crosses a detector, a few of its tones are
-// strong in the symbols in which the strong call sends the tones that map
-// there, and nothing is in the others: a scanning call's repeated word then
-// decodes again and again as a wrong word that fits its tones well on
-// average. A word's typical symbol (the median) shows its tone no higher than
-// noise's there (below 1.4 in the clipped benchmark scenes), a real word's
-// at 1.65 and more (fading and leakage-filled ones included), so a word read
-// while the recording was at full scale needs this typical fit.
-constexpr float kClippedTypicalFit = 1.5f;
-// Near the sensitivity limit a wrong codeword now and then passes the relaxed
-// rules with a half decided nearly as well another way (within this margin
-// of its runner-up) while overruling much (more than this weight): a
-// follower other than its held word, all that confirms it, and a word the
-// lock has not reported lately are not taken so.
-constexpr float kUndecidedDiscrepancy = 1.8f;
-constexpr float kUndecidedMargin = 1.0f;
 
 // Asks for the cache line holding *p. (The compiler drops a loop of plain
 // prefetches as one without effect, hence the instruction itself.)
@@ -104,18 +37,6 @@ inline void requestLine(const void *p) {
 #else
     (void)p;
 #endif
-}
-
-float maxDiscrepancy(const codec::WordDecision &d) {
-    return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
-}
-
-// The soft decision is clear of its runner-up in both halves, and a word
-// outside the address characters fits its tones well.
-bool confident(const WordCandidate &c) {
-    const codec::WordDecision &d = c.decision;
-    return d.margin[0] >= kMinMargin && d.margin[1] >= kMinMargin &&
-           (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
 }
 
 // Symbols of the window (49 × 8 energies) whose strongest tone is the word's.
@@ -154,11 +75,6 @@ float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> 
     }
     std::nth_element(ratios, ratios + kWordSymbols / 2, ratios + kWordSymbols);
     return ratios[kWordSymbols / 2];
-}
-
-// A word of strong contrast has its tone strongest in most symbols.
-bool agreesAsStrong(const WordCandidate &c) {
-    return c.contrast < kWeakContrast || c.agreement >= kStrongAgreement;
 }
 
 // Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
@@ -210,175 +126,9 @@ bool nearPair(NearWindows &near, int64_t tick) {
     return ((mask >> kWordSymbols) & 1u) != 0;
 }
 
-// Whether a decision whose first half is this could pass the strict or the
-// relaxed rules (a test for codec::FirstHalfTest): its runner-up is not too
-// near, and it overruled little enough for a weak word or corrected little
-// enough for a strong one (a NaN discrepancy does not count, as in
-// maxDiscrepancy).
-bool firstHalfAcceptable(const codec::WordDecision &d) {
-    return d.margin[0] >= kMinMargin && d.corrections[0] <= kMaxWeakCorrections &&
-           (!(d.discrepancy[0] > kRelaxedDiscrepancy) || d.corrections[0] <= kStrongRelaxedCorrections);
-}
-
-bool addressCharacters(const codec::WordDecision &d) {
-    return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
-}
-
-// Words that carry an address (TO, TIS, TWAS, FROM, THRU) hold only address
-// characters; what DATA, REP and CMD words may hold depends on their place
-// (fitsAfter).
-bool addressWordCharacters(const codec::WordDecision &d) {
-    switch (d.preamble) {
-    case codec::THRU:
-    case codec::TO:
-    case codec::TWAS:
-    case codec::FROM:
-    case codec::TIS: return codec::allInBasic38(d.chars);
-    default: return true;
-    }
-}
-
 } // namespace
 
 int splitVotes(const uint64_t (&bits)[3]) { return std::popcount(splitVoteMask(bits)); }
-
-bool clippingProduct(const WordCandidate &c) { return c.atFullScale && c.typicalFit < kClippedTypicalFit; }
-
-bool acceptsStrict(const WordCandidate &c) {
-    const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) || clippingProduct(c))
-        return false;
-    if (c.contrast >= kWeakContrast || !d.soft)
-        return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes && agreesAsStrong(c);
-    return maxDiscrepancy(d) <= kStrictDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
-           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
-}
-
-bool acceptsRelaxed(const WordCandidate &c) {
-    const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c) ||
-        clippingProduct(c))
-        return false;
-    if (c.contrast >= kWeakContrast || !d.soft)
-        return d.maxCorrections() <= kStrongRelaxedCorrections &&
-               d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] && agreesAsStrong(c);
-    return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
-           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
-}
-
-AddressPart addressPart(int preamble, AddressPart previous) {
-    switch (preamble) {
-    case codec::THRU:
-    case codec::TO:
-    case codec::FROM: return AddressPart::Called;
-    case codec::TWAS:
-    case codec::TIS: return AddressPart::Conclusion;
-    case codec::DATA:
-    case codec::REP: return previous;
-    default: return AddressPart::None;
-    }
-}
-
-AddressPart partAfter(const codec::WordDecision &d, AddressPart previous) {
-    if (d.preamble != codec::CMD)
-        return addressPart(d.preamble, previous);
-    if (codec::leadsMessageText(d.chars[0]))
-        return AddressPart::MessageText;
-    return codec::leadsDataCommand(d.chars[0]) ? AddressPart::CommandData : AddressPart::None;
-}
-
-bool lastsPastAMiss(AddressPart part) {
-    return part == AddressPart::Conclusion || part == AddressPart::CommandData;
-}
-
-namespace {
-
-bool charactersFit(const codec::WordDecision &d, AddressPart previous) {
-    switch (d.preamble) {
-    case codec::DATA:
-    case codec::REP:
-        switch (previous) {
-        case AddressPart::Called:
-        case AddressPart::Conclusion: return codec::allInBasic38(d.chars);
-        case AddressPart::CommandData: return true;
-        default: return codec::allInExpanded64(d.chars);
-        }
-    case codec::CMD: return codec::commandCharacters(d.chars);
-    default: return codec::allInBasic38(d.chars);
-    }
-}
-
-} // namespace
-
-bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
-    if (!charactersFit(d, previous))
-        return false;
-    return previous != AddressPart::Conclusion ||
-           addressPart(d.preamble, previous) == AddressPart::Conclusion ||
-           d.maxCorrections() < kContradictingCorrections;
-}
-
-float toneFit(const WordCandidate &c) {
-    return c.contrast > c.spreadContrast ? c.contrast : c.spreadContrast;
-}
-
-bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
-    const codec::WordDecision &d = c.decision;
-    const int neighbourPreamble = int(neighbourWord >> 21);
-    if (addressPart(neighbourPreamble, AddressPart::None) == AddressPart::None || d.word == neighbourWord ||
-        !(toneFit(c) < neighbourFit))
-        return false;
-    if (d.preamble == neighbourPreamble)
-        return d.maxCorrections() >= kContradictingCorrections;
-    // Each half is decoded alone: a miscorrected half A (the preamble's) beside
-    // an intact half B.
-    constexpr uint32_t kHalfB = 0xFFFu;
-    return (d.word & kHalfB) == (neighbourWord & kHalfB) && d.corrections[0] >= kContradictingCorrections;
-}
-
-bool fadedTooFast(const WordCandidate &c, float previousFit) {
-    const float fit = toneFit(c);
-    return fit < kWeakContrast && fit * kFadeRatio < previousFit;
-}
-
-bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit) {
-    const codec::WordDecision &d = c.decision;
-    const codec::WordFields address = codec::unpackWord(recent[0]);
-    const bool extension = d.preamble == codec::DATA || d.preamble == codec::REP;
-    return recent[0] == recent[2] && addressPart(address.preamble, AddressPart::None) != AddressPart::None &&
-           extension && int(recent[1] >> 21) == d.preamble && d.word != recent[1] &&
-           d.maxCorrections() >= kContradictingCorrections && toneFit(c) < extensionFit;
-}
-
-bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
-    const codec::WordDecision &d = c.decision;
-    return d.ok && d.soft && d.word == earlier && c.contrast < kWeakContrast && toneFit(c) >= kRepeatFit &&
-           !clippingProduct(c);
-}
-
-bool nearlyUndecided(const codec::WordDecision &d) {
-    for (int h = 0; h < 2; ++h)
-        if (d.discrepancy[h] > kUndecidedDiscrepancy && d.margin[h] < kUndecidedMargin)
-            return true;
-    return false;
-}
-
-bool confirms(const WordCandidate &follower, uint32_t heldWord) {
-    return follower.decision.word == heldWord || !nearlyUndecided(follower.decision);
-}
-
-bool newOnLockTaken(const DetectorState &s, const WordCandidate &c) {
-    for (int k = 0; k < s.keptCount; ++k)
-        if (s.recentWords[k] == c.decision.word)
-            return true;
-    return !nearlyUndecided(c.decision);
-}
-
-bool acceptsAlone(const WordCandidate &c) {
-    const codec::WordDecision &d = c.decision;
-    return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
-           toneFit(c) >= kAloneContrast;
-}
 
 bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, WordCandidate &c) const {
     return evaluate(index, d, endTick, nullptr, c);
@@ -497,56 +247,6 @@ bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, con
     return found;
 }
 
-namespace {
-
-// A word reported on the grid, the newest of the recent ones.
-void remember(DetectorState &s, const WordCandidate &c) {
-    for (int k = 2; k > 0; --k) {
-        s.recentWords[k] = s.recentWords[k - 1];
-        s.recentFits[k] = s.recentFits[k - 1];
-        s.recentEnds[k] = s.recentEnds[k - 1];
-    }
-    s.recentWords[0] = c.decision.word;
-    s.recentFits[0] = toneFit(c);
-    s.recentEnds[0] = c.endTick;
-    s.recentCount = std::min(s.recentCount + 1, 3);
-    s.keptCount = std::min(s.keptCount + 1, 3);
-}
-
-// Word periods from a word ending at `earlier` to one ending at `later` on
-// the same grid (which drifts by a frame now and then).
-int64_t periodsBetween(int64_t earlier, int64_t later) {
-    return (later - earlier + kWordTicks / 2) / kWordTicks;
-}
-
-// Whether a word contradicts one of the words kept on its grid one or two
-// word periods before it, or (the last three back to back) the extension of
-// an address sent again.
-bool contradictsKept(const DetectorState &s, const WordCandidate &c) {
-    for (int k = 0; k < s.keptCount; ++k) {
-        const int64_t periods = periodsBetween(s.recentEnds[k], c.endTick);
-        if (periods >= 1 && periods <= 2 && contradicts(c, s.recentWords[k], s.recentFits[k]))
-            return true;
-    }
-    return s.recentCount >= 3 && periodsBetween(s.recentEnds[0], c.endTick) == 1 &&
-           contradictsRepeat(c, s.recentWords, s.recentFits[1]);
-}
-
-} // namespace
-
-bool admitToGrid(DetectorState &s, const WordCandidate &c) {
-    const int64_t gap = c.endTick - s.lastEmittedEnd;
-    if (gap > kWordTicks + 2)
-        s.recentCount = 0;
-    if (gap > 2 * kWordTicks + 2)
-        s.keptCount = 0;
-    s.lastEmittedEnd = c.endTick;
-    if (contradictsKept(s, c))
-        return false;
-    remember(s, c);
-    return true;
-}
-
 bool WordSearch::bestRepeatNear(int32_t index, const Detector &d, int64_t endTick, uint32_t earlier,
                                 AddressPart previous, WordCandidate &best) const {
     return bestNear(
@@ -556,11 +256,11 @@ bool WordSearch::bestRepeatNear(int32_t index, const Detector &d, int64_t endTic
 
 void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role role, int64_t tick,
                       std::vector<WordCandidate> &out) const {
-    if (c.endTick <= s.lastEmittedEnd + kWordTicks / 2)
+    if (c.endTick <= s.grid.lastEmittedEnd + kWordTicks / 2)
         return;
     // The part of the word before it: the last one reported, right before it
     // or (lastsPastAMiss) one missed word before it.
-    const int64_t gap = c.endTick - s.lastEmittedEnd;
+    const int64_t gap = c.endTick - s.grid.lastEmittedEnd;
     const AddressPart previous = gap <= kWordTicks + 2 ? s.lastPart
                                  : gap <= 2 * kWordTicks + 2 && lastsPastAMiss(s.lastPart)
                                      ? s.lastPart
@@ -576,7 +276,7 @@ void WordSearch::emit(DetectorState &s, const WordCandidate &c, WordFit::Role ro
     ++s.offsetWords;
     // A wrong codeword read from a word before it is not reported; the grid
     // goes on.
-    if (!admitToGrid(s, c))
+    if (!admitToGrid(s.grid, c))
         return;
     out.push_back(c);
     out.back().decidedTick = tick;
@@ -608,8 +308,8 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     // (after a missed word, only a part that lastsPastAMiss), or the held word.
     AddressPart previous = AddressPart::None;
     if (s.lockedEnd >= 0)
-        previous =
-            s.lastEmittedEnd == s.lockedEnd || lastsPastAMiss(s.lastPart) ? s.lastPart : AddressPart::None;
+        previous = s.grid.lastEmittedEnd == s.lockedEnd || lastsPastAMiss(s.lastPart) ? s.lastPart
+                                                                                      : AddressPart::None;
     else if (s.hasHeld)
         previous = partAfter(s.held.decision, s.beforeHeld);
     if (s.lockedEnd < 0 && s.heldMissed && !lastsPastAMiss(previous))
@@ -617,20 +317,20 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     WordCandidate next;
     bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
     if (found && s.lockedEnd >= 0)
-        found = newOnLockTaken(s, next);
+        found = newOnLockTaken(s.grid, next);
     else if (found && s.hasHeld)
         found = confirms(next, s.held.decision.word) && !readOffGrid(index, d, s.held, next, tick);
     // Locked right after a reported word: a repeat of one of the last two.
-    const bool afterWord = s.lockedEnd >= 0 && s.lastEmittedEnd == s.lockedEnd;
-    for (int k = 0; !found && afterWord && k < std::min(s.recentCount, 2); ++k)
-        found = bestRepeatNear(index, d, tick - 1, s.recentWords[k], previous, next);
-    if (found && afterWord && s.recentCount >= 1 && fadedTooFast(next, s.recentFits[0]))
+    const bool afterWord = s.lockedEnd >= 0 && s.grid.lastEmittedEnd == s.lockedEnd;
+    for (int k = 0; !found && afterWord && k < std::min(s.grid.recentCount, 2); ++k)
+        found = bestRepeatNear(index, d, tick - 1, s.grid.recentWords[k], previous, next);
+    if (found && afterWord && s.grid.recentCount >= 1 && fadedTooFast(next, s.grid.recentFits[0]))
         found = false;
     // The first word on a lock that repeats the one before it (a scanning
     // call): once per lock, whether the grid is that of the repeated word or
     // one read off it.
     bool offGrid = false;
-    if (found && afterWord && !s.gridChecked && next.decision.word == s.recentWords[0]) {
+    if (found && afterWord && !s.gridChecked && next.decision.word == s.grid.recentWords[0]) {
         s.gridChecked = true;
         WordCandidate last;
         offGrid = evaluate(index, d, s.lockedEnd, last) && readOffGrid(index, d, last, next, tick);
@@ -758,7 +458,7 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
         if (!waiting && acceptsRelaxed(c) &&
             bestNear(index, d, tick - kWordTicks, acceptsStrict, AddressPart::None, first) &&
             first.decision.nonUnanimous <= kCandidateSplitVotes &&
-            first.endTick > s.lastEmittedEnd + kWordTicks / 2 &&
+            first.endTick > s.grid.lastEmittedEnd + kWordTicks / 2 &&
             fitsAfter(c.decision, partAfter(first.decision, AddressPart::None)) &&
             confirms(c, first.decision.word) && !readOffGrid(index, d, first, c, tick)) {
             first.toneOffsetHz = c.toneOffsetHz = (first.toneOffsetHz + c.toneOffsetHz) / 2;
@@ -776,12 +476,12 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     s.hasBefore =
         (bestNear(index, d, tick - kWordTicks, acceptsRelaxed, AddressPart::None, s.before) ||
          bestRepeatNear(index, d, tick - kWordTicks, c.decision.word, AddressPart::None, s.before)) &&
-        s.before.endTick > s.lastEmittedEnd + kWordTicks / 2;
+        s.before.endTick > s.grid.lastEmittedEnd + kWordTicks / 2;
     // A scanning call's first words are the same word again and again.
     s.hasEarlier = s.hasBefore &&
                    bestRepeatNear(index, d, s.before.endTick - kWordTicks, s.before.decision.word,
                                   AddressPart::None, s.earlier) &&
-                   s.earlier.endTick > s.lastEmittedEnd + kWordTicks / 2;
+                   s.earlier.endTick > s.grid.lastEmittedEnd + kWordTicks / 2;
     s.beforeHeld = s.hasBefore ? partAfter(s.before.decision, AddressPart::None) : AddressPart::None;
     bank.nextEvent[size_t(index)] = tick + kWordTicks + 1;
 }

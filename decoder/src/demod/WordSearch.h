@@ -10,12 +10,8 @@
 //
 // The soft decision (codec::decideSoft) Golay-decodes each half from the bit
 // metrics summed over the three copies, which reaches words with four to seven
-// bit errors on unreliable bits. A weak word (low tone contrast) is judged by
-// the weight of the bits the decision overruled, its margin to the next best
-// codeword and the tone fit; a strong word must decode within hard decoding's
-// reach (more is a neighbour's tones, not a word on this grid) and have its
-// tone the strongest in most symbols (a few of a strong neighbour's tones in
-// some of its bins give high contrast, not agreement).
+// bit errors on unreliable bits. What a decoded window must show to be
+// reported is the acceptance policy of WordRules.h.
 //
 // Acquisition is strict (little overruled, few corrections when strong, a
 // clear tone fit and address characters). A strict word is held until the
@@ -39,12 +35,6 @@
 //
 // A decoded word's tones also give the transmitter's offset from the
 // detector's bins (ToneOffset), from the bins either side of each tone.
-//
-// The tone fit compares the energy of the tones the decoded word puts in each
-// symbol with that of the seven tones that should then be empty: noise that
-// happens to pass the Golay test fits poorly. Where a strong call's leakage
-// rather than noise fills the empty tones, their spread is small, and the fit
-// is measured against that spread instead.
 
 #include <array>
 #include <cstdint>
@@ -56,59 +46,23 @@
 #include "demod/ChannelPlan.h"
 #include "demod/EnergyRing.h"
 #include "demod/ToneOffset.h"
+#include "demod/WordRules.h"
 #include "engine/Demodulator.h"
 
 namespace aledec::demod {
 
-// Where a word stands in a transmission (addressPart, partAfter): among its
-// addresses, in message text, in a command's data, or unknown (None).
-enum class AddressPart : uint8_t { None, Called, Conclusion, MessageText, CommandData };
-
 // Frames of history a detector reads behind the current one.
 inline constexpr int kSearchDepthTicks = 3 * kWordTicks + 2;
-
-struct WordCandidate {
-    int32_t detector = 0;
-    int64_t endTick = 0;     // frame of the word's last symbol
-    int64_t decidedTick = 0; // frame at which the detector reported it
-    codec::WordDecision decision;
-    float score = 0;    // mean energy of the word's tones minus mean of the empty ones
-    float contrast = 0; // ratio of the two means
-    // 1 + the difference of the two means over the spread of the empty tones'
-    // energies: on noise (spread = mean) the same as contrast; higher where a
-    // steady interferer, not noise, fills the empty tones.
-    float spreadContrast = 0;
-    float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
-    int agreement = -1;     // of strong contrast only (else -1): symbols whose strongest tone is the word's
-    // Some sample of the word's frames lay at the recording's full scale (the
-    // converter may have clipped), and then (else 0): the median over the
-    // symbols of the energy of the word's tone over the empty tones' mean,
-    // what a typical symbol shows where the contrast is their mean.
-    bool atFullScale = false;
-    float typicalFit = 0;
-    WordFit::Role role = WordFit::Alone; // how the detector came to report it
-
-    int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
-};
 
 // Per-detector state, kept apart by how often it is touched: the hard
 // symbol history every frame, the rest only on events.
 struct DetectorState {
-    int64_t lockedEnd = -1; // end frame of the last word on the locked grid
-    int64_t lastEmittedEnd = -1;
+    int64_t lockedEnd = -1;                   // end frame of the last word on the locked grid
     AddressPart lastPart = AddressPart::None; // of the last word reported
     // Tone offsets of the words reported on the grid so far (one transmission).
     double offsetSum = 0;
     int offsetWords = 0;
-    // The last words reported on the grid, newest first, their tone fits
-    // and end frames (contradicts, contradictsRepeat): recentCount of them
-    // back to back up to the last one, keptCount within the last two word
-    // periods with at most one missed word between two of them.
-    uint32_t recentWords[3] = {0, 0, 0};
-    float recentFits[3] = {0, 0, 0};
-    int64_t recentEnds[3] = {0, 0, 0};
-    int recentCount = 0;
-    int keptCount = 0;
+    GridHistory grid; // the last words reported on the grid
     int misses = 0;
     bool gridChecked = false; // the lock's grid was checked against a repeated word read off its grid
     bool hasHeld = false;
@@ -153,83 +107,6 @@ struct DetectorBank {
     }
     std::size_t bytes() const;
 };
-
-// Acceptance rules (pure; exposed for tests).
-bool acceptsStrict(const WordCandidate &c);
-bool acceptsRelaxed(const WordCandidate &c);
-bool acceptsAlone(const WordCandidate &c);
-// A weak word that repeats an earlier word of its grid (locked, or before a held word).
-bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
-// Whether one half of a decision overruled much and came near its runner-up
-// (a coin toss at the sensitivity limit).
-bool nearlyUndecided(const codec::WordDecision &d);
-// Whether a follower confirms the held word before it: it repeats it, or its
-// decision is not nearlyUndecided.
-bool confirms(const WordCandidate &follower, uint32_t heldWord);
-// Whether a locked detector takes a word: one of those kept on its grid
-// (admitToGrid) again, or one whose decision is not nearlyUndecided.
-bool newOnLockTaken(const DetectorState &s, const WordCandidate &c);
-// Whether a word read while the converter was at full scale is one of its
-// clipping products (see WordSearch.cpp).
-bool clippingProduct(const WordCandidate &c);
-
-// What part of a transmission's addresses a word is, given the part of the
-// word before it on the grid: an address word, or a DATA or REP word right
-// after a part of an address (extending it). A conclusion (TIS, TWAS) ends
-// the transmission: only its extensions and repeats follow it, so a word
-// after a missed one there is still part of it.
-AddressPart addressPart(int preamble, AddressPart previous);
-// The part a word is, told by its preamble and, for a CMD word, its first
-// character: addressPart, or after a CMD word message text or a command's
-// data (codec/CharSet.h), which the DATA and REP words after it continue.
-AddressPart partAfter(const codec::WordDecision &d, AddressPart previous);
-// Whether the part of the word before a missed one still tells the part of
-// the word after it: a conclusion's, and a command's data, which runs on.
-bool lastsPastAMiss(AddressPart part);
-// Whether a word holds characters its place allows: an address word, and a
-// DATA or REP word extending an address, address characters only; a CMD word
-// message text or a command (commandCharacters); a DATA or REP word in
-// message text, or where the part before it is unknown, message characters;
-// in a command's data any 7-bit code. After a conclusion only its extensions
-// and repeats follow: another word there is a wrong codeword unless it
-// decoded nearly clean (another station's call that happens to start on the
-// grid).
-bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
-
-// The tone fit: the contrast, or where a steady interferer rather than noise
-// fills the empty tones (a strong call's leakage), the contrast against their spread.
-float toneFit(const WordCandidate &c);
-
-// Whether a word contradicts a neighbour on the grid (a word one or two
-// word periods before or after it: a call repeats its addresses alone or
-// each with its extension): both address words of the same kind, repeated in
-// a call (the scanning call's TO words, a sounding's TWAS words, the leading
-// call's addresses), yet other characters; or the neighbour an address word
-// and this one of another kind, yet one Golay half the same (the other half,
-// preamble in it, miscorrected: TO PJ7 read as TWAS HJ7). This one needed
-// corrections (in the half that differs) and fits its tones worse. Near the
-// sensitivity limit that is a wrong codeword read from the same word.
-bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
-
-// Whether a word at the weak-word limit right after one that fitted its
-// tones a hundred times better on the same grid is read from the noise after
-// the transmission ended: one does not fade that much from word to word.
-bool fadedTooFast(const WordCandidate &c, float previousFit);
-
-// Whether a word contradicts an address sent again: the grid's last three
-// words (newest first) are an address word, its extension and the same
-// address word again (TO H4I, DATA 9@@, TO H4I), so this word repeats the
-// extension; with other characters, needing corrections and fitting worse
-// than it, it is a wrong codeword.
-bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit);
-
-// Takes a word reported on a detector's grid into its recent words (and
-// its end as the last reported); false, the word not taken, when it
-// contradicts a word taken one or two word periods before it (contradicts:
-// a word between them may have been missed) or, the last three back to back,
-// the extension of an address sent again (contradictsRepeat): a wrong
-// codeword, not to be reported.
-bool admitToGrid(DetectorState &s, const WordCandidate &c);
 
 // The hard bits of the last 49 symbols of one timing phase as three 49-bit
 // copies: bits[2] the oldest (first sent), bits[0] the newest; in each, the

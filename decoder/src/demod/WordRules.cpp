@@ -1,0 +1,246 @@
+#include "demod/WordRules.h"
+
+#include <algorithm>
+
+#include "codec/AleWord.h"
+#include "codec/CharSet.h"
+
+namespace aledec::demod {
+namespace {
+
+float maxDiscrepancy(const codec::WordDecision &d) {
+    return d.discrepancy[0] > d.discrepancy[1] ? d.discrepancy[0] : d.discrepancy[1];
+}
+
+// The soft decision is clear of its runner-up in both halves, and a word
+// outside the address characters fits its tones well.
+bool confident(const WordCandidate &c) {
+    const codec::WordDecision &d = c.decision;
+    return d.margin[0] >= kMinMargin && d.margin[1] >= kMinMargin &&
+           (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
+}
+
+// A word of strong contrast has its tone strongest in most symbols.
+bool agreesAsStrong(const WordCandidate &c) {
+    return c.contrast < kWeakContrast || c.agreement >= kStrongAgreement;
+}
+
+bool addressCharacters(const codec::WordDecision &d) {
+    return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
+}
+
+// Words that carry an address (TO, TIS, TWAS, FROM, THRU) hold only address
+// characters; what DATA, REP and CMD words may hold depends on their place
+// (fitsAfter).
+bool addressWordCharacters(const codec::WordDecision &d) {
+    switch (d.preamble) {
+    case codec::THRU:
+    case codec::TO:
+    case codec::TWAS:
+    case codec::FROM:
+    case codec::TIS: return codec::allInBasic38(d.chars);
+    default: return true;
+    }
+}
+
+} // namespace
+
+// Whether a decision whose first half is this could pass the strict or the
+// relaxed rules (a test for codec::FirstHalfTest): its runner-up is not too
+// near, and it overruled little enough for a weak word or corrected little
+// enough for a strong one (a NaN discrepancy does not count, as in
+// maxDiscrepancy).
+bool firstHalfAcceptable(const codec::WordDecision &d) {
+    return d.margin[0] >= kMinMargin && d.corrections[0] <= kMaxWeakCorrections &&
+           (!(d.discrepancy[0] > kRelaxedDiscrepancy) || d.corrections[0] <= kStrongRelaxedCorrections);
+}
+
+bool clippingProduct(const WordCandidate &c) { return c.atFullScale && c.typicalFit < kClippedTypicalFit; }
+
+bool acceptsStrict(const WordCandidate &c) {
+    const codec::WordDecision &d = c.decision;
+    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) || clippingProduct(c))
+        return false;
+    if (c.contrast >= kWeakContrast || !d.soft)
+        return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes && agreesAsStrong(c);
+    return maxDiscrepancy(d) <= kStrictDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
+           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
+}
+
+bool acceptsRelaxed(const WordCandidate &c) {
+    const codec::WordDecision &d = c.decision;
+    if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c) ||
+        clippingProduct(c))
+        return false;
+    if (c.contrast >= kWeakContrast || !d.soft)
+        return d.maxCorrections() <= kStrongRelaxedCorrections &&
+               d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] && agreesAsStrong(c);
+    return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
+           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
+}
+
+AddressPart addressPart(int preamble, AddressPart previous) {
+    switch (preamble) {
+    case codec::THRU:
+    case codec::TO:
+    case codec::FROM: return AddressPart::Called;
+    case codec::TWAS:
+    case codec::TIS: return AddressPart::Conclusion;
+    case codec::DATA:
+    case codec::REP: return previous;
+    default: return AddressPart::None;
+    }
+}
+
+AddressPart partAfter(const codec::WordDecision &d, AddressPart previous) {
+    if (d.preamble != codec::CMD)
+        return addressPart(d.preamble, previous);
+    if (codec::leadsMessageText(d.chars[0]))
+        return AddressPart::MessageText;
+    return codec::leadsDataCommand(d.chars[0]) ? AddressPart::CommandData : AddressPart::None;
+}
+
+bool lastsPastAMiss(AddressPart part) {
+    return part == AddressPart::Conclusion || part == AddressPart::CommandData;
+}
+
+namespace {
+
+bool charactersFit(const codec::WordDecision &d, AddressPart previous) {
+    switch (d.preamble) {
+    case codec::DATA:
+    case codec::REP:
+        switch (previous) {
+        case AddressPart::Called:
+        case AddressPart::Conclusion: return codec::allInBasic38(d.chars);
+        case AddressPart::CommandData: return true;
+        default: return codec::allInExpanded64(d.chars);
+        }
+    case codec::CMD: return codec::commandCharacters(d.chars);
+    default: return codec::allInBasic38(d.chars);
+    }
+}
+
+} // namespace
+
+bool fitsAfter(const codec::WordDecision &d, AddressPart previous) {
+    if (!charactersFit(d, previous))
+        return false;
+    return previous != AddressPart::Conclusion ||
+           addressPart(d.preamble, previous) == AddressPart::Conclusion ||
+           d.maxCorrections() < kContradictingCorrections;
+}
+
+float toneFit(const WordCandidate &c) {
+    return c.contrast > c.spreadContrast ? c.contrast : c.spreadContrast;
+}
+
+bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
+    const codec::WordDecision &d = c.decision;
+    const int neighbourPreamble = int(neighbourWord >> 21);
+    if (addressPart(neighbourPreamble, AddressPart::None) == AddressPart::None || d.word == neighbourWord ||
+        !(toneFit(c) < neighbourFit))
+        return false;
+    if (d.preamble == neighbourPreamble)
+        return d.maxCorrections() >= kContradictingCorrections;
+    // Each half is decoded alone: a miscorrected half A (the preamble's) beside
+    // an intact half B.
+    constexpr uint32_t kHalfB = 0xFFFu;
+    return (d.word & kHalfB) == (neighbourWord & kHalfB) && d.corrections[0] >= kContradictingCorrections;
+}
+
+bool fadedTooFast(const WordCandidate &c, float previousFit) {
+    const float fit = toneFit(c);
+    return fit < kWeakContrast && fit * kFadeRatio < previousFit;
+}
+
+bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit) {
+    const codec::WordDecision &d = c.decision;
+    const codec::WordFields address = codec::unpackWord(recent[0]);
+    const bool extension = d.preamble == codec::DATA || d.preamble == codec::REP;
+    return recent[0] == recent[2] && addressPart(address.preamble, AddressPart::None) != AddressPart::None &&
+           extension && int(recent[1] >> 21) == d.preamble && d.word != recent[1] &&
+           d.maxCorrections() >= kContradictingCorrections && toneFit(c) < extensionFit;
+}
+
+bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
+    const codec::WordDecision &d = c.decision;
+    return d.ok && d.soft && d.word == earlier && c.contrast < kWeakContrast && toneFit(c) >= kRepeatFit &&
+           !clippingProduct(c);
+}
+
+bool nearlyUndecided(const codec::WordDecision &d) {
+    for (int h = 0; h < 2; ++h)
+        if (d.discrepancy[h] > kUndecidedDiscrepancy && d.margin[h] < kUndecidedMargin)
+            return true;
+    return false;
+}
+
+bool confirms(const WordCandidate &follower, uint32_t heldWord) {
+    return follower.decision.word == heldWord || !nearlyUndecided(follower.decision);
+}
+
+bool newOnLockTaken(const GridHistory &h, const WordCandidate &c) {
+    for (int k = 0; k < h.keptCount; ++k)
+        if (h.recentWords[k] == c.decision.word)
+            return true;
+    return !nearlyUndecided(c.decision);
+}
+
+bool acceptsAlone(const WordCandidate &c) {
+    const codec::WordDecision &d = c.decision;
+    return acceptsStrict(c) && d.maxCorrections() == 0 && d.nonUnanimous <= kAloneSplitVotes &&
+           toneFit(c) >= kAloneContrast;
+}
+
+namespace {
+
+// A word reported on the grid, the newest of the recent ones.
+void remember(GridHistory &h, const WordCandidate &c) {
+    for (int k = 2; k > 0; --k) {
+        h.recentWords[k] = h.recentWords[k - 1];
+        h.recentFits[k] = h.recentFits[k - 1];
+        h.recentEnds[k] = h.recentEnds[k - 1];
+    }
+    h.recentWords[0] = c.decision.word;
+    h.recentFits[0] = toneFit(c);
+    h.recentEnds[0] = c.endTick;
+    h.recentCount = std::min(h.recentCount + 1, 3);
+    h.keptCount = std::min(h.keptCount + 1, 3);
+}
+
+// Word periods from a word ending at `earlier` to one ending at `later` on
+// the same grid (which drifts by a frame now and then).
+int64_t periodsBetween(int64_t earlier, int64_t later) {
+    return (later - earlier + kWordTicks / 2) / kWordTicks;
+}
+
+// Whether a word contradicts one of the words kept on its grid one or two
+// word periods before it, or (the last three back to back) the extension of
+// an address sent again.
+bool contradictsKept(const GridHistory &h, const WordCandidate &c) {
+    for (int k = 0; k < h.keptCount; ++k) {
+        const int64_t periods = periodsBetween(h.recentEnds[k], c.endTick);
+        if (periods >= 1 && periods <= 2 && contradicts(c, h.recentWords[k], h.recentFits[k]))
+            return true;
+    }
+    return h.recentCount >= 3 && periodsBetween(h.recentEnds[0], c.endTick) == 1 &&
+           contradictsRepeat(c, h.recentWords, h.recentFits[1]);
+}
+
+} // namespace
+
+bool admitToGrid(GridHistory &h, const WordCandidate &c) {
+    const int64_t gap = c.endTick - h.lastEmittedEnd;
+    if (gap > kWordTicks + 2)
+        h.recentCount = 0;
+    if (gap > 2 * kWordTicks + 2)
+        h.keptCount = 0;
+    h.lastEmittedEnd = c.endTick;
+    if (contradictsKept(h, c))
+        return false;
+    remember(h, c);
+    return true;
+}
+
+} // namespace aledec::demod

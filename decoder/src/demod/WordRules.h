@@ -1,0 +1,243 @@
+#pragma once
+// The acceptance policy of the word search (WordSearch): what a decoded
+// window must show to be reported as a word, as pure functions of the
+// candidate (its soft decision and how it fits its tones) and of what its
+// detector reported before it. Every threshold is named once below, with the
+// case that set it.
+//
+// Weak and strong. A weak word (tone contrast below kWeakContrast) is judged
+// by its soft decision: the weight of the bits it overruled, its margin to
+// the next best codeword and the tone fit. A strong word must decode within
+// hard decoding's reach (more is a neighbour's tones, not a word on this
+// grid) and have its tone the strongest in most symbols.
+//
+// Strict, relaxed, alone, repeat. Acquisition takes a strict word (little
+// overruled, few corrections when strong, a clear tone fit, address
+// characters); the word one period later, and any word on a lock, passes the
+// relaxed rules; a strict word without a follower is reported only when
+// nearly perfect (alone); a weak word that repeats one its grid reported
+// needs only a tone fit above noise's.
+//
+// Place and characters. What a word may hold depends on where it stands in
+// a transmission (AddressPart): address characters in addresses, the 64-set
+// in message text, any 7-bit code in a command's data.
+//
+// Contradictions and coin tosses. A word contradicting a neighbour on its
+// grid, one fading a hundredfold from the word before it, and a relaxed
+// decision near its runner-up in a half that overruled much (unless it
+// repeats a word) are wrong codewords near the sensitivity limit.
+//
+// Clipping. While the recording is at full scale, a word whose typical
+// symbol fits its tone no better than noise is a clipping product.
+//
+// The tone fit compares the energy of the tones the decoded word puts in each
+// symbol with that of the seven tones that should then be empty: noise that
+// happens to pass the Golay test fits poorly. Where a strong call's leakage
+// rather than noise fills the empty tones, their spread is small, and the fit
+// is measured against that spread instead.
+
+#include <cstdint>
+
+#include "codec/WordDecision.h"
+#include "demod/BandGeometry.h"
+#include "engine/Demodulator.h"
+
+namespace aledec::demod {
+
+// ---------------------------------------------------------------- thresholds
+
+// Weak words (tone contrast below kWeakContrast) are judged by the soft
+// decision: the weight of the bits it overruled (in average bits, per half)
+// and the tone contrast. Noise windows that decode fit their word's tones with
+// a contrast below 2.7, a word at the sensitivity limit above 3. Split votes
+// beyond kMaxSplitVotes mean the opposite sideband or noise.
+inline constexpr float kWeakContrast = 6.0f;
+inline constexpr int kMaxSplitVotes = 34;
+inline constexpr float kStrictDiscrepancy = 1.5f;
+inline constexpr float kStrictContrast = 3.2f;
+inline constexpr float kRelaxedDiscrepancy = 2.2f;
+inline constexpr float kRelaxedContrast = 3.0f;
+// Bits overruled in both halves together: beyond this even a weak word is more
+// likely a wrong codeword (fading symbols make overruled bits look light).
+inline constexpr int kMaxWeakCorrections = 7;
+// A strong word, and any word of the hard-decision tone type, must decode
+// within hard decoding's reach: a strong one needing more is not an ALE word on
+// this detector's grid (a neighbour's tones lying in some of its bins, whose
+// few strong symbols make the overruled bits look light). Strict: at most one
+// correction per half and few split votes; relaxed: split votes allowed for at
+// most 1, 2 and 3 corrections (a word with four or more bit errors is
+// miscorrected with three, and many split votes go with many errors).
+inline constexpr int kStrongStrictSplitVotes = 25;
+inline constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
+inline constexpr int kStrongRelaxedCorrections = 3;
+// A strong word's tone is the strongest of its symbol in most symbols; a few
+// of a neighbour's tones lying in some of the detector's bins (a strong call
+// next to it) give high contrast while most symbols disagree (19 to 24). A
+// faded word with the hard-decision tone type or a low-sidelobe window
+// agrees in 26 to 29 now and then.
+inline constexpr int kStrongAgreement = 26;
+// Near the sensitivity limit a word's soft decision is sometimes a wrong
+// codeword that fits nearly as well as the right one. Such a decision is close
+// to its runner-up (a small margin), and its characters are random: a word
+// outside the address characters needs a clearly better tone fit.
+inline constexpr float kMinMargin = 0.5f;
+inline constexpr float kTextContrast = 3.6f;
+// A held word with no follower is reported only when nearly perfect.
+inline constexpr int kAloneSplitVotes = 6;
+inline constexpr float kAloneContrast = 8.0f;
+// Tone fit above which a word repeating one the lock reported is taken
+// (noise windows that decode fit below 2.7, see above).
+inline constexpr float kRepeatFit = 2.7f;
+// Corrections in a half that make a word contradicting its neighbour a wrong
+// codeword (contradicts): a decision that needed none or one is kept.
+inline constexpr int kContradictingCorrections = 2;
+// A transmission's tone fit does not fall this many times from one word to
+// the next (fadedTooFast).
+inline constexpr float kFadeRatio = 100.0f;
+// A converter driven past full scale clips I and Q each, which puts odd
+// harmonics of a strong call's tones across the band (+k times their offset
+// from the centre for k = 5, 9, …, −k times for k = 3, 7, …, folded into the
+// band). Where such a product crosses a detector, a few of its tones are
+// strong in the symbols in which the strong call sends the tones that map
+// there, and nothing is in the others: a scanning call's repeated word then
+// decodes again and again as a wrong word that fits its tones well on
+// average. A word's typical symbol (the median) shows its tone no higher than
+// noise's there (below 1.4 in the clipped benchmark scenes), a real word's
+// at 1.65 and more (fading and leakage-filled ones included), so a word read
+// while the recording was at full scale needs this typical fit.
+inline constexpr float kClippedTypicalFit = 1.5f;
+// Near the sensitivity limit a wrong codeword now and then passes the relaxed
+// rules with a half decided nearly as well another way (within this margin
+// of its runner-up) while overruling much (more than this weight): a
+// follower other than its held word, all that confirms it, and a word the
+// lock has not reported lately are not taken so.
+inline constexpr float kUndecidedDiscrepancy = 1.8f;
+inline constexpr float kUndecidedMargin = 1.0f;
+
+// ---------------------------------------------------------------- candidates
+
+// Where a word stands in a transmission (addressPart, partAfter): among its
+// addresses, in message text, in a command's data, or unknown (None).
+enum class AddressPart : uint8_t { None, Called, Conclusion, MessageText, CommandData };
+
+struct WordCandidate {
+    int32_t detector = 0;
+    int64_t endTick = 0;     // frame of the word's last symbol
+    int64_t decidedTick = 0; // frame at which the detector reported it
+    codec::WordDecision decision;
+    float score = 0;    // mean energy of the word's tones minus mean of the empty ones
+    float contrast = 0; // ratio of the two means
+    // 1 + the difference of the two means over the spread of the empty tones'
+    // energies: on noise (spread = mean) the same as contrast; higher where a
+    // steady interferer, not noise, fills the empty tones.
+    float spreadContrast = 0;
+    float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
+    int agreement = -1;     // of strong contrast only (else -1): symbols whose strongest tone is the word's
+    // Some sample of the word's frames lay at the recording's full scale (the
+    // converter may have clipped), and then (else 0): the median over the
+    // symbols of the energy of the word's tone over the empty tones' mean,
+    // what a typical symbol shows where the contrast is their mean.
+    bool atFullScale = false;
+    float typicalFit = 0;
+    WordFit::Role role = WordFit::Alone; // how the detector came to report it
+
+    int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
+};
+
+// The words a detector last reported on its grid, what a word after them is
+// judged against (admitToGrid, newOnLockTaken): newest first, their tone fits
+// and end frames; recentCount of them back to back up to the last one,
+// keptCount within the last two word periods with at most one missed word
+// between two of them.
+struct GridHistory {
+    int64_t lastEmittedEnd = -1; // end frame of the last word reported
+    uint32_t recentWords[3] = {0, 0, 0};
+    float recentFits[3] = {0, 0, 0};
+    int64_t recentEnds[3] = {0, 0, 0};
+    int recentCount = 0;
+    int keptCount = 0;
+};
+
+// ---------------------------------------------------------------- rules
+
+// The tone fit: the contrast, or where a steady interferer rather than noise
+// fills the empty tones (a strong call's leakage), the contrast against their spread.
+float toneFit(const WordCandidate &c);
+
+bool acceptsStrict(const WordCandidate &c);
+bool acceptsRelaxed(const WordCandidate &c);
+bool acceptsAlone(const WordCandidate &c);
+// A weak word that repeats an earlier word of its grid (locked, or before a held word).
+bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
+// Whether a decision whose first half is this could pass the strict or the
+// relaxed rules (a codec::FirstHalfTest, to spare the second half's decoding).
+bool firstHalfAcceptable(const codec::WordDecision &d);
+// Whether a word read while the converter was at full scale is one of its
+// clipping products (kClippedTypicalFit).
+bool clippingProduct(const WordCandidate &c);
+
+// Whether one half of a decision overruled much and came near its runner-up
+// (a coin toss at the sensitivity limit).
+bool nearlyUndecided(const codec::WordDecision &d);
+// Whether a follower confirms the held word before it: it repeats it, or its
+// decision is not nearlyUndecided.
+bool confirms(const WordCandidate &follower, uint32_t heldWord);
+// Whether a locked detector takes a word: one of those kept on its grid
+// (admitToGrid) again, or one whose decision is not nearlyUndecided.
+bool newOnLockTaken(const GridHistory &h, const WordCandidate &c);
+
+// What part of a transmission's addresses a word is, given the part of the
+// word before it on the grid: an address word, or a DATA or REP word right
+// after a part of an address (extending it). A conclusion (TIS, TWAS) ends
+// the transmission: only its extensions and repeats follow it, so a word
+// after a missed one there is still part of it.
+AddressPart addressPart(int preamble, AddressPart previous);
+// The part a word is, told by its preamble and, for a CMD word, its first
+// character: addressPart, or after a CMD word message text or a command's
+// data (codec/CharSet.h), which the DATA and REP words after it continue.
+AddressPart partAfter(const codec::WordDecision &d, AddressPart previous);
+// Whether the part of the word before a missed one still tells the part of
+// the word after it: a conclusion's, and a command's data, which runs on.
+bool lastsPastAMiss(AddressPart part);
+// Whether a word holds characters its place allows: an address word, and a
+// DATA or REP word extending an address, address characters only; a CMD word
+// message text or a command (commandCharacters); a DATA or REP word in
+// message text, or where the part before it is unknown, message characters;
+// in a command's data any 7-bit code. After a conclusion only its extensions
+// and repeats follow: another word there is a wrong codeword unless it
+// decoded nearly clean (another station's call that happens to start on the
+// grid).
+bool fitsAfter(const codec::WordDecision &d, AddressPart previous);
+
+// Whether a word contradicts a neighbour on the grid (a word one or two
+// word periods before or after it: a call repeats its addresses alone or
+// each with its extension): both address words of the same kind, repeated in
+// a call (the scanning call's TO words, a sounding's TWAS words, the leading
+// call's addresses), yet other characters; or the neighbour an address word
+// and this one of another kind, yet one Golay half the same (the other half,
+// preamble in it, miscorrected: TO PJ7 read as TWAS HJ7). This one needed
+// corrections (in the half that differs) and fits its tones worse. Near the
+// sensitivity limit that is a wrong codeword read from the same word.
+bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit);
+
+// Whether a word at the weak-word limit right after one that fitted its
+// tones a hundred times better on the same grid is read from the noise after
+// the transmission ended: one does not fade that much from word to word.
+bool fadedTooFast(const WordCandidate &c, float previousFit);
+
+// Whether a word contradicts an address sent again: the grid's last three
+// words (newest first) are an address word, its extension and the same
+// address word again (TO H4I, DATA 9@@, TO H4I), so this word repeats the
+// extension; with other characters, needing corrections and fitting worse
+// than it, it is a wrong codeword.
+bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], float extensionFit);
+
+// Takes a word reported on a detector's grid into its recent words (and
+// its end as the last reported); false, the word not taken, when it
+// contradicts a word taken one or two word periods before it (contradicts:
+// a word between them may have been missed) or, the last three back to back,
+// the extension of an address sent again (contradictsRepeat): a wrong
+// codeword, not to be reported.
+bool admitToGrid(GridHistory &h, const WordCandidate &c);
+
+} // namespace aledec::demod

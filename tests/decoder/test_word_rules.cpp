@@ -1,0 +1,501 @@
+// The word search's acceptance rules (WordRules.h) as tables of candidates:
+// the strict, relaxed, alone and repeat rules, the characters a place allows,
+// contradictions on a grid, coin tosses, fading and clipping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "codec/AleWord.h"
+#include "demod/BandGeometry.h"
+#include "demod/WordRules.h"
+
+using namespace aledec;
+using namespace aledec::demod;
+
+namespace {
+
+// One candidate word as the decision and the tone fit describe it; the larger
+// corrections and discrepancy lie in half B.
+struct AcceptanceCase {
+    const char *what;
+    int preamble;
+    const char *chars;
+    int corrections[2];
+    float discrepancy; // overruled weight (hard: the corrections)
+    float margin;      // to the runner-up codeword
+    int split;
+    float contrast;
+    bool strict, relaxed, alone;
+    int agreement = kWordSymbols; // symbols whose strongest tone is the word's
+};
+
+WordCandidate candidate(const AcceptanceCase &t) {
+    WordCandidate c;
+    c.decision.ok = true;
+    c.decision.soft = true;
+    c.decision.preamble = t.preamble;
+    for (int i = 0; i < 3; ++i)
+        c.decision.chars[i] = uint8_t(t.chars[i]);
+    c.decision.corrections[0] = t.corrections[0];
+    c.decision.corrections[1] = t.corrections[1];
+    c.decision.discrepancy[0] = std::min(t.discrepancy, float(t.corrections[0]));
+    c.decision.discrepancy[1] = t.discrepancy;
+    c.decision.margin[0] = codec::kClearMargin;
+    c.decision.margin[1] = t.margin;
+    c.decision.nonUnanimous = t.split;
+    c.contrast = t.contrast;
+    c.agreement = t.agreement;
+    return c;
+}
+
+// Strong words (contrast 6 and more) must decode within hard decoding's reach;
+// weak ones are judged by the soft decision's overruled weight, its margin to
+// the runner-up and the tone fit.
+TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
+    constexpr float kClear = codec::kClearMargin;
+    const char *const lqa = "a\x1d\x05"; // a link-quality command
+    const AcceptanceCase cases[] = {
+        {"strong, one correction", codec::TO, "ABC", {0, 1}, 1, kClear, 20, 8, true, true, false},
+        {"strong, two corrections", codec::TO, "ABC", {0, 2}, 2, kClear, 20, 8, false, true, false},
+        {"strong, lower-case address", codec::TO, "AbC", {0, 0}, 0, kClear, 0, 50, false, false, false},
+        {"strong command never acquires", codec::CMD, "ABC", {0, 0}, 0, kClear, 0, 50, false, true, false},
+        {"strong, 30 split votes", codec::TIS, "XYZ", {0, 0}, 0, kClear, 30, 50, false, true, false},
+        {"strong, 2 corrections, 27 split", codec::CMD, lqa, {0, 2}, 2, kClear, 27, 9, false, true, false},
+        {"strong, 2 corrections, 28 split", codec::CMD, lqa, {0, 2}, 2, kClear, 28, 9, false, false, false},
+        {"strong, 3 corrections, 22 split", codec::CMD, lqa, {0, 3}, 3, kClear, 22, 9, false, true, false},
+        {"strong, 3 corrections, 23 split", codec::CMD, lqa, {0, 3}, 3, kClear, 23, 9, false, false, false},
+        {"strong, 4 bits overruled", codec::DATA, "123", {0, 4}, 0.4f, kClear, 10, 40, false, false, false},
+        {"mirrored sideband", codec::DATA, "123", {0, 0}, 0, kClear, 48, 50, false, false, false},
+        {"strong, tone strongest in 26 symbols",
+         codec::TO,
+         "ABC",
+         {0, 0},
+         0,
+         kClear,
+         10,
+         8,
+         true,
+         true,
+         false,
+         26},
+        {"strong, tone strongest in 25 symbols",
+         codec::TO,
+         "ABC",
+         {0, 0},
+         0,
+         kClear,
+         10,
+         8,
+         false,
+         false,
+         false,
+         25},
+        {"weak, tone strongest in 20 symbols",
+         codec::TO,
+         "ABC",
+         {2, 4},
+         1.2f,
+         1.0f,
+         30,
+         4,
+         true,
+         true,
+         false,
+         20},
+        {"message text", codec::DATA, "a b", {0, 0}, 0, kClear, 10, 9, false, true, false},
+        {"nearly perfect, alone", codec::TWAS, "ABC", {0, 0}, 0, kClear, 2, 20, true, true, true},
+        {"one correction, not alone", codec::TWAS, "ABC", {0, 1}, 1, kClear, 2, 20, true, true, false},
+        {"12 split votes, not alone", codec::TWAS, "ABC", {0, 0}, 0, kClear, 12, 20, true, true, false},
+        {"weak, beyond hard decoding", codec::TO, "ABC", {2, 4}, 1.2f, 1.0f, 30, 4, true, true, false},
+        {"weak, heavier overruled bits", codec::TO, "ABC", {2, 4}, 1.8f, 1.0f, 30, 4, false, true, false},
+        {"weak, too heavy", codec::TO, "ABC", {2, 4}, 2.4f, 1.0f, 30, 4, false, false, false},
+        {"weak, too many bits overruled", codec::TO, "ABC", {4, 4}, 1.2f, 1.0f, 30, 4, false, false, false},
+        {"weak, close runner-up", codec::TO, "ABC", {1, 2}, 0.8f, 0.3f, 24, 4, false, false, false},
+        {"weak, 35 split votes", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 35, 4, false, false, false},
+        {"weak, contrast 3.1", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 3.1f, false, true, false},
+        {"weak, contrast 2.9 (noise)", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 2.9f, false, false, false},
+        {"weak text, poor fit", codec::DATA, "a b", {1, 2}, 0.8f, 1.0f, 24, 3.4f, false, false, false},
+        {"weak text, good fit", codec::DATA, "a b", {1, 2}, 0.8f, 1.0f, 24, 3.8f, false, true, false},
+        {"weak address, text", codec::TIS, "K9a", {1, 2}, 0.8f, 1.0f, 24, 5, false, false, false},
+    };
+    for (const AcceptanceCase &t : cases) {
+        SCOPED_TRACE(t.what);
+        const WordCandidate c = candidate(t);
+        EXPECT_EQ(acceptsStrict(c), t.strict);
+        EXPECT_EQ(acceptsRelaxed(c), t.relaxed);
+        EXPECT_EQ(acceptsAlone(c), t.alone);
+    }
+    // Hard decisions (the "Closest" tone type) keep hard decoding's rules at any contrast.
+    WordCandidate hard = candidate({"", codec::TO, "ABC", {0, 3}, 3, kClear, 22, 4, false, false, false});
+    EXPECT_FALSE(acceptsRelaxed(hard));
+    hard.decision.soft = false;
+    EXPECT_TRUE(acceptsRelaxed(hard));
+    hard.decision.nonUnanimous = 23;
+    EXPECT_FALSE(acceptsRelaxed(hard));
+    // Empty tones filled by a strong call's steady leakage, not by noise: their
+    // small spread lifts the tone fit over a poor contrast.
+    WordCandidate leaked =
+        candidate({"", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 2.6f, false, false, false});
+    EXPECT_FALSE(acceptsRelaxed(leaked));
+    leaked.spreadContrast = 4.0f;
+    EXPECT_TRUE(acceptsStrict(leaked));
+    EXPECT_TRUE(acceptsRelaxed(leaked));
+    for (int preamble : {codec::THRU, codec::TO, codec::TWAS, codec::FROM, codec::TIS}) {
+        SCOPED_TRACE(preamble);
+        for (const char *chars : {"K9@", "K9a", "K 9"}) {
+            const AcceptanceCase t{"", preamble, chars, {0, 0}, 0, kClear, 10, 9, false, false, false};
+            EXPECT_EQ(acceptsRelaxed(candidate(t)), chars[2] == '@') << chars;
+        }
+    }
+}
+
+// An address word, and a DATA or REP word after one, are parts of an
+// address; a DATA or REP word there extends it and holds address characters
+// only. A CMD word led by one of the 64 message characters starts message
+// text, of those 64; one led by a lower-case letter a command whose data may
+// be any 7-bit code; one led by a control code nothing. Where the part
+// before is unknown, a DATA or REP word holds message characters at most.
+// After a conclusion only its extensions and repeats follow, or a clean word.
+TEST(DemodAcceptance, EveryWordHoldsTheCharactersOfItsPlace) {
+    using enum AddressPart;
+    struct Case {
+        int preamble;
+        const char *chars;
+        int corrections;
+        AddressPart previous;
+        bool fits;
+        AddressPart part;
+    };
+    const Case cases[] = {
+        {codec::DATA, "DE@", 0, Called, true, Called},
+        {codec::REP, "XY1", 3, Conclusion, true, Conclusion},
+        {codec::DATA, "\x01\x02\x03", 0, Conclusion, false, Conclusion},
+        {codec::REP, "a b", 0, Called, false, Called},
+        {codec::DATA, "a b", 0, None, false, None},
+        {codec::DATA, "A B", 0, None, true, None},
+        {codec::REP, "\x01\x02\x03", 0, None, false, None},
+        {codec::DATA, "#_ ", 0, MessageText, true, MessageText},
+        {codec::REP, "a_ ", 0, MessageText, false, MessageText},
+        {codec::DATA, "\x7f\x01~", 0, CommandData, true, CommandData},
+        {codec::CMD, "a\x1d\x05", 3, Called, true, CommandData},
+        {codec::CMD, "~\x7f\x00", 0, None, true, CommandData},
+        {codec::CMD, "HI!", 0, Called, true, MessageText},
+        {codec::CMD, "H\x00!", 0, Called, false, MessageText},
+        {codec::CMD, "Hi!", 0, CommandData, false, MessageText},
+        {codec::CMD, "\x01@B", 0, Called, false, None},
+        {codec::CMD, "\x7f\x1d\x05", 0, None, false, None},
+        {codec::TO, "ABC", 3, None, true, Called},
+        {codec::TO, "A C", 0, MessageText, false, Called},
+        {codec::TIS, "XYZ", 3, Called, true, Conclusion},
+        {codec::TWAS, "XYZ", 0, None, true, Conclusion},
+        {codec::THRU, "ABC", 0, None, true, Called},
+        {codec::FROM, "ABC", 0, Conclusion, true, Called},
+        {codec::TIS, "XYZ", 3, Conclusion, true, Conclusion},
+        {codec::TO, "ABC", 1, Conclusion, true, Called},
+        {codec::TO, "ABC", 2, Conclusion, false, Called},
+        {codec::CMD, "a\x1d\x05", 2, Conclusion, false, CommandData},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(std::to_string(t.preamble) + " " + t.chars + " " + std::to_string(t.corrections));
+        codec::WordDecision d;
+        d.preamble = t.preamble;
+        for (int i = 0; i < 3; ++i)
+            d.chars[i] = uint8_t(t.chars[i]);
+        d.corrections[1] = t.corrections;
+        EXPECT_EQ(fitsAfter(d, t.previous), t.fits);
+        EXPECT_EQ(partAfter(d, t.previous), t.part);
+    }
+    // A command's data goes on past a lost word, as a conclusion's extension does.
+    for (AddressPart part : {None, Called, Conclusion, MessageText, CommandData})
+        EXPECT_EQ(lastsPastAMiss(part), part == Conclusion || part == CommandData);
+}
+
+// Address words repeated in a call (TO of a scanning call, TWAS of a
+// sounding): a neighbour of the same kind with other characters, needing
+// corrections and fitting worse, is a wrong codeword read from the same word.
+TEST(DemodAcceptance, AWorseAddressWordContradictingItsNeighbourIsWrong) {
+    struct Case {
+        const char *what;
+        int preamble;
+        const char *chars;
+        int corrections[2];
+        float fit;
+        bool contradicts;
+    };
+    const uint32_t neighbour = codec::packWord(codec::TO, 'F', '9', 'P');
+    const float neighbourFit = 4.0f;
+    const Case cases[] = {
+        {"other characters, corrected, worse", codec::TO, "F5A", {4, 3}, 3.1f, true},
+        {"two corrections in one half", codec::TO, "F5A", {0, 2}, 3.9f, true},
+        {"fits better", codec::TO, "F5A", {4, 3}, 4.1f, false},
+        {"one correction per half", codec::TO, "F5A", {1, 1}, 3.1f, false},
+        {"the same word", codec::TO, "F9P", {4, 3}, 3.1f, false},
+        {"another kind of word", codec::TIS, "F5A", {4, 3}, 3.1f, false},
+        {"another kind, half B the same", codec::TWAS, "A9P", {3, 0}, 3.1f, true},
+        {"another kind, half B the same, half A clean", codec::TWAS, "A9P", {1, 3}, 3.1f, false},
+        {"another kind, half B the same, fits better", codec::TWAS, "A9P", {3, 0}, 4.1f, false},
+        {"message text", codec::DATA, "F5A", {4, 3}, 3.1f, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.preamble = t.preamble;
+        for (int i = 0; i < 3; ++i)
+            c.decision.chars[i] = uint8_t(t.chars[i]);
+        c.decision.word =
+            codec::packWord(t.preamble, c.decision.chars[0], c.decision.chars[1], c.decision.chars[2]);
+        c.decision.corrections[0] = t.corrections[0];
+        c.decision.corrections[1] = t.corrections[1];
+        c.contrast = t.fit;
+        EXPECT_EQ(contradicts(c, neighbour, neighbourFit), t.contradicts);
+    }
+}
+
+// The leading call sends the whole address twice (TO H4I, DATA 9@@, TO H4I,
+// DATA 9@@): the second extension repeats the first.
+TEST(DemodAcceptance, AWorseExtensionContradictingTheAddressSentAgainIsWrong) {
+    const uint32_t to = codec::packWord(codec::TO, 'H', '4', 'I');
+    const uint32_t extension = codec::packWord(codec::DATA, '9', '@', '@');
+    const uint32_t repeated[3] = {to, extension, to};
+    const uint32_t notRepeated[3] = {codec::packWord(codec::TO, 'H', '4', 'J'), extension, to};
+    struct Case {
+        const char *what;
+        int preamble;
+        const char *chars;
+        int corrections;
+        float fit;
+        const uint32_t (&recent)[3];
+        bool contradicts;
+    };
+    const Case cases[] = {
+        {"other characters, corrected, worse", codec::DATA, "9LH", 3, 3.0f, repeated, true},
+        {"the same extension", codec::DATA, "9@@", 3, 3.0f, repeated, false},
+        {"one correction", codec::DATA, "9LH", 1, 3.0f, repeated, false},
+        {"fits better", codec::DATA, "9LH", 3, 5.0f, repeated, false},
+        {"another kind of word", codec::REP, "9LH", 3, 3.0f, repeated, false},
+        {"the address not sent again", codec::DATA, "9LH", 3, 3.0f, notRepeated, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.preamble = t.preamble;
+        c.decision.word =
+            codec::packWord(t.preamble, uint8_t(t.chars[0]), uint8_t(t.chars[1]), uint8_t(t.chars[2]));
+        c.decision.corrections[0] = t.corrections;
+        c.contrast = t.fit;
+        EXPECT_EQ(contradictsRepeat(c, t.recent, 4.0f), t.contradicts);
+    }
+}
+
+// A call repeats its addresses, each alone or with its extension, so a
+// wrong codeword read from an address word contradicts the word one or two
+// word periods before it, also when the word between them was missed; the
+// grid's history takes only the words it reports.
+TEST(DemodAcceptance, AWrongCodewordIsNotTakenOntoItsGrid) {
+    struct Step {
+        int preamble;
+        const char *chars;
+        int corrections[2];
+        float fit;
+        int64_t period;    // word periods from the first word (end frame 1000)
+        int drift;         // frames the end lies off the grid
+        bool taken = true; // expected of admitToGrid
+    };
+    struct Case {
+        const char *what;
+        std::vector<Step> steps;
+    };
+    using codec::DATA;
+    using codec::TO;
+    using codec::TWAS;
+    const Step address{TO, "F9P", {0, 0}, 4.0f, 0, 0};
+    const Step extension{DATA, "K@@", {0, 0}, 4.0f, 1, 0};
+    const Case cases[] = {
+        {"the address read wrongly after its extension",
+         {address, extension, {TO, "F5A", {0, 3}, 3.1f, 2, 1, false}}},
+        {"the address read again after its extension", {address, extension, {TO, "F9P", {0, 3}, 3.1f, 2, 0}}},
+        {"after a missed word", {address, {TO, "F5A", {0, 3}, 3.1f, 2, -1, false}}},
+        {"three word periods on", {address, {TO, "F5A", {0, 3}, 3.1f, 3, 0}}},
+        {"fitting better", {address, extension, {TO, "F5A", {0, 3}, 4.5f, 2, 0}}},
+        {"with one correction per half", {address, extension, {TO, "F5A", {1, 1}, 3.1f, 2, 0}}},
+        {"another kind, half B the same", {address, extension, {TWAS, "A9P", {3, 0}, 3.1f, 2, 0, false}}},
+        {"an extension, half B the same", {address, {DATA, "A9P", {3, 0}, 3.1f, 1, 0, false}}},
+        {"half B that of an extension", {address, extension, {TWAS, "A@@", {3, 0}, 3.1f, 2, 0}}},
+        {"another station's address", {address, extension, {TO, "XYZ", {0, 0}, 4.0f, 2, 0}}},
+        {"the extension read wrongly when the address is sent again",
+         {address, extension, {TO, "F9P", {0, 0}, 4.0f, 2, 0}, {DATA, "KLH", {0, 3}, 3.1f, 3, 0, false}}},
+        {"a word contradicted is not taken",
+         {address, {TO, "F5A", {0, 3}, 3.1f, 1, 0, false}, {TO, "F5A", {0, 3}, 3.1f, 2, 0, false}}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        GridHistory s;
+        for (size_t i = 0; i < t.steps.size(); ++i) {
+            const Step &step = t.steps[i];
+            WordCandidate c;
+            c.decision.preamble = step.preamble;
+            c.decision.word = codec::packWord(step.preamble, uint8_t(step.chars[0]), uint8_t(step.chars[1]),
+                                              uint8_t(step.chars[2]));
+            c.decision.corrections[0] = step.corrections[0];
+            c.decision.corrections[1] = step.corrections[1];
+            c.contrast = step.fit;
+            c.endTick = 1000 + step.period * kWordTicks + step.drift;
+            EXPECT_EQ(admitToGrid(s, c), step.taken) << "step " << i;
+        }
+    }
+}
+
+// A relaxed decision with one half that overruled much and came near its
+// runner-up is a coin toss: a follower other than its held word and a word
+// new on a lock are not taken so; a repeat is.
+TEST(DemodAcceptance, ANearlyUndecidedWordNeedsARepeat) {
+    struct Case {
+        const char *what;
+        float discrepancy[2];
+        float margin[2];
+        bool undecided;
+    };
+    const Case cases[] = {
+        {"overruled little, clear", {0.5f, 1.0f}, {3.0f, 3.0f}, false},
+        {"half B overruled much near its runner-up", {0.5f, 2.0f}, {3.0f, 0.9f}, true},
+        {"half A so", {2.1f, 0.2f}, {0.6f, 4.0f}, true},
+        {"overruled much, clear of its runner-up", {0.5f, 2.0f}, {3.0f, 1.2f}, false},
+        {"near its runner-up, overruled little", {0.5f, 1.5f}, {3.0f, 0.5f}, false},
+        {"the two in different halves", {2.0f, 0.5f}, {3.0f, 0.5f}, false},
+    };
+    const uint32_t held = codec::packWord(codec::TO, 'A', '3', 'R');
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::DATA, 'K', 'Y', 'O');
+        for (int h = 0; h < 2; ++h) {
+            c.decision.discrepancy[h] = t.discrepancy[h];
+            c.decision.margin[h] = t.margin[h];
+        }
+        EXPECT_EQ(nearlyUndecided(c.decision), t.undecided);
+        EXPECT_EQ(confirms(c, held), !t.undecided);
+        EXPECT_TRUE(confirms(c, c.decision.word));
+        GridHistory lock;
+        c.endTick = 1000;
+        EXPECT_EQ(newOnLockTaken(lock, c), !t.undecided);
+        ASSERT_TRUE(admitToGrid(lock, c));
+        c.endTick += 2 * kWordTicks;
+        EXPECT_TRUE(newOnLockTaken(lock, c));
+    }
+}
+
+// A repeat needs the very word, a weak word's contrast (a strong one keeps
+// the strong rules) and a tone fit of at least 2.7, from soft metrics.
+TEST(DemodAcceptance, RepeatRule) {
+    const uint32_t word = codec::packWord(codec::TO, 'A', 'B', 'C');
+    WordCandidate c;
+    c.decision.ok = true;
+    c.decision.soft = true;
+    c.decision.word = word;
+    c.decision.corrections[0] = c.decision.corrections[1] = 5;
+    c.contrast = 2.7f;
+    EXPECT_TRUE(acceptsRepeat(c, word));
+    EXPECT_FALSE(acceptsRepeat(c, codec::packWord(codec::TO, 'A', 'B', 'D')));
+    c.contrast = 2.6f;
+    EXPECT_FALSE(acceptsRepeat(c, word));
+    c.spreadContrast = 2.8f;
+    EXPECT_TRUE(acceptsRepeat(c, word));
+    c.contrast = 6.0f;
+    EXPECT_FALSE(acceptsRepeat(c, word));
+    c.contrast = 2.6f;
+    c.decision.soft = false;
+    EXPECT_FALSE(acceptsRepeat(c, word));
+}
+
+// A weak word right after one fitting a hundred times better on its grid is
+// noise read after the transmission ended; a strong one, or after a word not
+// that much better, is the transmission going on.
+TEST(DemodAcceptance, AWeakWordAfterAFarStrongerOneIsNoise) {
+    struct Case {
+        float fit;
+        float previousFit;
+        bool faded;
+    };
+    for (const Case &t :
+         {Case{4.7f, 150000.0f, true}, Case{4.7f, 400.0f, false}, Case{7.0f, 150000.0f, false}}) {
+        SCOPED_TRACE(std::to_string(t.fit) + " after " + std::to_string(t.previousFit));
+        WordCandidate c;
+        c.contrast = t.fit;
+        EXPECT_EQ(fadedTooFast(c, t.previousFit), t.faded);
+    }
+}
+
+// While the recording is at full scale, a word whose typical symbol fits its
+// tone no better than noise is a clipping converter's product, refused by
+// every rule that would take it; the same word off full scale, or one whose
+// typical symbol fits like a real word's, is not.
+TEST(DemodAcceptance, AClippingProductIsRefused) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        float typicalFit;
+        bool product;
+    };
+    const Case cases[] = {
+        {"at full scale, typical symbol like noise", true, 1.4f, true},
+        {"at full scale, typical symbol like a word", true, 1.65f, false},
+        {"off full scale", false, 0.0f, false},
+    };
+    const AcceptanceCase strong{"", codec::TO, "ABC", {0, 0}, 0,   codec::kClearMargin,
+                                2,  20,        true,  true,   true};
+    const AcceptanceCase weak{"", codec::TO, "ABC", {1, 2}, 0.8f, 1.0f, 24, 4, true, true, false};
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        for (const AcceptanceCase &a : {strong, weak}) {
+            WordCandidate c = candidate(a);
+            c.atFullScale = t.atFullScale;
+            c.typicalFit = t.typicalFit;
+            EXPECT_EQ(clippingProduct(c), t.product);
+            EXPECT_EQ(acceptsStrict(c), a.strict && !t.product);
+            EXPECT_EQ(acceptsRelaxed(c), a.relaxed && !t.product);
+            EXPECT_EQ(acceptsAlone(c), a.alone && !t.product);
+        }
+        WordCandidate repeat = candidate(weak);
+        repeat.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
+        repeat.atFullScale = t.atFullScale;
+        repeat.typicalFit = t.typicalFit;
+        EXPECT_EQ(acceptsRepeat(repeat, repeat.decision.word), !t.product);
+    }
+}
+
+// The first half alone already refuses a decision when its runner-up is too
+// near, when it overruled more bits than a weak word may, or when it
+// overruled more weight than a relaxed word may with more corrections than
+// a strong word may (a NaN weight counts as none).
+TEST(DemodAcceptance, TheFirstHalfRefusesWhatNoRuleTakes) {
+    struct Case {
+        const char *what;
+        int corrections;
+        float discrepancy;
+        float margin;
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {"clean", 0, 0.0f, codec::kClearMargin, true},
+        {"runner-up near", 1, 0.5f, 0.4f, false},
+        {"runner-up at the limit", 1, 0.5f, 0.5f, true},
+        {"eight bits overruled", 8, 1.0f, 2.0f, false},
+        {"seven bits overruled, light", 7, 2.2f, 2.0f, true},
+        {"heavy, within hard decoding", 3, 2.5f, 2.0f, true},
+        {"heavy, beyond hard decoding", 4, 2.5f, 2.0f, false},
+        {"NaN weight", 5, std::numeric_limits<float>::quiet_NaN(), 2.0f, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        codec::WordDecision d;
+        d.corrections[0] = t.corrections;
+        d.discrepancy[0] = t.discrepancy;
+        d.margin[0] = t.margin;
+        EXPECT_EQ(firstHalfAcceptable(d), t.acceptable);
+    }
+}
+
+} // namespace
