@@ -64,6 +64,10 @@ QString leftAloneLine(qsizetype count, const QString &folder) {
            QDir::toNativeSeparators(folder) + (count == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
            QStringLiteral(" left alone; files written there from now on are processed.");
 }
+QString changedWhileStoppedLine(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" changed while the program was not running; it is processed as a new recording.");
+}
 QString takenAgainLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(" was not finished when the program stopped; it is processed again.");
@@ -277,8 +281,30 @@ void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
 }
 
 bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
-    const RecordEntry *seen = memory_.entry(entry.absoluteFilePath());
-    return seen && changedSinceHandled(*seen, versionOf(entry.absoluteFilePath()));
+    const QString path = entry.absoluteFilePath();
+    const RecordEntry *seen = memory_.entry(path);
+    if (!seen) {
+        // A known name whose file went and came back: left alone, as after a restart.
+        if (isWatchable(entry))
+            remember(path,
+                     RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
+        return false;
+    }
+    if (seen->state == RecordState::InProgress)
+        return false; // waits in the queue or is being processed
+    const FileVersion now = versionOf(path);
+    if (isNewVersion(*seen, now, [&path] { return contentHashOf(path); }))
+        return true;
+    keepSignsOf(path, *seen, now);
+    return false;
+}
+
+void DirectoryWatcher::keepSignsOf(const QString &path, const RecordEntry &seen, const FileVersion &now) {
+    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now)) {
+        RecordEntry entry = seen;
+        entry.version = *refreshed;
+        remember(path, entry);
+    }
 }
 
 void DirectoryWatcher::remember(const QString &file, const RecordEntry &entry) {
@@ -431,7 +457,8 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const QFileInfoList 
         const QString path = entry.absoluteFilePath();
         if (!isWatchable(entry) || keep.contains(path))
             continue;
-        memory_.set(path, RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt});
+        memory_.set(path,
+                    RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
         ++leftAlone;
     }
     saveMemory();
@@ -463,15 +490,20 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         const RecordEntry *seen = memory_.entry(path);
         const FileVersion now = versionOf(path);
         if (!seen && earlier.onlyInProgress) // an earlier version's list names no other file
-            memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt});
-        switch (seen || !earlier.onlyInProgress ? judgeAtStart(seen, now, logWorks)
-                                                : StartVerdict::LeftAlone) {
-        case StartVerdict::New:
-        case StartVerdict::Changed: continue; // the scan takes it once it is finished
+            memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt});
+        const StartVerdict verdict = seen || !earlier.onlyInProgress
+                                         ? judgeAtStart(
+                                               seen, now, [&path] { return contentHashOf(path); }, logWorks)
+                                         : StartVerdict::Unchanged;
+        switch (verdict) {
+        case StartVerdict::Changed: appendLine(watchertext::changedWhileStoppedLine(path)); continue;
+        case StartVerdict::New: continue; // the scan takes it once it is finished
         case StartVerdict::Interrupted: interrupted << path; break;
         case StartVerdict::LogWorks: keptForLog << path; break;
-        case StartVerdict::LeftAlone: ++leftAlone; break;
+        case StartVerdict::Unchanged: ++leftAlone; break;
         }
+        if (seen)
+            keepSignsOf(path, *memory_.entry(path), now);
         rememberName(entry.fileName());
     }
     saveMemory();
@@ -485,7 +517,11 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
 void DirectoryWatcher::AddFoundIqFile(const QString &file) {
     // Whatever comes of it, the file is taken again only once it changes.
     const QString path = QFileInfo(file).absoluteFilePath();
-    RecordEntry entry{RecordState::InProgress, versionOf(path), {}, std::nullopt};
+    RecordEntry entry{RecordState::InProgress,
+                      fileVersionOf(path, true).value_or(FileVersion{}),
+                      {},
+                      std::nullopt,
+                      std::nullopt};
     // Decodes of an interrupted run, or of a kept recording, already in the
     // log stay there once.
     if (const RecordEntry *before = memory_.entry(path))
@@ -496,7 +532,8 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
         // than the wait: such a file is taken again once it changes.
         const FoundRecording found = recordingCheck_(file);
         if (found.state != FoundRecording::State::Recording) {
-            remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt});
+            remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt,
+                                       std::nullopt});
             waitForChange(file, found);
             return;
         }
@@ -505,7 +542,8 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
         queue_.append(file, static_cast<int64_t>(found.startTime));
         remember(path, entry);
     } catch (const IoError &error) {
-        remember(path, RecordEntry{RecordState::SetAside, entry.version, error.message(), std::nullopt});
+        remember(path, RecordEntry{RecordState::SetAside, entry.version, error.message(), std::nullopt,
+                                   std::nullopt});
         appendLine(QDir::toNativeSeparators(file) +
                    QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         appendLine(error.displayText());

@@ -34,17 +34,19 @@
 // A file handed to the queue stays pending until the processing pipeline is
 // done with it; the pipeline opens a pending file without message boxes too.
 // Every file handed over, set aside or left alone is remembered as it was
-// then (its size, modification time, identity on the file system and change
-// time), in a record of the folder kept in a small file beside the
+// then, in a record of the folder kept in a small file beside the
 // preferences (see setMemoryStore). Once the pipeline is done with a file, a
 // new version under that name (a recorder that closed its file and opened it
 // again to append, a file written anew after it was processed and deleted,
-// a copy put back with its old size and time) is taken again as a new
-// recording; a file left alone when watching started stays left alone.
+// other bytes put back with its old size and time) is taken again as a new
+// recording; what makes a new version is one rule (isNewVersion), the same
+// in a run and at a start: a change of content, never of status alone. A
+// file left alone when watching started stays left alone.
 //
 // When watching starts on the folder an earlier run has a record of, files
 // that arrived or changed while the program was not running are watched and
-// taken as new recordings, those it had not finished are taken again at
+// taken as new recordings (a line names each one that changed), those it
+// had not finished are taken again at
 // once, and those kept because the decode log could not be written are taken
 // again when the log can be written; the one line says how many others are
 // left alone. A folder without a record keeps the rule above: everything
@@ -152,9 +154,11 @@ private:
     // Lists the folder and takes the first entry whose name is new.
     void scan(const QString &folder);
     void rememberName(const QString &name);
-    // True when entry was handed over or set aside before, is not pending
-    // and is a new version since.
+    // True when entry is known, not pending and a new version since it was
+    // recorded (isNewVersion).
     bool takeBackIfChanged(const QFileInfo &entry);
+    // Notes the cheap signs of a file found unchanged in content.
+    void keepSignsOf(const QString &path, const RecordEntry &seen, const FileVersion &now);
     // Forgets what the record holds of files no longer in the folder; a
     // name that was handled is new again when a file takes it.
     void forgetGone(const QString &folder, const QFileInfoList &entries);
@@ -221,6 +225,7 @@ QString notYetARecording(const QString &name);
 QString notYetARecordingLine(const QString &path, const QString &reason);
 QString notARecordingLine(const QString &path, const QString &reason);
 QString leftAloneLine(qsizetype count, const QString &folder);
+QString changedWhileStoppedLine(const QString &path);
 QString takenAgainLine(const QString &path);
 QString retakenForLogLine(const QString &path);
 QString undecodableNameLine(const QString &path);

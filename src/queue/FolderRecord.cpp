@@ -19,23 +19,55 @@ QString keptReason(RecordingOutcome outcome) {
     return {};
 }
 
-StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, bool logWorks) {
+bool contentChanged(const FileVersion &recorded, const FileVersion &now, const ContentNow &contentNow) {
+    if (!recorded.known())
+        return false;
+    if (recorded.size != now.size)
+        return true;
+    if (recorded.modifiedNs == now.modifiedNs && recorded.inode == now.inode)
+        return false;
+    // Times moved, or a copy put in its place: only the bytes can tell, and
+    // without a recorded hash nothing says they changed.
+    if (!recorded.content)
+        return false;
+    const std::optional<uint64_t> content = contentNow();
+    return content && *content != *recorded.content;
+}
+
+bool sameFolder(const std::optional<FolderIdentity> &recorded, const FolderIdentity &now) {
+    if (!recorded)
+        return true;
+    const bool bornKnown = recorded->bornNs != 0 && now.bornNs != 0;
+    return recorded->inode == now.inode && (!bornKnown || recorded->bornNs == now.bornNs);
+}
+
+bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow) {
+    // Left alone is left alone, whatever becomes of it.
+    if (entry.state == RecordState::LeftAlone)
+        return false;
+    return contentChanged(entry.version, now, contentNow);
+}
+
+std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const FileVersion &now) {
+    if (!recorded.known() || recorded.size != now.size ||
+        (recorded.modifiedNs == now.modifiedNs && recorded.inode == now.inode))
+        return std::nullopt;
+    FileVersion refreshed = now;
+    refreshed.content = recorded.content;
+    return refreshed;
+}
+
+StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, const ContentNow &contentNow,
+                          bool logWorks) {
     if (!entry)
         return StartVerdict::New;
-    // An entry from before versions were kept has none: it cannot have changed.
-    const bool unknownVersion = entry->version == FileVersion{};
-    if (!unknownVersion && entry->version != now)
+    if (isNewVersion(*entry, now, contentNow))
         return StartVerdict::Changed;
     if (entry->state == RecordState::InProgress)
         return StartVerdict::Interrupted;
     if (entry->state == RecordState::KeptForLog && logWorks)
         return StartVerdict::LogWorks;
-    return StartVerdict::LeftAlone;
-}
-
-bool changedSinceHandled(const RecordEntry &entry, const FileVersion &now) {
-    return entry.state != RecordState::LeftAlone && entry.state != RecordState::InProgress &&
-           entry.version != now;
+    return StartVerdict::Unchanged;
 }
 
 RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome) {
@@ -59,14 +91,21 @@ std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion 
                                   before.state == RecordState::Kept ||
                                   before.state == RecordState::KeptForLog;
     // The same file, written further at most: its beginning is what was logged.
-    const bool sameRecording = before.version == FileVersion{} ||
-                               (before.version.sameFileAs(now) && now.size >= before.version.size);
+    const FileVersion &then = before.version;
+    const bool sameBeginning = then.inode == now.inode || (then.content && then.content == now.content);
+    const bool sameRecording = !then.known() || (sameBeginning && now.size >= then.size);
     return unfinishedOrKept && sameRecording ? before.loggedUntil : std::nullopt;
 }
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("ALE Harrower folder record 1\n");
+// The record as this version writes it, and as the one before wrote it
+// (without the folder's identity, the content hashes and the feed ends).
+const QByteArray kMagic = QByteArrayLiteral("ALE Harrower folder record 2\n");
+const QByteArray kMagicBefore = QByteArrayLiteral("ALE Harrower folder record 1\n");
+constexpr qsizetype kFields = 9;
+constexpr qsizetype kFieldsBefore = 7;
+const QByteArray kNone = QByteArrayLiteral("-");
 
 struct StateName {
     RecordState state;
@@ -113,17 +152,45 @@ std::optional<uint64_t> unsignedInteger(const QByteArray &text) {
     return ok ? std::optional<uint64_t>(value) : std::nullopt;
 }
 
+QByteArray optionalNumber(const std::optional<double> &value) {
+    return value ? QByteArray::number(*value, 'g', 17) : kNone;
+}
+
+// Nothing when the text is not "-" nor a finite number.
+std::optional<std::optional<double>> optionalNumberFrom(const QByteArray &text) {
+    if (text == kNone)
+        return std::optional<double>{};
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return std::optional<double>{value};
+}
+
+std::optional<std::optional<uint64_t>> optionalHashFrom(const QByteArray &text) {
+    if (text == kNone)
+        return std::optional<uint64_t>{};
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    return std::optional<uint64_t>{value};
+}
+
 QByteArray fieldsOf(const RecordEntry &entry) {
     const FileVersion &v = entry.version;
     return stateName(entry.state) + ' ' + QByteArray::number(qint64(v.size)) + ' ' +
            QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.device)) + ' ' +
            QByteArray::number(quint64(v.inode)) + ' ' + QByteArray::number(qint64(v.changedNs)) + ' ' +
-           (entry.loggedUntil ? QByteArray::number(*entry.loggedUntil, 'g', 17) : QByteArrayLiteral("-"));
+           optionalNumber(entry.loggedUntil) + ' ' +
+           (v.content ? QByteArray::number(quint64(*v.content), 16) : kNone) + ' ' +
+           optionalNumber(entry.fedUntil);
 }
 
-std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray &reason) {
+std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray &reason,
+                                     qsizetype fieldCount) {
     const QList<QByteArray> parts = fields.split(' ');
-    if (parts.size() != 7)
+    if (parts.size() != fieldCount)
         return std::nullopt;
     const std::optional<RecordState> state = stateNamed(parts[0]);
     const std::optional<int64_t> size = integer(parts[1]);
@@ -131,18 +198,39 @@ std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray 
     const std::optional<uint64_t> device = unsignedInteger(parts[3]);
     const std::optional<uint64_t> inode = unsignedInteger(parts[4]);
     const std::optional<int64_t> changed = integer(parts[5]);
+    const std::optional<std::optional<double>> logged = optionalNumberFrom(parts[6]);
+    const bool hasMore = fieldCount == kFields;
+    // The record before had neither: each is read as not known.
+    const std::optional<std::optional<uint64_t>> content =
+        hasMore ? optionalHashFrom(parts[7]) : std::make_optional(std::optional<uint64_t>{});
+    const std::optional<std::optional<double>> fed =
+        hasMore ? optionalNumberFrom(parts[8]) : std::make_optional(std::optional<double>{});
     const std::optional<QString> reasonText = cleanText(reason);
-    if (!state || !size || !modified || !device || !inode || !changed || !reasonText)
+    if (!state || !size || !modified || !device || !inode || !changed || !logged || !content || !fed ||
+        !reasonText)
         return std::nullopt;
-    RecordEntry entry{*state, {*size, *modified, *device, *inode, *changed}, *reasonText, std::nullopt};
-    if (parts[6] != "-") {
-        bool ok = false;
-        const double logged = parts[6].toDouble(&ok);
-        if (!ok || !std::isfinite(logged))
-            return std::nullopt;
-        entry.loggedUntil = logged;
-    }
-    return entry;
+    return RecordEntry{
+        *state, {*size, *modified, *device, *inode, *changed, *content}, *reasonText, *logged, *fed};
+}
+
+QByteArray identityText(const std::optional<FolderIdentity> &identity) {
+    return identity ? QByteArray::number(quint64(identity->inode)) + ' ' +
+                          QByteArray::number(qint64(identity->bornNs))
+                    : kNone;
+}
+
+// Nothing when the text is no identity; an empty optional for "-".
+std::optional<std::optional<FolderIdentity>> identityFrom(const QByteArray &text) {
+    if (text == kNone)
+        return std::optional<FolderIdentity>{};
+    const QList<QByteArray> parts = text.split(' ');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const std::optional<uint64_t> inode = unsignedInteger(parts[0]);
+    const std::optional<int64_t> born = integer(parts[1]);
+    if (!inode || !born)
+        return std::nullopt;
+    return std::optional<FolderIdentity>{FolderIdentity{*inode, *born}};
 }
 
 bool isAbsolutePath(const std::optional<QString> &path) { return path && path->startsWith(QLatin1Char('/')); }
@@ -160,7 +248,7 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
             ++*dropped;
             continue;
         }
-        record.files.insert(*path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt});
+        record.files.insert(*path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt});
     }
     if (record.files.isEmpty() && *dropped > 0)
         return std::nullopt;
@@ -178,7 +266,8 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
 } // namespace
 
 QByteArray encodeFolderRecord(const FolderRecord &record) {
-    QByteArray bytes = kMagic + QFile::encodeName(record.folder) + '\0';
+    QByteArray bytes =
+        kMagic + QFile::encodeName(record.folder) + '\0' + identityText(record.identity) + '\0';
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
         bytes += QFile::encodeName(it.key()) + '\0' + fieldsOf(it.value()) + '\0' +
                  QFile::encodeName(it.value().reason) + '\0';
@@ -189,12 +278,14 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     int droppedHere = 0;
     int *count = dropped ? dropped : &droppedHere;
     *count = 0;
-    if (!bytes.startsWith(kMagic))
+    const bool current = bytes.startsWith(kMagic);
+    if (!current && !bytes.startsWith(kMagicBefore))
         return decodePathList(bytes, count);
-    QList<QByteArray> parts = bytes.mid(kMagic.size()).split('\0');
+    QList<QByteArray> parts = bytes.mid((current ? kMagic : kMagicBefore).size()).split('\0');
     // Every part, the last one included, is ended by a NUL byte.
     const QByteArray unended = parts.takeLast();
-    if (parts.isEmpty())
+    const qsizetype headerParts = current ? 2 : 1;
+    if (parts.size() < headerParts)
         return std::nullopt;
     FolderRecord record;
     // The folder may be unknown (a list of paths in more than one folder).
@@ -202,13 +293,20 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     if (!folder || (!folder->isEmpty() && !isAbsolutePath(folder)))
         return std::nullopt;
     record.folder = *folder;
+    if (current) {
+        const std::optional<std::optional<FolderIdentity>> identity = identityFrom(parts[1]);
+        if (!identity)
+            return std::nullopt;
+        record.identity = *identity;
+    }
+    const qsizetype fieldCount = current ? kFields : kFieldsBefore;
     // A damaged entry may shift the parts after it: the reading moves on by
     // one part until entries can be read again, and counts the stretch once.
     bool inDamage = false;
-    qsizetype i = 1;
+    qsizetype i = headerParts;
     while (i + 2 < parts.size()) {
         const std::optional<QString> path = cleanText(parts[i]);
-        const std::optional<RecordEntry> entry = entryFrom(parts[i + 1], parts[i + 2]);
+        const std::optional<RecordEntry> entry = entryFrom(parts[i + 1], parts[i + 2], fieldCount);
         if (!isAbsolutePath(path) || !entry) {
             *count += inDamage ? 0 : 1;
             inDamage = true;

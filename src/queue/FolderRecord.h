@@ -10,23 +10,37 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace ale {
 
-// What tells one version of a file from another: a copy with the same size
-// and modification time (cp -p, rsync -t) still differs in its identity on
-// the file system or in its change time.
+// What the record knows of one version of a file. Its content tells one
+// version from another: the size, and where the cheap signs (modification
+// time, inode) disagree, a hash of its first block. Status, owner,
+// permissions, links, the device number and the status change time are
+// kept as read but never make a new version.
 struct FileVersion {
     int64_t size = 0;
     int64_t modifiedNs = 0; // modification time, nanoseconds since 1970
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t changedNs = 0; // status change time, nanoseconds since 1970
+    // Hash of the file's first block (header and first samples), when taken.
+    std::optional<uint64_t> content;
     bool operator==(const FileVersion &other) const = default;
-    // The same file on the file system (it may have been written since).
-    bool sameFileAs(const FileVersion &other) const { return device == other.device && inode == other.inode; }
+    // An entry from before versions were kept has none.
+    bool known() const { return *this != FileVersion{}; }
 };
+
+// The hash of a file's first block now; nothing when it cannot be read.
+using ContentNow = std::function<std::optional<uint64_t>()>;
+
+// Whether the file now holds other content than the version recorded: its
+// size differs, or its cheap signs differ and so does the hash of its first
+// block. Without a recorded hash (an entry of an older record) only the size
+// can tell.
+bool contentChanged(const FileVersion &recorded, const FileVersion &now, const ContentNow &contentNow);
 
 enum class RecordState {
     LeftAlone,  // already there when watching started
@@ -44,17 +58,47 @@ struct RecordEntry {
     // For a recording in progress: the recording time (seconds since
     // 1904-01-01) up to which its decodes were written to the log.
     std::optional<double> loggedUntil;
+    // For a headerless recording processed to its end and deleted: where its
+    // data ended (Unix seconds), so that a rest written later under its name
+    // is dated after it.
+    std::optional<double> fedUntil;
     bool operator==(const RecordEntry &other) const = default;
 };
 
+// What tells the watched folder itself from another one made or mounted at
+// its path: its inode and its birth time (0 where the file system keeps
+// none). Both survive a remount and a new device number; a folder removed
+// and made again, another disk or a restored copy has another birth time.
+struct FolderIdentity {
+    uint64_t inode = 0;
+    int64_t bornNs = 0;
+    bool operator==(const FolderIdentity &other) const = default;
+};
+
+// Whether the folder now is the one the record was made of. A record that
+// does not know its folder's identity (written by an earlier version) is
+// taken at its word, as it was then.
+bool sameFolder(const std::optional<FolderIdentity> &recorded, const FolderIdentity &now);
+
 struct FolderRecord {
-    QString folder;                    // absolute path of the watched folder
+    QString folder; // absolute path of the watched folder
+    std::optional<FolderIdentity> identity;
     QHash<QString, RecordEntry> files; // by absolute path
     // Read from the list of recordings in progress that earlier versions
     // kept: it names no other file of the folder.
     bool onlyInProgress = false;
     bool operator==(const FolderRecord &other) const = default;
 };
+
+// The cheap signs of a version found to hold the same content, so that its
+// bytes are not read again at every look: nothing when they need no change.
+std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const FileVersion &now);
+
+// Whether a file the record has an entry of is a new version to take: one
+// handled (processed, kept, set aside, or in progress when the program
+// stopped) whose content changed. A file left alone is never taken. The one
+// rule, in a run and across a restart alike.
+bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow);
 
 // What becomes of a file in the folder when watching starts on a folder the
 // record is of, judged by its entry (nullptr: not in the record).
@@ -63,13 +107,10 @@ enum class StartVerdict {
     Changed,     // a new version since it was handled: watched and taken
     Interrupted, // the pipeline had not finished it: taken again at once
     LogWorks,    // kept for the log, which works now: taken again at once
-    LeftAlone    // unchanged since: left alone
+    Unchanged    // unchanged since: left alone, or kept until it changes
 };
-StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, bool logWorks);
-
-// Whether a file handled earlier in this run (not left alone, not in
-// progress) has changed into a new version to take.
-bool changedSinceHandled(const RecordEntry &entry, const FileVersion &now);
+StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, const ContentNow &contentNow,
+                          bool logWorks);
 
 // The state and reason a recording is remembered with once the pipeline is
 // done with it; a kept one keeps the time its decodes were logged up to.
@@ -77,7 +118,8 @@ RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome);
 
 // What of a recording taken again (now in version `now`) is in the log
 // already: the time its decodes were logged up to, while it was in progress
-// or before it was kept, when it is still the same recording.
+// or before it was kept, when it is still the same recording (the same file
+// or the same first block, at least as long).
 std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion &now);
 
 // The record as stored, and back. Entries that cannot be read (damaged

@@ -2,9 +2,11 @@
 
 #include "core/NumberText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -40,12 +42,26 @@ int64_t nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1'000'000'00
 
 } // namespace
 
-std::optional<FileVersion> fileVersionOf(const QString &path) {
+std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileVersion{int64_t(st.st_size), nanoseconds(st.st_mtim), uint64_t(st.st_dev), uint64_t(st.st_ino),
-                       nanoseconds(st.st_ctim)};
+    return FileVersion{int64_t(st.st_size),     nanoseconds(st.st_mtim),
+                       uint64_t(st.st_dev),     uint64_t(st.st_ino),
+                       nanoseconds(st.st_ctim), withContent ? contentHashOf(path) : std::nullopt};
+}
+
+std::optional<uint64_t> contentHashOf(const QString &path) {
+    // The header of every recorder and the first samples behind it.
+    constexpr qint64 kFirstBlockBytes = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray block = file.read(kFirstBlockBytes);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const QByteArray digest = QCryptographicHash::hash(block, QCryptographicHash::Sha256);
+    return qFromLittleEndian<quint64>(digest.constData());
 }
 
 QString watchedFolderMemoryPath(const QString &prefsFolder) {

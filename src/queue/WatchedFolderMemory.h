@@ -16,7 +16,10 @@
 namespace ale {
 
 // The version of the file at path now; nothing when it cannot be looked at.
-std::optional<FileVersion> fileVersionOf(const QString &path);
+// withContent: with the hash of its first block, which reads the file.
+std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent = false);
+// The hash of the first block of the file at path; nothing when it cannot be read.
+std::optional<uint64_t> contentHashOf(const QString &path);
 
 class WatchedFolderMemory {
 public:

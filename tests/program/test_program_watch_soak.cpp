@@ -8,7 +8,8 @@
 // (SIGKILL) of a run of its own in the middle of a recording, while which
 // recordings are written into the folder (complete ones, one still being
 // written, one renamed from a temporary name, a copy of a processed one put
-// back with its times); the next run starts with its log folder broken,
+// back with its times, and the status of a recording left alone since the
+// first start changed); the next run starts with its log folder broken,
 // which is mended while it runs, completes a recording kept as cut short,
 // and has a new-version offer open by itself and stay open. At the end every
 // recording has been processed (its messages in the automatic log, once)
@@ -50,9 +51,10 @@ constexpr int kWatchPeriodMs = 100;
 
 // What must become of a recording fed to the folder.
 enum class End {
-    Deleted, // processed to its end, its messages logged
-    Kept,    // kept, with a line naming it and the reason
-    Gone     // removed by someone else before it was processed
+    Deleted,  // processed to its end, its messages logged
+    Kept,     // kept, with a line naming it and the reason
+    Gone,     // removed by someone else before it was processed
+    LeftAlone // there before watching started: never processed
 };
 
 struct Fed {
@@ -374,6 +376,29 @@ protected:
         fed[copied].times = 2;
     }
 
+    // A recording already in the folder when watching first starts: left alone.
+    void placeLeftAlone() {
+        Fed archive = moveIn(stage(Writer::SdrSharp, SampleFormat::Int16));
+        archive.end = End::LeftAlone;
+        fed.push_back(archive);
+        leftAlone = fed.size() - 1;
+    }
+
+    // Only its status changes while no program runs: its permissions, a hard
+    // link that a backup tool makes, its time set back, a rename away and back.
+    void changeStatusOfLeftAlone() {
+        const QString file = fed[leftAlone].recording.path;
+        const QByteArray native = QFile::encodeName(file);
+        ASSERT_EQ(::chmod(native.constData(), 0600), 0);
+        ASSERT_EQ(
+            ::link(native.constData(), QFile::encodeName(staging + QStringLiteral("/backup")).constData()),
+            0);
+        const timespec times[2] = {{kT0 - 86'400, 0}, {kT0 - 86'400, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+        ASSERT_TRUE(QFile::rename(file, staging + QStringLiteral("/away")));
+        ASSERT_TRUE(QFile::rename(staging + QStringLiteral("/away"), file));
+    }
+
     void finishStillWritten() {
         ASSERT_EQ(stillWriter->write(stillRest), stillRest.size());
         stillWriter.reset();
@@ -457,6 +482,14 @@ protected:
                 break;
             }
             case End::Gone: EXPECT_FALSE(QFileInfo::exists(f.recording.path)); break;
+            case End::LeftAlone:
+                EXPECT_TRUE(QFileInfo::exists(f.recording.path));
+                for (const Message &m : f.recording.expected)
+                    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                            [&](const Message &l) { return sameCall(l, m); }),
+                              0)
+                        << m.text.toStdString();
+                break;
             }
         }
         // Nothing invented: every logged message was sent (a call of a
@@ -491,6 +524,7 @@ protected:
     QByteArray keptRest;
     QString copySource;
     std::size_t copied = 0;
+    std::size_t leftAlone = 0;
     WrittenRecording stillWritten;
     QByteArray stillRest;
     std::unique_ptr<QFile> stillWriter;
@@ -507,6 +541,7 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     const auto phase = [&](const char *name) {
         std::printf("[ soak ] %s at %.1f s\n", name, double(clock.elapsed()) / 1000.0);
     };
+    placeLeftAlone();
     start();
     feedStrays();
     feedEveryFormat();
@@ -536,6 +571,7 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     runKilled(interrupted.recording.path, first->text);
     phase("killed");
     feedWhileDown();
+    changeStatusOfLeftAlone();
     breakLogFolder();
 
     // The next run asks a version server that names a newer version while

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,14 +101,27 @@ protected:
         during(earlier);
     }
 
+    // A later run with the same record, watching from its start.
+    std::unique_ptr<DirectoryWatcher> laterRun() {
+        auto later = std::make_unique<DirectoryWatcher>(host, queue, settings, dialogs, decodeText);
+        later->setRecordingCheck(everyFileARecording);
+        later->setMemoryStore(store());
+        EXPECT_TRUE(later->_FileMonitorIQFileDirectory_Action());
+        return later;
+    }
+
     // Puts a copy of the file in its place with the same bytes and times, to
-    // the nanosecond, as cp -p does.
-    void copyBackWithItsTime(const QString &name) {
+    // the nanosecond, as cp -p does; or other bytes of the same size.
+    void copyBackWithItsTime(const QString &name, const QByteArray &otherBytes = {}) {
         const QByteArray original = QFile::encodeName(path(name));
         struct stat before {};
         ASSERT_EQ(::stat(original.constData(), &before), 0);
         const QString copy = path(name) + QStringLiteral(".copy");
         ASSERT_TRUE(QFile::copy(path(name), copy));
+        if (!otherBytes.isEmpty()) {
+            ASSERT_EQ(otherBytes.size(), before.st_size);
+            writeBytes(copy, otherBytes);
+        }
         const timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
         ASSERT_TRUE(QFile::remove(path(name)));
@@ -445,7 +459,7 @@ TEST_F(DirectoryWatcherTest, NextRunTakesWhatArrivedChangedOrWasUnfinishedWhileI
     write(QStringLiteral("finished.wav"), 10, true); // reopened and appended to
     write(QStringLiteral("late.wav.part"), 10);
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("late.wav.part")), path(QStringLiteral("late.wav"))));
-    copyBackWithItsTime(QStringLiteral("copied.wav"));
+    copyBackWithItsTime(QStringLiteral("copied.wav"), QByteArray(10, 'y'));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.wav"))));
     write(QStringLiteral("a_writing.wav"), 10);
     queue.clear();
@@ -455,9 +469,11 @@ TEST_F(DirectoryWatcherTest, NextRunTakesWhatArrivedChangedOrWasUnfinishedWhileI
     switchOn();
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("interrupted.wav"), QStringLiteral("queued.wav")}));
     EXPECT_EQ(decodeText.text,
-              watchertext::takenAgainLine(path(QStringLiteral("interrupted.wav"))) + QLatin1Char('\n') +
-                  watchertext::takenAgainLine(path(QStringLiteral("queued.wav"))) + QLatin1Char('\n') +
-                  watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
+              watchertext::changedWhileStoppedLine(path(QStringLiteral("copied.wav"))) + QLatin1Char('\n') +
+                  watchertext::changedWhileStoppedLine(path(QStringLiteral("finished.wav"))) +
+                  QLatin1Char('\n') + watchertext::takenAgainLine(path(QStringLiteral("interrupted.wav"))) +
+                  QLatin1Char('\n') + watchertext::takenAgainLine(path(QStringLiteral("queued.wav"))) +
+                  QLatin1Char('\n') + watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
     // The recorder still writes one of them: it is watched, not taken.
     ticks(8, [&](int) { write(QStringLiteral("a_writing.wav"), 10, true); });
     EXPECT_EQ(queue.size(), 2);
@@ -499,8 +515,9 @@ TEST_F(DirectoryWatcherTest, FolderWithoutARecordIsLeftAloneAndRecorded) {
 }
 
 // A copy put back under a handled name with its old size and modification
-// time (cp -p, rsync -t, a move from another folder) is a new version.
-TEST_F(DirectoryWatcherTest, CopyWithTheSameSizeAndTimeIsANewVersion) {
+// time (cp -p, rsync -t, a move from another folder) is a new version when
+// its bytes differ; with the same bytes (a backup put back) it is not.
+TEST_F(DirectoryWatcherTest, CopyWithTheSameSizeAndTimeIsANewVersionOnlyWhenItsBytesDiffer) {
     switchOn();
     ticks(1);
     write(QStringLiteral("c.wav"), 1000);
@@ -509,7 +526,59 @@ TEST_F(DirectoryWatcherTest, CopyWithTheSameSizeAndTimeIsANewVersion) {
     watcher.recordingFinished(path(QStringLiteral("c.wav")));
     copyBackWithItsTime(QStringLiteral("c.wav"));
     ticks(10);
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav")}));
+    copyBackWithItsTime(QStringLiteral("c.wav"), QByteArray(1000, 'z'));
+    ticks(10);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("c.wav"), QStringLiteral("c.wav")}));
+}
+
+// Changes of a file's status are no new recording, for a file left alone
+// and for one processed (and kept, Delete off) alike, while the program runs
+// and while it is not running: permissions, a hard link a backup tool makes,
+// its time moved back, a rename away and back.
+TEST_F(DirectoryWatcherTest, StatusChangedOnlyIsNoNewRecordingInARunOrAcrossARestart) {
+    write(QStringLiteral("left.wav"), 10);
+    earlierRun([&](DirectoryWatcher &earlier) {
+        write(QStringLiteral("done.wav"), 10);
+        for (int i = 0; i < 30 && queue.isEmpty(); ++i)
+            earlier.CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList({QStringLiteral("done.wav")}));
+        earlier.recordingFinished(path(QStringLiteral("done.wav")));
+    });
+    queue.clear();
+    int round = 0;
+    const auto changeStatus = [&] {
+        ++round;
+        for (const char *name : {"left.wav", "done.wav"}) {
+            const QString file = path(QString::fromLatin1(name));
+            const QByteArray native = QFile::encodeName(file);
+            ASSERT_EQ(::chmod(native.constData(), round % 2 ? 0600 : 0644), 0);
+            const QByteArray link =
+                QFile::encodeName(root.filePath(QStringLiteral("backup-%1-").arg(round))) + name;
+            ASSERT_EQ(::link(native.constData(), link.constData()), 0);
+            const timespec times[2] = {{1'600'000'000 + round, 0}, {1'600'000'000 + round, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+            const QString away = root.filePath(QStringLiteral("away"));
+            ASSERT_TRUE(QFile::rename(file, away));
+            ASSERT_TRUE(QFile::rename(away, file));
+        }
+    };
+    changeStatus(); // while the program is not running
+    decodeText.text.clear();
+    watcher.setMemoryStore(store());
+    switchOn();
+    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
+    ticks(10);
+    changeStatus(); // while it runs
+    ticks(10);
+    EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();
+
+    // Nor at the next start, after both.
+    changeStatus();
+    const std::unique_ptr<DirectoryWatcher> third = laterRun();
+    for (int i = 0; i < 10; ++i)
+        third->CheckForNewFIleTimer_Action();
+    EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();
 }
 
 // A recording kept with its reason stays remembered as kept: taken again

@@ -8,10 +8,11 @@
 namespace ale {
 namespace {
 
-const FileVersion kVersion{1000, 5'000'000'123, 2049, 77, 6'000'000'456};
+constexpr uint64_t kContent = 0x5eed;
+const FileVersion kVersion{1000, 5'000'000'123, 2049, 77, 6'000'000'456, kContent};
 
 RecordEntry entry(RecordState state, const FileVersion &version) {
-    return {state, version, {}, std::nullopt};
+    return {state, version, {}, std::nullopt, std::nullopt};
 }
 
 FileVersion with(void (*change)(FileVersion &)) {
@@ -20,55 +21,130 @@ FileVersion with(void (*change)(FileVersion &)) {
     return v;
 }
 
+// How a file can differ from the version recorded, and the hash of its
+// first block now (the version read from the file system holds none).
+struct Change {
+    const char *what;
+    FileVersion now;
+    std::optional<uint64_t> content;
+};
+const Change kUnchanged{"unchanged", with([](FileVersion &v) { v.content.reset(); }), kContent};
+const Change kStatusOnly{"status changed only (chmod, chown, a hard link, renamed away and back)",
+                         with([](FileVersion &v) { v.changedNs += 1, v.content.reset(); }), kContent};
+const Change kDeviceOnly{"device changed only (the disk mounted again)",
+                         with([](FileVersion &v) { v.device = 2050, v.changedNs += 1, v.content.reset(); }),
+                         kContent};
+const Change kTimeMovedBack{
+    "time moved back, same bytes",
+    with([](FileVersion &v) { v.modifiedNs -= 9, v.changedNs += 1, v.content.reset(); }), kContent};
+const Change kRestored{"put back by a backup tool with its size and time (another inode), same bytes",
+                       with([](FileVersion &v) { v.inode = 78, v.changedNs += 1, v.content.reset(); }),
+                       kContent};
+const Change kCopiedOther{"other bytes put in its place with its size and time",
+                          with([](FileVersion &v) { v.inode = 78, v.changedNs += 1, v.content.reset(); }),
+                          0xbad};
+const Change kUnreadable{"times moved and the bytes cannot be read",
+                         with([](FileVersion &v) { v.modifiedNs += 1, v.content.reset(); }), std::nullopt};
+const Change kGrown{"grown", with([](FileVersion &v) {
+                        v.size += 1, v.modifiedNs += 1, v.changedNs += 1, v.content.reset();
+                    }),
+                    kContent};
+const Change kShrunk{"written anew, shorter", with([](FileVersion &v) { v.size -= 1, v.content.reset(); }),
+                     kContent};
+
+// The one rule of what is a new version, in a run and at a start alike: a
+// change of content, never of status, times alone, links, owner,
+// permissions, inode or device; a file left alone never.
+TEST(FolderRecord, OnlyAChangeOfContentMakesANewVersion) {
+    const struct {
+        RecordState state;
+        const Change &change;
+        bool isNew;
+    } cases[] = {
+        {RecordState::Done, kUnchanged, false},
+        {RecordState::Done, kStatusOnly, false},
+        {RecordState::Done, kDeviceOnly, false},
+        {RecordState::Done, kTimeMovedBack, false},
+        {RecordState::Done, kRestored, false},
+        {RecordState::Done, kCopiedOther, true},
+        {RecordState::Done, kUnreadable, false},
+        {RecordState::Done, kGrown, true},
+        {RecordState::Done, kShrunk, true},
+        {RecordState::Kept, kStatusOnly, false},
+        {RecordState::Kept, kGrown, true},
+        {RecordState::SetAside, kDeviceOnly, false},
+        {RecordState::SetAside, kCopiedOther, true},
+        {RecordState::KeptForLog, kRestored, false},
+        {RecordState::LeftAlone, kUnchanged, false},
+        {RecordState::LeftAlone, kStatusOnly, false},
+        {RecordState::LeftAlone, kDeviceOnly, false},
+        {RecordState::LeftAlone, kTimeMovedBack, false},
+        {RecordState::LeftAlone, kCopiedOther, false},
+        {RecordState::LeftAlone, kShrunk, false},
+        {RecordState::LeftAlone, kGrown, false},
+        {RecordState::InProgress, kDeviceOnly, false},
+        {RecordState::InProgress, kGrown, true},
+    };
+    for (const auto &c : cases) {
+        const std::optional<uint64_t> content = c.change.content;
+        EXPECT_EQ(isNewVersion(entry(c.state, kVersion), c.change.now, [&] { return content; }), c.isNew)
+            << int(c.state) << ": " << c.change.what;
+    }
+    // An entry of the record before hashes were kept: only its size tells.
+    const FileVersion unhashed = with([](FileVersion &v) { v.content.reset(); });
+    EXPECT_FALSE(isNewVersion(entry(RecordState::Done, unhashed), kCopiedOther.now, [] { return 0xbad; }));
+    EXPECT_TRUE(isNewVersion(entry(RecordState::Done, unhashed), kGrown.now, [] { return 0xbad; }));
+    // Same bytes under other signs: the signs are noted, the hash kept.
+    EXPECT_EQ(refreshedVersion(kVersion, kRestored.now),
+              with([](FileVersion &v) { v.inode = 78, v.changedNs += 1; }));
+    EXPECT_EQ(refreshedVersion(kVersion, kStatusOnly.now), std::nullopt);
+    EXPECT_EQ(refreshedVersion(kVersion, kGrown.now), std::nullopt);
+}
+
 TEST(FolderRecord, WhatBecomesOfAFileWhenWatchingStartsOnARecordedFolder) {
-    const FileVersion copied = with([](FileVersion &v) { v.inode = 78, v.changedNs += 1; });
-    const FileVersion touched = with([](FileVersion &v) { v.changedNs += 1; });
-    const FileVersion grown = with([](FileVersion &v) { v.size += 1, v.modifiedNs += 1, v.changedNs += 1; });
     const struct {
         const char *what;
         std::optional<RecordEntry> entry;
-        FileVersion now;
+        const Change &change;
         bool logWorks;
         StartVerdict verdict;
     } cases[] = {
-        {"not in the record", std::nullopt, kVersion, true, StartVerdict::New},
-        {"left alone, unchanged", entry(RecordState::LeftAlone, kVersion), kVersion, true,
-         StartVerdict::LeftAlone},
-        {"left alone, then grown", entry(RecordState::LeftAlone, kVersion), grown, true,
-         StartVerdict::Changed},
-        {"done, unchanged", entry(RecordState::Done, kVersion), kVersion, true, StartVerdict::LeftAlone},
-        {"done, copied back with size and time", entry(RecordState::Done, kVersion), copied, true,
-         StartVerdict::Changed},
-        {"done, its status changed", entry(RecordState::Done, kVersion), touched, true,
-         StartVerdict::Changed},
-        {"set aside, unchanged", entry(RecordState::SetAside, kVersion), kVersion, true,
-         StartVerdict::LeftAlone},
-        {"in progress, unchanged", entry(RecordState::InProgress, kVersion), kVersion, false,
+        {"not in the record", std::nullopt, kUnchanged, true, StartVerdict::New},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kUnchanged, true, StartVerdict::Unchanged},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kStatusOnly, true, StartVerdict::Unchanged},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kDeviceOnly, true, StartVerdict::Unchanged},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kTimeMovedBack, true,
+         StartVerdict::Unchanged},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kGrown, true, StartVerdict::Unchanged},
+        {"done", entry(RecordState::Done, kVersion), kUnchanged, true, StartVerdict::Unchanged},
+        {"done", entry(RecordState::Done, kVersion), kRestored, true, StartVerdict::Unchanged},
+        {"done", entry(RecordState::Done, kVersion), kCopiedOther, true, StartVerdict::Changed},
+        {"done", entry(RecordState::Done, kVersion), kStatusOnly, true, StartVerdict::Unchanged},
+        {"set aside", entry(RecordState::SetAside, kVersion), kUnchanged, true, StartVerdict::Unchanged},
+        {"in progress", entry(RecordState::InProgress, kVersion), kUnchanged, false,
          StartVerdict::Interrupted},
-        {"in progress, appended to since", entry(RecordState::InProgress, kVersion), grown, true,
-         StartVerdict::Changed},
+        {"in progress", entry(RecordState::InProgress, kVersion), kDeviceOnly, false,
+         StartVerdict::Interrupted},
+        {"in progress", entry(RecordState::InProgress, kVersion), kGrown, true, StartVerdict::Changed},
         {"in progress, from before versions were kept", entry(RecordState::InProgress, FileVersion{}),
-         kVersion, true, StartVerdict::Interrupted},
-        {"kept cut short, unchanged", entry(RecordState::Kept, kVersion), kVersion, true,
-         StartVerdict::LeftAlone},
-        {"kept cut short, completed", entry(RecordState::Kept, kVersion), grown, true, StartVerdict::Changed},
-        {"kept for the log, log works", entry(RecordState::KeptForLog, kVersion), kVersion, true,
+         kUnchanged, true, StartVerdict::Interrupted},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kUnchanged, true, StartVerdict::Unchanged},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kDeviceOnly, true, StartVerdict::Unchanged},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kGrown, true, StartVerdict::Changed},
+        {"kept for the log, log works", entry(RecordState::KeptForLog, kVersion), kUnchanged, true,
          StartVerdict::LogWorks},
-        {"kept for the log, log fails", entry(RecordState::KeptForLog, kVersion), kVersion, false,
-         StartVerdict::LeftAlone},
+        {"kept for the log, log works", entry(RecordState::KeptForLog, kVersion), kDeviceOnly, true,
+         StartVerdict::LogWorks},
+        {"kept for the log, log fails", entry(RecordState::KeptForLog, kVersion), kUnchanged, false,
+         StartVerdict::Unchanged},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(judgeAtStart(c.entry ? &*c.entry : nullptr, c.now, c.logWorks), c.verdict) << c.what;
-}
-
-TEST(FolderRecord, OnlyHandledFilesAreTakenAgainWhenTheyChangeWhileWatched) {
-    for (const RecordState state :
-         {RecordState::Done, RecordState::SetAside, RecordState::Kept, RecordState::KeptForLog}) {
-        EXPECT_FALSE(changedSinceHandled(entry(state, kVersion), kVersion));
-        EXPECT_TRUE(changedSinceHandled(entry(state, kVersion), with([](FileVersion &v) { v.inode++; })));
+    for (const auto &c : cases) {
+        const std::optional<uint64_t> content = c.change.content;
+        EXPECT_EQ(judgeAtStart(
+                      c.entry ? &*c.entry : nullptr, c.change.now, [&] { return content; }, c.logWorks),
+                  c.verdict)
+            << c.what << ", " << c.change.what;
     }
-    for (const RecordState state : {RecordState::LeftAlone, RecordState::InProgress})
-        EXPECT_FALSE(changedSinceHandled(entry(state, kVersion), with([](FileVersion &v) { v.size++; })));
 }
 
 TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
@@ -87,16 +163,20 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
          1234.5},
     };
     for (const auto &c : cases) {
-        const RecordEntry entry =
-            finishedEntry(RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5}, c.outcome);
-        EXPECT_EQ(entry, (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil}))
+        const RecordEntry entry = finishedEntry(
+            RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, std::nullopt}, c.outcome);
+        EXPECT_EQ(entry, (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil,
+                                      std::nullopt}))
             << c.reason;
     }
 
-    // Taken again, a recording keeps that time while it is the same file written further.
+    // Taken again, a recording keeps that time while it is the same
+    // recording written further: the same file, or the same first block.
     const FileVersion grown = with([](FileVersion &v) { v.size += 10, v.changedNs += 1; });
     const FileVersion rewritten = with([](FileVersion &v) { v.size -= 10, v.changedNs += 1; });
-    const FileVersion another = with([](FileVersion &v) { v.inode += 1; });
+    const FileVersion another = with([](FileVersion &v) { v.inode += 1, v.content = 0xbad; });
+    const FileVersion remounted = with([](FileVersion &v) { v.device += 1; });
+    const FileVersion restored = with([](FileVersion &v) { v.inode += 1, v.device += 1; });
     const struct {
         RecordState state;
         FileVersion before;
@@ -107,21 +187,26 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
         {RecordState::InProgress, {}, kVersion, 99.0},
         {RecordState::Kept, kVersion, grown, 99.0},
         {RecordState::KeptForLog, kVersion, kVersion, 99.0},
+        {RecordState::KeptForLog, kVersion, remounted, 99.0},
+        {RecordState::InProgress, kVersion, restored, 99.0},
         {RecordState::Kept, kVersion, rewritten, std::nullopt},
         {RecordState::Kept, kVersion, another, std::nullopt},
         {RecordState::Done, kVersion, grown, std::nullopt},
     };
     for (const auto &r : retaken)
-        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0}, r.now), r.logged) << int(r.state);
+        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt}, r.now), r.logged)
+            << int(r.state);
 }
 
 FolderRecord sampleRecord() {
     FolderRecord record;
     record.folder = QStringLiteral("/data/ünder watch");
+    record.identity = FolderIdentity{4242, 1'700'000'000'123'456'789};
     record.files.insert(QStringLiteral("/data/ünder watch/a b.wav"),
-                        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25});
-    record.files.insert(QStringLiteral("/data/ünder watch/line\nbreak.wav"),
-                        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt});
+                        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt});
+    record.files.insert(
+        QStringLiteral("/data/ünder watch/line\nbreak.wav"),
+        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt, 1.5e9});
     record.files.insert(QStringLiteral("/data/ünder watch/x"), entry(RecordState::LeftAlone, FileVersion{}));
     return record;
 }
@@ -171,6 +256,17 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     EXPECT_EQ(listed.folder, QStringLiteral("/w"));
     EXPECT_TRUE(listed.onlyInProgress);
     EXPECT_EQ(listed.files.value(QStringLiteral("/w/a.wav")).state, RecordState::InProgress);
+
+    // Written by the version before: no identity, no hashes, no feed ends.
+    static const char before[] = "ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0";
+    int count = -1;
+    const std::optional<FolderRecord> old = decodeFolderRecord(QByteArray(before, sizeof before - 1), &count);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(old->identity, std::nullopt);
+    EXPECT_EQ(
+        old->files.value(QStringLiteral("/w/a.wav")),
+        (RecordEntry{RecordState::Done, {10, 20, 30, 40, 50, std::nullopt}, {}, std::nullopt, std::nullopt}));
 }
 
 } // namespace
