@@ -22,8 +22,9 @@ struct WordMatch {
     int found = 0;
     int missed = 0;
     int wrong = 0;
-    int misplaced = 0;  // of the wrong words: a word sent on another channel at that time
-    std::string report; // one line per miss and per wrong word
+    int misplaced = 0;      // of the wrong words: a word sent on another channel at that time
+    std::vector<bool> hits; // of each truth word, whether it was found
+    std::string report;     // one line per miss and per wrong word
 };
 
 inline std::string describeWord(const aledec::DecodedWord &w, double sampleRate) {
@@ -63,6 +64,7 @@ inline WordMatch matchWords(const std::vector<alegen::TruthWord> &truth,
                 continue;
             used[i] = hit = true;
         }
+        m.hits.push_back(hit);
         if (hit) {
             ++m.found;
         } else {

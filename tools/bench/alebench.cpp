@@ -269,6 +269,7 @@ struct Tally {
     int wrong = 0; // words not sent on their channel at that time
     double seconds = 0;
     int misplaced = 0; // of the wrong words: a word sent on another channel at that time (an image)
+    int lost = 0;      // words a decoder of their channel alone finds that were missed
 
     Tally &operator+=(const Tally &t) {
         sent += t.sent;
@@ -276,6 +277,7 @@ struct Tally {
         wrong += t.wrong;
         seconds += t.seconds;
         misplaced += t.misplaced;
+        lost += t.lost;
         return *this;
     }
     double percent() const { return 100.0 * found / std::max(1, sent); }
@@ -366,6 +368,7 @@ using SceneExtra = std::function<void(alegen::SceneSpec &)>;
 struct SceneTally {
     Tally counted;
     Tally uncounted;
+    std::vector<aledec::DecodedWord> words;
 };
 
 SceneTally decodeAndSplit(const alegen::SceneSpec &setup, const aledec::RecordingParams &params,
@@ -381,7 +384,8 @@ SceneTally decodeAndSplit(const alegen::SceneSpec &setup, const aledec::Recordin
     const int found = uncounted < 0 ? m.found : alebench::matchWords(counted, words, setup.sampleRate).found;
     const int others = int(gen.truth().size() - counted.size());
     return {{int(counted.size()), found, m.wrong, setup.seconds, m.misplaced},
-            {others, m.found - found, 0, setup.seconds}};
+            {others, m.found - found, 0, setup.seconds},
+            words};
 }
 
 // Words decoded of the scene's calls (but those on channel `uncounted`, whose
@@ -721,13 +725,15 @@ Tally splatter(double rate, int scenes, const aledec::ParallelFor &pf) {
 // I and Q clipped alone put each odd harmonic k of its tones (offsets from
 // the centre) at +k times them for k = 1, 5, 9, … and at −k times them for
 // k = 3, 7, 11, …, folded into the recorded band; up to the 15th they lie
-// above the noise. (A weak call under one is masked much of the time.)
-bool underClippingProduct(double dial, double strongDial, double centreHz, double rate) {
+// above the noise. (A weak call under one is masked much of the time.) Only
+// the products up to `highestOrder` are looked at.
+bool underClippingProduct(double dial, double strongDial, double centreHz, double rate,
+                          int highestOrder = 15) {
     const auto toneAt = [&](double d, double audio) { return (d > 0 ? d + audio : -d - audio) - centreHz; };
     const auto folded = [&](double hz) { return hz - rate * std::round(hz / rate); };
     const double weakLow = std::min(toneAt(dial, 750), toneAt(dial, 2500)) - 3000;
     const double weakHigh = std::max(toneAt(dial, 750), toneAt(dial, 2500)) + 3000;
-    for (int k = 3; k <= 15; k += 2) {
+    for (int k = 3; k <= highestOrder; k += 2) {
         const double sign = k % 4 == 1 ? 1.0 : -1.0;
         // The product's span, in steps of 250 Hz across the strong call's tones.
         for (double audio = 700; audio <= 2550; audio += 250.0 / k) {
@@ -785,14 +791,53 @@ Tally clipped(double rate, double overdrive, int scenes, const aledec::ParallelF
     return tally;
 }
 
+// Words of the scene's calls (but the one on channel `uncounted`) that the
+// demodulator finds when it listens to their channels alone and misses among
+// the band's channels (`bandWords`): lost to what it does across channels,
+// not to the signal. The calls lie 3 kHz and more apart, so on a list of
+// their channels alone none of them disturbs another.
+int lostInTheBand(const alegen::SceneSpec &setup, const std::vector<double> &channels, int64_t uncounted,
+                  std::optional<alerec::SampleFormat> format,
+                  const std::vector<aledec::DecodedWord> &bandWords, const aledec::ParallelFor &pf,
+                  const std::string &what) {
+    alegen::SceneGenerator gen(setup);
+    std::vector<alegen::TruthWord> counted = gen.truth();
+    std::erase_if(counted, [&](const alegen::TruthWord &t) { return t.channel == uncounted; });
+    std::vector<int64_t> own; // the index in `channels` of each channel listed alone
+    auto params = paramsFor(setup, {});
+    for (const alegen::Transmission &tx : setup.transmissions) {
+        if (tx.channel != uncounted) {
+            own.push_back(tx.channel);
+            params.channels.push_back(channels[size_t(tx.channel)]);
+        }
+    }
+    std::vector<aledec::DecodedWord> alone = decodeScene(gen, params, pf, 0, format);
+    for (aledec::DecodedWord &w : alone)
+        w.channel = own[size_t(w.channel)];
+    const auto inBand = alebench::matchWords(counted, bandWords, setup.sampleRate);
+    const auto byItself = alebench::matchWords(counted, alone, setup.sampleRate);
+    int lost = 0;
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if (byItself.hits[i] && !inBand.hits[i]) {
+            ++lost;
+            if (gVerbose)
+                std::fprintf(stderr,
+                             "-- %s, %s seeds: lost in the band, found alone: ch %lld at %.3f s: %s\n",
+                             what.c_str(), gSet->name, static_cast<long long>(counted[i].channel),
+                             counted[i].firstSample / setup.sampleRate, counted[i].text().c_str());
+        }
+    }
+    return lost;
+}
+
 // A receiver whose converter is driven past full scale, recorded in `format`
 // (I and Q each held at full scale; float32 at ±1.0): by a scanning call of
 // 20 to 60 s, steady or fading in and out of clipping, by a steady carrier 12
 // kHz from the band's centre, or by lightning crashes. Six 5 to 10 dB calls
 // lie 3 to 40 kHz from the call or carrier (from the centre beside crashes),
-// USB and LSB by turns, while it clips; beside a call, clear of its stronger
-// clipping products (under one a weak call is masked: physics, not the
-// decoder). A clipped carrier mirrors each weak call about itself, and other
+// USB and LSB by turns, while it clips; beside a call, clear of its products
+// up to the 7th (under one a weak call is masked: physics, not the decoder;
+// the weaker ones cover most of the band). A clipped carrier mirrors each weak call about itself, and other
 // products land further on: those images are in the signal, and are counted
 // as words on a wrong channel.
 enum class Clipper { Call, Carrier, Crashes };
@@ -841,17 +886,16 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
             scene.setup.clicks = {3, 5e-3, 50}; // 5 ms crashes, far past full scale
         }
         std::vector<double> weakDials;
-        for (int i = 0, tries = 0; i < 6; ++tries) {
+        for (int i = 0; i < 6;) {
             const double side = rng() % 2 ? 1.0 : -1.0;
             const double sideband = i % 2 ? -1.0 : 1.0;
             const double dial = sideband * std::round((nearHz + side * distance(rng)) / 500) * 500;
             const bool crowded = std::any_of(weakDials.begin(), weakDials.end(), [&](double d) {
                 return std::fabs(std::fabs(d) - std::fabs(dial)) < 3000;
             });
-            if ((crowded || channelOf(scene.channels, dial) == int64_t(scene.channels.size()) ||
-                 (strongChannel >= 0 &&
-                  underClippingProduct(dial, strongDial, scene.setup.centreHz, kRate))) &&
-                tries < 10000)
+            if (crowded || channelOf(scene.channels, dial) == int64_t(scene.channels.size()) ||
+                (strongChannel >= 0 &&
+                 underClippingProduct(dial, strongDial, scene.setup.centreHz, kRate, 7)))
                 continue;
             const double start = 1.0 + i * std::max(0.0, busySeconds - 4) / 6;
             alegen::Transmission weak = longSceneCall(rng, scene, dial, start, weakSnr(rng), weakScan(rng));
@@ -872,8 +916,10 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
                                                        : "crashes",
                       cc.overdrive, std::string(alerec::formatName(cc.format)).c_str(),
                       cc.fading ? " fading" : "", sc);
-        const SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
-                                            strongChannel, cc.format);
+        SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
+                                      strongChannel, cc.format);
+        t.counted.lost =
+            lostInTheBand(scene.setup, scene.channels, strongChannel, cc.format, t.words, pf, what);
         tally += t.counted;
         strong += t.uncounted;
     }
@@ -926,13 +972,28 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
             "0 dB calls beside a splattering +45 dB call, " + std::string(rateName) + "S/s",
             "splatter_" + std::string(rateName), [&] { return splatter(rate, longScenes, pf); }, 95);
     }
-    // A row beside a clipping receiver: the weak calls' words, then the
-    // clipped call's own (when it has one).
+    // A row beside a clipping receiver: the weak calls' words, those of them
+    // lost in the band (when measured), then the clipped call's own (when it
+    // has one).
     auto clippedRow = [&](const std::string &name, const std::string &key,
-                          const std::function<Tally(Tally &)> &measure) {
+                          const std::function<Tally(Tally &)> &measure, bool lostMeasured = true) {
         Tally strong;
+        Tally weak;
         row(
-            name, key, [&] { return measure(strong); }, 95);
+            name, key,
+            [&] {
+                weak = measure(strong);
+                return weak;
+            },
+            95);
+        if (weak.sent == 0)
+            return;
+        if (lostMeasured) {
+            std::printf("%-58s %-8s %d words found on their channels alone but not in the band\n", "",
+                        gSet->name, weak.lost);
+            gReport.add(std::string(gSet->key) + "crowded/" + key + "/words_lost_in_the_band", weak.lost,
+                        "words", benchreport::Better::Lower);
+        }
         if (strong.sent == 0)
             return;
         std::printf("%-58s %-8s %5.1f%% of %4d words of the clipped call itself\n", "", gSet->name,
@@ -946,8 +1007,9 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
                       overdrive);
         char key[32];
         std::snprintf(key, sizeof key, "clipped_%.1fx", overdrive);
-        clippedRow(name, key,
-                   [&](Tally &strong) { return clipped(192000, overdrive, longScenes, pf, strong); });
+        clippedRow(
+            name, key, [&](Tally &strong) { return clipped(192000, overdrive, longScenes, pf, strong); },
+            false);
     }
     for (const alerec::SampleFormat format :
          {alerec::SampleFormat::Int16, alerec::SampleFormat::Int24, alerec::SampleFormat::Float32}) {
