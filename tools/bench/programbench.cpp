@@ -6,6 +6,7 @@
 // one one-second block per 50 ms feed tick, so 20x real time is its ceiling.
 //
 //   programbench [--seconds 60] [--rate 2400000] [--threads N] [--file PATH] [--fresh] [--json FILE]
+//   programbench --watch-files 5000 [--idle-seconds 20] [--json FILE]
 //
 // Without --file it generates a 16-bit SDR# recording (default 60 s at
 // 2.4 MS/s, a few calls) in a temporary folder. The default channel list is
@@ -18,6 +19,13 @@
 // runs on the same recording and channel list, fed as fast as it takes
 // blocks. With --file the recording is processed once and the decode area
 // printed, so a recording's messages can be checked.
+//
+// With --watch-files N it measures instead what watching a folder costs
+// while nothing arrives: the CPU time of the whole process over the idle
+// seconds, with 2 files in the folder and with N, in one run; then the bytes
+// the program writes while it processes one 30 s recording that arrives in
+// the folder of N files (read from /proc/self/io; the record of the folder
+// is all it writes then, the decode log being off).
 
 #include "AleFrames.h"
 #include "BenchReport.h"
@@ -32,7 +40,9 @@
 #include "program/ProgramServices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -43,9 +53,11 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -64,6 +76,8 @@ struct Options {
     std::string file;
     bool fresh = false; // plan the FFTs from nothing, as a machine's first start does
     std::string json;   // write the figures to this file as JSON
+    int watchFiles = 0; // measure watching a folder of this many files instead
+    double idleSeconds = 20;
 };
 
 benchreport::Report gReport("programbench");
@@ -99,6 +113,10 @@ Options parse(int argc, char **argv) {
             o.file = std::string(value());
         else if (arg == "--json")
             o.json = std::string(value());
+        else if (arg == "--watch-files")
+            o.watchFiles = int(numberArg(value()));
+        else if (arg == "--idle-seconds")
+            o.idleSeconds = numberArg(value());
         else if (arg == "--fresh")
             o.fresh = true;
         else
@@ -355,7 +373,115 @@ bool measure(ale::ProgramDriver &program, ale::DecoderLib &real, const QString &
     return true;
 }
 
+// CPU seconds the whole process has used.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Bytes the process has handed to write calls so far.
+int64_t bytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A folder of `count` small files that are no recordings.
+QString folderOfFiles(const QString &root, const QString &name, int count) {
+    const QString folder = root + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    const QByteArray bytes(1000, 'x');
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/old %1.dat").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    }
+    return folder;
+}
+
+ale::Settings watchSettings() {
+    ale::Settings settings = ale::firstRunSettings(ale::callsignFolderDefault());
+    settings.noUpdateCheck = true;
+    settings.prefsFileWaitTime = 1;
+    settings.prefsDeleteAfterProcessing = true;
+    return settings;
+}
+
+// The program watching `folder` with nothing arriving: CPU seconds a minute.
+// The program's own event loop for a while, with no check of the driver's
+// polling in it.
+void runFor(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The program watching `folder` with nothing arriving: CPU seconds a minute.
+double idleWatchCost(ale::ProgramDriver &program, const QString &folder, double seconds) {
+    if (!program.waitOpened(60'000) || !program.watchFolder(folder))
+        throw std::runtime_error("the program did not watch " + folder.toStdString());
+    runFor(3); // the switch-on and its first scans
+    const double before = processCpuSeconds();
+    runFor(seconds);
+    return (processCpuSeconds() - before) * 60.0 / seconds;
+}
+
+int runWatch(const Options &o, QTemporaryDir &home) {
+    const QString few = folderOfFiles(home.path(), QStringLiteral("few"), 2);
+    const QString many = folderOfFiles(home.path(), QStringLiteral("many"), o.watchFiles);
+    ale::RealDecoderLib real;
+    ale::setDecoderLib(&real);
+    double fewCost = 0;
+    {
+        ale::ProgramDriver program(watchSettings());
+        fewCost = idleWatchCost(program, few, o.idleSeconds);
+    }
+    ale::ProgramDriver program(watchSettings());
+    const double manyCost = idleWatchCost(program, many, o.idleSeconds);
+    std::cout << std::fixed << std::setprecision(3) << "idle watching, CPU seconds a minute: 2 files "
+              << fewCost << ", " << o.watchFiles << " files " << manyCost << " (" << std::setprecision(2)
+              << manyCost / fewCost << "x)\n";
+
+    // One 30 s recording arrives whole (renamed into the folder).
+    Options recordingOptions = o;
+    recordingOptions.seconds = 30;
+    recordingOptions.rate = 48'000;
+    const QString staging = home.path() + QStringLiteral("/staging");
+    QDir().mkpath(staging);
+    const QString staged = generateRecording(recordingOptions, staging);
+    const QString arrived = many + QLatin1Char('/') + QFileInfo(staged).fileName();
+    const int64_t before = bytesWritten();
+    if (!QFile::rename(staged, arrived))
+        throw std::runtime_error("cannot move the recording into the folder");
+    const bool processed =
+        program.runUntil([&] { return program.idle() && !QFileInfo::exists(arrived); }, 600'000);
+    runFor(3); // the scans that see it gone
+    const int64_t written = bytesWritten() - before;
+    if (!processed) {
+        std::cerr << "programbench: the recording was not processed\n" << program.decodeText().toStdString();
+        return 1;
+    }
+    std::cout << "one 30 s recording processed and deleted in the folder of " << o.watchFiles
+              << " files: " << written << " bytes written\n";
+    const std::string files = std::to_string(o.watchFiles);
+    gReport.add("watch_idle/cpu_s_per_min_2_files", fewCost, "s", benchreport::Better::Lower);
+    gReport.add("watch_idle/cpu_s_per_min_" + files + "_files", manyCost, "s", benchreport::Better::Lower);
+    gReport.add("watch_idle/" + files + "_files_over_2_files", manyCost / fewCost, "x",
+                benchreport::Better::Lower);
+    gReport.add("watch_one_recording/bytes_written_" + files + "_files", double(written), "B",
+                benchreport::Better::Lower);
+    ale::setDecoderLib(nullptr);
+    return o.json.empty() || gReport.write(o.json) ? 0 : 1;
+}
+
 int run(const Options &o, QTemporaryDir &home) {
+    if (o.watchFiles > 0)
+        return runWatch(o, home);
     QString recording = QString::fromStdString(o.file);
     if (recording.isEmpty()) {
         const auto start = Clock::now();
