@@ -72,6 +72,13 @@ QString takenAgainLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(" was not finished when the program stopped; it is processed again.");
 }
+QString unknownWriterLine(const QString &path, int64_t seconds) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" may still be open for writing: that cannot be told here (another user's file, or "
+                          "a file system without leases), and nothing in it says where it ends. It is "
+                          "processed once it has not grown for ") +
+           decimalText(seconds) + QStringLiteral(" seconds.");
+}
 QString undecodableNameLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(
@@ -92,14 +99,10 @@ QString retakenForLogLine(const QString &path) {
 
 namespace {
 
-// Opens a file and closes it at once, reading nothing. The text open is the
-// test of whether the file is still being written: opening alone cannot tell
-// that here, so a file that some process holds open for writing fails it too.
+// Opens a file and closes it at once, reading nothing.
 void openAndClose(const QString &file, DirectoryWatcher::OpenKind kind) {
     if (kind == DirectoryWatcher::OpenKind::Text) {
         openTextForReading(file);
-        if (openForWriting(file) == WriterState::Writing)
-            throw IoError(EBUSY, QStringLiteral("The file is open for writing"));
         return;
     }
     QFile stream(file);
@@ -213,11 +216,23 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
         ++newFileFinishedCounter_;
         return false;
     }
+    // The text open is the test of whether the file is still being written:
+    // opening alone cannot tell that here, so the lease test comes with it.
+    WriterState writer = WriterState::Writing;
     try {
         probe_(file, OpenKind::Text);
+        writer = openForWriting(file);
     } catch (const IoError &) {
+    }
+    if (writer == WriterState::Writing) {
         newFileFinishedCounter_ = 0;
         setLabel(watchertext::stillOpen(name));
+        return false;
+    }
+    if (writer == WriterState::CannotTell &&
+        elapsed < unknownWriterQuietSeconds(settings_.prefsFileWaitTime) && headerlessOfUnknownWriter(file)) {
+        setLabel(watchertext::verifying(name, toInt64(std::floor(elapsed))));
+        ++newFileFinishedCounter_;
         return false;
     }
     setLabel(watchertext::readyToProcess(name));
@@ -226,6 +241,19 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
     newFileFinishedCounter_ = 0;
     forgetWatchedFile();
     AddFoundIqFile(file);
+    return true;
+}
+
+double unknownWriterQuietSeconds(int64_t wait) { return 10.0 * (static_cast<double>(wait) + 1.0); }
+
+bool DirectoryWatcher::headerlessOfUnknownWriter(const QString &file) {
+    if (!watchedHeaderless_)
+        watchedHeaderless_ = recordingCheck_(file).headerless;
+    if (!*watchedHeaderless_)
+        return false; // its header tells a recording cut short from a whole one
+    if (!std::exchange(toldUnknownWriter_, true))
+        appendLine(watchertext::unknownWriterLine(
+            file, toInt64(unknownWriterQuietSeconds(settings_.prefsFileWaitTime))));
     return true;
 }
 
@@ -385,6 +413,8 @@ void DirectoryWatcher::rememberName(const QString &name) {
 void DirectoryWatcher::forgetWatchedFile() {
     currentNewFile_.reset();
     currentNewFileLength_ = 0;
+    watchedHeaderless_.reset();
+    toldUnknownWriter_ = false;
 }
 
 bool DirectoryWatcher::_FileMonitorIQFileDirectory_Action() {

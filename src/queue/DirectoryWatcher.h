@@ -19,7 +19,9 @@
 // while queueing it is reported once, not at every later tick.
 //
 // Nothing is taken half-written: the test-open also fails while any process
-// holds the file open for writing (where the system can tell), and a finished
+// holds the file open for writing (where the system can tell; where it cannot,
+// a headerless file, which would look complete, must be quiet for ten times
+// the wait plus one second, with one line saying so), and a finished
 // file that is not an acceptable recording is not queued but set aside, with
 // one line in the decode area naming it and the reason, and taken again as a
 // new file once its length or modification time changes; meanwhile the files
@@ -151,6 +153,10 @@ public:
 private:
     // Follows the watched file; true when the tick goes on to a scan.
     bool watchTick(const QString &folder);
+    // Whether the watched file, quiet for the wait but of a writer that
+    // cannot be told, is headerless: taken now, a recorder's pause would
+    // have it processed and deleted half-written. Says so once for the file.
+    bool headerlessOfUnknownWriter(const QString &file);
     // Lists the folder and takes the first entry whose name is new.
     void scan(const QString &folder);
     void rememberName(const QString &name);
@@ -197,6 +203,10 @@ private:
     std::optional<QString> currentNewFile_;
     uint64_t currentNewFileLength_ = 0;
     int64_t newFileFinishedCounter_ = 0;
+    // Of the watched file: whether it is headerless, once asked; whether
+    // the line on its writer that cannot be told was shown.
+    std::optional<bool> watchedHeaderless_;
+    bool toldUnknownWriter_ = false;
     // The known names in the order they were learnt, and the same names as a
     // set for the look-up at every visited entry.
     QStringList existingCheckFiles_;
@@ -208,6 +218,11 @@ private:
     // Names (as bytes) that cannot be opened, already reported or left alone.
     QSet<QByteArray> undecodableNames_;
 };
+
+// How long a headerless file whose writer cannot be told must not grow
+// before it is taken, for the wait of the settings (seconds): ten times what
+// the user allows a recorder to pause for (the wait plus one second).
+double unknownWriterQuietSeconds(int64_t wait);
 
 // Texts of the status line and of the watcher's messages.
 namespace watchertext {
@@ -228,6 +243,7 @@ QString leftAloneLine(qsizetype count, const QString &folder);
 QString changedWhileStoppedLine(const QString &path);
 QString takenAgainLine(const QString &path);
 QString retakenForLogLine(const QString &path);
+QString unknownWriterLine(const QString &path, int64_t seconds);
 QString undecodableNameLine(const QString &path);
 QString undecodableFolder(const QString &path);
 inline const QString kChooseFolderTitle =

@@ -26,6 +26,7 @@ FoundRecording recogniseFoundFile(const QString &file, Settings &settings, Dialo
     recording.OpenFile(file);
     FoundRecording found;
     found.startTime = recording.startTimestamp;
+    found.headerless = recording.recognisedReader == RecorderReader::Gqrx;
     const QStringList messages = quiet.takeMessages();
     const std::optional<QString> problem = recording.unacceptableReason();
     if (!messages.isEmpty() || (problem && !recording.takenByAReader())) {

@@ -85,6 +85,9 @@ struct FoundRecording {
     State state = State::Recording;
     QString reason;         // why it is not (yet) a recording; empty for a recording
     uint64_t startTime = 0; // as startTimeByRecognition finds it
+    // No header says where the recording ends: its length is the file's
+    // size, so a file taken while its recorder pauses looks complete.
+    bool headerless = false;
 };
 FoundRecording recogniseFoundFile(const QString &file, Settings &settings, Dialogs &dialogs,
                                   DecodeArea &decodeArea);

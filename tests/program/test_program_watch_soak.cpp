@@ -1,7 +1,8 @@
 // The whole program watching a folder that is fed the way recorders and
 // people feed one while nobody is at the screen: finished recordings of
 // every recorder format, stray files, a recording whose name contradicts its
-// content, cut-short files, a writer that pauses with its file open, writers
+// content, cut-short files, a writer that pauses with its file open (one of
+// them running as another user, whom the program cannot ask about), writers
 // that close their file and open it again to append, files written under a
 // temporary name and renamed, files deleted before or after they are taken,
 // a recording stopped with Abort, and restarts: a quit, then a kill
@@ -24,6 +25,7 @@
 
 #include "core/Reentrancy.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/OtherUserWriter.h"
 
 #include "queue/DirectoryWatcher.h"
 
@@ -135,6 +137,9 @@ protected:
         logFolder = QDir(root).filePath(QStringLiteral("logs"));
         settings.prefsAutoLoggingFilePath = QDir(logFolder).filePath(QStringLiteral("automatic log.txt"));
         ASSERT_TRUE(QDir().mkpath(incoming) && QDir().mkpath(staging) && QDir().mkpath(logFolder));
+        // A recorder of another user writes there too.
+        ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::Permissions(0x7755)));
+        ASSERT_TRUE(QFile::setPermissions(incoming, QFileDevice::Permissions(0x7777)));
     }
 
     // A recording with one sounding, on its own channel and at its own time,
@@ -258,6 +263,46 @@ protected:
         ASSERT_TRUE(writer.write(pausedBytes.mid(pausedBytes.size() / 3)) > 0);
         writer.close();
         fed.push_back({paused, End::Deleted, {}});
+
+        // A headerless recording whose recorder runs as another user and
+        // pauses after its first third (before its second call): the program
+        // cannot tell that it still holds the file, and takes it whole all
+        // the same.
+        if (!test::canActAsAnotherUser())
+            return;
+        WrittenRecording other = stage(Writer::GqrxRaw, SampleFormat::Float32, 20, 8.0);
+        const QByteArray otherBytes = bytesOf(other.path);
+        other.path = inFolder(other.path);
+        // Nothing else to process: it would be taken at once.
+        ASSERT_TRUE(program->runUntil([&] { return program->idle(); }, kRunTimeoutMs));
+        test::OtherUserWriter otherWriter(other.path, otherBytes.left(otherBytes.size() / 3));
+        ASSERT_TRUE(otherWriter.started());
+        runFor(2'500);
+        ASSERT_TRUE(otherWriter.finish(otherBytes.mid(otherBytes.size() / 3)));
+        fed.push_back({other, End::Deleted, {}});
+    }
+
+    // A headerless recording whose recorder runs as another user and pauses
+    // after its first third (before its second call), with nothing else to
+    // do: the program cannot tell that the recorder still holds the file,
+    // and takes it whole all the same.
+    void feedOtherUsersWriter() {
+        if (!test::canActAsAnotherUser())
+            return;
+        ASSERT_TRUE(program->runUntil(
+            [&] {
+                return program->idle() && program->window().CheckingForNewFilesLabel()->text().startsWith(
+                                              watchertext::checkingIn(QString()));
+            },
+            kRunTimeoutMs));
+        WrittenRecording other = stage(Writer::GqrxRaw, SampleFormat::Float32, 20, 8.0);
+        const QByteArray bytes = bytesOf(other.path);
+        other.path = inFolder(other.path);
+        test::OtherUserWriter writer(other.path, bytes.left(bytes.size() / 3));
+        ASSERT_TRUE(writer.started());
+        runFor(2'500);
+        ASSERT_TRUE(writer.finish(bytes.mid(bytes.size() / 3)));
+        fed.push_back({other, End::Deleted, {}});
     }
 
     // Writers that close the file, pause longer than the wait and open it
@@ -516,6 +561,9 @@ protected:
                });
     }
 
+    // The program runs as an ordinary user's does: it cannot take leases on
+    // another user's files.
+    test::WithoutLeaseCapability asAnOrdinaryUser;
     QString incoming;
     QString staging;
     QString logFolder;
@@ -556,6 +604,8 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     feedKeptToComplete();
     feedToCopyBack();
     ASSERT_TRUE(program->runUntil([&] { return allSettled(); }, kRunTimeoutMs)) << shown().toStdString();
+    feedOtherUsersWriter();
+    phase("writer of another user fed");
     feedAborted();
     phase("abort done");
     stop();

@@ -4,9 +4,11 @@
 #include "core/DecodeArea.h"
 #include "core/Errors.h"
 #include "core/FakeDialogs.h"
+#include "core/LineEnd.h"
 #include "queue/OpenForWriting.h"
 #include "queue/RecordingQueue.h"
 #include "tests/recording/RecordingTestSupport.h"
+#include "tests/support/OtherUserWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -294,6 +296,87 @@ TEST_F(DirectoryWatcherTest, FileItsWriterHoldsOpenIsNotTakenUntilClosed) {
     EXPECT_EQ(ticks(1).last(), watchertext::watchingNewFile(QStringLiteral("live.wav"), 1500));
     EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("live.wav")));
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("live.wav")}));
+}
+
+// A recorder pauses longer than the wait with its file open, then writes the
+// rest and closes it. The program running as an ordinary user cannot tell
+// whether another user's recorder holds a file: a headerless one, which would
+// look complete, is taken only once it has been quiet for the longer time; one
+// with a header is taken after the wait as before (its header tells a
+// recording cut short from a whole one). Either way the recording is taken
+// whole when its header cannot vouch for it.
+TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenWhole) {
+    const struct {
+        const char *what;
+        bool otherUser;
+        const char *name;
+        bool takenInPause; // queued during the pause, after the wait
+    } rows[] = {
+        {"writer of the same user, headerless", false, "gqrx_20231114_221320_7100000_48000_fc.raw", false},
+        {"writer of another user, headerless", true, "gqrx_20231114_231320_7100000_48000_fc.raw", false},
+        {"writer of another user, with a header", true, "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav", true},
+    };
+    watcher.setRecordingCheck([](const QString &file) {
+        FoundRecording found;
+        found.headerless = QFileInfo(file).fileName().startsWith(QLatin1String("gqrx_"));
+        return found;
+    });
+    // The other user's recorder must reach the folder.
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFileDevice::Permissions(0x7755)));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    const test::WithoutLeaseCapability asAnOrdinaryUser;
+    switchOn();
+    ticks(1);
+    const QByteArray first(1000, 'x');
+    const QByteArray rest(500, 'y');
+    int skipped = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.otherUser && !test::canActAsAnotherUser()) {
+            ++skipped;
+            continue;
+        }
+        const QString name = QString::fromLatin1(row.name);
+        std::optional<test::OtherUserWriter> otherUser;
+        QFile sameUser(path(name));
+        if (row.otherUser) {
+            otherUser.emplace(path(name), first);
+            ASSERT_TRUE(otherUser->started());
+        } else {
+            ASSERT_TRUE(sameUser.open(QIODevice::WriteOnly));
+            ASSERT_EQ(sameUser.write(first), first.size());
+            ASSERT_TRUE(sameUser.flush());
+        }
+        const WriterState state = openForWriting(path(name));
+        if (state == (row.otherUser ? WriterState::Writing : WriterState::CannotTell))
+            GTEST_SKIP() << "this file system takes no leases, or this process may take any";
+        queue.clear();
+        decodeText.text.clear();
+
+        EXPECT_EQ(ticks(1).last(), watchertext::foundNewFile(name));
+        const QStringList paused = ticks(20);
+        EXPECT_EQ(queuedNames(), row.takenInPause ? QStringList{name} : QStringList{})
+            << paused.join(QLatin1Char('\n')).toStdString();
+        const QString told = watchertext::unknownWriterLine(path(name), 40) + lineEnd();
+        EXPECT_EQ(decodeText.text.count(told), row.otherUser && !row.takenInPause ? 1 : 0)
+            << decodeText.text.toStdString();
+
+        if (row.otherUser) {
+            ASSERT_TRUE(otherUser->finish(rest));
+        } else {
+            ASSERT_EQ(sameUser.write(rest), rest.size());
+            sameUser.close();
+        }
+        ticks(60);
+        const auto taken = record().files.constFind(path(name));
+        ASSERT_NE(taken, record().files.cend());
+        if (!row.takenInPause) {
+            EXPECT_EQ(queuedNames(), QStringList{name});
+            EXPECT_EQ(taken->version.size, first.size() + rest.size()) << "taken before its writer was done";
+        }
+    }
+    if (skipped > 0)
+        GTEST_SKIP() << "only root can run a writer of another user";
 }
 
 // An SDR# recording of one second by its byte rate (4,000 bytes a second), at
