@@ -12,6 +12,8 @@
 #include "program/Program.h"
 #include "program/ProgramServices.h"
 
+#include <optional>
+
 int main(int argc, char **argv) {
     // The command line is judged before anything needs a display, without
     // Qt's own options; once the QApplication has taken out the options it
@@ -19,7 +21,9 @@ int main(int argc, char **argv) {
     if (const auto answer = ale::answerWithoutDisplay(ale::argumentList(argc, argv)))
         return ale::deliver(*answer);
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    std::optional<ale::DisplayStartGuard> noDisplay(std::in_place, ale::argumentList(argc, argv));
     ale::GuardedApplication application(argc, argv);
+    noDisplay.reset();
     if (const auto answer = ale::answerCommandLine(QCoreApplication::arguments()))
         return ale::deliver(*answer);
     ale::setProgramIdentity();

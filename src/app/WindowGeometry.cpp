@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace ale {
 
@@ -13,6 +14,19 @@ void SavedFrameRef::store(const Frame &f) const {
     *width = f.width;
     *height = f.height;
 }
+
+namespace {
+
+// A saved width or height to apply: one of at least 101 pixels, held to the
+// extent of the screens (a damaged or foreign value would open a window far
+// larger than any screen, and be saved back).
+std::optional<int64_t> heldSize(int64_t saved, int64_t screensExtent) {
+    if (saved < 101 || screensExtent < 101)
+        return std::nullopt;
+    return std::min(saved, screensExtent);
+}
+
+} // namespace
 
 RestorePlan planRestore(const Frame &saved, const std::vector<Frame> &screens) {
     RestorePlan plan;
@@ -34,10 +48,8 @@ RestorePlan planRestore(const Frame &saved, const std::vector<Frame> &screens) {
     plan.left = saved.left;
     if (saved.top >= 40)
         plan.top = saved.top;
-    if (saved.width >= 101)
-        plan.width = saved.width;
-    if (saved.height >= 101)
-        plan.height = saved.height;
+    plan.width = heldSize(saved.width, maxRight - minLeft);
+    plan.height = heldSize(saved.height, maxBottom - minTop);
     return plan;
 }
 
@@ -66,10 +78,12 @@ void WindowFrameKeeper::SetOurPositionFromSaved() {
             pos.setX(static_cast<int>(*plan.left));
         if (plan.top)
             pos.setY(static_cast<int>(*plan.top));
+        // A size held to the screens replaces the saved one, which is
+        // otherwise written back unchanged.
         if (plan.width)
-            size.setWidth(static_cast<int>(*plan.width));
+            size.setWidth(static_cast<int>(*saved_.width = *plan.width));
         if (plan.height)
-            size.setHeight(static_cast<int>(*plan.height));
+            size.setHeight(static_cast<int>(*saved_.height = *plan.height));
         window_->resize(size);
         window_->move(pos);
     }

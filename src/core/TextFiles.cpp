@@ -92,15 +92,28 @@ TextEncoding encodingOf(QByteArrayView bytes) {
     return {};
 }
 
-// The text of a file's bytes, or nothing when they are not text. strict: a
-// sequence that is not valid in the marked encoding (an incomplete one at
-// the end included) makes them not text; otherwise it is replaced.
+// Whether bytes are valid UTF-8. cutEnd: they are the start of a file, so a
+// sequence cut by their end (at most three bytes) counts as valid.
+bool isUtf8(QByteArrayView bytes, bool cutEnd) {
+    if (bytes.isValidUtf8())
+        return true;
+    for (qsizetype cut = 1; cutEnd && cut <= 3 && cut < bytes.size(); ++cut)
+        if (bytes.first(bytes.size() - cut).isValidUtf8())
+            return true;
+    return false;
+}
+
+// The text of a file's bytes, or nothing when they are not text. strict (the
+// whole file): a sequence that is not valid in the marked encoding (an
+// incomplete one at the end included) makes them not text; otherwise (the
+// start of a file) it is replaced. Without a mark, bytes that are not UTF-8
+// are Latin-1.
 std::optional<QString> decodeText(QByteArrayView bytes, bool strict) {
     const TextEncoding encoding = encodingOf(bytes);
     if (!encoding.marked) {
         if (bytes.contains('\0'))
             return std::nullopt;
-        return QString::fromUtf8(bytes);
+        return isUtf8(bytes, !strict) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
     }
     const QByteArrayView body = bytes.sliced(encoding.markBytes);
     // The decoder keeps a lone last byte of UTF-16 to itself.

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ale {
 namespace {
@@ -49,6 +50,30 @@ void write(const QString &text, FILE *stream) {
     std::fflush(stream);
 }
 
+QString programName(const QStringList &args) {
+    return args.isEmpty() ? QStringLiteral("ale-harrower") : QFileInfo(args.first()).fileName();
+}
+
+CommandLineAnswer refusal(const QString &program, const QString &reason) {
+    return CommandLineAnswer{2, QString(),
+                             program + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") + program +
+                                 QStringLiteral(" --help'.\n")};
+}
+
+QString startProgram; // the name a fatal toolkit error is reported under
+QtMessageHandler previousHandler = nullptr;
+
+void fatalEndsStart(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        return;
+    }
+    std::fputs(noDisplayMessage(startProgram).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args) {
@@ -60,13 +85,8 @@ std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args) {
                                      QStringLiteral("Shows the version and exits."));
     parser.addOption(help);
     parser.addOption(version);
-    const QString program =
-        args.isEmpty() ? QStringLiteral("ale-harrower") : QFileInfo(args.first()).fileName();
-    const auto refused = [&](const QString &reason) {
-        return CommandLineAnswer{2, QString(),
-                                 program + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") +
-                                     program + QStringLiteral(" --help'.\n")};
-    };
+    const QString program = programName(args);
+    const auto refused = [&](const QString &reason) { return refusal(program, reason); };
     if (!parser.parse(args))
         return refused(parser.errorText());
     // Recordings are chosen in the window; a file named here would otherwise
@@ -81,7 +101,11 @@ std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args) {
     return std::nullopt;
 }
 
-QStringList withoutQtOptions(const QStringList &args) {
+namespace {
+
+// The command line without Qt's own options; missing, when given, receives
+// one of them that ends the line without its value ("-platform").
+QStringList splitQtOptions(const QStringList &args, std::optional<QString> *missing) {
     QStringList kept;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -98,8 +122,8 @@ QStringList withoutQtOptions(const QStringList &args) {
         if (kQtFlags.contains(name) && !valueAttached)
             continue;
         if (kQtOptionsWithValue.contains(name)) {
-            if (!valueAttached)
-                ++i; // the value follows
+            if (!valueAttached && ++i >= args.size() && missing)
+                *missing = arg; // the value should follow
             continue;
         }
         kept.append(arg);
@@ -107,9 +131,31 @@ QStringList withoutQtOptions(const QStringList &args) {
     return kept;
 }
 
+} // namespace
+
+QStringList withoutQtOptions(const QStringList &args) { return splitQtOptions(args, nullptr); }
+
 std::optional<CommandLineAnswer> answerWithoutDisplay(const QStringList &args) {
-    return answerCommandLine(withoutQtOptions(args));
+    std::optional<QString> missing;
+    const QStringList withoutQt = splitQtOptions(args, &missing);
+    if (missing)
+        return refusal(programName(args),
+                       QStringLiteral("Missing value after '") + *missing + QStringLiteral("'."));
+    return answerCommandLine(withoutQt);
 }
+
+QString noDisplayMessage(const QString &program) {
+    return program + QStringLiteral(" could not start: it found no display to show its window on. Start it "
+                                    "in a desktop session, or with DISPLAY or WAYLAND_DISPLAY naming a "
+                                    "display it may open.\n");
+}
+
+DisplayStartGuard::DisplayStartGuard(const QStringList &args) {
+    startProgram = programName(args);
+    previousHandler = qInstallMessageHandler(fatalEndsStart);
+}
+
+DisplayStartGuard::~DisplayStartGuard() { qInstallMessageHandler(previousHandler); }
 
 QStringList argumentList(int argc, char **argv) {
     QStringList args;

@@ -1,10 +1,13 @@
 #pragma once
 // The program's command line: --help and --version answer and end the
-// program; an unknown option and any argument that is not an option (a file
-// name) are refused with exit status 2; nothing else changes the start.
+// program; an unknown option, one of Qt's own options without its value and
+// any argument that is not an option (a file name) are refused with exit
+// status 2; nothing else changes the start. A start without a display ends
+// with a message and exit status 1, never the toolkit's abort.
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <optional>
 
 namespace ale {
@@ -24,8 +27,24 @@ std::optional<CommandLineAnswer> answerCommandLine(const QStringList &args);
 QStringList withoutQtOptions(const QStringList &args);
 
 // The answer given before the QApplication exists, so that nothing needs a
-// display to answer: the command line is judged without Qt's own options.
+// display to answer: the command line is judged without Qt's own options,
+// and one of those that ends it without its value ("-platform") is refused.
 std::optional<CommandLineAnswer> answerWithoutDisplay(const QStringList &args);
+
+// While one exists, a fatal error of the toolkit (it found no display to
+// open, or no platform plugin it could start) ends the program with a
+// message saying so and exit status 1 instead of an abort. For the
+// construction of the QApplication.
+class DisplayStartGuard {
+public:
+    explicit DisplayStartGuard(const QStringList &args);
+    ~DisplayStartGuard();
+    DisplayStartGuard(const DisplayStartGuard &) = delete;
+    DisplayStartGuard &operator=(const DisplayStartGuard &) = delete;
+};
+
+// The message of a start that found no display to show its window on.
+QString noDisplayMessage(const QString &program);
 
 // argv as a list.
 QStringList argumentList(int argc, char **argv);

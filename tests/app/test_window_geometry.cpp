@@ -44,7 +44,13 @@ TEST(WindowGeometry, RestoreRule) {
         {"screen above", {100, -500, 800, 600}, kAbove, false, 100, kKeep, 800, 600},
         {"screen left", {-1000, 100, 800, 600}, kLeft, false, -1000, 100, 800, 600},
         {"gap in the union", {2500, 900, 800, 600}, kUneven, false, 2500, 900, 800, 600},
-        {"larger than screens", {10, 50, 5000, 4000}, kOneScreen, false, 10, 50, 5000, 4000},
+        // Sizes are held to the screens' extent, as positions are.
+        {"larger than screens", {10, 50, 5000, 4000}, kOneScreen, false, 10, 50, 1920, 1080},
+        {"largest width", {10, 50, 2147483647, 600}, kOneScreen, false, 10, 50, 1920, 600},
+        {"screen-sized", {0, 50, 1920, 1080}, kOneScreen, false, 0, 50, 1920, 1080},
+        {"across two screens", {10, 50, 3200, 1024}, kSideBySide, false, 10, 50, 3200, 1024},
+        {"wider than two screens", {10, 50, 3201, 1200}, kSideBySide, false, 10, 50, 3200, 1080},
+        {"taller than stacked screens", {10, -1000, 800, 3000}, kAbove, false, 10, kKeep, 800, 2160},
         {"no screens", {0, 40, 500, 500}, {}, false, kKeep, kKeep, kKeep, kKeep},
     };
     for (const Case &c : cases) {
@@ -71,6 +77,21 @@ TEST(WindowGeometry, KeeperStoresOnlyAfterTheRestore) {
     window.resize(500, 350);
     EXPECT_EQ(w, 500);
     EXPECT_EQ(h, 350);
+}
+
+// A saved size larger than the screens opens a window the screens' size,
+// and that size replaces the saved one.
+TEST(WindowGeometry, ASizeHeldToTheScreensIsSavedAsHeld) {
+    const std::vector<Frame> screens = screenFrames();
+    ASSERT_FALSE(screens.empty());
+    int64_t x = 10, y = 50, w = 2147483647, h = 300;
+    QWidget window;
+    WindowFrameKeeper keeper(&window, SavedFrameRef{&x, &y, &w, &h});
+    keeper.SetOurPositionFromSaved();
+    window.show();
+    EXPECT_LE(window.width(), screens.front().width);
+    EXPECT_EQ(w, screens.front().width);
+    EXPECT_EQ(h, 300);
 }
 
 // A frame saved on a screen that is not attached now is left alone by the

@@ -156,8 +156,8 @@ QByteArray utf16le(const QString &text) {
 } // namespace
 
 // Files that are not callsign lists: each is refused with a message naming
-// it and adds nothing; UTF-16 with its mark is read as text.
-TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16) {
+// it and adds nothing; UTF-16 with its mark, and Latin-1, are read as text.
+TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16AndLatin1) {
     QByteArray binary(200'000, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char((i * 7919) >> 3);
@@ -165,6 +165,7 @@ TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16) {
         const char *name;
         QByteArray bytes;
         const char *why; // nullptr: read
+        const char *organisation = "Coast Net";
     };
     const Case cases[] = {
         {"binary.txt", binary, "it is not a text file"},
@@ -173,6 +174,10 @@ TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16) {
          "CALLSIGN_FILE\nAB1\t\xC3(\n",
          "it is not a text file"},
         {"utf16.txt", utf16le(QStringLiteral("CALLSIGN_FILE\r\nAB1\tCoast Net\r\n")), nullptr},
+        {"latin1.txt",
+         "CALLSIGN_FILE\nAB1\tC\xF4te S\xFC"
+         "d\n",
+         nullptr, "C\u00F4te S\u00FCd"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +191,7 @@ TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16) {
             EXPECT_TRUE(dialogs_.messages.isEmpty());
             EXPECT_EQ(store.count(), 2);
             ASSERT_TRUE(store.find(QStringLiteral("AB1")));
-            EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation, QStringLiteral("Coast Net"));
+            EXPECT_EQ(store.find(QStringLiteral("AB1"))->organisation, QString::fromUtf8(c.organisation));
             continue;
         }
         EXPECT_EQ(dialogs_.messages, QStringList{callsignFileRefusedText(path, QString::fromLatin1(c.why))});

@@ -214,10 +214,19 @@ TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
         else
             EXPECT_TRUE(content.lines.isEmpty());
     }
-    // Without a mark, bytes that are not UTF-8 are replaced, as ever.
-    const TextFileContent latin1 = readTextFile(fileWith(dir, "caf\xE9\nx\n"));
-    EXPECT_EQ(latin1.status, TextFileStatus::Read);
-    EXPECT_EQ(latin1.lines.size(), 2);
+    // Without a mark, bytes that are not UTF-8 are Latin-1: every letter
+    // kept, none replaced. Valid UTF-8 stays UTF-8.
+    const std::pair<QByteArray, QString> unmarked[] = {
+        {"caf\xE9\nx\n", QStringLiteral("caf\u00E9")},
+        {"K\xC4L\tNet\n", QStringLiteral("K\u00C4L\tNet")},
+        {"\xC3\xA9t\xE9\n", QStringLiteral("\u00C3\u00A9t\u00E9")}, // one invalid sequence: all Latin-1
+        {"K\xC3\x84L\n", QStringLiteral("K\u00C4L")},
+    };
+    for (const auto &[bytes, firstLine] : unmarked) {
+        const TextFileContent content = readTextFile(fileWith(dir, bytes));
+        EXPECT_EQ(content.status, TextFileStatus::Read);
+        EXPECT_EQ(content.lineTexts().value(0), firstLine);
+    }
 }
 
 TEST(ReadTextFile, SkipsLongLinesAndRefusesALargeFile) {

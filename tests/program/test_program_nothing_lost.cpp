@@ -49,10 +49,10 @@ TEST_F(ProgramEndToEnd, RecordingTruncatedWhileFedIsKeptAndEveryDecodeOfItShown)
     expectMessages(program, expected, others);
 }
 
-TEST_F(ProgramEndToEnd, RecordingsCutShortBeforeTheyAreOpenedAreKeptInEveryNamedWavFormat) {
+TEST_F(ProgramEndToEnd, RecordingsCutShortBeforeTheyAreOpenedAreKeptInEveryFormatWhoseHeaderGivesASize) {
     // Each file loses its last four and a half seconds before the program
     // sees it; every call is closed within the first ten.
-    const Writer writers[] = {Writer::SdrSharp, Writer::Sdrpp};
+    const Writer writers[] = {Writer::SdrSharp, Writer::Sdrpp, Writer::Elad, Writer::SdrConsoleRf64};
     std::vector<WrittenRecording> recordings;
     QStringList expectedLines;
     std::vector<Message> expected;
@@ -71,7 +71,10 @@ TEST_F(ProgramEndToEnd, RecordingsCutShortBeforeTheyAreOpenedAreKeptInEveryNamed
 
     ProgramDriver program(settings);
     ASSERT_TRUE(program.waitOpened(60'000));
-    ASSERT_TRUE(program.openIqFiles({recordings[0].path, recordings[1].path}));
+    QStringList paths;
+    for (const WrittenRecording &recording : recordings)
+        paths << recording.path;
+    ASSERT_TRUE(program.openIqFiles(paths));
     ASSERT_TRUE(program.runUntil([&] { return program.idle(); }, kRunTimeoutMs))
         << program.decodeText().toStdString();
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace ale {
@@ -108,26 +109,50 @@ TEST(CommandLine, IsJudgedWithoutQtsOwnOptionsBeforeTheQApplicationExists) {
 }
 
 // Without any display the program still answers its command line: an
-// unknown option or a file name is refused with its message and exit
-// status 2, never with the toolkit's abort for a missing display.
-TEST(CommandLine, AnUnknownOptionOrAFileIsRefusedWithoutADisplay) {
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("--bogus"),
+// unknown option, a file name or Qt's "-platform" without its value is
+// refused with its message and exit status 2; a start that has no display
+// to open says so and ends with exit status 1, never with the toolkit's
+// abort.
+TEST(CommandLine, WithoutADisplayEveryStartEndsWithAMessageAndTheManualsStatus) {
+    const QString refusedPlatform =
+        QStringLiteral("ale-harrower: Missing value after '-platform'.\nTry 'ale-harrower --help'.\n");
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString message; // the end of standard error
+    } cases[] = {
+        {{QStringLiteral("--bogus")},
+         2,
          QStringLiteral("ale-harrower: Unknown option 'bogus'.\nTry 'ale-harrower --help'.\n")},
-        {QStringLiteral("recording.wav"), kRefusedRecording},
+        {{QStringLiteral("recording.wav")}, 2, kRefusedRecording},
+        {{QStringLiteral("-platform")}, 2, refusedPlatform},
+        {{QStringLiteral("--platform")},
+         2,
+         QStringLiteral("ale-harrower: Missing value after '--platform'.\nTry 'ale-harrower --help'.\n")},
+        {{}, 1, noDisplayMessage(QStringLiteral("ale-harrower"))},
+        {{QStringLiteral("-platform"), QStringLiteral("xcb")},
+         1,
+         noDisplayMessage(QStringLiteral("ale-harrower"))},
     };
-    for (const auto &[argument, message] : cases) {
-        SCOPED_TRACE(argument.toStdString());
+    QTemporaryDir home;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(ALE_HARROWER_EXE), {argument});
+        program.start(QStringLiteral(ALE_HARROWER_EXE), c.args);
         ASSERT_TRUE(program.waitForFinished(60'000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 2);
-        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), message);
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        const QString standardError = QString::fromLocal8Bit(program.readAllStandardError());
+        if (c.exitCode == 2)
+            EXPECT_EQ(standardError, c.message);
+        else
+            EXPECT_TRUE(standardError.endsWith(c.message)) << standardError.toStdString();
     }
 }
 

@@ -6,8 +6,10 @@
 // the "data" chunk follows it and gives the amount of sample data, and its
 // data is the first sample, whatever padding stands between text and chunk.
 // RF64: the text lies within the first 6,000 bytes; the sample data is taken
-// to be everything after the first 3,000 bytes, and the first sample stands a
-// fixed distance after the first zero unit that ends the text.
+// to be everything after the first 3,000 bytes, or as much as the ds64
+// chunk's 64-bit data size says where the file is RF64 with that chunk (so a
+// recording cut short is seen as such), and the first sample stands a fixed
+// distance after the first zero unit that ends the text.
 //
 // Both add the "SDR Radio:" data offset to the first sample's position.
 #include "core/ByteView.h"
@@ -21,6 +23,14 @@ namespace {
 
 constexpr int64_t kRf64FirstSampleAfterZero = 34;
 constexpr uint64_t kRf64HeaderBytes = 3000;
+
+// The 64-bit data size of an RF64/WAVE header's "ds64" chunk (at 12, the
+// size at 28); 0, which stands for none, when the header has no such chunk.
+uint64_t rf64DataSize(const ByteView &h) {
+    const bool ds64 =
+        h.contains(0, 36) && h.fourCC(0) == "RF64" && h.fourCC(8) == "WAVE" && h.fourCC(12) == "ds64";
+    return ds64 ? h.u64(28) : 0;
+}
 
 // Sets every field both kinds take from the header text; data_len must be set.
 void storeValues(RecordingFileClass &rec, const SdrConsoleValues &values) {
@@ -55,8 +65,7 @@ void RecordingFileClass::OpenSdrRadio64File(const QByteArray &header) {
     const ByteView h(header);
     const QString text = sdrConsoleRf64Text(h);
     const int64_t zeroOffset = sdrConsoleZeroOffset(h);
-    const uint64_t length = streamLength();
-    data_len = length > kRf64HeaderBytes ? length - kRf64HeaderBytes : 0;
+    data_len = declaredOrFileSize(rf64DataSize(h), kRf64HeaderBytes, SizeField::Bits64);
     storeValues(*this, sdrConsoleValues(text));
     if (!moveToFirstSample(zeroOffset + kRf64FirstSampleAfterZero, kOffsetSdrRadio))
         return;

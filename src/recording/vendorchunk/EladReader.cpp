@@ -2,8 +2,10 @@
 // "auxi" chunk (start and stop SYSTEMTIME records at 44 and 60, centre
 // frequency at 76, bandwidth at 88), an "elad" chunk and the "data" chunk,
 // one right after the other with no pad bytes. The sample data runs from
-// behind the "data" chunk's head to the end of the file; the first sample
-// moves by the "Elad:" data offset. A stop record not after the start (all
+// behind the "data" chunk's head for the chunk's size, or to the end of the
+// file where that size is a placeholder (declaredOrFileSize), so a recording
+// cut short is seen as such; the first sample moves by the "Elad:" data
+// offset. A stop record not after the start (all
 // zeros, as a recorder that never closed its file leaves it, among them)
 // gives way to the duration of that data.
 #include "core/ByteView.h"
@@ -23,7 +25,9 @@ void RecordingFileClass::OpenEladFile(const QByteArray &header, int64_t auxiSize
     filelength = riffSize(h);
     samples_per_sec = h.u32(24);
     bits_per_sample = h.u16(34);
-    data_len = bytesBeyond(streamLength(), static_cast<uint64_t>(firstSample));
+    // A size field past the header block reads as not written.
+    const uint32_t dataSize = h.contains(dataChunk + 4, 4) ? h.u32(dataChunk + 4) : 0;
+    data_len = declaredOrFileSize(dataSize, firstSample);
     avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     CenterFreq = h.u32(76);
     Bandwidth = h.u32(88);

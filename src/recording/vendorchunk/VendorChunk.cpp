@@ -41,6 +41,4 @@ double vendorBytesPerComplexSample(int64_t bitsPerSample) {
     }
 }
 
-uint64_t bytesBeyond(uint64_t total, uint64_t before) { return total > before ? total - before : 0; }
-
 } // namespace ale

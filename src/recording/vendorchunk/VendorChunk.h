@@ -44,7 +44,4 @@ void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &head
 // for 16 bits, 8 for 32 bits and 6 for any other width.
 double vendorBytesPerComplexSample(int64_t bitsPerSample);
 
-// total − before, or 0 when before is not smaller.
-uint64_t bytesBeyond(uint64_t total, uint64_t before);
-
 } // namespace ale

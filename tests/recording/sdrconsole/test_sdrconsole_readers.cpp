@@ -251,6 +251,13 @@ TEST_F(SdrConsoleTest, Rf64FieldsComeFromTheHeaderText) {
              return withSamples(block);
          },
          rf64At(1234)},
+        {"the ds64 data size as the file holds",
+         [&] { return withSamples(rf64Block(kEntries24).u64(28, sampleBytes)); }, rf64},
+        {"the ds64 data size all ones: what the file holds",
+         [&] { return withSamples(rf64Block(kEntries24).u64(28, ~uint64_t{0})); }, rf64},
+        {"the ds64 data size above what the file holds: cut short, the size promised",
+         [&] { return withSamples(rf64Block(kEntries24).u64(28, 10 * 1152000)); },
+         with([](Fields &f) { f.dataLen = 10 * 1152000, f.seconds = 10, f.position = 610; })},
         {"a RIFF file under the forced RF64 type", [&] { return withSamples(wavBlock(kEntries24)); },
          rf64At(654 - 44), kRecorderSdrConsoleRf64},
         {"a short file: text and search end at its end",

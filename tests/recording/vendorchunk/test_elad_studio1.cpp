@@ -25,7 +25,7 @@ struct EladLayout {
     int fileBytes = 1000000;
     uint16_t bits = 16;
     RecordTime stop = kTenMinutesLater;
-    uint32_t dataSize = 12345;
+    std::optional<uint32_t> dataSize; // none: what the file holds behind the chunk's head
     const char *dataId = "data";
 };
 
@@ -43,7 +43,7 @@ QByteArray eladFile(const EladLayout &l) {
     if (data + 4 <= l.fileBytes)
         block.text(data, l.dataId);
     if (data + 8 <= l.fileBytes)
-        block.u32(data + 4, l.dataSize);
+        block.u32(data + 4, l.dataSize.value_or(static_cast<uint32_t>(l.fileBytes - data - 8)));
     return block.bytes();
 }
 
@@ -61,13 +61,21 @@ TEST_F(EladReader, ChunkArithmeticAndDataOffset) {
     odd.auxiSize = 101; // no pad byte: the "data" id sits at 193
     EladLayout emptyData;
     emptyData.dataSize = 0;
-    EladLayout hugeData;
-    hugeData.dataSize = 0xFFFFFFFF;
+    EladLayout unknownData;
+    unknownData.dataSize = 0xFFFFFFFF;
+    // A recording cut short keeps the size its header promised, so the
+    // pipeline sees it as cut short.
+    EladLayout cutShort;
+    cutShort.dataSize = 1500000;
+    EladLayout trailer; // a chunk after the samples
+    trailer.dataSize = 900000;
     for (const Row &r :
          {Row{"100 + 40", EladLayout{}, 0, 999800, 200}, Row{"offset 8", EladLayout{}, 8, 999800, 208},
           Row{"odd auxi size", odd, 0, 999799, 201},
           Row{"data chunk says 0 bytes", emptyData, 0, 999800, 200},
-          Row{"data chunk says too much", hugeData, 0, 999800, 200}}) {
+          Row{"data chunk size all ones", unknownData, 0, 999800, 200},
+          Row{"data chunk says more than the file holds", cutShort, 0, 1500000, 200},
+          Row{"data chunk says less than the file holds", trailer, 0, 900000, 200}}) {
         SCOPED_TRACE(r.what);
         settings.prefsDataOffsets[kOffsetElad] = r.offset;
         const RecordingFileClass rec = open(eladFile(r.layout));
