@@ -565,6 +565,32 @@ INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedRecording,
                                            ClippedCase{"f32_3x", 3.0, alerec::SampleFormat::Float32}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A steady carrier twice full scale 12 kHz from the centre: clipped, it
+// mirrors each weak call about itself and puts a second product beside it,
+// each decoded as well as the call; every call is reported once, on its own
+// channel.
+TEST(DemodScenes, AClippedCarriersImagesGiveNoWord) {
+    alegen::SceneSpec setup = sceneSpec(192000, 7100000, 8);
+    setup.seed = 52;
+    setup.clipLevel = 1.0;
+    setup.carriers.push_back({7112000, alegen::snrDbForAmplitude(setup.sampleRate, 2.0)});
+    std::vector<double> channels;
+    for (double f = 7024000; f < 7176000; f += 500) {
+        channels.push_back(-f);
+        channels.push_back(f);
+    }
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, 7120000), 7120000, 0.5, shortCall("AB1", "XY2", 4), 10, 7));
+    setup.transmissions.push_back(
+        transmission(indexOf(channels, -7097000), -7097000, 2.0, shortCall("CD3", "ZW4", 4), 10, -11));
+    alegen::SceneGenerator gen(setup);
+    const auto words =
+        runSceneEncoded(gen, paramsFor(setup, channels, 4096), alerec::SampleFormat::Int16, 1.0f, 4);
+    const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
+    EXPECT_EQ(m.wrong, 0) << m.report;
+    EXPECT_EQ(m.missed, 0) << m.report;
+}
+
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;

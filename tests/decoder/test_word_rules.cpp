@@ -498,4 +498,42 @@ TEST(DemodAcceptance, TheFirstHalfRefusesWhatNoRuleTakes) {
     }
 }
 
+// While the converter is at full scale, the same word at the same time on
+// another channel is one transmission and its clipping images: only the
+// strongest is real. Off full scale, or another word, or a word period
+// apart, it is not an image.
+TEST(DemodAcceptance, AClippingImageIsTheWeakerOfOneWordAtOneTime) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        char lastCharacter; // of the other word
+        int64_t startDifference;
+        float score;
+        bool image;
+    };
+    const Case cases[] = {
+        {"same word, same time, weaker", true, 'C', 0, 5.0f, true},
+        {"a few frames apart, as strong", true, 'C', -kSameTimeTicks, 10.0f, true},
+        {"stronger", true, 'C', 0, 11.0f, false},
+        {"off full scale", false, 'C', 0, 5.0f, false},
+        {"another word", true, 'D', 0, 5.0f, false},
+        {"a frame too late", true, 'C', kSameTimeTicks + 1, 5.0f, false},
+        {"a word period later", true, 'C', kWordTicks, 5.0f, false},
+    };
+    WordCandidate other;
+    other.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
+    other.endTick = 10000;
+    other.score = 10.0f;
+    other.atFullScale = true;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::TO, 'A', 'B', uint8_t(t.lastCharacter));
+        c.endTick = other.endTick + t.startDifference;
+        c.score = t.score;
+        c.atFullScale = t.atFullScale;
+        EXPECT_EQ(clippingImage(c, other), t.image);
+    }
+}
+
 } // namespace

@@ -5,7 +5,6 @@
 namespace aledec::demod {
 namespace {
 
-constexpr int64_t kSameTimeTicks = 3;
 constexpr float kClearlyWorse = 0.85f;
 // Settled words stay in view this long: a word may be reported up to four
 // word periods after its end (two words before a held word whose follower
@@ -40,7 +39,8 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 } // namespace
 
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {
-    return Kept{c.firstTick(),
+    return Kept{c,
+                c.firstTick(),
                 d.baseBin,
                 d.lowBin(),
                 d.highBin(),
@@ -82,6 +82,8 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
 }
 
 bool CollisionFilter::loses(const Kept &c, const Kept &h) {
+    if (clippingImage(c.candidate, h.candidate))
+        return true;
     if (c.highBin < h.lowBin || h.highBin < c.lowBin)
         return dominated(c, h);
     const int64_t dt = c.firstTick - h.firstTick;

@@ -19,7 +19,9 @@
 // fitting a hundred times better (its leakage); one on the other sideband's
 // detectors sharing its bins meanwhile (its tones read in reverse a few bins
 // and frames off) with far more split votes and a much worse fit is dropped
-// too. Detectors settle on a word up
+// too. While the converter is at full scale, a word with the same word at the
+// same time elsewhere that is stronger is its clipping image (clippingImage).
+// Detectors settle on a word up
 // to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
 // it when the block ends (the recording may end with it); words already settled stay in view for a while, so
 // a late duplicate is dropped as well.
@@ -48,6 +50,7 @@ public:
 
 private:
     struct Kept {
+        WordCandidate candidate;
         int64_t firstTick;
         int baseBin;
         int lowBin;

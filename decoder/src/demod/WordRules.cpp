@@ -57,6 +57,12 @@ bool firstHalfAcceptable(const codec::WordDecision &d) {
 
 bool clippingProduct(const WordCandidate &c) { return c.atFullScale && c.typicalFit < kClippedTypicalFit; }
 
+bool clippingImage(const WordCandidate &c, const WordCandidate &other) {
+    const int64_t dt = c.firstTick() - other.firstTick();
+    return c.atFullScale && c.decision.word == other.decision.word && dt <= kSameTimeTicks &&
+           dt >= -kSameTimeTicks && c.score <= other.score;
+}
+
 bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) || clippingProduct(c))

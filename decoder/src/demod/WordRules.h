@@ -28,7 +28,8 @@
 // repeats a word) are wrong codewords near the sensitivity limit.
 //
 // Clipping. While the recording is at full scale, a word whose typical
-// symbol fits its tone no better than noise is a clipping product.
+// symbol fits its tone no better than noise is a clipping product, and of
+// one word at one time on several channels only the strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
 // symbol with that of the seven tones that should then be empty: noise that
@@ -114,6 +115,11 @@ inline constexpr float kClippedTypicalFit = 1.5f;
 inline constexpr float kUndecidedDiscrepancy = 1.8f;
 inline constexpr float kUndecidedMargin = 1.0f;
 
+// Two words start at the same time when their first frames lie this close
+// (6 ms): one transmission read on several detectors, whose grids lie a frame
+// or two apart.
+inline constexpr int64_t kSameTimeTicks = 3;
+
 // ---------------------------------------------------------------- candidates
 
 // Where a word stands in a transmission (addressPart, partAfter): among its
@@ -175,6 +181,15 @@ bool firstHalfAcceptable(const codec::WordDecision &d);
 // Whether a word read while the converter was at full scale is one of its
 // clipping products (kClippedTypicalFit).
 bool clippingProduct(const WordCandidate &c);
+
+// Whether a word read while the converter was at full scale is an image of
+// another that clipping put on another channel: a clipped strong carrier or
+// call mirrors every call about itself, and puts further products beside it,
+// each decoded as well as the call itself. The same word starting at the same
+// time on two channels is one transmission (two stations never send one word
+// at the same instant), reported once where it is strongest: the image is the
+// one no stronger than the other.
+bool clippingImage(const WordCandidate &c, const WordCandidate &other);
 
 // Whether one half of a decision overruled much and came near its runner-up
 // (a coin toss at the sensitivity limit).
