@@ -64,6 +64,33 @@ QString leftAloneLine(qsizetype count, const QString &folder) {
            QDir::toNativeSeparators(folder) + (count == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
            QStringLiteral(" left alone; files written there from now on are processed.");
 }
+QString otherFolderLine(const QString &folder) {
+    return QDir::toNativeSeparators(folder) +
+           QStringLiteral(
+               " is not the folder the program watched there before (it was made again, or another "
+               "disk or a restored copy is there now), so the files in it are treated as already "
+               "there.");
+}
+namespace {
+// Names, as many as a line should hold, and how many more.
+QString someNames(const QStringList &names) {
+    constexpr qsizetype kShown = 10;
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" and ") + decimalText(names.size() - kShown) + QStringLiteral(" more");
+    return text;
+}
+} // namespace
+QString damagedRecordTakenLine(const QString &folder, const QStringList &names) {
+    return QStringLiteral("The record of ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral(" was damaged; written after it, these files are processed: ") + someNames(names) +
+           QLatin1Char('.');
+}
+QString damagedRecordLeftAloneLine(const QString &folder, const QStringList &names) {
+    return QStringLiteral("The record of ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral(" was damaged; not written after it, these files are left alone: ") +
+           someNames(names) + QLatin1Char('.');
+}
 QString changedWhileStoppedLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(" changed while the program was not running; it is processed as a new recording.");
@@ -281,11 +308,14 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
     QSet<QString> present;
     for (const QFileInfo &entry : entries)
         present.insert(entry.absoluteFilePath());
+    if (!isRecordedFolder(folder, entries))
+        return;
     const QHash<QString, RecordEntry> &files = memory_.record().files;
     QStringList gone;
+    // Only files seen in this run are seen to go.
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         if (it->state != RecordState::InProgress && folderOf(it.key()) == folder &&
-            !present.contains(it.key()))
+            !present.contains(it.key()) && knownNames_.contains(entryName(it.key())))
             gone << it.key();
     for (const QString &path : gone) {
         if (memory_.entry(path)->state != RecordState::LeftAlone) {
@@ -297,6 +327,19 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
     }
     if (!gone.isEmpty())
         saveMemory();
+}
+
+bool DirectoryWatcher::isRecordedFolder(const QString &folder, const QFileInfoList &entries) {
+    const FolderRecord &record = memory_.record();
+    const std::optional<FolderIdentity> identity = folderIdentityOf(folder);
+    if (record.folder != folder || !identity || sameFolder(record.identity, *identity))
+        return true;
+    // Another folder at the path: one found empty (a disk not mounted) keeps
+    // the record for the folder's return; one with files is watched from now on.
+    if (std::none_of(entries.cbegin(), entries.cend(), isWatchable))
+        return false;
+    memory_.setFolder(folder, identity);
+    return true;
 }
 
 void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
@@ -460,16 +503,33 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     undecodableNames_ = undecodableNames(path); // left alone like every other file there
     const QFileInfoList entries = folderEntries(path);
     const QString absolute = folder.absoluteFilePath();
+    const std::optional<FolderIdentity> identity = folderIdentityOf(absolute);
     const std::optional<FolderRecord> earlier = memory_.takeEarlierRun();
-    const qsizetype leftAlone = earlier && earlier->folder == absolute ? resume(*earlier, absolute, entries)
-                                                                       : snapshot(absolute, entries);
+    // A record that could not be read at all names no folder: it is taken as
+    // this folder's, with every entry lost.
+    const bool recorded = earlier && (earlier->folder == absolute ||
+                                      (memory_.earlierRunDamaged() && earlier->folder.isEmpty()));
+    const bool empty = std::none_of(entries.cbegin(), entries.cend(), isWatchable);
+    qsizetype leftAlone = 0;
+    if (recorded && empty) {
+        // Not mounted yet, or its files moved aside: the record waits for them.
+        leftAlone = resume(*earlier, absolute, earlier->identity, entries);
+    } else if (recorded && identity && !sameFolder(earlier->identity, *identity)) {
+        appendLine(watchertext::otherFolderLine(absolute));
+        leftAlone = snapshot(absolute, identity, entries);
+    } else if (recorded) {
+        leftAlone = resume(*earlier, absolute, identity, entries);
+    } else {
+        leftAlone = snapshot(absolute, identity, entries);
+    }
     if (leftAlone > 0)
         appendLine(watchertext::leftAloneLine(leftAlone, absolute));
     return true;
 }
 
-qsizetype DirectoryWatcher::snapshot(const QString &folder, const QFileInfoList &entries) {
-    memory_.setFolder(folder);
+qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<FolderIdentity> &identity,
+                                     const QFileInfoList &entries) {
+    memory_.setFolder(folder, identity);
     // Only what waits in the queue, or is kept with a reason, is remembered
     // as it was; everything else is left alone as it is now.
     QHash<QString, RecordEntry> keep;
@@ -496,21 +556,29 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const QFileInfoList 
 }
 
 qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &folder,
+                                   const std::optional<FolderIdentity> &identity,
                                    const QFileInfoList &entries) {
-    memory_.setFolder(folder);
+    memory_.setFolder(folder, identity);
     for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
         memory_.set(it.key(), *it);
-    // What is no longer there is forgotten: nothing is left to finish of it.
+    // What is no longer there is forgotten: nothing is left to finish of
+    // it. A folder found empty keeps its record: its files may come back.
     QSet<QString> present;
     for (const QFileInfo &entry : entries)
         present.insert(entry.absoluteFilePath());
-    for (const QString &path : earlier.files.keys())
-        if (!present.contains(path))
-            memory_.erase(path);
+    if (std::any_of(entries.cbegin(), entries.cend(), isWatchable))
+        for (const QString &path : earlier.files.keys())
+            if (!present.contains(path))
+                memory_.erase(path);
     const bool logWorks = !logWorks_ || logWorks_();
+    // Files a damaged record lost the word of are taken only when written
+    // after it was: left alone, they cost nothing.
+    const bool damaged = memory_.earlierRunDamaged() && !earlier.onlyInProgress;
     qsizetype leftAlone = 0;
     QStringList interrupted;
     QStringList keptForLog;
+    QStringList takenUnrecorded;
+    QStringList leftUnrecorded;
     for (const QFileInfo &entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (!isWatchable(entry)) {
@@ -519,23 +587,35 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         }
         const RecordEntry *seen = memory_.entry(path);
         const FileVersion now = versionOf(path);
-        if (!seen && earlier.onlyInProgress) // an earlier version's list names no other file
+        if (!seen && damaged && now.modifiedNs > memory_.earlierRunWrittenNs()) {
+            takenUnrecorded << entry.fileName();
+            continue; // the scan takes it once it is finished
+        }
+        if (!seen && (earlier.onlyInProgress || damaged)) {
+            // An earlier version's list names no other file; a damaged record lost it.
             memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt});
-        const StartVerdict verdict = seen || !earlier.onlyInProgress
-                                         ? judgeAtStart(
-                                               seen, now, [&path] { return contentHashOf(path); }, logWorks)
-                                         : StartVerdict::Unchanged;
-        switch (verdict) {
+            seen = memory_.entry(path);
+            if (damaged)
+                leftUnrecorded << entry.fileName();
+        }
+        switch (judgeAtStart(
+            seen, now, [&path] { return contentHashOf(path); }, logWorks)) {
         case StartVerdict::Changed: appendLine(watchertext::changedWhileStoppedLine(path)); continue;
         case StartVerdict::New: continue; // the scan takes it once it is finished
         case StartVerdict::Interrupted: interrupted << path; break;
         case StartVerdict::LogWorks: keptForLog << path; break;
-        case StartVerdict::Unchanged: ++leftAlone; break;
+        case StartVerdict::Unchanged:
+            // Kept and set-aside files wait for a change: they are not left alone.
+            leftAlone += seen->state == RecordState::LeftAlone ? 1 : 0;
+            break;
         }
-        if (seen)
-            keepSignsOf(path, *memory_.entry(path), now);
+        keepSignsOf(path, *seen, now);
         rememberName(entry.fileName());
     }
+    if (!takenUnrecorded.isEmpty())
+        appendLine(watchertext::damagedRecordTakenLine(folder, takenUnrecorded));
+    if (!leftUnrecorded.isEmpty())
+        appendLine(watchertext::damagedRecordLeftAloneLine(folder, leftUnrecorded));
     saveMemory();
     for (const QString &path : interrupted)
         takeAgain(path, watchertext::takenAgainLine(path));

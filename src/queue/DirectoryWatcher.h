@@ -171,10 +171,16 @@ private:
     // Watching starts on a folder the earlier run left a record of: takes
     // again what it left unfinished, has the scan take what arrived or
     // changed since; returns how many files are left alone.
-    qsizetype resume(const FolderRecord &earlier, const QString &folder, const QFileInfoList &entries);
+    qsizetype resume(const FolderRecord &earlier, const QString &folder,
+                     const std::optional<FolderIdentity> &identity, const QFileInfoList &entries);
     // Watching starts on a folder without such a record: everything there is
     // left alone; returns how many files.
-    qsizetype snapshot(const QString &folder, const QFileInfoList &entries);
+    qsizetype snapshot(const QString &folder, const std::optional<FolderIdentity> &identity,
+                       const QFileInfoList &entries);
+    // Whether the folder listed is the one recorded, so that files it no
+    // longer holds are gone; another folder with files there is recorded
+    // from now on.
+    bool isRecordedFolder(const QString &folder, const QFileInfoList &entries);
     // Takes a file again at once, with a line saying why.
     void takeAgain(const QString &file, const QString &line);
     void remember(const QString &file, const RecordEntry &entry);
@@ -240,6 +246,9 @@ QString notYetARecording(const QString &name);
 QString notYetARecordingLine(const QString &path, const QString &reason);
 QString notARecordingLine(const QString &path, const QString &reason);
 QString leftAloneLine(qsizetype count, const QString &folder);
+QString otherFolderLine(const QString &folder);
+QString damagedRecordTakenLine(const QString &folder, const QStringList &names);
+QString damagedRecordLeftAloneLine(const QString &folder, const QStringList &names);
 QString changedWhileStoppedLine(const QString &path);
 QString takenAgainLine(const QString &path);
 QString retakenForLogLine(const QString &path);

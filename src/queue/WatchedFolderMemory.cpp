@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace ale {
@@ -68,10 +69,21 @@ QString watchedFolderMemoryPath(const QString &prefsFolder) {
     return prefsFolder + QStringLiteral("/QVX ALE Harrower Recordings In Progress");
 }
 
+std::optional<FolderIdentity> folderIdentityOf(const QString &path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+        return std::nullopt;
+    const int64_t born =
+        st.stx_mask & STATX_BTIME ? int64_t(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec : 0;
+    return FolderIdentity{uint64_t(st.stx_ino), born};
+}
+
 WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(storePath) {
     QFile file(storePath);
     if (!file.exists())
         return;
+    if (const std::optional<FileVersion> stored = fileVersionOf(storePath))
+        earlierRunWrittenNs_ = stored->modifiedNs;
     std::optional<FolderRecord> read;
     int dropped = 0;
     if (file.open(QIODevice::ReadOnly))
@@ -83,9 +95,12 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
         QFile::remove(aside);
         QFile::rename(storePath, aside);
         notices_ << memorytext::setAside(storePath, aside);
+        earlierRun_ = FolderRecord{};
+        earlierRunDamaged_ = true;
         return;
     }
     if (dropped > 0) {
+        earlierRunDamaged_ = true;
         notices_ << memorytext::dropped(dropped, storePath);
         changed_ = true; // written back without them at the next save
     }
@@ -97,10 +112,11 @@ const RecordEntry *WatchedFolderMemory::entry(const QString &path) const {
     return it == record_.files.cend() ? nullptr : &*it;
 }
 
-void WatchedFolderMemory::setFolder(const QString &folder) {
-    if (record_.folder == folder)
+void WatchedFolderMemory::setFolder(const QString &folder, const std::optional<FolderIdentity> &identity) {
+    if (record_.folder == folder && record_.identity == identity)
         return;
     record_.folder = folder;
+    record_.identity = identity;
     changed_ = true;
 }
 

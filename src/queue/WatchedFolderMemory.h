@@ -20,6 +20,8 @@ namespace ale {
 std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent = false);
 // The hash of the first block of the file at path; nothing when it cannot be read.
 std::optional<uint64_t> contentHashOf(const QString &path);
+// The identity of the folder at path now; nothing when it cannot be looked at.
+std::optional<FolderIdentity> folderIdentityOf(const QString &path);
 
 class WatchedFolderMemory {
 public:
@@ -27,17 +29,23 @@ public:
     WatchedFolderMemory() = default;
     // Reads what an earlier run left at storePath. A file that is no record
     // is set aside beside it, and what cannot be read of a record dropped;
-    // takeNotices says so.
+    // takeNotices says so. Either way the earlier run's record is damaged:
+    // it holds what could be read (nothing, of a folder not known, when the
+    // file could not be read at all).
     explicit WatchedFolderMemory(const QString &storePath);
 
     // Lines for the decode area about reading the stored record, handed out once.
     QStringList takeNotices() { return std::exchange(notices_, {}); }
     // The record an earlier run left, handed out once.
     std::optional<FolderRecord> takeEarlierRun() { return std::exchange(earlierRun_, std::nullopt); }
+    // Whether entries of the earlier run's record were lost, and when that
+    // record was last written (nanoseconds since 1970).
+    bool earlierRunDamaged() const { return earlierRunDamaged_; }
+    int64_t earlierRunWrittenNs() const { return earlierRunWrittenNs_; }
 
     const FolderRecord &record() const { return record_; }
     const RecordEntry *entry(const QString &path) const;
-    void setFolder(const QString &folder);
+    void setFolder(const QString &folder, const std::optional<FolderIdentity> &identity);
     void set(const QString &path, const RecordEntry &entry);
     void erase(const QString &path);
 
@@ -50,6 +58,8 @@ private:
     QString storePath_;
     FolderRecord record_;
     std::optional<FolderRecord> earlierRun_;
+    bool earlierRunDamaged_ = false;
+    int64_t earlierRunWrittenNs_ = 0;
     QStringList notices_;
     bool changed_ = false;
     bool failing_ = false;

@@ -650,7 +650,7 @@ TEST_F(DirectoryWatcherTest, StatusChangedOnlyIsNoNewRecordingInARunOrAcrossARes
     decodeText.text.clear();
     watcher.setMemoryStore(store());
     switchOn();
-    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
+    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(1, folder) + QLatin1Char('\n')) << "left.wav alone";
     ticks(10);
     changeStatus(); // while it runs
     ticks(10);
@@ -700,7 +700,7 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
     switchOn();
     ticks(10);
     EXPECT_TRUE(queue.isEmpty());
-    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(4, folder) + QLatin1Char('\n'));
+    EXPECT_EQ(decodeText.text, QString()) << "kept files wait for a change: none is left alone";
     write(QStringLiteral("cut.wav"), 10, true);
     ticks(10);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("cut.wav")}));
@@ -723,6 +723,135 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("cut.wav"), QStringLiteral("log2.wav"),
                                           QStringLiteral("log1.wav")}))
         << "in progress, then kept for the log";
+}
+
+// A record kept for a folder that is not the one there now (made again,
+// another disk, a restored copy) is no record of it: its files are left
+// alone, with a line saying why. A folder found empty (a disk not mounted
+// yet, its files moved aside) keeps its record for when they are back.
+TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsItEmpty) {
+    const QString aside = root.filePath(QStringLiteral("aside"));
+    const struct {
+        const char *what;
+        std::function<void()> whileDown;   // before the next run
+        std::function<void()> betweenRuns; // after it, before the one after
+        QStringList queued;                // by the run after the next
+        QString lines;                     // shown by the next run
+    } cases[] = {
+        {"folder replaced",
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+             for (const char *name : {"left.wav", "done.wav", "kept.wav", "archive.wav"})
+                 write(QString::fromLatin1(name), 20);
+         },
+         {},
+         {},
+         watchertext::otherFolderLine(folder) + QLatin1Char('\n') + watchertext::leftAloneLine(4, folder) +
+             QLatin1Char('\n')},
+        {"folder empty for one run",
+         [&] {
+             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
+             ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+         },
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
+             write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
+         },
+         {QStringLiteral("kept.wav")},
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir(aside).removeRecursively();
+        QFile::remove(store());
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        write(QStringLiteral("left.wav"), 10);
+        earlierRun([&](DirectoryWatcher &earlier) {
+            write(QStringLiteral("done.wav"), 10);
+            write(QStringLiteral("kept.wav"), 10);
+            for (int i = 0; i < 60 && queue.size() < 2; ++i)
+                earlier.CheckForNewFIleTimer_Action();
+            ASSERT_EQ(queue.size(), 2);
+            earlier.recordingFinished(path(QStringLiteral("done.wav")));
+            earlier.recordingFinished(path(QStringLiteral("kept.wav")), RecordingOutcome::KeptCutShort);
+        });
+        queue.clear();
+        c.whileDown();
+        decodeText.text.clear();
+        {
+            const std::unique_ptr<DirectoryWatcher> next = laterRun();
+            for (int i = 0; i < 20; ++i)
+                next->CheckForNewFIleTimer_Action();
+        }
+        EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(decodeText.text, c.lines);
+        if (c.betweenRuns)
+            c.betweenRuns();
+        const std::unique_ptr<DirectoryWatcher> after = laterRun();
+        for (int i = 0; i < 20; ++i)
+            after->CheckForNewFIleTimer_Action();
+        EXPECT_EQ(queuedNames(), c.queued);
+        queue.clear();
+    }
+}
+
+// A damaged record loses the word of some files: each is taken only when it
+// was written after the record was, otherwise left alone; lines say which.
+TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
+    constexpr int64_t kRecordWritten = 1'700'000'000;
+    const auto setModified = [](const QString &file, int64_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    const QStringList names = {QStringLiteral("left1.wav"), QStringLiteral("left2.wav"),
+                               QStringLiteral("left3.wav")};
+    const struct {
+        const char *what;
+        bool cutShort; // or not readable at all
+    } cases[] = {{"record cut short", true}, {"record unreadable", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QFile::remove(store());
+        QFile::remove(store() + QStringLiteral(" (unreadable)"));
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        for (const QString &name : names)
+            write(name, 10);
+        earlierRun([](DirectoryWatcher &) {});
+        QByteArray bytes = readBytes(store());
+        // Cut in the middle of an entry: that one and those after it are lost.
+        const qsizetype cut = bytes.indexOf(QFile::encodeName(path(names[1])));
+        ASSERT_GT(cut, 0);
+        QStringList lost;
+        for (const QString &name : names)
+            if (bytes.indexOf(QFile::encodeName(path(name))) >= cut)
+                lost << name;
+        writeBytes(store(), c.cutShort ? bytes.left(cut + 5) : QByteArray("\x01\x02 not a record"));
+        if (!c.cutShort)
+            lost = names;
+        setModified(store(), kRecordWritten);
+        for (const QString &name : names)
+            setModified(path(name), kRecordWritten - 100);
+        write(QStringLiteral("arrived.wav"), 10);
+        setModified(path(QStringLiteral("arrived.wav")), kRecordWritten + 100);
+        decodeText.text.clear();
+
+        const std::unique_ptr<DirectoryWatcher> next = laterRun();
+        for (int i = 0; i < 20; ++i)
+            next->CheckForNewFIleTimer_Action();
+        EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("arrived.wav")}));
+        EXPECT_TRUE(decodeText.text.contains(
+            watchertext::damagedRecordTakenLine(folder, {QStringLiteral("arrived.wav")})))
+            << decodeText.text.toStdString();
+        EXPECT_TRUE(decodeText.text.contains(watchertext::damagedRecordLeftAloneLine(folder, lost)))
+            << decodeText.text.toStdString();
+        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(3, folder)))
+            << decodeText.text.toStdString();
+        queue.clear();
+    }
 }
 
 // Stopped or taken out of the queue by Abort: not taken again after a

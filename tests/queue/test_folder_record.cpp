@@ -147,6 +147,28 @@ TEST(FolderRecord, WhatBecomesOfAFileWhenWatchingStartsOnARecordedFolder) {
     }
 }
 
+TEST(FolderRecord, TheRecordIsOfTheFolderItselfNotOfItsPath) {
+    const FolderIdentity recorded{4242, 1'700'000'000'123'456'789};
+    const struct {
+        const char *what;
+        std::optional<FolderIdentity> recorded;
+        FolderIdentity now;
+        bool same;
+    } cases[] = {
+        {"the same folder", recorded, recorded, true},
+        {"folder replaced (made again with the same inode)",
+         recorded,
+         {4242, 1'700'000'999'000'000'000},
+         false},
+        {"folder replaced (another inode)", recorded, {4243, 1'700'000'000'123'456'789}, false},
+        {"another disk, no birth times kept", FolderIdentity{2, 0}, {5, 0}, false},
+        {"no birth times kept, same inode", FolderIdentity{2, 0}, {2, 0}, true},
+        {"a record of the version before, which kept no identity", std::nullopt, recorded, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sameFolder(c.recorded, c.now), c.same) << c.what;
+}
+
 TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
     const struct {
         RecordingOutcome outcome;
