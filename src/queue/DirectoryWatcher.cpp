@@ -207,6 +207,7 @@ void DirectoryWatcher::CheckForNewFIleTimer_Action() {
         setLabel(watchertext::notADirectory(entryName(folderPath)));
         return;
     }
+    listing_.passed(periodMs_);
     const QString folderNative = QDir::toNativeSeparators(folder.absoluteFilePath());
     if (currentNewFile_) {
         if (!watchTick(folderNative))
@@ -284,7 +285,24 @@ bool DirectoryWatcher::headerlessOfUnknownWriter(const QString &file) {
     return true;
 }
 
+bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion> &now) {
+    if (folder != folder_ || !now || now != state_) {
+        folder_ = folder;
+        state_ = now;
+        sinceChangeMs_ = 0;
+    }
+    const bool due =
+        std::exchange(again_, false) || sinceChangeMs_ < kSettleMs || sinceListingMs_ >= kLongestMs;
+    if (due)
+        sinceListingMs_ = 0;
+    return due;
+}
+
 void DirectoryWatcher::scan(const QString &folder) {
+    if (!listing_.due(folder, fileVersionOf(folder))) {
+        scanHandled(folder);
+        return;
+    }
     reportUndecodableNames(folder);
     const QFileInfoList entries = folderEntries(folder);
     forgetGone(folder, entries);
@@ -296,12 +314,34 @@ void DirectoryWatcher::scan(const QString &folder) {
             continue;
         if (!isWatchable(entry))
             continue; // a sub-folder or other non-file: known from now on, never watched
-        setLabel(watchertext::foundNewFile(name));
-        currentNewFile_ = entry.absoluteFilePath();
-        currentNewFileLength_ = lengthOf(entry);
-        newFileFinishedCounter_ = 0;
+        watch(entry);
         return;
     }
+}
+
+void DirectoryWatcher::scanHandled(const QString &folder) {
+    QStringList handled;
+    const QHash<QString, RecordEntry> &files = memory_.record().files;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->state != RecordState::InProgress && takenWhenChanged(it->state) &&
+            folderOf(it.key()) == folder)
+            handled << it.key();
+    handled.sort(); // in the order of the listing
+    for (const QString &path : handled) {
+        const QFileInfo entry = freshInfo(path);
+        if (isWatchable(entry) && takeBackIfChanged(entry)) {
+            watch(entry);
+            return;
+        }
+    }
+}
+
+void DirectoryWatcher::watch(const QFileInfo &entry) {
+    setLabel(watchertext::foundNewFile(entry.fileName()));
+    currentNewFile_ = entry.absoluteFilePath();
+    currentNewFileLength_ = lengthOf(entry);
+    newFileFinishedCounter_ = 0;
+    listing_.listAgain(); // more may wait behind it
 }
 
 void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &entries) {
@@ -361,8 +401,8 @@ bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
                      RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
         return false;
     }
-    if (seen->state == RecordState::InProgress)
-        return false; // waits in the queue or is being processed
+    if (seen->state == RecordState::InProgress || !takenWhenChanged(seen->state))
+        return false; // waits in the queue or is being processed, or is left alone
     const FileVersion now = versionOf(path);
     if (isNewVersion(*seen, now, [&path] { return contentHashOf(path); }))
         return true;
@@ -474,6 +514,7 @@ bool DirectoryWatcher::_FileMonitorIQFileDirectory_Action() {
 
 bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     forgetWatchedFile();
+    listing_.listAgain();
     const QString path = monitorDirectory();
     // A path the file system cannot take at all.
     if (path.contains(QChar(u'\0'))) {

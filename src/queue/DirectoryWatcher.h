@@ -90,6 +90,38 @@ public:
     virtual void setMonitorCheckMark(bool checked) = 0;
 };
 
+// When the watched folder is listed again. Listing a folder of thousands of
+// files costs far more than the rest of a tick, and only a change of the
+// folder itself (an entry made, removed or renamed) brings a new name: while
+// its state stays as it was, only the files handled before are looked at.
+// It is listed all the same for a few seconds after every change (a coarse
+// time stamp, as FAT keeps, may hide a second change within the same
+// stamp), after an entry was taken (more may wait behind it), and at least
+// once a minute, against a file system that misses a change.
+class ListingSchedule {
+public:
+    static constexpr int64_t kSettleMs = 3'000;
+    static constexpr int64_t kLongestMs = 60'000;
+
+    // Time passed since the last tick.
+    void passed(int64_t ms) {
+        sinceChangeMs_ += ms;
+        sinceListingMs_ += ms;
+    }
+    // Whether folder, in its state now (nothing when it cannot be looked
+    // at), is to be listed in this tick.
+    bool due(const QString &folder, const std::optional<FileVersion> &now);
+    // The next scan lists the folder.
+    void listAgain() { again_ = true; }
+
+private:
+    QString folder_;
+    std::optional<FileVersion> state_;
+    int64_t sinceChangeMs_ = 0;
+    int64_t sinceListingMs_ = 0;
+    bool again_ = true;
+};
+
 class DirectoryWatcher {
 public:
     // CheckForNewFIleTimer's period.
@@ -157,8 +189,12 @@ private:
     // cannot be told, is headerless: taken now, a recorder's pause would
     // have it processed and deleted half-written. Says so once for the file.
     bool headerlessOfUnknownWriter(const QString &file);
-    // Lists the folder and takes the first entry whose name is new.
+    // Lists the folder and takes the first entry whose name is new, or
+    // when the folder has not changed, the first handled file that has.
     void scan(const QString &folder);
+    void scanHandled(const QString &folder);
+    // Follows entry from now on.
+    void watch(const QFileInfo &entry);
     void rememberName(const QString &name);
     // True when entry is known, not pending and a new version since it was
     // recorded (isNewVersion).
@@ -217,6 +253,7 @@ private:
     // set for the look-up at every visited entry.
     QStringList existingCheckFiles_;
     QSet<QString> knownNames_;
+    ListingSchedule listing_;
     // The record of the folder: every file handed over, set aside or left
     // alone, by absolute path, as it was then.
     WatchedFolderMemory memory_;

@@ -41,9 +41,13 @@ bool sameFolder(const std::optional<FolderIdentity> &recorded, const FolderIdent
     return recorded->inode == now.inode && (!bornKnown || recorded->bornNs == now.bornNs);
 }
 
-bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow) {
+bool takenWhenChanged(RecordState state) {
     // Left alone is left alone, whatever becomes of it.
-    if (entry.state == RecordState::LeftAlone)
+    return state != RecordState::LeftAlone;
+}
+
+bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow) {
+    if (!takenWhenChanged(entry.state))
         return false;
     return contentChanged(entry.version, now, contentNow);
 }

@@ -94,6 +94,10 @@ struct FolderRecord {
 // bytes are not read again at every look: nothing when they need no change.
 std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const FileVersion &now);
 
+// Whether a file in this state is taken again when its content changes:
+// every one but a file left alone.
+bool takenWhenChanged(RecordState state);
+
 // Whether a file the record has an entry of is a new version to take: one
 // handled (processed, kept, set aside, or in progress when the program
 // stopped) whose content changed. A file left alone is never taken. The one

@@ -520,6 +520,70 @@ TEST_F(DirectoryWatcherTest, HandledNameThatChangesIsTakenAgainOnceFinished) {
     EXPECT_EQ(queue.size(), 3);
 }
 
+TEST(ListingSchedule, ListsWhenTheFolderChangedOrMayHaveUnseenEntries) {
+    const FileVersion still{4096, 1'000, 1, 2, 1'000, std::nullopt};
+    FileVersion touched = still;
+    touched.modifiedNs += 1;
+    const QString a = QStringLiteral("/a");
+    const struct Step {
+        const char *what;
+        int64_t passedMs;
+        QString folder;
+        std::optional<FileVersion> state;
+        bool listAgainBefore;
+        bool due;
+    } steps[] = {
+        {"the first scan", 1000, a, still, false, true},
+        {"unchanged, within the settling time", 1000, a, still, false, true},
+        {"unchanged, within the settling time still", 1000, a, still, false, true},
+        {"unchanged and settled", 1000, a, still, false, false},
+        {"unchanged and settled, again", 1000, a, still, false, false},
+        {"an entry was taken before", 1000, a, still, true, true},
+        {"unchanged after that", 1000, a, still, false, false},
+        {"the folder changed", 1000, a, touched, false, true},
+        {"settling after the change", 2000, a, touched, false, true},
+        {"settled after the change", 1000, a, touched, false, false},
+        {"another folder", 1000, QStringLiteral("/b"), touched, false, true},
+        {"a folder that cannot be looked at", 5000, QStringLiteral("/b"), std::nullopt, false, true},
+        {"nor now", 5000, QStringLiteral("/b"), std::nullopt, false, true},
+        {"back, settling", 1000, a, still, false, true},
+        {"settled", 3000, a, still, false, false},
+        {"nearly a minute without a listing", 56'999, a, still, false, false},
+        {"a minute without a listing", 1, a, still, false, true},
+        {"listed a moment ago", 1000, a, still, false, false},
+    };
+    ListingSchedule schedule;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        schedule.passed(step.passedMs);
+        if (step.listAgainBefore)
+            schedule.listAgain();
+        EXPECT_EQ(schedule.due(step.folder, step.state), step.due);
+    }
+}
+
+// While the folder is not listed (nothing made, removed or renamed in it for
+// a while), a handled file written in place is still a new version, and a
+// new file still found.
+TEST_F(DirectoryWatcherTest, QuietFolderStillShowsRewrittenAndNewFiles) {
+    switchOn();
+    ticks(1);
+    const QString name = QStringLiteral("kept.wav");
+    write(name, 1000);
+    ticks(10);
+    ASSERT_EQ(queuedNames(), QStringList({name}));
+    watcher.recordingFinished(path(name), RecordingOutcome::KeptCutShort);
+    ticks(30);
+    write(name, 500, true);
+    ticks(7);
+    EXPECT_EQ(queuedNames(), QStringList({name, name}));
+    watcher.recordingFinished(path(name));
+    ticks(30);
+    write(QStringLiteral("new.wav"), 1000);
+    ticks(7);
+    EXPECT_EQ(queuedNames(), QStringList({name, name, QStringLiteral("new.wav")}));
+}
+
 // What a run leaves in the record of the folder decides what the next run
 // takes when watching starts: recordings it had not finished are taken again
 // at once; files written, renamed, changed or copied back while it was not
