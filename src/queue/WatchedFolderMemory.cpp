@@ -1,6 +1,7 @@
 #include "queue/WatchedFolderMemory.h"
 
 #include "core/NumberText.h"
+#include "core/TextFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,8 +9,10 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ale {
 
@@ -35,9 +38,42 @@ QString dropped(int count, const QString &path) {
            (count == 1 ? QStringLiteral(" could not be read and is dropped.")
                        : QStringLiteral(" could not be read and are dropped."));
 }
+QString tooLarge(const QString &path, const QString &asidePath) {
+    TextFileContent refused;
+    refused.status = TextFileStatus::TooLarge;
+    return QDir::toNativeSeparators(path) + QStringLiteral(" is not read: ") +
+           textFileRefusalText(refused, TextFileLimits{WatchedFolderMemory::kMaxStoredBytes}) +
+           QStringLiteral(", more than the record of any folder, so the recordings in progress when the "
+                          "program stopped are not known; it is set aside as ") +
+           QDir::toNativeSeparators(asidePath) + QLatin1Char('.');
+}
 } // namespace memorytext
 
 namespace {
+
+const QByteArray kChangesMagic = QByteArrayLiteral("ALE Harrower folder record changes 1\n");
+
+// What the changes begin with: they follow the record with these bytes.
+QByteArray changesHeader(const QByteArray &recordBytes) {
+    return kChangesMagic + QCryptographicHash::hash(recordBytes, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// One change: 'S' and an entry set (as a record of that entry alone), or
+// 'E' and the path of an entry dropped; each as its kind, the length of
+// what follows in decimal digits, a colon, and that many bytes.
+QByteArray changeFrame(char kind, const QByteArray &payload) {
+    return kind + QByteArray::number(payload.size()) + ':' + payload;
+}
+
+// The stored bytes at path, at most kMaxStoredBytes; nothing when there are more.
+std::optional<QByteArray> readStored(QFile &file) {
+    if (file.size() > WatchedFolderMemory::kMaxStoredBytes)
+        return std::nullopt;
+    QByteArray bytes = file.read(WatchedFolderMemory::kMaxStoredBytes + 1);
+    if (bytes.size() > WatchedFolderMemory::kMaxStoredBytes)
+        return std::nullopt;
+    return bytes;
+}
 
 int64_t nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -86,25 +122,92 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
         earlierRunWrittenNs_ = stored->modifiedNs;
     std::optional<FolderRecord> read;
     int dropped = 0;
+    std::optional<QByteArray> bytes;
     if (file.open(QIODevice::ReadOnly))
-        read = decodeFolderRecord(file.readAll(), &dropped);
+        bytes = readStored(file);
+    const bool tooLarge = file.isOpen() && !bytes;
+    if (bytes)
+        read = decodeFolderRecord(*bytes, &dropped);
     file.close();
     if (!read) {
         // Kept for whoever wants to look at it, out of the way of the next record.
-        const QString aside = storePath + QStringLiteral(" (unreadable)");
+        const QString aside =
+            storePath + (tooLarge ? QStringLiteral(" (too large)") : QStringLiteral(" (unreadable)"));
         QFile::remove(aside);
         QFile::rename(storePath, aside);
-        notices_ << memorytext::setAside(storePath, aside);
+        notices_ << (tooLarge ? memorytext::tooLarge(storePath, aside)
+                              : memorytext::setAside(storePath, aside));
         earlierRun_ = FolderRecord{};
         earlierRunDamaged_ = true;
         return;
     }
+    // What the changes add is as recent as their last write.
+    if (readChanges(*bytes, *read, &dropped))
+        if (const std::optional<FileVersion> changes = fileVersionOf(changesPath()))
+            earlierRunWrittenNs_ = std::max(earlierRunWrittenNs_, changes->modifiedNs);
     if (dropped > 0) {
         earlierRunDamaged_ = true;
         notices_ << memorytext::dropped(dropped, storePath);
-        changed_ = true; // written back without them at the next save
+        wholeChanged_ = true; // written back without them at the next save
     }
     earlierRun_ = std::move(*read);
+}
+
+QString WatchedFolderMemory::changesPath() const { return storePath_ + QStringLiteral(" (changes)"); }
+
+namespace {
+
+// Applies the change at `at` to record; where the next one begins, or
+// nothing when no change can be read there.
+std::optional<qsizetype> applyChange(const QByteArray &bytes, qsizetype at, FolderRecord &record) {
+    const char kind = bytes.at(at);
+    const qsizetype colon = bytes.indexOf(':', at + 1);
+    if ((kind != 'S' && kind != 'E') || colon <= at + 1 || colon - at > 12)
+        return std::nullopt;
+    bool ok = false;
+    const qsizetype length = bytes.mid(at + 1, colon - at - 1).toLongLong(&ok);
+    if (!ok || length < 0 || length > bytes.size() - colon - 1)
+        return std::nullopt;
+    const QByteArray payload = bytes.mid(colon + 1, length);
+    if (kind == 'S') {
+        int damaged = 0;
+        const std::optional<FolderRecord> one = decodeFolderRecord(payload, &damaged);
+        if (!one || damaged != 0 || one->files.size() != 1)
+            return std::nullopt;
+        record.files.insert(one->files.cbegin().key(), one->files.cbegin().value());
+    } else {
+        const QString path = QFile::decodeName(payload);
+        if (QFile::encodeName(path) != payload)
+            return std::nullopt;
+        record.files.remove(path);
+    }
+    return colon + 1 + length;
+}
+
+} // namespace
+
+bool WatchedFolderMemory::readChanges(const QByteArray &recordBytes, FolderRecord &record, int *dropped) {
+    QFile file(changesPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QByteArray> bytes = readStored(file);
+    const QByteArray header = changesHeader(recordBytes);
+    if (!bytes || !bytes->startsWith(header))
+        return false; // changes of an earlier record, or none that can be read: the record holds them all
+    // Damage is passed over a byte at a time until changes can be read
+    // again, and counted once.
+    bool inDamage = false;
+    for (qsizetype at = header.size(); at < bytes->size();) {
+        if (const std::optional<qsizetype> next = applyChange(*bytes, at, record)) {
+            inDamage = false;
+            at = *next;
+            continue;
+        }
+        *dropped += inDamage ? 0 : 1;
+        inDamage = true;
+        ++at;
+    }
+    return true;
 }
 
 const RecordEntry *WatchedFolderMemory::entry(const QString &path) const {
@@ -117,7 +220,7 @@ void WatchedFolderMemory::setFolder(const QString &folder, const std::optional<F
         return;
     record_.folder = folder;
     record_.identity = identity;
-    changed_ = true;
+    wholeChanged_ = true;
 }
 
 void WatchedFolderMemory::set(const QString &path, const RecordEntry &entry) {
@@ -125,25 +228,77 @@ void WatchedFolderMemory::set(const QString &path, const RecordEntry &entry) {
     if (it != record_.files.end() && *it == entry)
         return;
     record_.files.insert(path, entry);
-    changed_ = true;
+    changedPaths_.insert(path);
 }
 
 void WatchedFolderMemory::erase(const QString &path) {
-    changed_ = record_.files.remove(path) > 0 || changed_;
+    if (record_.files.remove(path) > 0)
+        changedPaths_.insert(path);
 }
 
-std::optional<QString> WatchedFolderMemory::save() {
-    if (!changed_ || storePath_.isEmpty())
-        return std::nullopt;
+QByteArray WatchedFolderMemory::changesOfEntries() const {
+    QByteArray changes;
+    for (const QString &path : changedPaths_) {
+        const auto it = record_.files.constFind(path);
+        if (it == record_.files.cend()) {
+            changes += changeFrame('E', QFile::encodeName(path));
+            continue;
+        }
+        FolderRecord one;
+        one.folder = record_.folder;
+        one.files.insert(path, *it);
+        changes += changeFrame('S', encodeFolderRecord(one));
+    }
+    return changes;
+}
+
+bool WatchedFolderMemory::writeWhole(QString *error) {
     const QByteArray bytes = encodeFolderRecord(record_);
     QSaveFile file(storePath_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    wholeBytes_ = bytes.size();
+    // Until the changes begin anew, they are of the record before and never read.
+    const QByteArray header = changesHeader(bytes);
+    QSaveFile changes(changesPath());
+    const bool begun =
+        changes.open(QIODevice::WriteOnly) && changes.write(header) == header.size() && changes.commit();
+    changesBytes_ = begun ? header.size() : -1;
+    return true;
+}
+
+bool WatchedFolderMemory::appendChanges(const QByteArray &changes, QString *error) {
+    QFile file(changesPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(changes) != changes.size() ||
+        !file.flush() || ::fdatasync(file.handle()) != 0) {
+        *error = file.errorString();
+        changesBytes_ = -1; // what part of them reached the file is not known: the next save writes whole
+        return false;
+    }
+    changesBytes_ += changes.size();
+    return true;
+}
+
+std::optional<QString> WatchedFolderMemory::save() {
+    if ((!wholeChanged_ && changedPaths_.isEmpty()) || storePath_.isEmpty())
+        return std::nullopt;
+    QString error;
+    bool written = false;
+    const QByteArray changes = wholeChanged_ || changesBytes_ < 0 ? QByteArray() : changesOfEntries();
+    if (!changes.isEmpty() && changesBytes_ + changes.size() <= std::max(wholeBytes_, kMinChangesBytes))
+        written = appendChanges(changes, &error);
+    else
+        written = writeWhole(&error);
+    if (!written) {
         // Still changed: the next save tries again.
         if (std::exchange(failing_, true))
             return std::nullopt;
-        return memorytext::cannotWrite(file.errorString());
+        return memorytext::cannotWrite(error);
     }
-    changed_ = false;
+    changedPaths_.clear();
+    wholeChanged_ = false;
     if (std::exchange(failing_, false))
         return memorytext::writtenAgain();
     return std::nullopt;

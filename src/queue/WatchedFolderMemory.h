@@ -4,10 +4,17 @@
 // a run that ends in the middle (a crash, a kill, a quit while recordings
 // wait) leaves the next run knowing which files it had finished, which it
 // was still processing and which it had left alone, and in which version.
-// Every change is written at once.
+// Every change is written at once, in proportion to what changed: the
+// entries set or dropped are appended to a second file beside the record
+// (the changes), and the whole record is written again only when the
+// changes have grown as large as it, or when what changed is not an entry.
+// The changes name the record they follow, so that changes older than the
+// record (a whole write that ended before the changes could be begun
+// anew) are never read over it.
 
 #include "queue/FolderRecord.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -54,14 +61,37 @@ public:
     // after it failed: a file that cannot be written is said once.
     std::optional<QString> save();
 
+    // Larger stored files are no record of a real folder (some 25,000 files
+    // of a folder fit): they are not read, so that reading never holds up
+    // the start.
+    static constexpr qint64 kMaxStoredBytes = 4 * 1024 * 1024;
+    // The changes may grow to this size or the record's, whichever is larger.
+    static constexpr qint64 kMinChangesBytes = 64 * 1024;
+
 private:
+    // Writes the whole record, and the changes anew; false when the record
+    // could not be written, with the error.
+    bool writeWhole(QString *error);
+    // Appends the changed entries; false when they could not be, with the error.
+    bool appendChanges(const QByteArray &changes, QString *error);
+    QByteArray changesOfEntries() const;
+    // Applies the stored changes that follow recordBytes to record; false
+    // when there are none.
+    bool readChanges(const QByteArray &recordBytes, FolderRecord &record, int *dropped);
+    QString changesPath() const;
+
     QString storePath_;
     FolderRecord record_;
     std::optional<FolderRecord> earlierRun_;
     bool earlierRunDamaged_ = false;
     int64_t earlierRunWrittenNs_ = 0;
     QStringList notices_;
-    bool changed_ = false;
+    // Entries set or dropped since the last save, and whether anything else
+    // changed, which only a whole write stores.
+    QSet<QString> changedPaths_;
+    bool wholeChanged_ = false;
+    qint64 wholeBytes_ = 0;    // the size of the record as last written whole
+    qint64 changesBytes_ = -1; // the size of the changes; -1: none follow the record yet
     bool failing_ = false;
 };
 
@@ -73,6 +103,7 @@ QString cannotWrite(const QString &errorText);
 QString writtenAgain();
 QString setAside(const QString &path, const QString &asidePath);
 QString dropped(int count, const QString &path);
+QString tooLarge(const QString &path, const QString &asidePath);
 } // namespace memorytext
 
 } // namespace ale

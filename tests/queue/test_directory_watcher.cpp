@@ -746,7 +746,7 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
         earlier.recordingFinished(path(QStringLiteral("log1.wav")), RecordingOutcome::KeptForLog);
         earlier.recordingFinished(path(QStringLiteral("log2.wav")), RecordingOutcome::KeptForLog);
     });
-    const std::optional<FolderRecord> stored = decodeFolderRecord(readBytes(store()));
+    const std::optional<FolderRecord> stored = WatchedFolderMemory(store()).takeEarlierRun();
     ASSERT_TRUE(stored.has_value());
     const RecordEntry cut = stored->files.value(path(QStringLiteral("cut.wav")));
     EXPECT_EQ(cut.state, RecordState::Kept);
@@ -960,12 +960,22 @@ TEST_F(DirectoryWatcherTest, RecordThatCannotBeWrittenOrReadIsReportedOnce) {
     EXPECT_EQ(decodeText.text.count(memorytext::writtenAgain()), 1) << decodeText.text.toStdString();
     EXPECT_EQ(decodeText.text.count(QStringLiteral("Could not note")), 1);
 
-    // Damaged bytes in the record: the readable rest is kept.
-    QByteArray bytes = readBytes(blocked);
+    // Damaged bytes in the record (where c.wav's entry was written, the
+    // whole record or its changes): the readable rest is kept.
     static const char damaged[] = "\xff\xfe/watched/\xc3(bad\0done 1 2 3 4 5 -\0\0";
     const QByteArray garbage(damaged, sizeof damaged - 1);
-    bytes.insert(bytes.indexOf(QFile::encodeName(path(QStringLiteral("c.wav")))), garbage);
-    writeBytes(blocked, bytes);
+    const QByteArray entryOfC = QFile::encodeName(path(QStringLiteral("c.wav")));
+    const QString changes = blocked + QStringLiteral(" (changes)");
+    const QString holder = readBytes(blocked).contains(entryOfC) ? blocked : changes;
+    QByteArray bytes = readBytes(holder);
+    // In the changes, before the change that holds the entry: its kind, its length and a colon.
+    const qsizetype at =
+        holder == blocked
+            ? bytes.indexOf(entryOfC)
+            : bytes.lastIndexOf('S', bytes.lastIndexOf(":ALE Harrower", bytes.indexOf(entryOfC)));
+    ASSERT_GT(at, 0);
+    bytes.insert(at, garbage);
+    writeBytes(holder, bytes);
     decodeText.text.clear();
     DirectoryWatcher next{host, queue, settings, dialogs, decodeText};
     next.setRecordingCheck(everyFileARecording);
