@@ -64,14 +64,14 @@ RecordingInput recordingInput(Input &in) {
     return out;
 }
 
-QByteArray recordingChoices(const QString &name) {
+QByteArray recordingChoices(const QString &name, int64_t utcOffset, uint8_t offsetChoice) {
     const auto *found = std::find_if(std::begin(kNames), std::end(kNames),
                                      [&](const char *entry) { return name == QLatin1String(entry); });
     if (found == std::end(kNames))
         std::abort(); // a seed must use one of the target's names
     const char index = char(found - std::begin(kNames));
-    return QByteArray(1, index) + encodePick(0, -1) + char(0) + encodePick(0, -24) + char(0) +
-           encodePick(0, -1);
+    return QByteArray(1, index) + encodePick(0, -1) + char(0) + encodePick(utcOffset, -24) +
+           char(offsetChoice % std::size(kOffsets)) + encodePick(0, -1);
 }
 
 int64_t openAndRead(ale::RecordingFileClass &recording, const QString &path) {

@@ -25,9 +25,10 @@ struct RecordingInput {
 RecordingInput recordingInput(Input &in);
 
 // The choice bytes that make recordingInput give this name (one of the
-// target's own names), forced type Auto, UTC offset 0, data offset 0 and
-// bandwidth percent 0. Aborts for a name not in the table.
-QByteArray recordingChoices(const QString &name);
+// target's own names), forced type Auto, the UTC offset (-24 to 24 hours),
+// the data offset kOffsets[offsetChoice] and bandwidth percent 0. Aborts
+// for a name not in the table.
+QByteArray recordingChoices(const QString &name, int64_t utcOffset = 0, uint8_t offsetChoice = 0);
 
 // Opens the file at path, as the target does; when the recording is
 // acceptable, reads up to four blocks of it. Returns the bytes of samples

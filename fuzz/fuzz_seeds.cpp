@@ -5,7 +5,9 @@
 // line "past the header: <reader> (<seed>)" each, and the exit status is 1
 // when one is not; the same recordings for fuzz_opening; a preferences
 // record, a callsign file, a decode replay, a search-parameters file,
-// version replies and a few decoder inputs.
+// version replies and a few decoder inputs. Beside the recordings, one seed
+// per reason a header can give for refusing one, each checked to be refused
+// for it: one line "refused as expected: <seed> (<reason>)" each.
 //
 //   fuzz_seeds FOLDER     (FOLDER/<target>/<seed>)
 
@@ -80,6 +82,27 @@ alerec::SampleSource noise(int64_t samples) {
         left -= count;
         return count;
     };
+}
+
+// The setup every recording seed starts from: a little over a second at the
+// lowest rate processed, 7100 kHz, 2026-01-01.
+alerec::RecordingSpec seedSpec(const QString &folder, alerec::SampleFormat format) {
+    alerec::RecordingSpec setup;
+    setup.folder = folder.toStdString();
+    std::filesystem::create_directories(setup.folder);
+    setup.startUnix = 1767225600;
+    setup.centreHz = 7100000;
+    setup.sampleRate = kSeedRate;
+    setup.format = format;
+    return setup;
+}
+
+// The bytes of a recording written with this setup and samples of noise.
+QByteArray writtenFile(const Writer &write, const alerec::RecordingSpec &setup, int64_t samples) {
+    const std::filesystem::path written = write(setup, noise(samples));
+    QByteArray file = readAll(written);
+    std::filesystem::remove(written);
+    return file;
 }
 
 // Why the seed, read back the way fuzz_recording reads its input, would not
@@ -223,17 +246,9 @@ bool recordingSeeds(const QString &root) {
         }
     };
     for (const RecordingSeed &seed : seeds) {
-        alerec::RecordingSpec setup;
-        setup.folder = scratch.filePath(QStringLiteral("written")).toStdString();
-        std::filesystem::create_directories(setup.folder);
-        setup.startUnix = 1767225600;
-        setup.centreHz = 7100000;
-        setup.sampleRate = kSeedRate;
-        setup.format = seed.format;
-        const std::filesystem::path written =
-            seed.write(setup, noise(seed.samples ? seed.samples : kSeedSamples));
-        QByteArray file = readAll(written);
-        std::filesystem::remove(written);
+        QByteArray file =
+            writtenFile(seed.write, seedSpec(scratch.filePath(QStringLiteral("written")), seed.format),
+                        seed.samples ? seed.samples : kSeedSamples);
         if (seed.keepBytes > 0)
             file.truncate(seed.keepBytes);
         const QString name = QString::fromLatin1(seed.seed);
@@ -249,6 +264,118 @@ bool recordingSeeds(const QString &root) {
     put(folder, QStringLiteral("dot-name"), QByteArray("\xF0\x00\x00.", 4));
     put(folder, QStringLiteral("dot-dot-name"), QByteArray("\xF0\x00\x01..", 5));
     return allReach;
+}
+
+// A header that describes no recording: the file, the UTC offset and data
+// offset fuzz_recording is to use, and the start of the reason it must be
+// refused with.
+struct RefusalSeed {
+    const char *seed;
+    const char *name; // one of fuzz_recording's names
+    QByteArray file;
+    const char *reason;
+    int64_t utcOffset = 0;
+    uint8_t offsetChoice = 0; // 5: a data offset of 1 MiB, past the end of every seed
+};
+
+// The file with `bytes` little-endian bytes of value at offset.
+QByteArray patched(QByteArray file, qsizetype offset, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        file[offset + i] = char((value >> (8 * i)) & 0xFF);
+    return file;
+}
+
+// Writes one seed per reason a reader's header can give for refusing a
+// recording (a field missing, fields that contradict each other, a chunk
+// that is not there, a setting that moves it out of range) into
+// root/recording and root/opening, each checked to be refused for that
+// reason when opened as fuzz_recording opens it: one line "refused as
+// expected: <seed>" each. Returns false when one is not.
+bool refusalSeeds(const QString &root) {
+    QTemporaryDir scratch;
+    const QString written = scratch.filePath(QStringLiteral("written"));
+    using alerec::SampleFormat;
+    const auto sdrSharp = [&](double rate, int64_t samples) {
+        alerec::RecordingSpec setup = seedSpec(written, SampleFormat::Int16);
+        setup.sampleRate = rate;
+        return writtenFile(alerec::writeSdrSharpWav, setup, samples);
+    };
+    const auto sdrConsole = [&](alerec::SdrConsoleLayout layout, int64_t startUnix, double centreHz,
+                                int64_t samples) {
+        alerec::RecordingSpec setup = seedSpec(written, SampleFormat::Int16);
+        setup.startUnix = startUnix;
+        setup.centreHz = centreHz;
+        return writtenFile(
+            [layout](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
+                return alerec::writeSdrConsoleWav(s, src, layout);
+            },
+            setup, samples);
+    };
+    const QByteArray elad = writtenFile(
+        [](const alerec::RecordingSpec &s, const alerec::SampleSource &src) {
+            return alerec::writeVendorChunkWav(s, src, alerec::VendorChunkLayout::Elad);
+        },
+        seedSpec(written, SampleFormat::Int16), kSeedSamples);
+    const std::optional<ale::RiffChunk> eladData = ale::findRiffChunk(ale::ByteView(elad), "data");
+    if (!eladData) {
+        std::fprintf(stderr, "the ELAD seed has no data chunk\n");
+        return false;
+    }
+    using alerec::SdrConsoleLayout;
+    const int64_t start = seedSpec(written, SampleFormat::Int16).startUnix;
+    const char *const sdrSharpName = "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav";
+    const char *const plain = "recording.wav";
+    // No reader gives an end before the start (no duration is negative, and
+    // an end after 2106 reads as none), nor a recording without dates: those
+    // two refusals guard against a reader yet to come and have no seed.
+    const RefusalSeed seeds[] = {
+        {"refused-no-samples", plain, sdrConsole(SdrConsoleLayout::Rf64, start, 7100000, 0),
+         "no sample data"},
+        {"refused-no-bandwidth", plain, patched(elad, 88, 0, 4), "no bandwidth"},
+        {"refused-no-centre", plain, patched(elad, 76, 0, 4), "no centre frequency"},
+        {"refused-no-width", plain, patched(elad, 34, 0, 2), "no sample width"},
+        {"refused-no-duration", sdrSharpName, sdrSharp(kSeedRate, 2000), "no duration"},
+        {"refused-no-start", plain, sdrConsole(SdrConsoleLayout::Wav, 0, 7100000, kSeedSamples),
+         "no start time"},
+        {"refused-utc-offset", plain, sdrConsole(SdrConsoleLayout::Wav, 3600, 7100000, kSeedSamples),
+         "no start time: the UTC Offset setting of -2 hours moves it outside 1970 to 2106", -2},
+        {"refused-no-end", plain, sdrConsole(SdrConsoleLayout::Wav, 4294967295, 7100000, kSeedSamples),
+         "no end time"},
+        {"refused-centre-negative", plain, sdrConsole(SdrConsoleLayout::Wav, start, -7100000, kSeedSamples),
+         "a centre frequency of "},
+        {"refused-rate-low", sdrSharpName, sdrSharp(2000, kSeedSamples),
+         "a sample rate of 2000 Hz is too low"},
+        {"refused-data-id", plain, patched(elad, eladData->headerOffset, 0, 4),
+         "not a recording this program reads (Bad data chunk ID)"},
+        {"refused-data-offset", plain, elad, "the Elad data offset setting of 1048576 bytes", 0, 5},
+    };
+    bool allRefused = true;
+    for (const RefusalSeed &seed : seeds) {
+        const QString seedName = QString::fromLatin1(seed.seed);
+        const QByteArray bytes =
+            fuzz::recordingChoices(QString::fromLatin1(seed.name), seed.utcOffset, seed.offsetChoice) +
+            seed.file;
+        put(root + QStringLiteral("/recording"), seedName, bytes);
+        put(root + QStringLiteral("/opening"), seedName, QByteArray(1, '\0') + bytes);
+
+        fuzz::Input in(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        fuzz::RecordingInput input = fuzz::recordingInput(in);
+        put(scratch.path(), input.name, input.file);
+        ale::FakeDialogs dialogs;
+        ale::RecordingFileClass recording(input.settings, dialogs, fuzz::nullDecodeArea());
+        const int64_t read = fuzz::openAndRead(recording, scratch.filePath(input.name));
+        recording.CloseFile();
+        QFile::remove(scratch.filePath(input.name));
+        const QString reason = recording.unacceptableReason().value_or(QStringLiteral("accepted"));
+        if (read != 0 || !reason.startsWith(QString::fromLatin1(seed.reason))) {
+            std::fprintf(stderr, "seed %s is not refused as expected (\"%s\"): %s\n", seed.seed, seed.reason,
+                         qPrintable(reason));
+            allRefused = false;
+        } else {
+            std::printf("refused as expected: %s (%s)\n", seed.seed, qPrintable(reason));
+        }
+    }
+    return allRefused;
 }
 
 void fileSeeds(const QString &root) {
@@ -325,6 +452,7 @@ int main(int argc, char **argv) {
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool recordingsReach = recordingSeeds(root);
+    const bool refusalsReached = refusalSeeds(root);
     fileSeeds(root);
-    return recordingsReach ? 0 : 1;
+    return recordingsReach && refusalsReached ? 0 : 1;
 }
