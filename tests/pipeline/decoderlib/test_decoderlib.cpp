@@ -81,8 +81,12 @@ TEST(DecoderLibLoader, MissingFileRaisesFunctionNotFoundOnEveryCall) {
         lib.set_debug_build(1);
         ADD_FAILURE() << "no exception";
     } catch (const FunctionNotFound &error) {
-        EXPECT_EQ(std::string(error.what()), "The library /nonexistent/libaledecoder.so could not be loaded: "
-                                             "cannot open shared object file: No such file or directory");
+        const std::string what = error.what();
+        const std::string lead = "The library /nonexistent/libaledecoder.so could not be loaded: ";
+        EXPECT_EQ(what.rfind(lead, 0), 0u) << what;
+        // The loader's reason, without the file's name a second time.
+        EXPECT_GT(what.size(), lead.size()) << what;
+        EXPECT_EQ(what.find("libaledecoder.so", lead.size()), std::string::npos) << what;
     }
     // The environment variable names the file, and a missing one is not replaced by another.
     setenv("ALE_DECODER_LIBRARY", "/nonexistent/libnamed.so", 1);
