@@ -568,7 +568,9 @@ TEST_P(ClippedRecording, ItsProductsGiveNoWord) {
 
 INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedRecording,
                          ::testing::Values(ClippedCase{"s16_1_4x", 1.4, alerec::SampleFormat::Int16},
-                                           ClippedCase{"f32_3x", 3.0, alerec::SampleFormat::Float32}),
+                                           ClippedCase{"f32_3x", 3.0, alerec::SampleFormat::Float32},
+                                           ClippedCase{"s16_2x", 2.0, alerec::SampleFormat::Int16},
+                                           ClippedCase{"s16_6x", 6.0, alerec::SampleFormat::Int16}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A steady carrier twice full scale 12 kHz from the centre: clipped, it

@@ -429,20 +429,24 @@ TEST(DemodAcceptance, AWeakWordAfterAFarStrongerOneIsNoise) {
 }
 
 // While the recording is at full scale, a word whose typical symbol fits its
-// tone no better than noise is a clipping converter's product, refused by
-// every rule that would take it; the same word off full scale, or one whose
-// typical symbol fits like a real word's, is not.
+// tone no better than noise, or whose lit symbols lie on three tones or
+// fewer, is a clipping converter's product, refused by every rule that would
+// take it; the same word off full scale, or one whose typical symbol fits
+// like a real word's and whose lit symbols spread over its tones, is not.
 TEST(DemodAcceptance, AClippingProductIsRefused) {
     struct Case {
         const char *what;
         bool atFullScale;
         float typicalFit;
+        float concentration;
         bool product;
     };
     const Case cases[] = {
-        {"at full scale, typical symbol like noise", true, 1.4f, true},
-        {"at full scale, typical symbol like a word", true, 1.65f, false},
-        {"off full scale", false, 0.0f, false},
+        {"at full scale, typical symbol like noise", true, 1.4f, 0.5f, true},
+        {"at full scale, typical symbol like a word", true, 1.65f, 0.5f, false},
+        {"at full scale, lit symbols on three tones", true, 1.65f, 0.85f, true},
+        {"at full scale, lit symbols spread", true, 1.65f, 0.74f, false},
+        {"off full scale", false, 0.0f, 0.0f, false},
     };
     const AcceptanceCase strong{"", codec::TO, "ABC", {0, 0}, 0,   codec::kClearMargin,
                                 2,  20,        true,  true,   true};
@@ -453,6 +457,7 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
             WordCandidate c = candidate(a);
             c.atFullScale = t.atFullScale;
             c.typicalFit = t.typicalFit;
+            c.toneConcentration = t.concentration;
             EXPECT_EQ(clippingProduct(c), t.product);
             EXPECT_EQ(acceptsStrict(c), a.strict && !t.product);
             EXPECT_EQ(acceptsRelaxed(c), a.relaxed && !t.product);
@@ -462,6 +467,7 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
         repeat.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
         repeat.atFullScale = t.atFullScale;
         repeat.typicalFit = t.typicalFit;
+        repeat.toneConcentration = t.concentration;
         EXPECT_EQ(acceptsRepeat(repeat, repeat.decision.word), !t.product);
     }
 }

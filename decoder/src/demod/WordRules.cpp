@@ -55,7 +55,10 @@ bool firstHalfAcceptable(const codec::WordDecision &d) {
            (!(d.discrepancy[0] > kRelaxedDiscrepancy) || d.corrections[0] <= kStrongRelaxedCorrections);
 }
 
-bool clippingProduct(const WordCandidate &c) { return c.atFullScale && c.typicalFit < kClippedTypicalFit; }
+bool clippingProduct(const WordCandidate &c) {
+    return c.atFullScale &&
+           (c.typicalFit < kClippedTypicalFit || c.toneConcentration > kClippedConcentration);
+}
 
 bool clippingImage(const WordCandidate &c, const WordCandidate &other) {
     const int64_t dt = c.firstTick() - other.firstTick();

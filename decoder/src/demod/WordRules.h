@@ -28,7 +28,8 @@
 // repeats a word) are wrong codewords near the sensitivity limit.
 //
 // Clipping. While the recording is at full scale, a word whose typical
-// symbol fits its tone no better than noise is a clipping product, and of
+// symbol fits its tone no better than noise, or whose lit symbols lie on
+// three tones or fewer, is a clipping product, and of
 // one word at one time on several channels only the strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
@@ -107,6 +108,17 @@ inline constexpr float kFadeRatio = 100.0f;
 // at 1.65 and more (fading and leakage-filled ones included), so a word read
 // while the recording was at full scale needs this typical fit.
 inline constexpr float kClippedTypicalFit = 1.5f;
+// A product's tones are lit only in the symbols in which the strong call
+// sends the few of its tones that map onto the detector (a harmonic k puts
+// them k × 250 Hz apart: at most three within a detector's eight tones), so
+// a word drawn from the strong call's symbols has nearly all its lit symbols
+// (the word's tone at least kLitFit times the empty tones' mean) on three
+// tones or fewer, while a real word spreads them over all eight: at full
+// scale the three most lit tones of a reported word held 0.40 to 0.74 of its
+// lit symbols (3,693 words beside calls clipped at 1.4 times full scale),
+// of most products 0.75 to 0.94; beyond kClippedConcentration it is a product.
+inline constexpr float kLitFit = 2.0f;
+inline constexpr float kClippedConcentration = 0.8f;
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
 // of its runner-up) while overruling much (more than this weight): a
@@ -144,8 +156,12 @@ struct WordCandidate {
     // symbols of the energy of the word's tone over the empty tones' mean,
     // what a typical symbol shows where the contrast is their mean.
     bool atFullScale = false;
-    float typicalFit = 0;
     WordFit::Role role = WordFit::Alone; // how the detector came to report it
+    float typicalFit = 0;
+    // At full scale only (else 0): the share of the word's lit symbols (its
+    // tone at least kLitFit times the empty tones' mean) whose tone is one of
+    // the three most often lit.
+    float toneConcentration = 0;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
 };
@@ -179,7 +195,7 @@ bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
 // relaxed rules (a codec::FirstHalfTest, to spare the second half's decoding).
 bool firstHalfAcceptable(const codec::WordDecision &d);
 // Whether a word read while the converter was at full scale is one of its
-// clipping products (kClippedTypicalFit).
+// clipping products (kClippedTypicalFit, kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
 
 // Whether a word read while the converter was at full scale is an image of

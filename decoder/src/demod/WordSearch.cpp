@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -75,6 +76,24 @@ float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> 
     }
     std::nth_element(ratios, ratios + kWordSymbols / 2, ratios + kWordSymbols);
     return ratios[kWordSymbols / 2];
+}
+
+// Of the window's symbols (49 × 8 energies) whose word tone is lit (at least
+// kLitFit times `others`, the empty tones' mean), the share whose tone is one
+// of the three most often lit (1 when none is lit).
+float toneConcentration(const float *energies, const std::array<uint8_t, kWordSymbols> &tones,
+                        double others) {
+    int lit[kTones] = {};
+    int total = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const uint8_t tone = tones[size_t(s)];
+        if (double(energies[s * kTones + tone]) >= kLitFit * others) {
+            ++lit[tone];
+            ++total;
+        }
+    }
+    std::sort(std::begin(lit), std::end(lit), std::greater<>());
+    return total > 0 ? float(lit[0] + lit[1] + lit[2]) / float(total) : 1.0f;
 }
 
 // Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
@@ -197,8 +216,10 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
         c.agreement = agreement(raw, tones);
     c.atFullScale =
         ring_.fullScaleWithin(std::max<int64_t>(0, c.firstTick() - (kTicksPerSymbol - 1)), endTick);
-    if (c.atFullScale)
+    if (c.atFullScale) {
         c.typicalFit = typicalFit(raw, tones, meanOthers);
+        c.toneConcentration = toneConcentration(raw, tones, meanOthers);
+    }
     return true;
 }
 
