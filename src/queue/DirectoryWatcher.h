@@ -97,11 +97,11 @@ public:
 // It is listed all the same for a few seconds after every change (a coarse
 // time stamp, as FAT keeps, may hide a second change within the same
 // stamp), after an entry was taken (more may wait behind it), and at least
-// once a minute, against a file system that misses a change.
+// every five minutes, against a file system that misses a change.
 class ListingSchedule {
 public:
     static constexpr int64_t kSettleMs = 3'000;
-    static constexpr int64_t kLongestMs = 60'000;
+    static constexpr int64_t kLongestMs = 300'000;
 
     // Time passed since the last tick.
     void passed(int64_t ms) {

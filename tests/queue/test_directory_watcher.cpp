@@ -548,8 +548,8 @@ TEST(ListingSchedule, ListsWhenTheFolderChangedOrMayHaveUnseenEntries) {
         {"nor now", 5000, QStringLiteral("/b"), std::nullopt, false, true},
         {"back, settling", 1000, a, still, false, true},
         {"settled", 3000, a, still, false, false},
-        {"nearly a minute without a listing", 56'999, a, still, false, false},
-        {"a minute without a listing", 1, a, still, false, true},
+        {"nearly five minutes without a listing", 296'999, a, still, false, false},
+        {"five minutes without a listing", 1, a, still, false, true},
         {"listed a moment ago", 1000, a, still, false, false},
     };
     ListingSchedule schedule;
