@@ -320,6 +320,9 @@ void Window1::Event_Open() {
     pipeline_->setLogProgress(
         [&watcher](const QString &file) { return watcher.loggedUntil(file); },
         [&watcher](const QString &file, double time) { watcher.noteLogged(file, time); });
+    pipeline_->setHeaderlessEnds(
+        [&watcher](const QString &file) { return watcher.headerlessEndBefore(file); },
+        [&watcher](const QString &file, double end) { watcher.noteHeaderlessEnd(file, end); });
 
     fillFontAndSizeMenus();
     SetFontsAndStuff();

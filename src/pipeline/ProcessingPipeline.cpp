@@ -167,9 +167,14 @@ void ProcessingPipeline::readAhead() {
 }
 
 void ProcessingPipeline::dateAfterEarlierPart(const QString &file) {
-    const auto earlier = headerlessEnds_.constFind(file);
-    if (recording_.recognisedReader != RecorderReader::Gqrx || earlier == headerlessEnds_.cend() ||
-        static_cast<double>(recording_.startTimestamp) >= *earlier)
+    if (recording_.recognisedReader != RecorderReader::Gqrx)
+        return;
+    const auto inThisRun = headerlessEnds_.constFind(file);
+    const std::optional<double> earlier = inThisRun != headerlessEnds_.cend()
+                                              ? std::optional<double>(*inThisRun)
+                                          : headerlessEndBefore_ ? headerlessEndBefore_(file)
+                                                                 : std::nullopt;
+    if (!earlier || static_cast<double>(recording_.startTimestamp) >= *earlier)
         return;
     const auto end = static_cast<uint64_t>(std::ceil(*earlier));
     const uint64_t shift = end - recording_.startTimestamp;
@@ -187,9 +192,12 @@ void ProcessingPipeline::noteEndOfHeaderless(const QString &file) {
     if (recording_.recognisedReader != RecorderReader::Gqrx || file.isEmpty() || QFileInfo::exists(file) ||
         state_.bytesPerSecond <= 0)
         return;
-    headerlessEnds_.insert(file, static_cast<double>(recording_.startTimestamp) +
-                                     static_cast<double>(state_.bytesReadSoFar) /
-                                         static_cast<double>(state_.bytesPerSecond));
+    const double end =
+        static_cast<double>(recording_.startTimestamp) +
+        static_cast<double>(state_.bytesReadSoFar) / static_cast<double>(state_.bytesPerSecond);
+    headerlessEnds_.insert(file, end);
+    if (headerlessEnded_)
+        headerlessEnded_(file, end);
 }
 
 // ---- feeding ----

@@ -131,6 +131,16 @@ public:
         logProgress_ = std::move(hook);
     }
 
+    // Where the data of a headerless recording processed and deleted before
+    // (in an earlier run) ended, Unix seconds: asked when a recording under
+    // its name is opened, told when one is processed to its end and deleted.
+    using HeaderlessEndQuery = std::function<std::optional<double>(const QString &file)>;
+    using HeaderlessEndHook = std::function<void(const QString &file, double end)>;
+    void setHeaderlessEnds(HeaderlessEndQuery query, HeaderlessEndHook hook) {
+        headerlessEndBefore_ = std::move(query);
+        headerlessEnded_ = std::move(hook);
+    }
+
     // Window1.OpenFile: true when the recording was accepted and feeding started.
     bool OpenFile(const std::optional<QString> &file);
     // Window1.TimerDataFeed_Action: one 50 ms feed tick.
@@ -213,8 +223,8 @@ private:
     // Says so when the file holds more now than the reads reached.
     bool grewWhileFed();
     // A headerless recording dated from its name that comes again under the
-    // name of one processed and deleted in this run carries on where that
-    // one ended, and is dated from there, with a line.
+    // name of one processed and deleted (in this run or an earlier one)
+    // carries on where that one ended, and is dated from there, with a line.
     void dateAfterEarlierPart(const QString &file);
     void noteEndOfHeaderless(const QString &file);
 
@@ -233,6 +243,8 @@ private:
     FinishedHook finished_;
     LoggedUntilQuery loggedUntil_;
     LogProgressHook logProgress_;
+    HeaderlessEndQuery headerlessEndBefore_;
+    HeaderlessEndHook headerlessEnded_;
 
     // The recording's dialogs: its message boxes are kept, not shown, while
     // an unattended file is opened.

@@ -323,9 +323,10 @@ void DirectoryWatcher::scanHandled(const QString &folder) {
     QStringList handled;
     const QHash<QString, RecordEntry> &files = memory_.record().files;
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state != RecordState::InProgress && takenWhenChanged(it->state) &&
-            folderOf(it.key()) == folder)
-            handled << it.key();
+        if (it->state != RecordState::InProgress && it->state != RecordState::Gone &&
+            takenWhenChanged(it->state) && folderOf(it.key()) == folder)
+            handled << it.key(); // a file under a name gone is new: the listing finds it
+
     handled.sort(); // in the order of the listing
     for (const QString &path : handled) {
         const QFileInfo entry = freshInfo(path);
@@ -354,19 +355,37 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
     QStringList gone;
     // Only files seen in this run are seen to go.
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state != RecordState::InProgress && folderOf(it.key()) == folder &&
-            !present.contains(it.key()) && knownNames_.contains(entryName(it.key())))
+        if (it->state != RecordState::InProgress && it->state != RecordState::Gone &&
+            folderOf(it.key()) == folder && !present.contains(it.key()) &&
+            knownNames_.contains(entryName(it.key())))
             gone << it.key();
     for (const QString &path : gone) {
-        if (memory_.entry(path)->state != RecordState::LeftAlone) {
-            const QString name = entryName(path);
-            knownNames_.remove(name);
-            existingCheckFiles_.removeAll(name);
+        if (memory_.entry(path)->state == RecordState::LeftAlone) {
+            memory_.erase(path);
+            continue;
         }
-        memory_.erase(path);
+        const QString name = entryName(path);
+        knownNames_.remove(name);
+        existingCheckFiles_.removeAll(name);
+        forgetFile(path);
     }
     if (!gone.isEmpty())
         saveMemory();
+}
+
+void DirectoryWatcher::forgetFile(const QString &path) {
+    RecordEntry entry = *memory_.entry(path);
+    if (!entry.fedUntil || entry.state == RecordState::InProgress) {
+        memory_.erase(path);
+        return;
+    }
+    // The rest of a headerless recording processed and deleted may come
+    // under its name; a few are enough, since a rest comes soon after.
+    constexpr qsizetype kGoneRemembered = 64;
+    entry.state = RecordState::Gone;
+    memory_.set(path, entry);
+    for (const QString &old : goneBeyond(memory_.record().files, kGoneRemembered))
+        memory_.erase(old);
 }
 
 bool DirectoryWatcher::isRecordedFolder(const QString &folder, const QFileInfoList &entries) {
@@ -451,24 +470,41 @@ void DirectoryWatcher::recordingFinished(const QString &file, RecordingOutcome o
     const RecordEntry *entry = memory_.entry(path);
     if (!entry || entry->state != RecordState::InProgress)
         return; // not handed over by the watcher, or already done with
-    remember(path, finishedEntry(*entry, outcome));
+    remember(path, finishedEntry(*entry, outcome, QFileInfo::exists(path)));
+}
+
+const RecordEntry *DirectoryWatcher::pendingEntry(const QString &path) const {
+    const RecordEntry *entry = memory_.entry(path);
+    return entry && entry->state == RecordState::InProgress ? entry : nullptr;
 }
 
 std::optional<double> DirectoryWatcher::loggedUntil(const QString &file) const {
-    const RecordEntry *entry = memory_.entry(QFileInfo(file).absoluteFilePath());
-    if (!entry || entry->state != RecordState::InProgress)
-        return std::nullopt;
-    return entry->loggedUntil;
+    const RecordEntry *entry = pendingEntry(QFileInfo(file).absoluteFilePath());
+    return entry ? entry->loggedUntil : std::nullopt;
+}
+
+void DirectoryWatcher::changePending(const QString &file, const std::function<void(RecordEntry &)> &change) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (const RecordEntry *entry = pendingEntry(path)) {
+        RecordEntry changed = *entry;
+        change(changed);
+        remember(path, changed);
+    }
 }
 
 void DirectoryWatcher::noteLogged(const QString &file, double recordingTime) {
-    const QString path = QFileInfo(file).absoluteFilePath();
-    const RecordEntry *entry = memory_.entry(path);
-    if (!entry || entry->state != RecordState::InProgress)
-        return;
-    RecordEntry logged = *entry;
-    logged.loggedUntil = std::max(recordingTime, entry->loggedUntil.value_or(recordingTime));
-    remember(path, logged);
+    changePending(file, [recordingTime](RecordEntry &entry) {
+        entry.loggedUntil = std::max(recordingTime, entry.loggedUntil.value_or(recordingTime));
+    });
+}
+
+std::optional<double> DirectoryWatcher::headerlessEndBefore(const QString &file) const {
+    const RecordEntry *entry = pendingEntry(QFileInfo(file).absoluteFilePath());
+    return entry ? entry->fedUntil : std::nullopt;
+}
+
+void DirectoryWatcher::noteHeaderlessEnd(const QString &file, double end) {
+    changePending(file, [end](RecordEntry &entry) { entry.fedUntil = end; });
 }
 
 void DirectoryWatcher::decodeLogWorksAgain() {
@@ -577,7 +613,7 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<
     const QHash<QString, RecordEntry> &files = memory_.record().files;
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         if (it->state == RecordState::InProgress || it->state == RecordState::Kept ||
-            it->state == RecordState::KeptForLog)
+            it->state == RecordState::KeptForLog || it->state == RecordState::Gone)
             keep.insert(it.key(), *it);
     for (const QString &path : files.keys())
         if (!keep.contains(path))
@@ -608,9 +644,9 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     for (const QFileInfo &entry : entries)
         present.insert(entry.absoluteFilePath());
     if (std::any_of(entries.cbegin(), entries.cend(), isWatchable))
-        for (const QString &path : earlier.files.keys())
-            if (!present.contains(path))
-                memory_.erase(path);
+        for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
+            if (!present.contains(it.key()) && it->state != RecordState::Gone)
+                forgetFile(it.key());
     const bool logWorks = !logWorks_ || logWorks_();
     // Files a damaged record lost the word of are taken only when written
     // after it was: left alone, they cost nothing.
@@ -675,8 +711,12 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
                       std::nullopt};
     // Decodes of an interrupted run, or of a kept recording, already in the
     // log stay there once.
-    if (const RecordEntry *before = memory_.entry(path))
+    if (const RecordEntry *before = memory_.entry(path)) {
         entry.loggedUntil = loggedBefore(*before, entry.version);
+        // The rest of a headerless recording whose first part was deleted,
+        // or a part of it taken again.
+        entry.fedUntil = before->fedUntil;
+    }
     try {
         probe_(file, OpenKind::BinaryReadOnly);
         // A recorder may write a placeholder header first and pause longer

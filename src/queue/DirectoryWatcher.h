@@ -171,6 +171,11 @@ public:
     // written to the log, in this run or an earlier one; and telling it.
     std::optional<double> loggedUntil(const QString &file) const;
     void noteLogged(const QString &file, double recordingTime);
+    // Where the data of the earlier part of a pending headerless recording
+    // ended, when that part was processed and deleted (in this run or an
+    // earlier one), Unix seconds; and telling where a recording's data ended.
+    std::optional<double> headerlessEndBefore(const QString &file) const;
+    void noteHeaderlessEnd(const QString &file, double end);
     // The decode log can be written again: the recordings kept because it
     // could not are taken again, so that their decodes reach it.
     void decodeLogWorksAgain();
@@ -213,6 +218,14 @@ private:
     // left alone; returns how many files.
     qsizetype snapshot(const QString &folder, const std::optional<FolderIdentity> &identity,
                        const QFileInfoList &entries);
+    // The entry of a file handed to the queue that the pipeline is not done
+    // with; nullptr for any other.
+    const RecordEntry *pendingEntry(const QString &path) const;
+    // Changes and remembers the entry of a pending file.
+    void changePending(const QString &file, const std::function<void(RecordEntry &)> &change);
+    // Drops the entry of a file gone, or keeps where the data of a
+    // headerless recording processed and deleted ended.
+    void forgetFile(const QString &path);
     // Whether the folder listed is the one recorded, so that files it no
     // longer holds are gone; another folder with files there is recorded
     // from now on.

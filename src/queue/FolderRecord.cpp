@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ale {
 
@@ -49,6 +51,9 @@ bool takenWhenChanged(RecordState state) {
 bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow) {
     if (!takenWhenChanged(entry.state))
         return false;
+    // A file where one was processed and deleted is a new one.
+    if (entry.state == RecordState::Gone)
+        return true;
     return contentChanged(entry.version, now, contentNow);
 }
 
@@ -63,7 +68,7 @@ std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const F
 
 StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, const ContentNow &contentNow,
                           bool logWorks) {
-    if (!entry)
+    if (!entry || entry->state == RecordState::Gone)
         return StartVerdict::New;
     if (isNewVersion(*entry, now, contentNow))
         return StartVerdict::Changed;
@@ -74,7 +79,21 @@ StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, cons
     return StartVerdict::Unchanged;
 }
 
-RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome) {
+QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
+    QList<std::pair<double, QString>> gone;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->state == RecordState::Gone)
+            gone.append({it->fedUntil.value_or(0.0), it.key()});
+    if (gone.size() <= limit)
+        return {};
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    QStringList beyond;
+    for (qsizetype i = limit; i < gone.size(); ++i)
+        beyond << gone[i].second;
+    return beyond;
+}
+
+RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stillThere) {
     entry.reason = keptReason(outcome);
     switch (outcome) {
     case RecordingOutcome::Done:
@@ -87,6 +106,11 @@ RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome) {
     // A kept recording is taken again: what of it reached the log stays there.
     if (entry.state != RecordState::Kept && entry.state != RecordState::KeptForLog)
         entry.loggedUntil.reset();
+    // Where the data of a headerless recording ended (after the part fed
+    // before it, if any) matters while the rest may come under its name:
+    // once it was deleted, or while it is kept to be taken again.
+    if (stillThere && entry.state != RecordState::Kept && entry.state != RecordState::KeptForLog)
+        entry.fedUntil.reset();
     return entry;
 }
 
@@ -119,6 +143,7 @@ constexpr StateName kStateNames[] = {
     {RecordState::LeftAlone, "left"}, {RecordState::InProgress, "progress"},
     {RecordState::Done, "done"},      {RecordState::SetAside, "aside"},
     {RecordState::Kept, "kept"},      {RecordState::KeptForLog, "keptforlog"},
+    {RecordState::Gone, "gone"},
 };
 
 QByteArray stateName(RecordState state) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,7 +49,8 @@ enum class RecordState {
     Done,       // processed, aborted or skipped
     SetAside,   // not a recording (yet)
     Kept,       // processed but kept: cut short, or grown while processed
-    KeptForLog  // processed but kept because the decode log could not be written
+    KeptForLog, // processed but kept because the decode log could not be written
+    Gone        // a headerless recording processed and deleted: kept for where its data ended
 };
 
 struct RecordEntry {
@@ -116,9 +118,14 @@ enum class StartVerdict {
 StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, const ContentNow &contentNow,
                           bool logWorks);
 
+// The headerless recordings remembered as gone beyond the newest `limit`
+// (by where their data ended), to be forgotten.
+QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
+
 // The state and reason a recording is remembered with once the pipeline is
 // done with it; a kept one keeps the time its decodes were logged up to.
-RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome);
+// stillThere: the file was not deleted.
+RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stillThere);
 
 // What of a recording taken again (now in version `now`) is in the log
 // already: the time its decodes were logged up to, while it was in progress

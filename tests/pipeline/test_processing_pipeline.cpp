@@ -901,6 +901,26 @@ TEST_F(Pipeline, HeaderlessRecordingWrittenAgainUnderItsNameIsDatedAfterWhatWasF
                                lineEnd());
     runToEnd();
 
+    // Across a restart the record of the watched folder says where the
+    // first part ended, and is told where the rest ended once deleted.
+    std::optional<double> noted;
+    pipeline.setHeaderlessEnds(
+        [](const QString &file) {
+            return file.endsWith(QStringLiteral("_231320_7000000_8000_fc.raw"))
+                       ? std::optional<double>(kStart + 3600 + 9)
+                       : std::nullopt;
+        },
+        [&](const QString &, double end) { noted = end; });
+    const QString restAfterRestart = recordings.write("gqrx_20231114_231320_7000000_8000_fc.raw", rest);
+    window.text.clear();
+    ASSERT_TRUE(pipeline.OpenFile(restAfterRestart));
+    EXPECT_EQ(startFed(), double(kStart + 3600 + 9)) << "headerless across a restart";
+    EXPECT_EQ(window.text, continuedLine(QStringLiteral("gqrx_20231114_231320_7000000_8000_fc.raw"),
+                                         recordingTimeAt(kStart + 3600 + 9, 0, 1)) +
+                               lineEnd());
+    runToEnd();
+    EXPECT_EQ(noted, double(kStart + 3600 + 12));
+
     settings.prefsDeleteAfterProcessing = false;
     const QString kept = recordings.write("gqrx_kept.raw", first);
     ASSERT_TRUE(pipeline.OpenFile(kept));

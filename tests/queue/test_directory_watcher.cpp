@@ -918,6 +918,65 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
     }
 }
 
+// A headerless recording whose first part was processed and deleted: where
+// its data ended is kept in the record, so that its rest, written under the
+// same name, is told it in the same run and across a restart alike.
+TEST_F(DirectoryWatcherTest, HeaderlessRecordingKeepsWhereItsDataEndedForItsRest) {
+    constexpr double kEnd = 1'700'000'009.5;
+    const QString name = QStringLiteral("gqrx_20231114_221320_7100000_48000_fc.raw");
+    const struct {
+        const char *what;
+        bool seenGone; // a scan saw the first part gone before the program stopped
+        bool restart;  // the program stops after the first part, and starts again
+        bool restWhileDown;
+    } cases[] = {
+        {"headerless, rest in the same run", true, false, false},
+        {"headerless across a restart, rest while down", true, true, true},
+        {"headerless across a restart, stopped before a scan, rest while down", false, true, true},
+        {"headerless across a restart, rest after the start", false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QFile::remove(store());
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        queue.clear();
+        auto first = laterRun();
+        first->CheckForNewFIleTimer_Action();
+        write(name, 900);
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            first->CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList({name}));
+        EXPECT_EQ(first->headerlessEndBefore(path(name)), std::nullopt);
+        // Processed to its end and deleted.
+        first->noteHeaderlessEnd(path(name), kEnd);
+        ASSERT_TRUE(QFile::remove(path(name)));
+        first->recordingFinished(path(name));
+        queue.clear();
+        if (c.seenGone)
+            first->CheckForNewFIleTimer_Action();
+        if (c.restart)
+            first.reset();
+        if (c.restWhileDown)
+            write(name, 300);
+        auto next = c.restart ? laterRun() : std::move(first);
+        next->CheckForNewFIleTimer_Action();
+        if (!c.restWhileDown)
+            write(name, 300);
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            next->CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList({name}));
+        EXPECT_EQ(next->headerlessEndBefore(path(name)), kEnd);
+        // Its rest processed to its end and kept: the next part starts after it.
+        next->noteHeaderlessEnd(path(name), kEnd + 3);
+        next->recordingFinished(path(name), RecordingOutcome::KeptCutShort);
+        next.reset();
+        const std::optional<FolderRecord> stored = WatchedFolderMemory(store()).takeEarlierRun();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->files.value(path(name)).fedUntil, kEnd + 3);
+    }
+}
+
 // Stopped or taken out of the queue by Abort: not taken again after a
 // restart, unless it changes.
 TEST_F(DirectoryWatcherTest, AbortedRecordingsAreNotTakenAgainAfterARestart) {

@@ -84,6 +84,7 @@ TEST(FolderRecord, OnlyAChangeOfContentMakesANewVersion) {
         {RecordState::LeftAlone, kGrown, false},
         {RecordState::InProgress, kDeviceOnly, false},
         {RecordState::InProgress, kGrown, true},
+        {RecordState::Gone, kUnchanged, true},
     };
     for (const auto &c : cases) {
         const std::optional<uint64_t> content = c.change.content;
@@ -110,6 +111,8 @@ TEST(FolderRecord, WhatBecomesOfAFileWhenWatchingStartsOnARecordedFolder) {
         StartVerdict verdict;
     } cases[] = {
         {"not in the record", std::nullopt, kUnchanged, true, StartVerdict::New},
+        {"headerless, processed and deleted; its rest there now", entry(RecordState::Gone, kVersion), kShrunk,
+         true, StartVerdict::New},
         {"left alone", entry(RecordState::LeftAlone, kVersion), kUnchanged, true, StartVerdict::Unchanged},
         {"left alone", entry(RecordState::LeftAlone, kVersion), kStatusOnly, true, StartVerdict::Unchanged},
         {"left alone", entry(RecordState::LeftAlone, kVersion), kDeviceOnly, true, StartVerdict::Unchanged},
@@ -147,6 +150,18 @@ TEST(FolderRecord, WhatBecomesOfAFileWhenWatchingStartsOnARecordedFolder) {
     }
 }
 
+TEST(FolderRecord, OnlyTheNewestHeaderlessRecordingsGoneAreRemembered) {
+    QHash<QString, RecordEntry> files;
+    for (int i = 0; i < 5; ++i)
+        files.insert(QStringLiteral("/w/gqrx_%1.raw").arg(i),
+                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i});
+    files.insert(QStringLiteral("/w/done.wav"), entry(RecordState::Done, kVersion));
+    QStringList beyond = goneBeyond(files, 3);
+    beyond.sort();
+    EXPECT_EQ(beyond, QStringList({QStringLiteral("/w/gqrx_0.raw"), QStringLiteral("/w/gqrx_1.raw")}));
+    EXPECT_TRUE(goneBeyond(files, 5).isEmpty());
+}
+
 TEST(FolderRecord, TheRecordIsOfTheFolderItselfNotOfItsPath) {
     const FolderIdentity recorded{4242, 1'700'000'000'123'456'789};
     const struct {
@@ -170,26 +185,31 @@ TEST(FolderRecord, TheRecordIsOfTheFolderItselfNotOfItsPath) {
 }
 
 TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
+    // A headerless recording's feed end is kept once it is deleted, or
+    // while it is kept to be taken again.
     const struct {
         RecordingOutcome outcome;
+        bool stillThere;
         RecordState state;
         const char *reason;
         std::optional<double> loggedUntil;
+        std::optional<double> fedUntil;
     } cases[] = {
-        {RecordingOutcome::Done, RecordState::Done, "", std::nullopt},
-        {RecordingOutcome::Aborted, RecordState::Done, "", std::nullopt},
-        {RecordingOutcome::Skipped, RecordState::SetAside, "", std::nullopt},
-        {RecordingOutcome::KeptCutShort, RecordState::Kept, "cut short", 1234.5},
-        {RecordingOutcome::KeptGrew, RecordState::Kept, "grew while it was processed", 1234.5},
-        {RecordingOutcome::KeptForLog, RecordState::KeptForLog, "the decode log could not be written",
-         1234.5},
+        {RecordingOutcome::Done, false, RecordState::Done, "", std::nullopt, 77.0},
+        {RecordingOutcome::Done, true, RecordState::Done, "", std::nullopt, std::nullopt},
+        {RecordingOutcome::Aborted, true, RecordState::Done, "", std::nullopt, std::nullopt},
+        {RecordingOutcome::Skipped, true, RecordState::SetAside, "", std::nullopt, std::nullopt},
+        {RecordingOutcome::KeptCutShort, true, RecordState::Kept, "cut short", 1234.5, 77.0},
+        {RecordingOutcome::KeptGrew, true, RecordState::Kept, "grew while it was processed", 1234.5, 77.0},
+        {RecordingOutcome::KeptForLog, true, RecordState::KeptForLog, "the decode log could not be written",
+         1234.5, 77.0},
     };
     for (const auto &c : cases) {
         const RecordEntry entry = finishedEntry(
-            RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, std::nullopt}, c.outcome);
-        EXPECT_EQ(entry, (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil,
-                                      std::nullopt}))
-            << c.reason;
+            RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0}, c.outcome, c.stillThere);
+        EXPECT_EQ(entry,
+                  (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil, c.fedUntil}))
+            << c.reason << (c.stillThere ? " (still there)" : " (deleted)");
     }
 
     // Taken again, a recording keeps that time while it is the same
@@ -230,6 +250,8 @@ FolderRecord sampleRecord() {
         QStringLiteral("/data/ünder watch/line\nbreak.wav"),
         RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt, 1.5e9});
     record.files.insert(QStringLiteral("/data/ünder watch/x"), entry(RecordState::LeftAlone, FileVersion{}));
+    record.files.insert(QStringLiteral("/data/ünder watch/gqrx_1.raw"),
+                        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5});
     return record;
 }
 
@@ -247,11 +269,11 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
         std::optional<int> entries; // nothing: no record at all
         int dropped;
     } cases[] = {
-        {"cut off in the last entry", bytes.left(bytes.size() - 3), 2, 1},
-        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 2, 1},
-        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 2, 1},
+        {"cut off in the last entry", bytes.left(bytes.size() - 3), 3, 1},
+        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 3, 1},
+        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 3, 1},
         {"bytes inserted before an entry",
-         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 3, 1},
+         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 4, 1},
         {"the folder not UTF-8", QByteArray(bytes).replace("/data/\xc3\xbcnder watch\0", "\xff\0"), {}, 0},
         {"not a record",
          QByteArray("\x7f"
