@@ -1,16 +1,31 @@
-# Hardening of a Release build: stack protector, _FORTIFY_SOURCE, read-only
-# relocations bound at start and position-independent executables, for every
-# target (the decoder library included). Each is added only where the
-# builder's own flags (CFLAGS, CXXFLAGS, LDFLAGS or the CMAKE_*_FLAGS given)
-# say nothing about it, so a distribution's flags are never overridden.
+# Hardening of every optimised build (Release, RelWithDebInfo, MinSizeRel, or
+# any build whose flags optimise): stack protector, _FORTIFY_SOURCE,
+# read-only relocations bound at start and position-independent executables,
+# for every target (the decoder library included). Each is added only where
+# the builder's own flags (CFLAGS, CXXFLAGS, LDFLAGS or the CMAKE_*_FLAGS
+# given, also those of the build type) say nothing about it, so a
+# distribution's flags are never overridden. Sanitizer and fuzzing builds
+# are left alone: they check memory themselves, and fortified library calls
+# would pass by the sanitizer's checks.
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 
+# The builder's compile and link flags for the build type being configured.
+function(ale_builder_flags out)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(flags "")
+  foreach(kind C_FLAGS CXX_FLAGS EXE_LINKER_FLAGS SHARED_LINKER_FLAGS)
+    string(APPEND flags " ${CMAKE_${kind}}")
+    if(config)
+      string(APPEND flags " ${CMAKE_${kind}_${config}}")
+    endif()
+  endforeach()
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+
 # True in `out` when any of the builder's flags matches `pattern`.
 function(ale_builder_flags_match out pattern)
-  set(flags "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS_RELEASE} ${CMAKE_CXX_FLAGS_RELEASE}")
-  string(APPEND flags " ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}")
-  string(APPEND flags " ${CMAKE_EXE_LINKER_FLAGS_RELEASE} ${CMAKE_SHARED_LINKER_FLAGS_RELEASE}")
+  ale_builder_flags(flags)
   if(flags MATCHES "${pattern}")
     set(${out} TRUE PARENT_SCOPE)
   else()
@@ -18,10 +33,29 @@ function(ale_builder_flags_match out pattern)
   endif()
 endfunction()
 
-function(ale_harden_release_build)
+# True in `out` when the C++ code is compiled with optimisation: the last
+# -O flag of the compile line (the build type's flags come after the
+# general ones) is one other than -O0.
+function(ale_build_optimised out)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(flags " ${CMAKE_CXX_FLAGS} ")
+  if(config)
+    string(APPEND flags "${CMAKE_CXX_FLAGS_${config}} ")
+  endif()
+  string(REGEX MATCHALL " -O[^ ]*" levels "${flags}")
+  list(POP_BACK levels level)
+  if(level AND NOT level STREQUAL " -O0")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(ale_harden_optimised_build)
   # Executables are linked as PIE wherever the code is position-independent.
   check_pie_supported(LANGUAGES C CXX)
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  ale_build_optimised(optimised)
+  if(NOT optimised OR ALE_SANITIZE OR ALE_FUZZ)
     return()
   endif()
   set(added "")
@@ -32,10 +66,8 @@ function(ale_harden_release_build)
   endif()
   # A compiler that defines _FORTIFY_SOURCE itself (as some distributions'
   # do) is left to it.
-  # _FORTIFY_SOURCE works only in optimised code.
   ale_builder_flags_match(given "_FORTIFY_SOURCE")
-  ale_builder_flags_match(optimised "-O[1-9sfz]")
-  if(NOT given AND optimised)
+  if(NOT given)
     set(CMAKE_REQUIRED_FLAGS "-O2")
     check_cxx_source_compiles("#include <cstring>\n#ifndef _FORTIFY_SOURCE\n#error\n#endif\nint main() {}"
                               ALE_COMPILER_FORTIFIES)
