@@ -170,6 +170,60 @@ bool keepsMinimumHeight(ControlKind kind) {
            kind == ControlKind::PushButton;
 }
 
+// One control along one axis for fitting: where it starts, its length, the
+// length it needs, the span it covers on the other axis and the page it is on.
+struct AxisItem {
+    int start;
+    int length;
+    int need;
+    int crossStart;
+    int crossEnd;
+    int page;
+};
+
+// New starts along one axis (see fitTable). Each distinct start of a page is
+// one column; a column lies at least as far after the one before it as it
+// did, and at least as far after each control that precedes it on the same
+// line as it did and as the control's grown length and half their gap take.
+std::vector<int> fitAxis(const std::vector<AxisItem> &items) {
+    std::map<int, std::map<int, int>> columns; // page -> start -> new start
+    for (const AxisItem &item : items)
+        columns[item.page].emplace(item.start, item.start);
+    for (auto &[page, starts] : columns) {
+        int previousStart = 0;
+        int previousNew = 0;
+        bool first = true;
+        for (auto &[start, placed] : starts) {
+            if (!first)
+                placed = std::max(placed, previousNew + (start - previousStart));
+            for (const AxisItem &before : items) {
+                if (before.page != page || before.start >= start || before.crossStart >= before.crossEnd)
+                    continue;
+                bool sameLine = false;
+                for (const AxisItem &after : items) {
+                    sameLine = sameLine ||
+                               (after.page == page && after.start == start &&
+                                after.crossStart < before.crossEnd && before.crossStart < after.crossEnd);
+                }
+                const int halfGap = (std::max(0, start - (before.start + before.length)) + 1) / 2;
+                if (sameLine)
+                    placed = std::max(placed, starts.at(before.start) +
+                                                  std::max(start - before.start, before.need + halfGap));
+            }
+            previousStart = start;
+            previousNew = placed;
+            first = false;
+        }
+    }
+    std::vector<int> placed;
+    placed.reserve(items.size());
+    for (const AxisItem &item : items)
+        placed.push_back(columns.at(item.page).at(item.start));
+    return placed;
+}
+
+bool fitsAsBuilt(ControlKind kind) { return kind == ControlKind::Timer || kind == ControlKind::TabPanel; }
+
 int indexOf(const QObject *object) {
     const QVariant value = object->property(kIndexProperty);
     return value.isValid() ? value.toInt() : kNoIndex;
@@ -244,6 +298,84 @@ void placeControls(QWidget *content, std::span<const ControlSpec> table, const Q
         const QPoint origin = holder == content ? QPoint() : holder->mapTo(content, QPoint());
         widget->setGeometry(rect.translated(-origin));
     }
+}
+
+FittedTable fitTable(std::span<const ControlSpec> table, std::span<const QSize> needed,
+                     const QSize &builtSize) {
+    FittedTable fitted{std::vector<ControlSpec>(table.begin(), table.end()), builtSize};
+    std::vector<std::size_t> fitting; // the rows fitted, all but tab panels and timers
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (!fitsAsBuilt(table[i].kind))
+            fitting.push_back(i);
+    }
+    const auto need = [&](std::size_t i) { return i < needed.size() ? needed[i] : QSize(); };
+    std::vector<AxisItem> across;
+    for (std::size_t i : fitting) {
+        const QRect &rect = table[i].rect;
+        across.push_back(
+            {rect.x(), rect.width(), need(i).width(), rect.y(), rect.y() + rect.height(), table[i].page});
+    }
+    const std::vector<int> lefts = fitAxis(across);
+    std::vector<AxisItem> down;
+    for (std::size_t k = 0; k < fitting.size(); ++k) {
+        const QRect &rect = table[fitting[k]].rect;
+        down.push_back({rect.y(), rect.height(), need(fitting[k]).height(), lefts[k],
+                        lefts[k] + std::max(rect.width(), across[k].need), table[fitting[k]].page});
+    }
+    const std::vector<int> tops = fitAxis(down);
+
+    // How far the right and bottom edges of each page's controls moved out.
+    std::map<int, QSize> growth;
+    std::map<int, QPoint> builtExtent;
+    std::map<int, QPoint> fittedExtent;
+    for (std::size_t k = 0; k < fitting.size(); ++k) {
+        ControlSpec &row = fitted.rows[fitting[k]];
+        const QRect built = row.rect;
+        row.rect = QRect(lefts[k], tops[k], std::max(built.width(), across[k].need),
+                         std::max(built.height(), down[k].need));
+        QPoint &was = builtExtent[row.page];
+        was = QPoint(std::max(was.x(), built.right()), std::max(was.y(), built.bottom()));
+        QPoint &is = fittedExtent[row.page];
+        is = QPoint(std::max(is.x(), row.rect.right()), std::max(is.y(), row.rect.bottom()));
+    }
+    QSize content(0, 0);
+    for (const auto &[page, is] : fittedExtent) {
+        const QPoint grown = is - builtExtent[page];
+        growth[page] = QSize(std::max(0, grown.x()), std::max(0, grown.y()));
+        content = content.expandedTo(growth[page]);
+    }
+    for (ControlSpec &row : fitted.rows) {
+        if (row.kind == ControlKind::TabPanel) {
+            QSize pages(0, 0);
+            for (const auto &[page, grown] : growth) {
+                if (page != kOnContent)
+                    pages = pages.expandedTo(grown);
+            }
+            row.rect.setSize(row.rect.size() + pages);
+        }
+    }
+    fitted.contentSize = builtSize + content;
+    return fitted;
+}
+
+std::vector<QSize> neededSizes(const QWidget *content, std::span<const ControlSpec> table) {
+    std::vector<QSize> sizes;
+    sizes.reserve(table.size());
+    for (const ControlSpec &row : table) {
+        const QWidget *widget =
+            row.kind == ControlKind::Timer ? nullptr : findControl(content, row.name, row.index);
+        QSize size;
+        switch (widget ? row.kind : ControlKind::Timer) {
+        case ControlKind::Label:
+        case ControlKind::CheckBox:
+        case ControlKind::PopupMenu:
+        case ControlKind::PushButton: size = widget->sizeHint(); break;
+        case ControlKind::TextField: size = QSize(0, widget->sizeHint().height()); break;
+        default: break;
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
 }
 
 void applyTabOrder(const QWidget *content, std::span<const ControlSpec> table) {

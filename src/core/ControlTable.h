@@ -95,6 +95,28 @@ QWidget *findControl(const QWidget *content, const char *name, int index = kNoIn
 // relative to the page that holds it.
 void placeControls(QWidget *content, std::span<const ControlSpec> table, const QSize &builtSize);
 
+// A table fitted to its controls' texts: each control at least the size it
+// needs, the others moved right or down to make room. Controls that stand
+// side by side on one page keep at least half the gap between them (a
+// control grows into the other half first), controls that start
+// at one column (or row) of the table still share it, and no column moves
+// nearer to the one before it, so the arrangement stays as the table has it;
+// a table whose controls all fit comes back unchanged. A tab panel grows by
+// what its pages' controls grew, and so does the content area.
+struct FittedTable {
+    std::vector<ControlSpec> rows;
+    QSize contentSize;
+};
+// `needed` holds one size per row of `table`; a length of 0 (or less than
+// the row's) needs no more than the row gives. Pure, for any font.
+FittedTable fitTable(std::span<const ControlSpec> table, std::span<const QSize> needed,
+                     const QSize &builtSize);
+
+// The size each built control of `table` needs to show its text whole (its
+// widget's size hint); for a text field the height only, and nothing for a
+// tab panel, a text area, a list box, a timer or a control not built.
+std::vector<QSize> neededSizes(const QWidget *content, std::span<const ControlSpec> table);
+
 // Chains keyboard focus through the focusable controls of each page in the
 // order of their rows' tab indexes.
 void applyTabOrder(const QWidget *content, std::span<const ControlSpec> table);

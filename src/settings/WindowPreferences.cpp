@@ -88,6 +88,7 @@ WindowPreferences *WindowPreferences::instance(Settings &settings, Dialogs &dial
     std::unique_ptr<WindowPreferences> made(new WindowPreferences(settings, dialogs, std::move(actions)));
     made->openControls();
     made->Event_Open();
+    made->fitToTexts();
     g_window = made.release();
     return g_window;
 }
@@ -95,7 +96,10 @@ WindowPreferences *WindowPreferences::instance(Settings &settings, Dialogs &dial
 WindowPreferences *WindowPreferences::openWindow() { return g_window; }
 
 WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs, PreferencesActions actions)
-    : settings_(settings), dialogs_(dialogs), actions_(std::move(actions)) {
+    : settings_(settings), dialogs_(dialogs),
+      actions_(std::move(actions)), fitted_{std::vector<ControlSpec>(preferencesControls().begin(),
+                                                                     preferencesControls().end()),
+                                            kPreferencesContentSize} {
     setObjectName(QStringLiteral("WindowPreferences"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -185,13 +189,34 @@ void WindowPreferences::openControls() {
     PopupMenuMinRxWords_Open(PopupMenuMinRxWords());
 }
 
-void WindowPreferences::placeControls() {
-    ale::placeControls(this, preferencesControls(), kPreferencesContentSize);
+// The table was drawn for a smaller font than many desktops use: every
+// control is given the size its text needs at the window's font, and the
+// window grows to hold them. The log file's path may be of any length, so
+// its label keeps the width it is built with.
+void WindowPreferences::fitToTexts() {
+    const std::span<const ControlSpec> table = preferencesControls();
+    std::vector<QSize> needed = neededSizes(this, table);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (qstrcmp(table[i].name, "LabelAutoLogFile") == 0)
+            needed[i].setWidth(0);
+    }
+    fitted_ = fitTable(table, needed, kPreferencesContentSize);
+    if (size() != size().expandedTo(fitted_.contentSize))
+        resize(size().expandedTo(fitted_.contentSize));
+    placeControls();
 }
+
+void WindowPreferences::placeControls() { ale::placeControls(this, fitted_.rows, fitted_.contentSize); }
 
 void WindowPreferences::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placeControls();
+}
+
+void WindowPreferences::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitToTexts();
 }
 
 bool WindowPreferences::eventFilter(QObject *watched, QEvent *event) {

@@ -10,6 +10,8 @@
 // builds, opens and loads a new one; a closed window is gone, and the next
 // request builds a new one.
 
+#include "core/ControlTable.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -130,6 +132,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -138,6 +141,7 @@ private:
     void addCloseKeys();
     void bindHandlers();
     void openControls();
+    void fitToTexts();
     void placeControls();
     template <typename T>
     T *control(const char *name, int index = -1) const;
@@ -146,6 +150,7 @@ private:
     Settings &settings_;
     Dialogs &dialogs_;
     PreferencesActions actions_;
+    FittedTable fitted_; // the layout table fitted to the texts at the window's font
 };
 
 // "Settings...": shows the one settings window, built and loaded from settings

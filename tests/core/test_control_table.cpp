@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <string>
 
 namespace ale::test {
 namespace {
@@ -108,6 +110,76 @@ TEST(ControlTable, AnchorsEachAxisAndNeverShrinksBelowZero) {
     EXPECT_EQ(anchoredRect(rect, kRight | kBottom, built, {150, 120}), QRect(60, 40, 30, 40));
     EXPECT_EQ(anchoredRect(rect, kLeft | kRight | kTop | kBottom, built, {150, 120}), QRect(10, 20, 80, 60));
     EXPECT_EQ(anchoredRect(rect, kLeft | kRight | kTop | kBottom, built, {10, 10}), QRect(10, 20, 0, 0));
+}
+
+// Fitting a table to its texts: two captions over two fields sharing a
+// column on page 1, a note beside the lower field, a caption on page 2 and
+// a tab panel holding both pages.
+constexpr std::array kFitRows{
+    ControlSpec{"Tabs", ControlKind::TabPanel, QRect(0, 0, 200, 100), kLeftTop | kRight, 0, "One\rTwo"},
+    ControlSpec{"Top", ControlKind::Label, QRect(10, 10, 50, 20), kLeftTop, 0, "", 0, false, 1},
+    ControlSpec{"TopField", ControlKind::TextField, QRect(70, 10, 30, 20), kLeftTop, 1, "", 0, false, 1},
+    ControlSpec{"Low", ControlKind::Label, QRect(10, 40, 50, 20), kLeftTop, 2, "", 0, false, 1},
+    ControlSpec{"LowField", ControlKind::TextField, QRect(70, 41, 30, 20), kLeftTop, 3, "", 0, false, 1},
+    ControlSpec{"Note", ControlKind::Label, QRect(110, 41, 40, 20), kLeftTop, 4, "", 0, false, 1},
+    ControlSpec{"Other", ControlKind::Label, QRect(10, 10, 50, 20), kLeftTop, 0, "", 0, false, 2},
+};
+
+TEST(ControlTable, FitsATableToItsTextsKeepingItsArrangement) {
+    const QSize built(220, 120);
+    struct Case {
+        const char *what;
+        std::map<std::string, QSize> needs;
+        std::map<std::string, QRect> expected; // every other row as built
+        QSize tabs;
+        QSize content;
+    };
+    const std::vector<Case> cases{
+        {"every text fits: nothing moves", {{"Top", {50, 20}}, {"Note", {12, 8}}}, {}, {200, 100}, built},
+        {"a caption grows into half the gap beside it: nothing else moves",
+         {{"Top", {55, 0}}},
+         {{"Top", {10, 10, 55, 20}}},
+         {200, 100},
+         built},
+        {"a wider caption moves the column beside it, in both rows, and what follows",
+         {{"Top", {80, 0}}},
+         {{"Top", {10, 10, 80, 20}},
+          {"TopField", {95, 10, 30, 20}},
+          {"LowField", {95, 41, 30, 20}},
+          {"Note", {135, 41, 40, 20}}},
+         {225, 100},
+         {245, 120}},
+        {"a taller caption moves the row below it down",
+         {{"Top", {0, 30}}},
+         {{"Top", {10, 10, 50, 30}},
+          {"Low", {10, 45, 50, 20}},
+          {"LowField", {70, 46, 30, 20}},
+          {"Note", {110, 46, 40, 20}}},
+         {200, 105},
+         {220, 125}},
+        {"a page's controls move nothing on another page",
+         {{"Other", {120, 25}}},
+         {{"Other", {10, 10, 120, 25}}},
+         {270, 105},
+         {290, 125}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QSize> needed;
+        for (const ControlSpec &row : kFitRows)
+            needed.push_back(c.needs.contains(row.name) ? c.needs.at(row.name) : QSize());
+        const FittedTable fitted = fitTable(kFitRows, needed, built);
+        ASSERT_EQ(fitted.rows.size(), kFitRows.size());
+        for (std::size_t i = 1; i < kFitRows.size(); ++i) {
+            const ControlSpec &row = kFitRows[i];
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(fitted.rows[i].rect,
+                      c.expected.contains(row.name) ? c.expected.at(row.name) : row.rect);
+            EXPECT_EQ(fitted.rows[i].page, row.page);
+        }
+        EXPECT_EQ(fitted.rows[0].rect, QRect(QPoint(0, 0), c.tabs));
+        EXPECT_EQ(fitted.contentSize, c.content);
+    }
 }
 
 TEST_F(ControlTableTest, ChainsFocusPerPageByTabIndex) {

@@ -67,6 +67,23 @@ QString captionOf(QWidget *widget) {
     return {};
 }
 
+std::string rectText(const QRect &rect) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
+}
+
+// What a control shows: a caption or check box its text from its left edge
+// (the rest of its width is empty), any other control all of it.
+QRect shownArea(const QWidget *control) {
+    if (qobject_cast<const QLabel *>(control) || qobject_cast<const QCheckBox *>(control))
+        return QRect(control->geometry().topLeft(), control->sizeHint().boundedTo(control->size()));
+    return control->geometry();
+}
+
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,7 +149,9 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
         ++perPage[row.page];
         EXPECT_EQ(control->parentWidget(), row.page == 0 ? &w : tabs->widget(row.page - 1));
         EXPECT_EQ(control->mapTo(&w, QPoint()), row.rect.topLeft());
-        EXPECT_EQ(control->width(), row.rect.width());
+        // As wide as laid out, or as its text needs where that is wider.
+        EXPECT_GE(control->width(), row.rect.width());
+        EXPECT_LE(control->width(), std::max(row.rect.width(), control->sizeHint().width()));
         EXPECT_GE(control->height(), row.rect.height());
         if (qstrcmp(row.name, "LabelAutoLogFile") != 0 && row.kind != ControlKind::TextField &&
             row.kind != ControlKind::PopupMenu && row.kind != ControlKind::TabPanel) {
@@ -187,6 +206,50 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs->geometry(), QRect(20, 20, 728, 464));
     EXPECT_EQ(w.TextFieldUtcOffset()->mapTo(&w, QPoint()), QPoint(473, 284));
+}
+
+// At the font sizes desktops give (Qt's own 9 pt, the usual 10 and 11 pt and
+// a large 14 pt) every caption, check box and popup shows its text whole,
+// no two controls of a page overlap and every control lies on its page.
+TEST_F(PreferencesTest, EveryTextFitsAtTheDesktopsFontSize) {
+    const QFont desktop = QApplication::font();
+    for (const int points : {9, 11, 14}) {
+        SCOPED_TRACE(std::to_string(points) + " pt");
+        QFont font = desktop;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        WindowPreferences &w = open();
+        QCoreApplication::processEvents();
+        QTabWidget *tabs = w.TabPanel1();
+        EXPECT_TRUE(w.rect().contains(tabs->geometry()));
+        std::map<QWidget *, std::vector<QWidget *>> pages;
+        for (const ControlSpec &row : preferencesControls()) {
+            QWidget *control = findControl(&w, row.name, row.index);
+            if (row.kind == ControlKind::TabPanel)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.index));
+            const QSize hint = control->sizeHint();
+            if (row.kind != ControlKind::TextField && qstrcmp(row.name, "LabelAutoLogFile") != 0) {
+                EXPECT_GE(control->width(), hint.width());
+            }
+            EXPECT_GE(control->height(), hint.height());
+            // A page not shown yet has no size of its own: each gets the one shown.
+            EXPECT_TRUE(tabs->currentWidget()->rect().contains(control->geometry()))
+                << rectText(control->geometry()) << " on " << rectText(tabs->currentWidget()->rect());
+            pages[control->parentWidget()].push_back(control);
+        }
+        for (const auto &[page, controls] : pages) {
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                    EXPECT_FALSE(shownArea(controls[i]).intersects(shownArea(controls[j])))
+                        << controls[i]->objectName().toStdString() << " and "
+                        << controls[j]->objectName().toStdString();
+                }
+            }
+        }
+        close(w);
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST_F(PreferencesTest, LoadsEverySettingIntoItsControl) {
