@@ -41,6 +41,20 @@ double exactSteps(double clock) {
 
 QString readLineOrEmpty(TextLineReader &reader) { return reader.readLine().value_or(QString()); }
 
+// A line longer than a decode line whose surplus characters in front are all
+// blanks (copied from an indented text, a rendered manual page say) is read
+// as the decode line it ends with; any other line is read as it is.
+QString withoutIndent(const QString &line) {
+    const qsizetype surplus = line.size() - kDecodeLineLength;
+    if (surplus <= 0)
+        return line;
+    for (qsizetype i = 0; i < surplus; ++i) {
+        if (line[i] != QLatin1Char(' ') && line[i] != QLatin1Char('\t'))
+            return line;
+    }
+    return line.mid(surplus);
+}
+
 } // namespace
 
 double stepClockUntil(double clock, double target) {
@@ -71,7 +85,9 @@ QString channelCountRefusedLine(int64_t count) {
 }
 
 QString noDecodeLinesLine(const QString &path) {
-    return QStringLiteral("No decode lines found in ") + QDir::toNativeSeparators(path);
+    return QStringLiteral("No decode lines found in ") + QDir::toNativeSeparators(path) +
+           QStringLiteral(": a decode line has 27 characters in fixed columns (1-12 time, 13-18 channel, "
+                          "19 word type, 20-25 word, 26-27 bit errors)");
 }
 
 DecodeReplay::DecodeReplay(DecodeIntake &intake, const Settings &settings, DecodeArea &decodeArea,
@@ -100,7 +116,7 @@ bool DecodeReplay::run(const QString &path) {
     double clock = 0.0; // 0.0: not set yet
     bool anyDecodeLine = false;
     while (!reader.atEnd()) {
-        const QString line = readLineOrEmpty(reader);
+        const QString line = withoutIndent(readLineOrEmpty(reader));
         anyDecodeLine = anyDecodeLine || readDecodeLine(line).has_value();
         const double time = readNumber(QStringView(line).left(kTimeColumns));
         if (clock == 0.0)

@@ -39,7 +39,8 @@ public:
     DecodeReplay(DecodeIntake &intake, const Settings &settings, DecodeArea &decodeArea,
                  ListSink installList);
 
-    // Replays the file. A channel count below 0 or above kMaxChannels is
+    // Replays the file. Decode lines may be indented (blanks or tabs in
+    // front of their 27 characters). A channel count below 0 or above kMaxChannels is
     // refused with one line in the decode area and changes nothing; the
     // result is then false. A file without a single decode line says so in
     // one line. Throws IoError when the file cannot be opened.
@@ -65,7 +66,8 @@ double stepClockUntil(double clock, double target);
 // The line shown for a refused channel count.
 QString channelCountRefusedLine(int64_t count);
 
-// The line shown after replaying a file in which no line is a decode line.
+// The line shown after replaying a file in which no line is a decode line;
+// it says what a decode line is.
 QString noDecodeLinesLine(const QString &path);
 
 } // namespace ale

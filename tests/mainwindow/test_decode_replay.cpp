@@ -229,6 +229,44 @@ TEST_F(ReplayTest, ADecodeLineOfAnotherLengthMovesTheClockButShowsNothing) {
     EXPECT_TRUE(text.contains(QStringLiteral("Invalid channel number: 7\n")));
 }
 
+// Decode lines copied from an indented text (a rendered manual page indents
+// by seven blanks) read as the lines themselves; other characters in front
+// make a line no decode line.
+TEST_F(ReplayTest, IndentedDecodeLinesReadAsTheLinesTheyEndWith) {
+    const auto indented = [](const QString &indent) {
+        QStringList lines;
+        for (const QString &line : twoCalls(kStart))
+            lines << indent + line;
+        return lines;
+    };
+    const QString plainPath =
+        writeFile(dir, QStringLiteral("plain.txt"), replayText(kChannels, twoCalls(kStart)).toUtf8());
+    const QString plain = replay(plainPath).first;
+    ASSERT_TRUE(plain.contains(QStringLiteral("] TO ABC | TIS XYZ\n"))) << plain.toStdString();
+    struct Case {
+        const char *name;
+        QString indent;
+        bool read;
+    };
+    const Case cases[] = {
+        {"seven blanks", QStringLiteral("       "), true},
+        {"one blank", QStringLiteral(" "), true},
+        {"a tab and a blank", QStringLiteral("\t "), true},
+        {"text in front", QStringLiteral("> "), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, QStringLiteral("indented.txt"),
+                                       replayText(kChannels, indented(c.indent)).toUtf8());
+        const QString text = replay(path).first;
+        if (c.read) {
+            EXPECT_EQ(text, plain);
+        } else {
+            EXPECT_EQ(text, noDecodeLinesLine(path) + lineEnd());
+        }
+    }
+}
+
 TEST_F(ReplayTest, AFileThatCannotBeOpenedThrows) {
     IntakeTestHost host;
     DecodeIntake intake(host, settings, host);

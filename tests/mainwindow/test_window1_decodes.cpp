@@ -432,7 +432,8 @@ TEST_F(DecodesTest, AReplayFileWithoutDecodeLinesSaysSo) {
     dialogs.openFileAnswers.push_back({path});
     choose("FileFeedDecodes");
     EXPECT_EQ(area(), QStringLiteral("No decode lines found in ") + QDir::toNativeSeparators(path) +
-                          QLatin1Char('\n'));
+                          QStringLiteral(": a decode line has 27 characters in fixed columns (1-12 time, "
+                                         "13-18 channel, 19 word type, 20-25 word, 26-27 bit errors)\n"));
 }
 
 TEST_F(DecodesTest, AutoScrollTogglesTheCheckMarkAndTheSetting) {
