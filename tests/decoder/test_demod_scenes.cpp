@@ -526,16 +526,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DegenerateCase{"call_after_silence", true, 0, 1, alerec::SampleFormat::Int16, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Both sidebands, every 500 Hz over 80 % of a 192 kS/s recording at 7.1 MHz.
-std::vector<double> clippingSceneChannels() {
-    std::vector<double> channels;
-    for (double f = 7024000; f < 7176000; f += 500) {
-        channels.push_back(-f);
-        channels.push_back(f);
-    }
-    return channels;
-}
-
 // A strong scanning call that drives the converter past full scale (I and Q
 // each clipped, 16-bit and float): its clipping products across the band
 // give no word, a call elsewhere and the clipped call itself are decoded.
@@ -552,7 +542,11 @@ TEST_P(ClippedRecording, ItsProductsGiveNoWord) {
     alegen::SceneSpec setup = sceneSpec(192000, 7100000, 11);
     setup.seed = 31;
     setup.clipLevel = 1.0;
-    const std::vector<double> channels = clippingSceneChannels();
+    std::vector<double> channels;
+    for (double f = 7024000; f < 7176000; f += 500) {
+        channels.push_back(-f);
+        channels.push_back(f);
+    }
     alegen::Transmission strong =
         transmission(indexOf(channels, 7110000), 7110000, 0.5, shortCall("KQ7", "HNW", 22), 0, 17);
     strong.snrDb = alegen::snrDbForAmplitude(setup.sampleRate, c.overdrive);
@@ -582,7 +576,11 @@ TEST(DemodScenes, AClippedCarriersImagesGiveNoWord) {
     setup.seed = 52;
     setup.clipLevel = 1.0;
     setup.carriers.push_back({7112000, alegen::snrDbForAmplitude(setup.sampleRate, 2.0)});
-    const std::vector<double> channels = clippingSceneChannels();
+    std::vector<double> channels;
+    for (double f = 7024000; f < 7176000; f += 500) {
+        channels.push_back(-f);
+        channels.push_back(f);
+    }
     setup.transmissions.push_back(
         transmission(indexOf(channels, 7120000), 7120000, 0.5, shortCall("AB1", "XY2", 4), 10, 7));
     setup.transmissions.push_back(
@@ -594,43 +592,6 @@ TEST(DemodScenes, AClippedCarriersImagesGiveNoWord) {
     EXPECT_EQ(m.wrong, 0) << m.report;
     EXPECT_EQ(m.missed, 0) << m.report;
 }
-
-// A weak call among the leakage of a clipped call's products (a 7 dB call
-// 8.5 kHz above one 3 times past full scale, 16-bit and float): every word
-// that a decoder listening to its channel alone finds is found among the
-// band's channels too.
-class ClippedNeighbour : public ::testing::TestWithParam<alerec::SampleFormat> {};
-
-TEST_P(ClippedNeighbour, LosesNoWordItsOwnChannelGives) {
-    alegen::SceneSpec setup = sceneSpec(192000, 7100000, 11);
-    setup.seed = 37;
-    setup.clipLevel = 1.0;
-    const std::vector<double> channels = clippingSceneChannels();
-    alegen::Transmission strong =
-        transmission(indexOf(channels, 7110000), 7110000, 0.5, shortCall("KQ7", "HNW", 22), 0, 10);
-    strong.snrDb = alegen::snrDbForAmplitude(setup.sampleRate, 3.0);
-    setup.transmissions.push_back(strong);
-    const double dial = 7118500;
-    const int64_t weak = indexOf(channels, dial);
-    setup.transmissions.push_back(transmission(weak, dial, 2.0, shortCall("WEAK", "ONE", 12), 6.9, -22.75));
-    alegen::SceneGenerator gen(setup);
-    std::vector<alegen::TruthWord> sent = gen.truth();
-    std::erase_if(sent, [&](const alegen::TruthWord &t) { return t.channel != weak; });
-    const auto inBand = alebench::matchWords(
-        sent, runSceneEncoded(gen, paramsFor(setup, channels, 8192), GetParam(), 1.0f, 4), setup.sampleRate);
-    auto alone = runSceneEncoded(gen, paramsFor(setup, {dial}, 8192), GetParam(), 1.0f, 4);
-    for (aledec::DecodedWord &w : alone)
-        w.channel = weak;
-    const auto byItself = alebench::matchWords(sent, alone, setup.sampleRate);
-    EXPECT_GE(byItself.found, int(sent.size()) / 2) << byItself.report;
-    for (size_t i = 0; i < sent.size(); ++i)
-        EXPECT_FALSE(byItself.hits[i] && !inBand.hits[i]) << "lost in the band: " << sent[i].text() << " at "
-                                                          << sent[i].firstSample / setup.sampleRate << " s";
-}
-
-INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedNeighbour,
-                         ::testing::Values(alerec::SampleFormat::Int16, alerec::SampleFormat::Float32),
-                         [](const auto &info) { return std::string(alerec::formatName(info.param)); });
 
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;

@@ -190,10 +190,8 @@ BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *ro
             packEnergies(&out[first][0], run, row + j);
         j += run;
     }
-    const auto *spectrum = reinterpret_cast<const std::complex<float> *>(out);
-    if (fullScale && highSidelobes_) {
-        lowerLeakage(spectrum, 0, width, row, scales ? scales->bin : nullptr);
-    } else if (leaky && highSidelobes_) {
+    if (leaky && highSidelobes_) {
+        const auto *spectrum = reinterpret_cast<const std::complex<float> *>(out);
         for (size_t b = 0; b * leakyBlockBins < width; ++b)
             if (leaky[b])
                 lowerLeakage(spectrum, b * leakyBlockBins,

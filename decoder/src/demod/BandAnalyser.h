@@ -37,10 +37,7 @@ public:
     // strong call's leakage fills the bins (BinFloor::leaky); there a bin's
     // energy is the lower of the frame window's and the frame window times a
     // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
-    // a distant strong call's leakage mostly goes. A frame whose newest
-    // samples reach full scale is read so in every bin: a clipping converter
-    // puts strong products of the clipped signal all over the band, whose
-    // leakage would bury the weak calls between them.
+    // a distant strong call's leakage mostly goes.
     // What a frame's samples showed: whether its newest ones (its last hop,
     // which no earlier frame held) reach full scale (reachesFullScale: the
     // receiver's converter may be clipping), and whether it holds no noise
