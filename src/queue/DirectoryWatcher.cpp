@@ -308,10 +308,13 @@ void DirectoryWatcher::scan(const QString &folder) {
     forgetGone(folder, entries);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
-        if (!knownNames_.contains(name))
+        if (!knownNames_.contains(name)) {
             rememberName(name);
-        else if (!takeBackIfChanged(entry))
+            if (!newOrChangedReturn(entry))
+                continue;
+        } else if (!takeBackIfChanged(entry)) {
             continue;
+        }
         if (!isWatchable(entry))
             continue; // a sub-folder or other non-file: known from now on, never watched
         watch(entry);
@@ -426,6 +429,23 @@ bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
     if (isNewVersion(*seen, now, [&path] { return contentHashOf(path); }))
         return true;
     keepSignsOf(path, *seen, now);
+    return false;
+}
+
+bool DirectoryWatcher::newOrChangedReturn(const QFileInfo &entry) {
+    const QString path = entry.absoluteFilePath();
+    const RecordEntry *seen = memory_.entry(path);
+    if (!seen || !isWatchable(entry))
+        return true;
+    const FileVersion now = versionOf(path);
+    switch (judgeAtStart(
+        seen, now, [&path] { return contentHashOf(path); }, !logWorks_ || logWorks_())) {
+    case StartVerdict::New:
+    case StartVerdict::Changed: return true;
+    case StartVerdict::Interrupted: takeAgain(path, watchertext::takenAgainLine(path)); return false;
+    case StartVerdict::LogWorks: takeAgain(path, watchertext::retakenForLogLine(path)); return false;
+    case StartVerdict::Unchanged: keepSignsOf(path, *seen, now); return false;
+    }
     return false;
 }
 

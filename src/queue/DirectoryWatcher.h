@@ -201,6 +201,10 @@ private:
     // Follows entry from now on.
     void watch(const QFileInfo &entry);
     void rememberName(const QString &name);
+    // A name not seen in this run whose file the record knows (a folder
+    // found empty whose files are back, a rest under a deleted file's name):
+    // judged as at a start; true when it is to be watched as new.
+    bool newOrChangedReturn(const QFileInfo &entry);
     // True when entry is known, not pending and a new version since it was
     // recorded (isNewVersion).
     bool takeBackIfChanged(const QFileInfo &entry);

@@ -3,9 +3,11 @@
 #include "core/NumberText.h"
 #include "core/TextFiles.h"
 
+#include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -161,8 +163,12 @@ namespace {
 // nothing when no change can be read there.
 std::optional<qsizetype> applyChange(const QByteArray &bytes, qsizetype at, FolderRecord &record) {
     const char kind = bytes.at(at);
-    const qsizetype colon = bytes.indexOf(':', at + 1);
-    if ((kind != 'S' && kind != 'E') || colon <= at + 1 || colon - at > 12)
+    // The length before the colon has a few digits: a longer search would
+    // make a stretch of damage cost the square of its size.
+    const qsizetype found =
+        QByteArrayView(bytes).sliced(at + 1, std::min<qsizetype>(12, bytes.size() - at - 1)).indexOf(':');
+    const qsizetype colon = found < 0 ? -1 : at + 1 + found;
+    if ((kind != 'S' && kind != 'E') || colon <= at + 1)
         return std::nullopt;
     bool ok = false;
     const qsizetype length = bytes.mid(at + 1, colon - at - 1).toLongLong(&ok);
@@ -172,7 +178,8 @@ std::optional<qsizetype> applyChange(const QByteArray &bytes, qsizetype at, Fold
     if (kind == 'S') {
         int damaged = 0;
         const std::optional<FolderRecord> one = decodeFolderRecord(payload, &damaged);
-        if (!one || damaged != 0 || one->files.size() != 1)
+        // A bare list of paths (the oldest record's form) is no change.
+        if (!one || one->onlyInProgress || damaged != 0 || one->files.size() != 1)
             return std::nullopt;
         record.files.insert(one->files.cbegin().key(), one->files.cbegin().value());
     } else {
@@ -271,8 +278,8 @@ bool WatchedFolderMemory::writeWhole(QString *error) {
 
 bool WatchedFolderMemory::appendChanges(const QByteArray &changes, QString *error) {
     QFile file(changesPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(changes) != changes.size() ||
-        !file.flush() || ::fdatasync(file.handle()) != 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) ||
+        file.write(changes) != changes.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
         *error = file.errorString();
         changesBytes_ = -1; // what part of them reached the file is not known: the next save writes whole
         return false;
@@ -287,7 +294,10 @@ std::optional<QString> WatchedFolderMemory::save() {
     QString error;
     bool written = false;
     const QByteArray changes = wholeChanged_ || changesBytes_ < 0 ? QByteArray() : changesOfEntries();
-    if (!changes.isEmpty() && changesBytes_ + changes.size() <= std::max(wholeBytes_, kMinChangesBytes))
+    // Changes appended to a file made anew would lack the header that ties
+    // them to the record, and never be read: without the file, write whole.
+    if (!changes.isEmpty() && changesBytes_ + changes.size() <= std::max(wholeBytes_, kMinChangesBytes) &&
+        QFileInfo::exists(changesPath()))
         written = appendChanges(changes, &error);
     else
         written = writeWhole(&error);

@@ -798,6 +798,7 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
     const struct {
         const char *what;
         std::function<void()> whileDown;   // before the next run
+        std::function<void()> duringNext;  // while the next run watches
         std::function<void()> betweenRuns; // after it, before the one after
         QStringList queued;                // by the run after the next
         QString lines;                     // shown by the next run
@@ -811,6 +812,7 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
          },
          {},
          {},
+         {},
          watchertext::otherFolderLine(folder) + QLatin1Char('\n') + watchertext::leftAloneLine(4, folder) +
              QLatin1Char('\n')},
         {"folder empty for one run",
@@ -818,12 +820,25 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
              ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
              ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
          },
+         {},
          [&] {
              ASSERT_TRUE(QDir(folder).removeRecursively());
              ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
              write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
          },
          {QStringLiteral("kept.wav")},
+         QString()},
+        {"folder empty at the start, its files back while watched",
+         [&] {
+             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
+             ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+         },
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
+         },
+         {},
+         {},
          QString()},
     };
     for (const auto &c : cases) {
@@ -849,6 +864,11 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
             const std::unique_ptr<DirectoryWatcher> next = laterRun();
             for (int i = 0; i < 20; ++i)
                 next->CheckForNewFIleTimer_Action();
+            if (c.duringNext) {
+                c.duringNext();
+                for (int i = 0; i < 20; ++i)
+                    next->CheckForNewFIleTimer_Action();
+            }
         }
         EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(decodeText.text, c.lines);
