@@ -568,10 +568,21 @@ INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedRecording,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A steady carrier twice full scale 12 kHz from the centre: clipped, it
-// mirrors each weak call about itself and puts a second product beside it,
-// each decoded as well as the call; every call is reported once, on its own
-// channel.
-TEST(DemodScenes, AClippedCarriersImagesGiveNoWord) {
+// mirrors each weak call about itself and about its negative (read on the
+// other sideband) and puts copies 48 kHz on, each decoded nearly as well as
+// the call; every call is reported once, on its own channel. Beside the
+// carrier's third harmonic (36 kHz below the centre) an image fits its tones
+// better than the call it mirrors.
+struct ClippedCarrierCase {
+    const char *name;
+    double dialA;
+    double dialB;
+};
+
+class ClippedCarrier : public ::testing::TestWithParam<ClippedCarrierCase> {};
+
+TEST_P(ClippedCarrier, ItsImagesGiveNoWord) {
+    const ClippedCarrierCase &c = GetParam();
     alegen::SceneSpec setup = sceneSpec(192000, 7100000, 8);
     setup.seed = 52;
     setup.clipLevel = 1.0;
@@ -582,9 +593,9 @@ TEST(DemodScenes, AClippedCarriersImagesGiveNoWord) {
         channels.push_back(f);
     }
     setup.transmissions.push_back(
-        transmission(indexOf(channels, 7120000), 7120000, 0.5, shortCall("AB1", "XY2", 4), 10, 7));
+        transmission(indexOf(channels, c.dialA), c.dialA, 0.5, shortCall("AB1", "XY2", 4), 10, 7));
     setup.transmissions.push_back(
-        transmission(indexOf(channels, -7097000), -7097000, 2.0, shortCall("CD3", "ZW4", 4), 10, -11));
+        transmission(indexOf(channels, c.dialB), c.dialB, 2.0, shortCall("CD3", "ZW4", 4), 10, -11));
     alegen::SceneGenerator gen(setup);
     const auto words =
         runSceneEncoded(gen, paramsFor(setup, channels, 4096), alerec::SampleFormat::Int16, 1.0f, 4);
@@ -592,6 +603,12 @@ TEST(DemodScenes, AClippedCarriersImagesGiveNoWord) {
     EXPECT_EQ(m.wrong, 0) << m.report;
     EXPECT_EQ(m.missed, 0) << m.report;
 }
+
+INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedCarrier,
+                         ::testing::Values(ClippedCarrierCase{"clear_of_harmonics", 7120000, -7097000},
+                                           ClippedCarrierCase{"image_by_the_third_harmonic", 7109000,
+                                                              -7071000}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;

@@ -974,6 +974,66 @@ TEST_F(CollisionTest, CopiesAcrossTheBandFittingFarWorseAreDropped) {
               (std::vector<int32_t>{0, 4}));
 }
 
+// A carrier clipped at bin 192 mirrors a call at bin 156 (USB) to 228 and
+// -540 (LSB) and copies it weakly to -612 (USB), all at once while at full
+// scale. The call is kept where it is strongest as a call: its second image
+// outweighs the image's (a weak copy), also when its image fits better, and
+// when the second image is reported late (a held word) the words before on
+// the same two channels decide.
+TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
+    const int32_t call = int32_t(detectors.size());
+    for (auto [base, dir] : {std::pair{156, 1}, {228, -1}, {-540, -1}, {-612, 1}}) {
+        Detector d;
+        d.baseBin = base;
+        d.direction = dir;
+        d.channel = int64_t(detectors.size());
+        detectors.push_back(d);
+    }
+    const int32_t image = call + 1;
+    const int32_t secondImage = call + 2;
+    const int32_t copy = call + 3;
+    const uint32_t w = 0x506143;
+    const auto clipped = [&](int32_t detector, float score, int64_t end) {
+        WordCandidate c = word(detector, w, score, 0, end, 20.0f);
+        c.atFullScale = true;
+        return c;
+    };
+    struct Case {
+        const char *what;
+        float imageScore;
+        bool secondImageInView; // else reported after the word settled
+        bool wordBefore;        // one word period earlier on the same channels
+        int32_t kept;
+    };
+    const Case cases[] = {
+        {"the image weaker", 8.0f, true, false, call},
+        {"the image stronger, the call's second image in view", 12.0f, true, false, call},
+        {"the image stronger, nothing else in view", 12.0f, false, false, image},
+        {"the image stronger, the second image late, a word before", 12.0f, false, true, call},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        const int64_t end = 10000;
+        if (t.wordBefore) {
+            settle({clipped(call, 10.0f, end - kWordTicks), clipped(image, 9.0f, end - kWordTicks),
+                    clipped(copy, 2.0f, end - kWordTicks)});
+            settle({clipped(secondImage, 8.0f, end - kWordTicks)}); // held until its follower came
+        }
+        std::vector<WordCandidate> words = {clipped(call, 10.0f, end), clipped(image, t.imageScore, end),
+                                            clipped(copy, 2.0f, end)};
+        if (t.secondImageInView)
+            words.push_back(clipped(secondImage, 8.0f, end));
+        std::vector<WordCandidate> out;
+        filter.add(std::move(words), end + 1 + kWordTicks, false, detectors, out);
+        std::vector<int32_t> kept;
+        for (const WordCandidate &c : out)
+            if (c.endTick == end && c.detector != secondImage && c.detector != copy)
+                kept.push_back(c.detector);
+        EXPECT_EQ(kept, std::vector<int32_t>{t.kept});
+    }
+}
+
 // A scanning call's repeated word holds the same three copies of each bit
 // one copy (a third of a word) off its grid: a clipping converter's products
 // may decode it there too, on a channel far away.

@@ -506,31 +506,44 @@ TEST(DemodAcceptance, TheFirstHalfRefusesWhatNoRuleTakes) {
 
 // While the converter is at full scale, the same word at the same time on
 // another channel is one transmission and its clipping images: only the
-// strongest is real. Off full scale, or another word, or a word period
+// strongest as a call is real, judged with the word found where each one's
+// second image lies. Off full scale, or another word, or a word period
 // apart, it is not an image.
-TEST(DemodAcceptance, AClippingImageIsTheWeakerOfOneWordAtOneTime) {
+TEST(DemodAcceptance, AClippingImageIsTheWeakerCallOfOneWordAtOneTime) {
     struct Case {
         const char *what;
         bool atFullScale;
         char lastCharacter; // of the other word
         int64_t startDifference;
         float score;
+        float secondImage;      // of this word
+        float otherSecondImage; // of the other
+        int32_t detector;       // the other's is 5
         bool image;
     };
     const Case cases[] = {
-        {"same word, same time, weaker", true, 'C', 0, 5.0f, true},
-        {"a few frames apart, as strong", true, 'C', -kSameTimeTicks, 10.0f, true},
-        {"stronger", true, 'C', 0, 11.0f, false},
-        {"off full scale", false, 'C', 0, 5.0f, false},
-        {"another word", true, 'D', 0, 5.0f, false},
-        {"a frame too late", true, 'C', kSameTimeTicks + 1, 5.0f, false},
-        {"a word period later", true, 'C', kWordTicks, 5.0f, false},
+        {"same word, same time, weaker", true, 'C', 0, 5.0f, 0, 0, 1, true},
+        {"a few frames apart, weaker", true, 'C', -kSameTimeTicks, 9.0f, 0, 0, 1, true},
+        {"stronger", true, 'C', 0, 11.0f, 0, 0, 1, false},
+        {"as strong: the later detector is the image", true, 'C', 0, 10.0f, 0, 0, 6, true},
+        {"as strong: the earlier detector is kept", true, 'C', 0, 10.0f, 0, 0, 4, false},
+        // A call's image beside a clipped carrier is nearly as strong as the
+        // call, and now and then stronger: the call's second image (nearly as
+        // strong again) outweighs the image's (a weak copy of the call).
+        {"stronger, but only a weak copy where its second image would lie", true, 'C', 0, 12.0f, 2.0f, 8.0f,
+         1, true},
+        {"weaker, with a strong second image", true, 'C', 0, 8.0f, 8.0f, 2.0f, 1, false},
+        {"off full scale", false, 'C', 0, 5.0f, 0, 0, 1, false},
+        {"another word", true, 'D', 0, 5.0f, 0, 0, 1, false},
+        {"a frame too late", true, 'C', kSameTimeTicks + 1, 5.0f, 0, 0, 1, false},
+        {"a word period later", true, 'C', kWordTicks, 5.0f, 0, 0, 1, false},
     };
     WordCandidate other;
     other.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
     other.endTick = 10000;
     other.score = 10.0f;
     other.atFullScale = true;
+    other.detector = 5;
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         WordCandidate c;
@@ -538,7 +551,26 @@ TEST(DemodAcceptance, AClippingImageIsTheWeakerOfOneWordAtOneTime) {
         c.endTick = other.endTick + t.startDifference;
         c.score = t.score;
         c.atFullScale = t.atFullScale;
-        EXPECT_EQ(clippingImage(c, other), t.image);
+        c.detector = t.detector;
+        EXPECT_EQ(clippingImage(c, other, t.secondImage, t.otherSecondImage), t.image);
+    }
+}
+
+// A carrier at bin k mirrors a call at bin b to 2k − b and −2k − b: from the
+// call and either image the other image is found, and from an image and the
+// call a copy of the call 4k away, where only a weak copy lies.
+TEST(DemodAcceptance, TheSecondImageLiesAtTheOtherMirror) {
+    struct Case {
+        int carrier;
+        int call;
+    };
+    for (const Case &t : {Case{192, 156}, Case{-192, -436}, Case{192, -212}, Case{-100, 0}}) {
+        SCOPED_TRACE(testing::Message() << "carrier " << t.carrier << ", call " << t.call);
+        const int image = 2 * t.carrier - t.call;
+        const int otherImage = -2 * t.carrier - t.call;
+        EXPECT_EQ(secondImageBin(t.call, image), otherImage);
+        EXPECT_EQ(secondImageBin(t.call, otherImage), image);
+        EXPECT_EQ(secondImageBin(image, t.call), t.call - 4 * t.carrier);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "demod/CollisionFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace aledec::demod {
 namespace {
@@ -81,8 +82,61 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     return sharedBins || (nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit);
 }
 
-bool CollisionFilter::loses(const Kept &c, const Kept &h) {
-    if (clippingImage(c.candidate, h.candidate))
+// The best score of k's word at k's time on a detector of `direction` whose
+// tone 0 lies within a tone step of `bin`, among the words in view; 0 if none.
+float CollisionFilter::scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const {
+    float best = 0;
+    const auto look = [&](const Kept &o) {
+        const int64_t dt = o.firstTick - k.firstTick;
+        if (o.word == k.word && o.direction == direction && dt <= kSameTimeTicks && dt >= -kSameTimeTicks &&
+            std::abs(o.baseBin - bin) <= o.reach / 2)
+            best = std::max(best, o.score);
+    };
+    std::for_each(kept_.begin(), kept_.end(), look);
+    std::for_each(batch.begin(), batch.end(), look);
+    return best;
+}
+
+bool CollisionFilter::imageOf(const Kept &c, const Kept &h, std::span<const Kept> batch) const {
+    if (!sameClippedWord(c.candidate, h.candidate))
+        return false;
+    float cEvidence = 0;
+    float hEvidence = 0;
+    if (c.direction != h.direction) {
+        images_.history({c.baseBin, c.direction}, {h.baseBin, h.direction}, c.firstTick, c.reach / 2,
+                        cEvidence, hEvidence);
+        cEvidence += scoreNear(c, secondImageBin(c.baseBin, h.baseBin), -c.direction, batch);
+        hEvidence += scoreNear(h, secondImageBin(h.baseBin, c.baseBin), -h.direction, batch);
+    }
+    return clippingImage(c.candidate, h.candidate, cEvidence, hEvidence);
+}
+
+// Notes the words at full scale read at one time on opposite sidebands, and
+// every word at full scale where such a pair's second image lies.
+void CollisionFilter::noteImages(std::span<const Kept> batch) {
+    std::vector<const Kept *> clipped;
+    for (const Kept &k : batch)
+        if (k.candidate.atFullScale)
+            clipped.push_back(&k);
+    for (const Kept *k : clipped)
+        images_.noteWord(k->word, k->firstTick, {k->baseBin, k->direction}, k->score, k->reach / 2);
+    for (size_t i = 0; i < clipped.size(); ++i) {
+        for (size_t j = i + 1; j < clipped.size(); ++j) {
+            const Kept &a = *clipped[i];
+            const Kept &b = *clipped[j];
+            if (a.direction == b.direction || !sameClippedWord(a.candidate, b.candidate))
+                continue;
+            const BinPosition at[2] = {{a.baseBin, a.direction}, {b.baseBin, b.direction}};
+            const float score[2] = {a.score, b.score};
+            const float second[2] = {scoreNear(a, secondImageBin(a.baseBin, b.baseBin), -a.direction, batch),
+                                     scoreNear(b, secondImageBin(b.baseBin, a.baseBin), -b.direction, batch)};
+            images_.notePair(a.word, a.firstTick, at, score, second, a.reach / 2);
+        }
+    }
+}
+
+bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> batch) const {
+    if (imageOf(c, h, batch))
         return true;
     if (c.highBin < h.lowBin || h.highBin < c.lowBin)
         return dominated(c, h);
@@ -124,16 +178,20 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
     std::vector<Kept> all;
     for (const WordCandidate &c : waiting_)
         all.push_back(describe(c, detectors[size_t(c.detector)]));
+    noteImages(all);
     const size_t first = out.size();
     for (size_t i = 0; i < waiting_.size(); ++i) {
         const WordCandidate &c = waiting_[i];
         const Kept &k = all[i];
-        auto beats = [&](const Kept &h) { return loses(k, h); };
-        // A far better fitting word dominates whatever its order by score.
-        const bool beaten =
-            std::any_of(kept_.begin(), kept_.end(), beats) ||
-            std::any_of(winners.begin(), winners.end(), beats) ||
-            std::any_of(all.begin(), all.end(), [&](const Kept &h) { return dominated(k, h); });
+        auto beats = [&](const Kept &h) { return loses(k, h, all); };
+        // A far better fitting word dominates whatever its order by score, and
+        // a call its clipping images on the other sideband (which may fit
+        // better than it).
+        const bool beaten = std::any_of(kept_.begin(), kept_.end(), beats) ||
+                            std::any_of(winners.begin(), winners.end(), beats) ||
+                            std::any_of(all.begin(), all.end(), [&](const Kept &h) {
+                                return dominated(k, h) || (h.direction != k.direction && imageOf(k, h, all));
+                            });
         const int64_t age = tick - c.decidedTick;
         const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
         if (!beaten)
@@ -151,6 +209,7 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
     for (const Kept &h : kept_)
         newest = std::max(newest, h.firstTick);
     std::erase_if(kept_, [&](const Kept &h) { return h.firstTick < newest - kMemoryTicks; });
+    images_.forget(newest - kMemoryTicks);
     waiting_ = std::move(still);
     std::sort(out.begin() + std::ptrdiff_t(first), out.end(),
               [](const WordCandidate &a, const WordCandidate &b) {

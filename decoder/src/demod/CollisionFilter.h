@@ -19,17 +19,22 @@
 // fitting a hundred times better (its leakage); one on the other sideband's
 // detectors sharing its bins meanwhile (its tones read in reverse a few bins
 // and frames off) with far more split votes and a much worse fit is dropped
-// too. While the converter is at full scale, a word with the same word at the
-// same time elsewhere that is stronger is its clipping image (clippingImage).
+// too. While the converter is at full scale, of one word at one time on
+// several channels only the strongest as a call is kept: the others are its
+// clipping images (clippingImage, judged with the word found where each one's
+// second image would lie and with what the recent words on the same two
+// channels showed: ImageMemory).
 // Detectors settle on a word up
 // to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
 // it when the block ends (the recording may end with it); words already settled stay in view for a while, so
 // a late duplicate is dropped as well.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "demod/ChannelPlan.h"
+#include "demod/ImageMemory.h"
 #include "demod/WordSearch.h"
 
 namespace aledec::demod {
@@ -41,6 +46,7 @@ public:
     void reset() {
         kept_.clear();
         waiting_.clear();
+        images_.reset();
     }
     // Takes the words reported up to frame `tick`; appends the words settled
     // by then that won their collisions to out, in time order. blockEnd: the
@@ -64,10 +70,14 @@ private:
     };
     static Kept describe(const WordCandidate &c, const Detector &d);
     static bool dominated(const Kept &challenger, const Kept &holder);
-    static bool loses(const Kept &challenger, const Kept &holder);
+    bool loses(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
+    bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
+    float scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
+    void noteImages(std::span<const Kept> batch);
 
     std::vector<Kept> kept_;             // recently settled words
     std::vector<WordCandidate> waiting_; // reported, not yet settled
+    ImageMemory images_;                 // recent words on mirror channels at full scale
 };
 
 } // namespace aledec::demod

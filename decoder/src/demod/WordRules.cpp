@@ -60,10 +60,20 @@ bool clippingProduct(const WordCandidate &c) {
            (c.typicalFit < kClippedTypicalFit || c.toneConcentration > kClippedConcentration);
 }
 
-bool clippingImage(const WordCandidate &c, const WordCandidate &other) {
+bool sameClippedWord(const WordCandidate &c, const WordCandidate &other) {
     const int64_t dt = c.firstTick() - other.firstTick();
     return c.atFullScale && c.decision.word == other.decision.word && dt <= kSameTimeTicks &&
-           dt >= -kSameTimeTicks && c.score <= other.score;
+           dt >= -kSameTimeTicks;
+}
+
+int secondImageBin(int bin, int mirrorBin) { return -2 * bin - mirrorBin; }
+
+bool clippingImage(const WordCandidate &c, const WordCandidate &other, float cEvidence, float otherEvidence) {
+    if (!sameClippedWord(c, other))
+        return false;
+    const float strength = c.score + cEvidence;
+    const float otherStrength = other.score + otherEvidence;
+    return strength < otherStrength || (strength == otherStrength && c.detector > other.detector);
 }
 
 bool acceptsStrict(const WordCandidate &c) {

@@ -198,14 +198,33 @@ bool firstHalfAcceptable(const codec::WordDecision &d);
 // clipping products (kClippedTypicalFit, kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
 
-// Whether a word read while the converter was at full scale is an image of
-// another that clipping put on another channel: a clipped strong carrier or
-// call mirrors every call about itself, and puts further products beside it,
-// each decoded as well as the call itself. The same word starting at the same
-// time on two channels is one transmission (two stations never send one word
-// at the same instant), reported once where it is strongest: the image is the
-// one no stronger than the other.
-bool clippingImage(const WordCandidate &c, const WordCandidate &other);
+// Whether two words are one word at one time while the converter was at
+// full scale: a call and what clipping made of it. A clipped strong carrier
+// or call mirrors every call about itself, and puts further products beside
+// it, each decoded nearly as well as the call itself; two stations never
+// send one word at the same instant.
+bool sameClippedWord(const WordCandidate &c, const WordCandidate &other);
+
+// A carrier at bin k clipped in I and Q (held at full scale part of each of
+// its cycles) passes a call at tone-0 bin b at about 1/3 of its amplitude,
+// and puts an image of it reversed in frequency (read on the other sideband)
+// at 2k − b and at −2k − b, each at about 0.28, and copies the right way
+// round at b ± 4k at about 0.14 (the harmonics of the clipping's on-off
+// pattern). Each image is also the other's mirror about the carrier, so a
+// pair on opposite sidebands alone does not tell which is the call, and the
+// call's image is as strong as the call within a word's noise. The third
+// point does: where the call's second image lies if one of them is the call
+// (secondImageBin: −2b − m for a call at b and its mirror at m), the call
+// has an image nearly as strong as itself, the image only a weak copy.
+int secondImageBin(int bin, int mirrorBin);
+
+// Whether a word read while the converter was at full scale is a clipping
+// image of `other` (sameClippedWord), reported once, where it is strongest
+// as a call: its score plus what else speaks for each as the call
+// (cEvidence, otherEvidence: on opposite sidebands, the score found where
+// its second image lies, and what the recent words on the same two channels
+// showed); the image is the one no stronger than the other.
+bool clippingImage(const WordCandidate &c, const WordCandidate &other, float cEvidence, float otherEvidence);
 
 // Whether one half of a decision overruled much and came near its runner-up
 // (a coin toss at the sensitivity limit).

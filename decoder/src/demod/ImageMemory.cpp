@@ -1,0 +1,75 @@
+#include "demod/ImageMemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "demod/WordRules.h"
+
+namespace aledec::demod {
+namespace {
+
+bool near(BinPosition p, BinPosition q, int tolerance) {
+    return p.direction == q.direction && std::abs(p.bin - q.bin) <= tolerance;
+}
+
+bool sameTime(int64_t a, int64_t b) { return a - b <= kSameTimeTicks && b - a <= kSameTimeTicks; }
+
+// Where the second image of a call at `call` lies if `mirror` is its image.
+BinPosition secondImage(BinPosition call, BinPosition mirror) {
+    return {secondImageBin(call.bin, mirror.bin), -call.direction};
+}
+
+} // namespace
+
+void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2],
+                           const float (&score)[2], const float (&second)[2], int tolerance) {
+    for (Pair &p : pairs_) {
+        if (p.word != word || !sameTime(p.firstTick, firstTick))
+            continue;
+        for (int order = 0; order < 2; ++order) {
+            const int a = order;
+            const int b = 1 - order;
+            if (near(p.at[0], at[a], tolerance) && near(p.at[1], at[b], tolerance)) {
+                p.score[0] = std::max(p.score[0], score[a]);
+                p.score[1] = std::max(p.score[1], score[b]);
+                p.second[0] = std::max(p.second[0], second[a]);
+                p.second[1] = std::max(p.second[1], second[b]);
+                return;
+            }
+        }
+    }
+    pairs_.push_back({word, firstTick, {at[0], at[1]}, {score[0], score[1]}, {second[0], second[1]}});
+}
+
+void ImageMemory::noteWord(uint32_t word, int64_t firstTick, BinPosition at, float score, int tolerance) {
+    for (Pair &p : pairs_) {
+        if (p.word != word || !sameTime(p.firstTick, firstTick))
+            continue;
+        for (int i = 0; i < 2; ++i)
+            if (near(secondImage(p.at[i], p.at[1 - i]), at, tolerance))
+                p.second[i] = std::max(p.second[i], score);
+    }
+}
+
+void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
+                          float &bStrength) const {
+    aStrength = 0;
+    bStrength = 0;
+    for (const Pair &p : pairs_) {
+        if (sameTime(p.firstTick, firstTick))
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (near(p.at[i], a, tolerance) && near(p.at[1 - i], b, tolerance)) {
+                aStrength += p.score[i] + p.second[i];
+                bStrength += p.score[1 - i] + p.second[1 - i];
+                break;
+            }
+        }
+    }
+}
+
+void ImageMemory::forget(int64_t tick) {
+    std::erase_if(pairs_, [&](const Pair &p) { return p.firstTick < tick; });
+}
+
+} // namespace aledec::demod

@@ -1,0 +1,51 @@
+#pragma once
+// What the recent words read on two channels mirrored about a clipped
+// carrier showed of each as a call (clippingImage): one word of a weak call
+// now and then fits its tones worse than its image, and the word where the
+// call's second image lies is often reported a word period later (held
+// until its follower confirms it), after the word itself was settled. The
+// words of one transmission keep their channels, so each pair is judged
+// with what the recent words on the same two channels showed.
+
+#include <cstdint>
+#include <vector>
+
+namespace aledec::demod {
+
+// A detector's tone 0 and sideband (+1 USB, −1 LSB).
+struct BinPosition {
+    int bin = 0;
+    int direction = 1;
+};
+
+class ImageMemory {
+public:
+    void reset() { pairs_.clear(); }
+    // Notes one word at one time on two mirror positions, each one's score
+    // and the score found so far where its second image lies; merges with
+    // the note of the same word, time and positions (within `tolerance` bins).
+    void notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2], const float (&score)[2],
+                  const float (&second)[2], int tolerance);
+    // A word reported later: where it lies at a noted pair's second image,
+    // with the same word at the same time, it counts for that pair.
+    void noteWord(uint32_t word, int64_t firstTick, BinPosition at, float score, int tolerance);
+    // The strength as a call that positions a and b showed over the noted
+    // words other than the one starting at firstTick (score plus second
+    // image's score, summed).
+    void history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
+                 float &bStrength) const;
+    // Forgets the words starting before `tick`.
+    void forget(int64_t tick);
+
+private:
+    struct Pair {
+        uint32_t word;
+        int64_t firstTick;
+        BinPosition at[2];
+        float score[2];
+        float second[2];
+    };
+    std::vector<Pair> pairs_;
+};
+
+} // namespace aledec::demod
