@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "codec/AleWord.h"
+#include "codec/WordDecision.h"
 #include "demod/AnalysisWindow.h"
 #include "demod/BandAnalyser.h"
 #include "demod/BandGeometry.h"
@@ -1056,6 +1057,55 @@ TEST_F(CollisionTest, FarWorseWordOnBinsOfAStrongWordBeingSentIsDropped) {
               std::vector<int32_t>{0});
     EXPECT_EQ(settle({word(2, 0x123456, 9.0f, 20, 2088, 50.0f), word(0, 0x506143, 1.0f, 0, 2000, 60.0f)}),
               (std::vector<int32_t>{0, 2}));
+}
+
+// A scanning call clipped at 1.4 times full scale puts THRU 0ME, four
+// corrections, on a channel far from its own, read from the symbols of two
+// of its repeated words (its lit symbols, as read there, below): while the
+// converter is at full scale it is a clipping product and goes. Off full
+// scale, or a word whose tones are its own, stays.
+TEST_F(CollisionTest, AWordDrawnFromAStrongerWordsSymbolsAtFullScaleGoes) {
+    const uint32_t call = 0x52E5B2;
+    const uint32_t product = codec::packWord(codec::THRU, '0', 'M', 'E');
+    const uint64_t lit = 0x35283061f3b5u;
+    struct Case {
+        const char *what;
+        uint32_t word;
+        bool atFullScale;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"product, at full scale", product, true, {0, 0}},
+        {"product, off full scale", product, false, {0, 4, 0}},
+        {"its own tones", 0x123456, true, {0, 4, 0}},
+    };
+    int64_t end = 1000;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        end += 1000; // out of the earlier ones' view
+        WordCandidate first = word(0, call, 900.0f, 0, end);
+        WordCandidate second = word(0, call, 900.0f, 0, end + kWordTicks);
+        WordCandidate ghost = word(4, t.word, 3.5f, 20, end + 109);
+        ghost.decision.corrections[0] = 1;
+        ghost.decision.corrections[1] = 3;
+        ghost.litSymbols = lit;
+        for (WordCandidate *c : {&first, &second, &ghost})
+            c->atFullScale = t.atFullScale;
+        first.litSymbols = second.litSymbols = (uint64_t(1) << kWordSymbols) - 1;
+        EXPECT_EQ(settle({ghost, first, second}), t.kept);
+    }
+    // A call's own word on the other detector (its image there, weaker) tells
+    // nothing of where its symbols come from, though a stronger word follows
+    // it there.
+    end += 1000;
+    WordCandidate real = word(4, product, 5.0f, 0, end);
+    WordCandidate image = word(0, product, 4.0f, 0, end);
+    WordCandidate next = word(0, call, 900.0f, 0, end + kWordTicks - kTicksPerSymbol);
+    for (WordCandidate *c : {&real, &image, &next}) {
+        c->atFullScale = true;
+        c->litSymbols = (uint64_t(1) << kWordSymbols) - 1;
+    }
+    EXPECT_EQ(settle({real, image, next}), (std::vector<int32_t>{4, 0}));
 }
 
 TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd) {

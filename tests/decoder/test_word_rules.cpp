@@ -574,4 +574,103 @@ TEST(DemodAcceptance, TheSecondImageLiesAtTheOtherMirror) {
     }
 }
 
+// The tones a source word sends are taken at the symbols of a word that
+// start within a frame of one of its own; from two words of one detector in
+// turn where one ends (a product straddling a scanning call's words); a
+// tone known already stays.
+TEST(DemodAcceptance, ASourcesTonesAreTakenWhereItsSymbolsStart) {
+    WordCandidate c;
+    c.endTick = 10000;
+    WordCandidate source;
+    source.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
+    const auto sent = codec::wordTones(source.decision.word);
+    struct Case {
+        int64_t startDifference; // the source's first frame less c's
+        int symbolsLate;         // c's symbol s meets the source's s − symbolsLate (none known: −99)
+    };
+    for (const Case &t : {Case{0, 0}, Case{1, 0}, Case{-1, 0}, Case{2, -99}, Case{-2, -99}, Case{-4, -1},
+                          Case{3, 1}, Case{kWordTicks, -99}}) {
+        SCOPED_TRACE(t.startDifference);
+        source.endTick = c.endTick + t.startDifference;
+        int8_t tones[kWordSymbols];
+        std::fill(std::begin(tones), std::end(tones), int8_t(-1));
+        overlaySourceTones(c, source, tones);
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const int j = s - t.symbolsLate;
+            const int expected = t.symbolsLate != -99 && j >= 0 && j < kWordSymbols ? sent[size_t(j)] : -1;
+            EXPECT_EQ(tones[s], expected) << s;
+        }
+    }
+    // Two words in turn, the first ending 25 symbols into c's window.
+    WordCandidate next = source;
+    next.decision.word = codec::packWord(codec::TO, 'X', 'Y', 'Z');
+    source.endTick = c.endTick - 24 * kTicksPerSymbol;
+    next.endTick = source.endTick + kWordTicks;
+    int8_t tones[kWordSymbols];
+    std::fill(std::begin(tones), std::end(tones), int8_t(-1));
+    overlaySourceTones(c, source, tones);
+    overlaySourceTones(c, next, tones);
+    overlaySourceTones(c, c, tones); // known tones stay
+    const auto nextSent = codec::wordTones(next.decision.word);
+    for (int s = 0; s < kWordSymbols; ++s)
+        EXPECT_EQ(tones[s], s <= 24 ? sent[size_t(s + 24)] : nextSent[size_t(s - 25)]) << s;
+}
+
+// A clipping product's lit symbols are told by a stronger word's tones at
+// the same instants, through one map (a mirror, a translation): nearly all of
+// them for a clean word, seven in ten for one that needed corrections. A real
+// word beside a clipped call (its tones independent of the call's), half
+// told, too few lit symbols to tell, or a word off full scale, is no product.
+TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
+    enum class Map { Mirror, Translation };
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        int corrections[2];
+        int lit;   // the first symbols lit
+        int drawn; // of them, the first told by the map; the rest sent by an independent word
+        Map map;
+        bool product;
+    };
+    const Case cases[] = {
+        {"mirror image, clean, every lit symbol told", true, {1, 1}, 49, 49, Map::Mirror, true},
+        {"the same off full scale", false, {1, 1}, 49, 49, Map::Mirror, false},
+        {"clean, nine in ten told", true, {0, 1}, 40, 36, Map::Translation, true},
+        {"clean, seven in ten told", true, {0, 1}, 40, 28, Map::Mirror, false},
+        {"corrected, seven in ten told", true, {1, 3}, 40, 28, Map::Mirror, true},
+        {"corrected, three in four of half its symbols told", true, {4, 3}, 24, 18, Map::Translation, true},
+        {"corrected, four in ten told", true, {2, 3}, 40, 16, Map::Mirror, false},
+        {"corrected, too few lit symbols",
+         true,
+         {2, 3},
+         kMinDrawnSymbols - 1,
+         kMinDrawnSymbols - 1,
+         Map::Mirror,
+         false},
+        {"a real word, its tones its own", true, {2, 3}, 49, 0, Map::Mirror, false},
+    };
+    const auto independent = codec::wordTones(codec::packWord(codec::TO, 'X', 'Y', 'Z'));
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::TIS, 'F', '3', 'N');
+        c.decision.corrections[0] = t.corrections[0];
+        c.decision.corrections[1] = t.corrections[1];
+        c.atFullScale = t.atFullScale;
+        const auto tones = codec::wordTones(c.decision.word);
+        int8_t source[kWordSymbols];
+        for (int s = 0; s < kWordSymbols; ++s) {
+            if (s < t.lit)
+                c.litSymbols |= uint64_t(1) << s;
+            const int told = t.map == Map::Mirror ? kTones - 1 - tones[size_t(s)] : tones[size_t(s)];
+            source[s] = int8_t(s < t.drawn ? told : independent[size_t(s)]);
+        }
+        int counted = 0;
+        const float share = drawnShare(c, source, counted);
+        EXPECT_EQ(counted, t.lit);
+        EXPECT_GE(share, float(t.drawn) / float(t.lit));
+        EXPECT_EQ(drawnFrom(c, source), t.product) << share;
+    }
+}
+
 } // namespace

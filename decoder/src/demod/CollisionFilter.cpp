@@ -39,6 +39,37 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 
 } // namespace
 
+// A clipping product of a call: a word read at full scale whose symbols are
+// drawn from those of a stronger word sent at the same time on other bins
+// (drawnFrom), that word's detector's words giving its tones at each symbol
+// (a scanning call's product may straddle two of its words). The same word
+// elsewhere is an image (clippingImage), decided in loses, and tells nothing
+// here.
+bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const {
+    if (!c.candidate.atFullScale)
+        return false;
+    const auto overlapping = [&](const Kept &h) {
+        const int64_t dt = h.firstTick - c.firstTick;
+        return dt < kWordTicks && dt > -kWordTicks;
+    };
+    const auto anyWord = [&](auto &&test) {
+        return std::any_of(kept_.begin(), kept_.end(), test) || std::any_of(all.begin(), all.end(), test);
+    };
+    return anyWord([&](const Kept &h) {
+        const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
+        if (sharedBins || h.word == c.word || !(h.score > c.score) || !overlapping(h))
+            return false;
+        int8_t tones[kWordSymbols];
+        std::fill(std::begin(tones), std::end(tones), int8_t(-1));
+        anyWord([&](const Kept &g) {
+            if (g.candidate.detector == h.candidate.detector && g.word != c.word && overlapping(g))
+                overlaySourceTones(c.candidate, g.candidate, tones);
+            return false;
+        });
+        return drawnFrom(c.candidate, tones);
+    });
+}
+
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {
     return Kept{c,
                 c.firstTick(),
@@ -187,11 +218,14 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         // A far better fitting word dominates whatever its order by score, and
         // a call its clipping images on the other sideband (which may fit
         // better than it).
-        const bool beaten = std::any_of(kept_.begin(), kept_.end(), beats) ||
-                            std::any_of(winners.begin(), winners.end(), beats) ||
-                            std::any_of(all.begin(), all.end(), [&](const Kept &h) {
-                                return dominated(k, h) || (h.direction != k.direction && imageOf(k, h, all));
-                            });
+        const bool beaten =
+            std::any_of(kept_.begin(), kept_.end(), beats) ||
+            std::any_of(winners.begin(), winners.end(), beats) ||
+            std::any_of(all.begin(), all.end(),
+                        [&](const Kept &h) {
+                            return dominated(k, h) || (h.direction != k.direction && imageOf(k, h, all));
+                        }) ||
+            drawnFromStronger(k, all);
         const int64_t age = tick - c.decidedTick;
         const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
         if (!beaten)

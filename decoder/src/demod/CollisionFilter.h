@@ -23,7 +23,9 @@
 // several channels only the strongest as a call is kept: the others are its
 // clipping images (clippingImage, judged with the word found where each one's
 // second image would lie and with what the recent words on the same two
-// channels showed: ImageMemory).
+// channels showed: ImageMemory); a word whose symbols are drawn from a
+// stronger word's at the same time on other bins is a clipping product of it
+// (drawnFromStronger).
 // Detectors settle on a word up
 // to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
 // it when the block ends (the recording may end with it); words already settled stay in view for a while, so
@@ -74,6 +76,9 @@ private:
     bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     float scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
     void noteImages(std::span<const Kept> batch);
+    // Whether c is a clipping product of a stronger word among the settled
+    // ones and `all` (those waiting).
+    bool drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const;
 
     std::vector<Kept> kept_;             // recently settled words
     std::vector<WordCandidate> waiting_; // reported, not yet settled

@@ -60,6 +60,51 @@ bool clippingProduct(const WordCandidate &c) {
            (c.typicalFit < kClippedTypicalFit || c.toneConcentration > kClippedConcentration);
 }
 
+void overlaySourceTones(const WordCandidate &c, const WordCandidate &source, int8_t (&tones)[kWordSymbols]) {
+    const auto sent = codec::wordTones(source.decision.word);
+    for (int s = 0; s < kWordSymbols; ++s) {
+        // Frames from the source's first symbol to c's symbol s; the source's
+        // symbol starting nearest it, when within a frame of it.
+        const int64_t frames = c.firstTick() + int64_t(s) * kTicksPerSymbol - source.firstTick();
+        if (frames < -1 || tones[s] >= 0)
+            continue;
+        const int64_t j = (frames + kTicksPerSymbol / 2) / kTicksPerSymbol;
+        const int64_t off = frames - j * kTicksPerSymbol;
+        if (j < kWordSymbols && off >= -1 && off <= 1)
+            tones[s] = int8_t(sent[size_t(j)]);
+    }
+}
+
+float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted) {
+    const auto tones = codec::wordTones(c.decision.word);
+    // explained[m][b]: the lit symbols whose tone is (m − kMaxDrawnSlope) times
+    // the source's plus (b − kOffsets), over every slope and offset.
+    constexpr int kSlopes = 2 * kMaxDrawnSlope + 1;
+    constexpr int kOffsets = kMaxDrawnSlope * (kTones - 1);
+    int explained[kSlopes][2 * kOffsets + kTones] = {};
+    counted = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        if (!((c.litSymbols >> s) & 1u) || sourceTones[s] < 0)
+            continue;
+        ++counted;
+        for (int m = 0; m < kSlopes; ++m)
+            ++explained[m][tones[size_t(s)] - (m - kMaxDrawnSlope) * sourceTones[s] + kOffsets];
+    }
+    int best = 0;
+    for (int m = 0; m < kSlopes; ++m)
+        if (m != kMaxDrawnSlope) // slope 0, one tone throughout, tells nothing of the source
+            best = std::max(best, *std::max_element(std::begin(explained[m]), std::end(explained[m])));
+    return counted > 0 ? float(best) / float(counted) : 0.0f;
+}
+
+bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]) {
+    int counted = 0;
+    const float share = drawnShare(c, sourceTones, counted);
+    const bool corrected = c.decision.corrections[0] + c.decision.corrections[1] >= kDrawnCorrections;
+    return c.atFullScale && counted >= kMinDrawnSymbols &&
+           share >= (corrected ? kDrawnShare : kDrawnShareClean);
+}
+
 bool sameClippedWord(const WordCandidate &c, const WordCandidate &other) {
     const int64_t dt = c.firstTick() - other.firstTick();
     return c.atFullScale && c.decision.word == other.decision.word && dt <= kSameTimeTicks &&

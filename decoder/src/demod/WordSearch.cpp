@@ -78,22 +78,29 @@ float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> 
     return ratios[kWordSymbols / 2];
 }
 
-// Of the window's symbols (49 × 8 energies) whose word tone is lit (at least
-// kLitFit times `others`, the empty tones' mean), the share whose tone is one
-// of the three most often lit (1 when none is lit).
-float toneConcentration(const float *energies, const std::array<uint8_t, kWordSymbols> &tones,
-                        double others) {
-    int lit[kTones] = {};
+// The window's symbols (49 × 8 energies) whose word tone is lit (at least
+// kLitFit times `others`, the empty tones' mean), bit s for symbol s.
+uint64_t litSymbols(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others) {
+    uint64_t mask = 0;
+    for (int s = 0; s < kWordSymbols; ++s)
+        if (double(energies[s * kTones + tones[size_t(s)]]) >= kLitFit * others)
+            mask |= uint64_t(1) << s;
+    return mask;
+}
+
+// Of the lit symbols, the share whose tone is one of the three most often lit
+// (1 when none is lit).
+float toneConcentration(uint64_t lit, const std::array<uint8_t, kWordSymbols> &tones) {
+    int count[kTones] = {};
     int total = 0;
     for (int s = 0; s < kWordSymbols; ++s) {
-        const uint8_t tone = tones[size_t(s)];
-        if (double(energies[s * kTones + tone]) >= kLitFit * others) {
-            ++lit[tone];
+        if ((lit >> s) & 1u) {
+            ++count[tones[size_t(s)]];
             ++total;
         }
     }
-    std::sort(std::begin(lit), std::end(lit), std::greater<>());
-    return total > 0 ? float(lit[0] + lit[1] + lit[2]) / float(total) : 1.0f;
+    std::sort(std::begin(count), std::end(count), std::greater<>());
+    return total > 0 ? float(count[0] + count[1] + count[2]) / float(total) : 1.0f;
 }
 
 // Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
@@ -218,7 +225,8 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
         ring_.fullScaleWithin(std::max<int64_t>(0, c.firstTick() - (kTicksPerSymbol - 1)), endTick);
     if (c.atFullScale) {
         c.typicalFit = typicalFit(raw, tones, meanOthers);
-        c.toneConcentration = toneConcentration(raw, tones, meanOthers);
+        c.litSymbols = litSymbols(raw, tones, meanOthers);
+        c.toneConcentration = toneConcentration(c.litSymbols, tones);
     }
     return true;
 }
