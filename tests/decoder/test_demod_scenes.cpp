@@ -526,6 +526,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DegenerateCase{"call_after_silence", true, 0, 1, alerec::SampleFormat::Int16, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Both sidebands, every 500 Hz over 80 % of a 192 kS/s recording at 7.1 MHz.
+std::vector<double> clippingSceneChannels() {
+    std::vector<double> channels;
+    for (double f = 7024000; f < 7176000; f += 500) {
+        channels.push_back(-f);
+        channels.push_back(f);
+    }
+    return channels;
+}
+
+// 11 s at 192 kS/s whose converter clips at full scale, with a scanning call
+// on 7110 kHz (its tones offsetHz off) `overdrive` times past it.
+alegen::SceneSpec clippedCallScene(uint64_t seed, double overdrive, double offsetHz) {
+    alegen::SceneSpec setup = sceneSpec(192000, 7100000, 11);
+    setup.seed = seed;
+    setup.clipLevel = 1.0;
+    alegen::Transmission strong = transmission(indexOf(clippingSceneChannels(), 7110000), 7110000, 0.5,
+                                               shortCall("KQ7", "HNW", 22), 0, offsetHz);
+    strong.snrDb = alegen::snrDbForAmplitude(setup.sampleRate, overdrive);
+    setup.transmissions.push_back(strong);
+    return setup;
+}
+
 // A strong scanning call that drives the converter past full scale (I and Q
 // each clipped, 16-bit and float): its clipping products across the band
 // give no word, a call elsewhere and the clipped call itself are decoded.
@@ -539,18 +562,8 @@ class ClippedRecording : public ::testing::TestWithParam<ClippedCase> {};
 
 TEST_P(ClippedRecording, ItsProductsGiveNoWord) {
     const ClippedCase &c = GetParam();
-    alegen::SceneSpec setup = sceneSpec(192000, 7100000, 11);
-    setup.seed = 31;
-    setup.clipLevel = 1.0;
-    std::vector<double> channels;
-    for (double f = 7024000; f < 7176000; f += 500) {
-        channels.push_back(-f);
-        channels.push_back(f);
-    }
-    alegen::Transmission strong =
-        transmission(indexOf(channels, 7110000), 7110000, 0.5, shortCall("KQ7", "HNW", 22), 0, 17);
-    strong.snrDb = alegen::snrDbForAmplitude(setup.sampleRate, c.overdrive);
-    setup.transmissions.push_back(strong);
+    const std::vector<double> channels = clippingSceneChannels();
+    alegen::SceneSpec setup = clippedCallScene(31, c.overdrive, 17);
     setup.transmissions.push_back(
         transmission(indexOf(channels, 7085000), 7085000, 2.0, shortCall("WEAK", "ONE", 2), 10, -23));
     alegen::SceneGenerator gen(setup);
@@ -587,11 +600,7 @@ TEST_P(ClippedCarrier, ItsImagesGiveNoWord) {
     setup.seed = 52;
     setup.clipLevel = 1.0;
     setup.carriers.push_back({7112000, alegen::snrDbForAmplitude(setup.sampleRate, 2.0)});
-    std::vector<double> channels;
-    for (double f = 7024000; f < 7176000; f += 500) {
-        channels.push_back(-f);
-        channels.push_back(f);
-    }
+    const std::vector<double> channels = clippingSceneChannels();
     setup.transmissions.push_back(
         transmission(indexOf(channels, c.dialA), c.dialA, 0.5, shortCall("AB1", "XY2", 4), 10, 7));
     setup.transmissions.push_back(
@@ -609,6 +618,41 @@ INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedCarrier,
                                            ClippedCarrierCase{"image_by_the_third_harmonic", 7109000,
                                                               -7071000}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A weak call 8.5 kHz from a call clipped at 3 times full scale, whose
+// leakage (and its products') fills the band: it is found, and found the same
+// whichever channels the list holds besides it (here the band's list, and
+// the same without its lowest channel pair, which moves the lowest bin read
+// by half a block of the floor).
+class ClippedNeighbour : public ::testing::TestWithParam<alerec::SampleFormat> {};
+
+TEST_P(ClippedNeighbour, FoundWhateverTheListHolds) {
+    const std::vector<double> channels = clippingSceneChannels();
+    alegen::SceneSpec setup = clippedCallScene(37, 3.0, 10);
+    const double dial = 7118500;
+    const int64_t weak = indexOf(channels, dial);
+    setup.transmissions.push_back(transmission(weak, dial, 2.0, shortCall("WEAK", "ONE", 12), 6.9, -22.75));
+    alegen::SceneGenerator gen(setup);
+    std::vector<alegen::TruthWord> sent = gen.truth();
+    std::erase_if(sent, [&](const alegen::TruthWord &t) { return t.channel != weak; });
+    std::vector<bool> firstHits;
+    for (const int64_t dropped : {0, 2}) {
+        const std::vector<double> listed(channels.begin() + dropped, channels.end());
+        auto words = runSceneEncoded(gen, paramsFor(setup, listed, 8192), GetParam(), 1.0f, 4);
+        for (aledec::DecodedWord &w : words)
+            w.channel += dropped;
+        const auto m = alebench::matchWords(sent, words, setup.sampleRate);
+        EXPECT_GE(m.found, int(sent.size()) - 1) << "without " << dropped << " channels:\n" << m.report;
+        if (firstHits.empty())
+            firstHits = m.hits;
+        else
+            EXPECT_EQ(m.hits, firstHits) << "without " << dropped << " channels:\n" << m.report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedNeighbour,
+                         ::testing::Values(alerec::SampleFormat::Int16, alerec::SampleFormat::Float32),
+                         [](const auto &info) { return std::string(alerec::formatName(info.param)); });
 
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;

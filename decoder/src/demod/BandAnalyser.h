@@ -20,7 +20,7 @@ namespace aledec::demod {
 // (equal bit for bit to its block's where its bit is clear), so a frame reads
 // a few kilobytes instead of a float per bin.
 struct BinScales {
-    static constexpr std::size_t kBlockBins = 16;
+    static constexpr std::size_t kBlockBins = kBinBlock;
     const float *block = nullptr;  // per block
     const uint16_t *own = nullptr; // per block: bit i for its bin i
     const float *bin = nullptr;    // per bin

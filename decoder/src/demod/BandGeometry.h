@@ -21,6 +21,9 @@ inline constexpr int kTicksPerSymbol = 4;                         // frames per 
 inline constexpr int kWordSymbols = 49;                           // symbols of one redundant word
 inline constexpr int kWordTicks = kTicksPerSymbol * kWordSymbols; // 392 ms in frames
 inline constexpr int kTones = 8;
+// Bins per block of the spectrum, whose bins share a noise floor and the
+// leakage taper (BinFloor).
+inline constexpr int kBinBlock = 16;
 inline constexpr double kMinSampleRate = 4000.0;
 inline constexpr double kMaxSampleRate = 64.0e6;
 

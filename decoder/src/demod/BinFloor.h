@@ -51,7 +51,7 @@ public:
     // spectral leakage, not noise, may fill the block's bins; else 0.
     const uint8_t *leaky() const { return leaky_.data(); }
     bool anyLeaky() const { return anyLeaky_; }
-    static constexpr std::size_t kBlockBins = 16;
+    static constexpr std::size_t kBlockBins = kBinBlock;
     static_assert(kBlockBins == BinScales::kBlockBins);
     std::size_t bytes() const;
 

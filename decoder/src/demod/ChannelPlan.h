@@ -37,8 +37,14 @@ struct Detector {
 
 struct ChannelPlan {
     std::vector<Detector> detectors; // sorted by lowBin
-    int firstBin = 0;                // lowest bin any detector reads, less one
-    int width = 0;                   // bins from firstBin to the highest one read, plus one
+    // Bins stored: from the start of the block (of kBinBlock bins, counted
+    // from bin 0) that holds the lowest bin any detector reads less one, to
+    // the highest one read plus one. The bins that share a block, and with it
+    // a floor and the leakage taper (BinFloor), are thus the same whatever
+    // the channel list: what is found on a channel does not depend on where
+    // the others listed begin.
+    int firstBin = 0;
+    int width = 0;
 
     // Baseband frequency of tone 0 of every channel served, by sideband and
     // frequency; of equal ones only the lowest index.
