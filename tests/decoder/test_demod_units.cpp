@@ -1064,28 +1064,40 @@ TEST_F(CollisionTest, FarWorseWordOnBinsOfAStrongWordBeingSentIsDropped) {
 // of its repeated words (its lit symbols, as read there, below): while the
 // converter is at full scale it is a clipping product and goes. Off full
 // scale, or a word whose tones are its own, stays.
+//
+// Beside the strong word (its leakage's reach, bins not shared), at full
+// scale too only a word drawn from its symbols goes: a real weak call next
+// to a clipped call stays. Off full scale the fit alone decides there.
 TEST_F(CollisionTest, AWordDrawnFromAStrongerWordsSymbolsAtFullScaleGoes) {
+    Detector nearby; // bins 133-161: five bins above detector 0's
+    nearby.baseBin = 133;
+    detectors.push_back(nearby);
+    const int32_t near = int32_t(detectors.size() - 1);
     const uint32_t call = 0x52E5B2;
     const uint32_t product = codec::packWord(codec::THRU, '0', 'M', 'E');
     const uint64_t lit = 0x35283061f3b5u;
     struct Case {
         const char *what;
+        int32_t detector;
         uint32_t word;
         bool atFullScale;
         std::vector<int32_t> kept;
     };
     const Case cases[] = {
-        {"product, at full scale", product, true, {0, 0}},
-        {"product, off full scale", product, false, {0, 4, 0}},
-        {"its own tones", 0x123456, true, {0, 4, 0}},
+        {"product, at full scale", 4, product, true, {0, 0}},
+        {"product, off full scale", 4, product, false, {0, 4, 0}},
+        {"its own tones", 4, 0x123456, true, {0, 4, 0}},
+        {"beside it, product, at full scale", near, product, true, {0, 0}},
+        {"beside it, its own tones, at full scale", near, 0x123456, true, {0, near, 0}},
+        {"beside it, its own tones, off full scale", near, 0x123456, false, {0, 0}},
     };
     int64_t end = 1000;
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         end += 1000; // out of the earlier ones' view
-        WordCandidate first = word(0, call, 900.0f, 0, end);
-        WordCandidate second = word(0, call, 900.0f, 0, end + kWordTicks);
-        WordCandidate ghost = word(4, t.word, 3.5f, 20, end + 109);
+        WordCandidate first = word(0, call, 900.0f, 0, end, 5000.0f);
+        WordCandidate second = word(0, call, 900.0f, 0, end + kWordTicks, 5000.0f);
+        WordCandidate ghost = word(t.detector, t.word, 3.5f, 20, end + 109, 4.5f);
         ghost.decision.corrections[0] = 1;
         ghost.decision.corrections[1] = 3;
         ghost.litSymbols = lit;

@@ -99,7 +99,10 @@ CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const De
 // a weak call whose tones a strong call's fill is lost to it anyway. A +40 dB
 // call's leakage reaches the bins of detectors up to two tone steps (500 Hz)
 // clear of its own, where it may read as a word at the weak-word limit; a
-// real call there that weak is lost to that leakage anyway.
+// real call there that weak is lost to that leakage anyway. Beside a call
+// that drives the converter past full scale, though, a real weak call there
+// is still read whole, so there the weak word goes only when its lit symbols
+// are drawn from the strong word's (drawnFrom).
 bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     if (!(c.fit < kFarWorseFit * h.fit))
         return false;
@@ -110,7 +113,16 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
         return false;
     const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
     const bool nearBins = c.highBin + c.reach >= h.lowBin && h.highBin + c.reach >= c.lowBin;
-    return sharedBins || (nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit);
+    if (sharedBins)
+        return true;
+    if (!(nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit))
+        return false;
+    if (!c.candidate.atFullScale)
+        return true;
+    int8_t tones[kWordSymbols];
+    std::fill(std::begin(tones), std::end(tones), int8_t(-1));
+    overlaySourceTones(c.candidate, h.candidate, tones);
+    return drawnFrom(c.candidate, tones);
 }
 
 // The best score of k's word at k's time on a detector of `direction` whose

@@ -16,7 +16,8 @@
 // anywhere in the band, or than one sent meanwhile on bins it shares, is a
 // strong call's splatter and is dropped, and so is a weak word (judged by
 // the weak-word rules) on bins within two tone steps of a word meanwhile
-// fitting a hundred times better (its leakage); one on the other sideband's
+// fitting a hundred times better (its leakage; while at full scale only
+// when its symbols are drawn from that word's); one on the other sideband's
 // detectors sharing its bins meanwhile (its tones read in reverse a few bins
 // and frames off) with far more split votes and a much worse fit is dropped
 // too. While the converter is at full scale, of one word at one time on
