@@ -795,6 +795,15 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
 // yet, its files moved aside) keeps its record for when they are back.
 TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsItEmpty) {
     const QString aside = root.filePath(QStringLiteral("aside"));
+    // The folder's files moved aside, an empty folder in its place; and back.
+    const auto moveAside = [&] {
+        ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+    };
+    const auto moveBack = [&] {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
+    };
     const struct {
         const char *what;
         std::function<void()> whileDown;   // before the next run
@@ -816,30 +825,15 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
          watchertext::otherFolderLine(folder) + QLatin1Char('\n') + watchertext::leftAloneLine(4, folder) +
              QLatin1Char('\n')},
         {"folder empty for one run",
-         [&] {
-             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
-             ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
-         },
+         moveAside,
          {},
          [&] {
-             ASSERT_TRUE(QDir(folder).removeRecursively());
-             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
+             moveBack();
              write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
          },
          {QStringLiteral("kept.wav")},
          QString()},
-        {"folder empty at the start, its files back while watched",
-         [&] {
-             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
-             ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
-         },
-         [&] {
-             ASSERT_TRUE(QDir(folder).removeRecursively());
-             ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
-         },
-         {},
-         {},
-         QString()},
+        {"folder empty at the start, its files back while watched", moveAside, moveBack, {}, {}, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

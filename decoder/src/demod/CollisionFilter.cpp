@@ -117,12 +117,7 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
         return true;
     if (!(nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit))
         return false;
-    if (!c.candidate.atFullScale)
-        return true;
-    int8_t tones[kWordSymbols];
-    std::fill(std::begin(tones), std::end(tones), int8_t(-1));
-    overlaySourceTones(c.candidate, h.candidate, tones);
-    return drawnFrom(c.candidate, tones);
+    return !c.candidate.atFullScale || drawnFrom(c.candidate, h.candidate);
 }
 
 // The best score of k's word at k's time on a detector of `direction` whose

@@ -105,6 +105,13 @@ bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]
            share >= (corrected ? kDrawnShare : kDrawnShareClean);
 }
 
+bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
+    int8_t tones[kWordSymbols];
+    std::fill(std::begin(tones), std::end(tones), int8_t(-1));
+    overlaySourceTones(c, source, tones);
+    return drawnFrom(c, tones);
+}
+
 bool sameClippedWord(const WordCandidate &c, const WordCandidate &other) {
     const int64_t dt = c.firstTick() - other.firstTick();
     return c.atFullScale && c.decision.word == other.decision.word && dt <= kSameTimeTicks &&

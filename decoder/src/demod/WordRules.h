@@ -265,6 +265,8 @@ float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbol
 // product of the source, its symbols drawn from the source's
 // (kMinDrawnSymbols, kDrawnShare, kDrawnCorrections, kDrawnShareClean).
 bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]);
+// The same, its tones those of one source word.
+bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
 
 // Whether one half of a decision overruled much and came near its runner-up
 // (a coin toss at the sensitivity limit).
