@@ -40,11 +40,20 @@ QString dropped(int count, const QString &path) {
            (count == 1 ? QStringLiteral(" could not be read and is dropped.")
                        : QStringLiteral(" could not be read and are dropped."));
 }
-QString tooLarge(const QString &path, const QString &asidePath) {
+namespace {
+// "it is larger than 4 MB"
+QString largerThanStored() {
     TextFileContent refused;
     refused.status = TextFileStatus::TooLarge;
-    return QDir::toNativeSeparators(path) + QStringLiteral(" is not read: ") +
-           textFileRefusalText(refused, TextFileLimits{WatchedFolderMemory::kMaxStoredBytes}) +
+    return textFileRefusalText(refused, TextFileLimits{WatchedFolderMemory::kMaxStoredBytes});
+}
+} // namespace
+QString recordTooLarge() {
+    return QStringLiteral("the record of the folder's files is too large to be read at a start (") +
+           largerThanStored() + QLatin1Char(')');
+}
+QString tooLarge(const QString &path, const QString &asidePath) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(" is not read: ") + largerThanStored() +
            QStringLiteral(", more than the record of any folder, so the recordings in progress when the "
                           "program stopped are not known; it is set aside as ") +
            QDir::toNativeSeparators(asidePath) + QLatin1Char('.');
@@ -261,6 +270,16 @@ QByteArray WatchedFolderMemory::changesOfEntries() const {
 
 bool WatchedFolderMemory::writeWhole(QString *error) {
     const QByteArray bytes = encodeFolderRecord(record_);
+    if (bytes.size() > kMaxStoredBytes) {
+        // No start would read it. No record is safer than an older one that
+        // no longer says what this run did: a start without one leaves every
+        // file alone.
+        *error = memorytext::recordTooLarge();
+        QFile::remove(storePath_);
+        QFile::remove(changesPath());
+        changesBytes_ = -1;
+        return false;
+    }
     QSaveFile file(storePath_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();

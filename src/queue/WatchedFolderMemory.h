@@ -62,8 +62,8 @@ public:
     std::optional<QString> save();
 
     // Larger stored files are no record of a real folder (some 25,000 files
-    // of a folder fit): they are not read, so that reading never holds up
-    // the start.
+    // of a folder fit): they are neither written nor read, so that reading
+    // never holds up the start.
     static constexpr qint64 kMaxStoredBytes = 4 * 1024 * 1024;
     // The changes may grow to this size or the record's, whichever is larger.
     static constexpr qint64 kMinChangesBytes = 64 * 1024;
@@ -100,6 +100,8 @@ QString watchedFolderMemoryPath(const QString &prefsFolder);
 
 namespace memorytext {
 QString cannotWrite(const QString &errorText);
+// Why a record larger than a start reads is not written.
+QString recordTooLarge();
 QString writtenAgain();
 QString setAside(const QString &path, const QString &asidePath);
 QString dropped(int count, const QString &path);

@@ -159,16 +159,19 @@ TEST_F(WatchedFolderMemoryTest, ChangesOlderThanTheRecordOrDamagedNeverOverrideI
     EXPECT_EQ(damaged.takeEarlierRun(), memory.record()) << "both changes read past the damage";
 }
 
-// A stored record larger than any folder's is not read at all (reading it
-// would hold up the start), but set aside with a line, as an unreadable one.
-TEST_F(WatchedFolderMemoryTest, RecordLargerThanAnyFoldersIsRefusedWithALine) {
+// A record is never written larger than a start reads: the folder that
+// outgrows it leaves no record (an older one would no longer say what this
+// run did), with a line. A larger stored file is no record of ours: it is
+// not read at all (reading it would hold up the start), but set aside with a
+// line, as an unreadable one.
+TEST_F(WatchedFolderMemoryTest, NoRecordIsWrittenOrReadLargerThanAStartReads) {
     const struct {
         const char *what;
         int files;
-        bool refused;
+        bool tooLarge;
     } rows[] = {
         {"a folder of 5,000 files", 5'000, false},
-        {"a record no folder makes", 100'000, true},
+        {"a folder of 100,000 files", 100'000, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -176,17 +179,32 @@ TEST_F(WatchedFolderMemoryTest, RecordLargerThanAnyFoldersIsRefusedWithALine) {
         QFile::remove(changes());
         {
             WatchedFolderMemory memory(store());
-            writeFolderOf(memory, row.files);
+            writeFolderOf(memory, 10); // an earlier, smaller record of the folder
+            for (int i = 0; i < row.files; ++i)
+                memory.set(file(i), entry(RecordState::LeftAlone, 2000 + i));
+            const std::optional<QString> line = memory.save();
+            EXPECT_EQ(line.value_or(QString()),
+                      row.tooLarge ? memorytext::cannotWrite(memorytext::recordTooLarge()) : QString());
         }
-        ASSERT_EQ(sizeOf(store()) > WatchedFolderMemory::kMaxStoredBytes, row.refused);
-        WatchedFolderMemory read(store());
-        const QString aside = store() + QStringLiteral(" (too large)");
-        EXPECT_EQ(read.takeNotices(),
-                  row.refused ? QStringList{memorytext::tooLarge(store(), aside)} : QStringList{});
-        EXPECT_EQ(read.takeEarlierRun().value_or(FolderRecord{}).files.size(), row.refused ? 0 : row.files);
-        EXPECT_EQ(QFileInfo::exists(aside), row.refused);
-        EXPECT_NE(QFileInfo::exists(store()), row.refused);
+        EXPECT_NE(QFileInfo::exists(store()), row.tooLarge);
+        EXPECT_FALSE(row.tooLarge && QFileInfo::exists(changes()));
+        EXPECT_LE(sizeOf(store()), WatchedFolderMemory::kMaxStoredBytes);
+        EXPECT_EQ(readBack().files.size(), row.tooLarge ? 0 : row.files);
     }
+}
+
+TEST_F(WatchedFolderMemoryTest, StoredFileLargerThanAnyRecordIsSetAsideWithALine) {
+    QFile big(store());
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(WatchedFolderMemory::kMaxStoredBytes + 1));
+    big.close();
+    WatchedFolderMemory read(store());
+    const QString aside = store() + QStringLiteral(" (too large)");
+    EXPECT_EQ(read.takeNotices(), QStringList{memorytext::tooLarge(store(), aside)});
+    EXPECT_TRUE(read.takeEarlierRun().value_or(FolderRecord{}).files.isEmpty());
+    EXPECT_TRUE(read.earlierRunDamaged());
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_FALSE(QFileInfo::exists(store()));
 }
 
 } // namespace
