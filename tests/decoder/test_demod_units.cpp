@@ -1120,6 +1120,45 @@ TEST_F(CollisionTest, AWordDrawnFromAStrongerWordsSymbolsAtFullScaleGoes) {
     EXPECT_EQ(settle({real, image, next}), (std::vector<int32_t>{4, 0}));
 }
 
+// A faded DATA Y@@ beside a call clipped at 3 times full scale, read on its
+// detector and, as THRU W@@ (seven corrections), on the next one up, where
+// two symbols a clipping product lit raise its score above the word's: at
+// full scale the reading whose typical symbol fits better is kept, whichever
+// comes first. Off full scale, a real word there that fits better
+// throughout, or a word read a third of a word off the grid, the higher
+// score is kept as before.
+TEST_F(CollisionTest, AtFullScaleTheReadingWithTheBetterTypicalSymbolIsKept) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        float misreadTypicalFit;
+        std::vector<int32_t> kept;
+        int64_t late = 0; // the misread's end after the real word's
+    };
+    const Case cases[] = {
+        {"at full scale", true, 1.55f, {0}},
+        {"off full scale", false, 1.55f, {1}},
+        {"at full scale, a better typical symbol too", true, 3.5f, {1}},
+        {"at full scale, a third of a word late", true, 1.55f, {1}, kWordTicks / 3},
+    };
+    int64_t end = 1000;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        for (const bool misreadFirst : {true, false}) {
+            end += 1000; // out of the earlier ones' view
+            WordCandidate real = word(0, codec::packWord(codec::DATA, 'Y', '@', '@'), 2.8f, 21, end, 3.66f);
+            WordCandidate misread =
+                word(1, codec::packWord(codec::THRU, 'W', '@', '@'), 4.4f, 27, end + t.late, 3.91f);
+            real.atFullScale = misread.atFullScale = t.atFullScale;
+            if (t.atFullScale) {
+                real.typicalFit = 3.17f;
+                misread.typicalFit = t.misreadTypicalFit;
+            }
+            EXPECT_EQ(settle(misreadFirst ? std::vector{misread, real} : std::vector{real, misread}), t.kept);
+        }
+    }
+}
+
 TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd) {
     std::vector<WordCandidate> out;
     filter.add({word(1, 0x506143, 0.4f, 0, 1995)}, 2000, false, detectors, out);

@@ -673,4 +673,48 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     }
 }
 
+// Of two readings of one transmission at once on neighbouring detectors, at
+// full scale the one whose typical symbol fits better is the word (a faded
+// DATA Y@@ beside THRU W@@, read on the next bin through two symbols a
+// clipping product lit); off full scale, the same word, or a word read a
+// third of a word off the other's grid, the one of higher score.
+TEST(DemodAcceptance, AtFullScaleTheReadingWithTheBetterTypicalSymbolIsTheWord) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        bool sameWord;
+        float typicalFit; // c's; the other reading's is 3.17
+        bool worse;       // c, of the higher score, is the worse reading
+        int64_t late = 0; // c's first frame after the other's
+    };
+    const Case cases[] = {
+        {"at full scale, a worse typical symbol", true, false, 1.55f, true},
+        {"the same, a frame late", true, false, 1.55f, true, 1},
+        {"off full scale", false, false, 1.55f, false},
+        {"at full scale, a better typical symbol too", true, false, 3.5f, false},
+        {"at full scale, the same word", true, true, 1.55f, false},
+        {"at full scale, a third of a word late", true, false, 1.55f, false, kWordTicks / 3},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::THRU, 'W', '@', '@');
+        c.score = 4.4f;
+        c.endTick = 1000 + t.late;
+        WordCandidate other;
+        other.endTick = 1000;
+        other.decision.word = t.sameWord ? c.decision.word : codec::packWord(codec::DATA, 'Y', '@', '@');
+        other.score = 2.8f;
+        other.typicalFit = 3.17f;
+        c.atFullScale = other.atFullScale = t.atFullScale;
+        if (t.atFullScale)
+            c.typicalFit = t.typicalFit;
+        else
+            other.typicalFit = 0; // not measured off full scale
+        EXPECT_EQ(typicalFitDecides(c, other), t.atFullScale && !t.sameWord && t.late <= kSameTimeTicks);
+        EXPECT_EQ(worseReading(c, other), t.worse);
+        EXPECT_EQ(worseReading(other, c), !t.worse);
+    }
+}
+
 } // namespace

@@ -173,6 +173,15 @@ void CollisionFilter::noteImages(std::span<const Kept> batch) {
     }
 }
 
+// Words overlapping in time on detectors of one sideband a bin or two apart:
+// one transmission read on each (its tones lie between their bins), or one
+// detector locked a little off the word grid.
+bool CollisionFilter::oneTransmission(const Kept &c, const Kept &h) {
+    const int64_t dt = c.firstTick - h.firstTick;
+    return c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2 &&
+           dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
+}
+
 bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> batch) const {
     if (imageOf(c, h, batch))
         return true;
@@ -181,12 +190,10 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> 
     const int64_t dt = c.firstTick - h.firstTick;
     const bool sameTime = dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
     const bool overlapping = dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
-    const bool sameSource =
-        c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2;
     if (sameTime && c.word == h.word)
         return true;
-    if (sameSource && overlapping)
-        return c.score <= h.score;
+    if (oneTransmission(c, h))
+        return worseReading(c.candidate, h.candidate);
     if (dominated(c, h))
         return true;
     if (overlapping && c.direction != h.direction && c.splitVotes >= h.splitVotes + kMirrorMoreSplitVotes &&
@@ -222,15 +229,18 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         const WordCandidate &c = waiting_[i];
         const Kept &k = all[i];
         auto beats = [&](const Kept &h) { return loses(k, h, all); };
-        // A far better fitting word dominates whatever its order by score, and
-        // a call its clipping images on the other sideband (which may fit
-        // better than it).
+        // A far better fitting word dominates whatever its order by score, a
+        // call its clipping images on the other sideband (which may fit
+        // better than it), and at full scale a reading of one transmission
+        // another reading of it of higher score but a worse typical symbol.
         const bool beaten =
             std::any_of(kept_.begin(), kept_.end(), beats) ||
             std::any_of(winners.begin(), winners.end(), beats) ||
             std::any_of(all.begin(), all.end(),
                         [&](const Kept &h) {
-                            return dominated(k, h) || (h.direction != k.direction && imageOf(k, h, all));
+                            return dominated(k, h) || (h.direction != k.direction && imageOf(k, h, all)) ||
+                                   (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
+                                    worseReading(k.candidate, h.candidate));
                         }) ||
             drawnFromStronger(k, all);
         const int64_t age = tick - c.decidedTick;

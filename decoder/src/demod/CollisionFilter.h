@@ -26,7 +26,10 @@
 // second image would lie and with what the recent words on the same two
 // channels showed: ImageMemory); a word whose symbols are drawn from a
 // stronger word's at the same time on other bins is a clipping product of it
-// (drawnFromStronger).
+// (drawnFromStronger); of different words read at once on detectors a bin
+// or two apart (one transmission between their bins), the one whose typical
+// symbol fits better, not the one a product's few lit symbols raise
+// (worseReading).
 // Detectors settle on a word up
 // to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
 // it when the block ends (the recording may end with it); words already settled stay in view for a while, so
@@ -73,6 +76,7 @@ private:
     };
     static Kept describe(const WordCandidate &c, const Detector &d);
     static bool dominated(const Kept &challenger, const Kept &holder);
+    static bool oneTransmission(const Kept &c, const Kept &h);
     bool loses(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     float scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;

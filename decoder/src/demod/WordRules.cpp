@@ -1,6 +1,7 @@
 #include "demod/WordRules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codec/AleWord.h"
 #include "codec/CharSet.h"
@@ -110,6 +111,18 @@ bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
     std::fill(std::begin(tones), std::end(tones), int8_t(-1));
     overlaySourceTones(c, source, tones);
     return drawnFrom(c, tones);
+}
+
+bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other) {
+    const int64_t dt = c.firstTick() - other.firstTick();
+    return c.atFullScale && other.atFullScale && c.decision.word != other.decision.word &&
+           dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
+}
+
+bool worseReading(const WordCandidate &c, const WordCandidate &other) {
+    if (typicalFitDecides(c, other))
+        return std::pair(c.typicalFit, c.score) <= std::pair(other.typicalFit, other.score);
+    return c.score <= other.score;
 }
 
 bool sameClippedWord(const WordCandidate &c, const WordCandidate &other) {

@@ -268,6 +268,19 @@ bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]
 // The same, its tones those of one source word.
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
 
+// Of two different words read at once from one transmission on detectors a
+// bin or two apart (its tones lie between their bins), whether c is the worse
+// reading: while the converter is at full scale, the one whose typical symbol
+// (typicalFit) fits its tones worse, since a clipping product lights a few
+// symbols far above the rest, which raises a reading's mean score (a faded
+// DATA Y@@ read on the next bin as THRU W@@, seven corrections, through two
+// such symbols) but not its typical symbol; otherwise the one of lower score.
+bool worseReading(const WordCandidate &c, const WordCandidate &other);
+// Whether worseReading compares the typical symbols: both read at full
+// scale, different words starting at the same time (a detector locked a
+// little off the word grid is judged by score).
+bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other);
+
 // Whether one half of a decision overruled much and came near its runner-up
 // (a coin toss at the sensitivity limit).
 bool nearlyUndecided(const codec::WordDecision &d);
