@@ -617,10 +617,12 @@ TEST(DemodAcceptance, ASourcesTonesAreTakenWhereItsSymbolsStart) {
 }
 
 // A clipping product's lit symbols are told by a stronger word's tones at
-// the same instants, through one map (a mirror, a translation): nearly all of
-// them for a clean word, seven in ten for one that needed corrections. A real
-// word beside a clipped call (its tones independent of the call's), half
-// told, too few lit symbols to tell, or a word off full scale, is no product.
+// the same instants, through one map (a mirror, a translation): six in ten
+// or more, however cleanly it decoded (a clipped carrier's mirror image of
+// TO 9L1 read as TIS F3N, two corrections, 29 of its 35 lit symbols told). A
+// real word beside a clipped call (its tones independent of the call's),
+// half told, too few lit symbols to tell, or a word off full scale, is no
+// product.
 TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     enum class Map { Mirror, Translation };
     struct Case {
@@ -636,7 +638,8 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
         {"mirror image, clean, every lit symbol told", true, {1, 1}, 49, 49, Map::Mirror, true},
         {"the same off full scale", false, {1, 1}, 49, 49, Map::Mirror, false},
         {"clean, nine in ten told", true, {0, 1}, 40, 36, Map::Translation, true},
-        {"clean, seven in ten told", true, {0, 1}, 40, 28, Map::Mirror, false},
+        {"clean, seven in ten told", true, {0, 1}, 40, 28, Map::Mirror, true},
+        {"clean, half told", true, {0, 1}, 40, 20, Map::Translation, false},
         {"corrected, seven in ten told", true, {1, 3}, 40, 28, Map::Mirror, true},
         {"corrected, three in four of half its symbols told", true, {4, 3}, 24, 18, Map::Translation, true},
         {"corrected, four in ten told", true, {2, 3}, 40, 16, Map::Mirror, false},
@@ -671,6 +674,22 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
         EXPECT_GE(share, float(t.drawn) / float(t.lit));
         EXPECT_EQ(drawnFrom(c, source), t.product) << share;
     }
+    // The benchmark's TIS F3N beside a carrier clipped at twice full scale:
+    // its lit symbols and the tones TO 9L1 sent meanwhile; in 29 of its 35
+    // lit symbols its tone is 9 less the call's.
+    WordCandidate f3n;
+    f3n.decision.word = codec::packWord(codec::TIS, 'F', '3', 'N');
+    f3n.decision.corrections[0] = 2;
+    f3n.atFullScale = true;
+    f3n.litSymbols = 0x77be5bfdd76eu;
+    const char *sent = "1613476163750127047623374632706402336613236140350";
+    int8_t source[kWordSymbols];
+    for (int s = 0; s < kWordSymbols; ++s)
+        source[s] = int8_t(sent[s] - '0');
+    int counted = 0;
+    EXPECT_FLOAT_EQ(drawnShare(f3n, source, counted), 29.0f / 35.0f);
+    EXPECT_EQ(counted, 35);
+    EXPECT_TRUE(drawnFrom(f3n, source));
 }
 
 // Of two readings of one transmission at once on neighbouring detectors, at

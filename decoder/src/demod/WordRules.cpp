@@ -101,9 +101,7 @@ float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbol
 bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]) {
     int counted = 0;
     const float share = drawnShare(c, sourceTones, counted);
-    const bool corrected = c.decision.corrections[0] + c.decision.corrections[1] >= kDrawnCorrections;
-    return c.atFullScale && counted >= kMinDrawnSymbols &&
-           share >= (corrected ? kDrawnShare : kDrawnShareClean);
+    return c.atFullScale && counted >= kMinDrawnSymbols && share >= kDrawnShare;
 }
 
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {

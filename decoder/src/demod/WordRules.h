@@ -133,16 +133,15 @@ inline constexpr float kClippedConcentration = 0.8f;
 // much freedom). Beside calls and carriers clipped at 1.1 to 6 times full
 // scale (the benchmark's clipped scenes, both seed sets), every real word
 // scored below 0.6 against any stronger word; the products of a call clipped
-// at 1.4 times (THRU 0ME, read again and again with 4 to 8 corrections)
-// 0.67 to 0.75: a word with at least kDrawnCorrections corrections (bits not
-// its own) needs kDrawnShare. A clipped carrier's mirror image of a call,
-// read as the complement of its word (TIS F3N for TO 9L1, one correction a
-// half), scored 0.91: a word decoded cleaner needs kDrawnShareClean.
+// at 1.4 times (THRU 0ME, read again and again with 4 to 8 corrections) 0.67
+// to 0.75, and a clipped carrier's mirror images of a call, read as the
+// complement of its word (TIS F3N for TO 9L1, two or three corrections), 0.83
+// to 0.91: a word whose share reaches kDrawnShare is a product however
+// cleanly it decoded, its symbols being the source's whatever codeword the
+// decoder made of them.
 inline constexpr int kMinDrawnSymbols = 16;
 inline constexpr int kMaxDrawnSlope = 3;
 inline constexpr float kDrawnShare = 0.6f;
-inline constexpr int kDrawnCorrections = 3;
-inline constexpr float kDrawnShareClean = 0.85f;
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
@@ -263,7 +262,7 @@ void overlaySourceTones(const WordCandidate &c, const WordCandidate &source, int
 float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted);
 // Whether a word read while the converter was at full scale is a clipping
 // product of the source, its symbols drawn from the source's
-// (kMinDrawnSymbols, kDrawnShare, kDrawnCorrections, kDrawnShareClean).
+// (kMinDrawnSymbols, kDrawnShare).
 bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]);
 // The same, its tones those of one source word.
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
