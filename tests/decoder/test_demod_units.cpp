@@ -846,13 +846,20 @@ class CollisionTest : public ::testing::Test {
 protected:
     CollisionTest() {
         // 0, 1: USB one bin apart; 2: USB 500 Hz away; 3: LSB on the bins of 0; 4: far away.
-        for (auto [base, dir] : {std::pair{100, 1}, {101, 1}, {108, 1}, {128, -1}, {400, 1}}) {
+        addDetectors({{100, 1}, {101, 1}, {108, 1}, {128, -1}, {400, 1}});
+    }
+    // Adds detectors at these tone-0 bins and sidebands, each on a channel
+    // of its own; returns the index of the first.
+    int32_t addDetectors(std::initializer_list<std::pair<int, int>> at) {
+        const int32_t first = int32_t(detectors.size());
+        for (auto [base, dir] : at) {
             Detector d;
             d.baseBin = base;
             d.direction = dir;
             d.channel = int64_t(detectors.size());
             detectors.push_back(d);
         }
+        return first;
     }
     WordCandidate word(int32_t detector, uint32_t w, float score, int split = 0, int64_t end = 1000,
                        float fit = 0) {
@@ -982,14 +989,7 @@ TEST_F(CollisionTest, CopiesAcrossTheBandFittingFarWorseAreDropped) {
 // when the second image is reported late (a held word) the words before on
 // the same two channels decide.
 TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
-    const int32_t call = int32_t(detectors.size());
-    for (auto [base, dir] : {std::pair{156, 1}, {228, -1}, {-540, -1}, {-612, 1}}) {
-        Detector d;
-        d.baseBin = base;
-        d.direction = dir;
-        d.channel = int64_t(detectors.size());
-        detectors.push_back(d);
-    }
+    const int32_t call = addDetectors({{156, 1}, {228, -1}, {-540, -1}, {-612, 1}});
     const int32_t image = call + 1;
     const int32_t secondImage = call + 2;
     const int32_t copy = call + 3;
@@ -1032,6 +1032,61 @@ TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
             if (c.endTick == end && c.detector != secondImage && c.detector != copy)
                 kept.push_back(c.detector);
         EXPECT_EQ(kept, std::vector<int32_t>{t.kept});
+    }
+}
+
+// The same carrier; now and then a weak call's word is not read at all (a
+// crash or a product of another call on some of its symbols) while its
+// image decodes whole, alone at its time. Where the words before on the
+// same two channels showed the call on the other one, the lone word is an
+// image and goes. A word at the stronger of the two, a lone word off full
+// scale, and one on a channel never paired stay.
+TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
+    const int32_t call = addDetectors({{156, 1}, {228, -1}, {-540, -1}, {700, 1}});
+    const int32_t image = call + 1;
+    const int32_t secondImage = call + 2;
+    const int32_t elsewhere = call + 3;
+    const uint32_t before = 0x506143;
+    const uint32_t w = 0x4ca743;
+    const auto clipped = [&](int32_t detector, uint32_t sent, float score, int64_t end,
+                             bool atFullScale = true) {
+        WordCandidate c = word(detector, sent, score, 0, end, 20.0f);
+        c.atFullScale = atFullScale;
+        return c;
+    };
+    struct Case {
+        const char *what;
+        float callBefore;  // score of the word before at the call's channel
+        float imageBefore; // and at its mirror
+        bool secondImage;  // the call's second image read then too
+        int32_t alone;     // where the word is read alone
+        bool atFullScale;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the image alone, the call stronger before", 15.0f, 14.0f, false, image, true, false},
+        {"the image alone, fitting better before beside the second image", 13.0f, 14.0f, true, image, true,
+         false},
+        {"the call alone", 15.0f, 14.0f, true, call, true, true},
+        {"the image alone off full scale", 15.0f, 14.0f, true, image, false, true},
+        {"alone where the pair before showed the call", 12.0f, 18.0f, false, image, true, true},
+        {"a word alone on a channel never paired", 15.0f, 14.0f, true, elsewhere, true, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        const int64_t end = 10000;
+        std::vector<WordCandidate> words = {clipped(call, before, t.callBefore, end - kWordTicks),
+                                            clipped(image, before, t.imageBefore, end - kWordTicks),
+                                            clipped(t.alone, w, 15.0f, end, t.atFullScale)};
+        if (t.secondImage)
+            words.push_back(clipped(secondImage, before, 8.0f, end - kWordTicks));
+        std::vector<WordCandidate> out;
+        filter.add(std::move(words), end + 1 + kWordTicks, false, detectors, out);
+        const bool kept = std::any_of(out.begin(), out.end(), [&](const WordCandidate &c) {
+            return c.endTick == end && c.detector == t.alone;
+        });
+        EXPECT_EQ(kept, t.kept);
     }
 }
 

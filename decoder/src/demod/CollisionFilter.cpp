@@ -182,6 +182,18 @@ bool CollisionFilter::oneTransmission(const Kept &c, const Kept &h) {
            dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
 }
 
+bool CollisionFilter::loneImage(const Kept &c, std::span<const Kept> batch) const {
+    if (!c.candidate.atFullScale)
+        return false;
+    const auto mirrored = [&](const Kept &o) {
+        return o.direction != c.direction && sameClippedWord(c.candidate, o.candidate);
+    };
+    if (std::any_of(kept_.begin(), kept_.end(), mirrored) ||
+        std::any_of(batch.begin(), batch.end(), mirrored))
+        return false;
+    return images_.mirroredByStronger({c.baseBin, c.direction}, c.firstTick, c.reach / 2);
+}
+
 bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> batch) const {
     if (imageOf(c, h, batch))
         return true;
@@ -231,8 +243,9 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         auto beats = [&](const Kept &h) { return loses(k, h, all); };
         // A far better fitting word dominates whatever its order by score, a
         // call its clipping images on the other sideband (which may fit
-        // better than it), and at full scale a reading of one transmission
-        // another reading of it of higher score but a worse typical symbol.
+        // better than it; also where its own word was not read), and at full
+        // scale a reading of one transmission another reading of it of higher
+        // score but a worse typical symbol.
         const bool beaten =
             std::any_of(kept_.begin(), kept_.end(), beats) ||
             std::any_of(winners.begin(), winners.end(), beats) ||
@@ -242,7 +255,7 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
                                    (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
                                     worseReading(k.candidate, h.candidate));
                         }) ||
-            drawnFromStronger(k, all);
+            drawnFromStronger(k, all) || loneImage(k, all);
         const int64_t age = tick - c.decidedTick;
         const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
         if (!beaten)

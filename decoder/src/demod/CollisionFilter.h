@@ -24,7 +24,10 @@
 // several channels only the strongest as a call is kept: the others are its
 // clipping images (clippingImage, judged with the word found where each one's
 // second image would lie and with what the recent words on the same two
-// channels showed: ImageMemory); a word whose symbols are drawn from a
+// channels showed: ImageMemory), and a word with no copy on the other
+// sideband at its time is an image whose call's word was not read when the
+// recent words on its channel and a mirror channel showed the call on the
+// mirror (loneImage); a word whose symbols are drawn from a
 // stronger word's at the same time on other bins is a clipping product of it
 // (drawnFromStronger); of different words read at once on detectors a bin
 // or two apart (one transmission between their bins), the one whose typical
@@ -81,6 +84,10 @@ private:
     bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     float scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
     void noteImages(std::span<const Kept> batch);
+    // Whether c, read at full scale with no copy at its time on the other
+    // sideband among the settled words and `batch`, lies where the recent
+    // words were the images of a call on a mirror channel.
+    bool loneImage(const Kept &c, std::span<const Kept> batch) const;
     // Whether c is a clipping product of a stronger word among the settled
     // ones and `all` (those waiting).
     bool drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const;

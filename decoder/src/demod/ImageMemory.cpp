@@ -68,6 +68,23 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
     }
 }
 
+bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const {
+    for (const Pair &p : pairs_) {
+        if (sameTime(p.firstTick, firstTick))
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!near(p.at[i], at, tolerance))
+                continue;
+            float own = 0;
+            float mirror = 0;
+            history(at, p.at[1 - i], firstTick, tolerance, own, mirror);
+            if (own < mirror)
+                return true;
+        }
+    }
+    return false;
+}
+
 void ImageMemory::forget(int64_t tick) {
     std::erase_if(pairs_, [&](const Pair &p) { return p.firstTick < tick; });
 }

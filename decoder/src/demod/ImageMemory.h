@@ -5,7 +5,8 @@
 // call's second image lies is often reported a word period later (held
 // until its follower confirms it), after the word itself was settled. The
 // words of one transmission keep their channels, so each pair is judged
-// with what the recent words on the same two channels showed.
+// with what the recent words on the same two channels showed, and so is a
+// word read on one of them alone (its call's word not read).
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // image's score, summed).
     void history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
                  float &bStrength) const;
+    // Whether some position noted in a pair with `at` showed more strength
+    // as a call than `at` (history) over the noted words other than the one
+    // starting at firstTick: the recent words at `at` were images of a call
+    // there.
+    bool mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const;
     // Forgets the words starting before `tick`.
     void forget(int64_t tick);
 
