@@ -923,10 +923,7 @@ TEST_F(CollisionTest, WordReadInReverseAFewFramesOffLoses) {
 // steps clear of it; a word that fits well there, or one beside a word not
 // that much stronger, or farther away, stays.
 TEST_F(CollisionTest, WeakWordNearAFarStrongerWordIsItsLeakage) {
-    Detector nearby; // bins 133-161: five bins above detector 0's
-    nearby.baseBin = 133;
-    detectors.push_back(nearby);
-    const int32_t near = int32_t(detectors.size() - 1);
+    const int32_t near = addDetectors({{133, 1}}); // bins 133-161: five bins above detector 0's
     struct Case {
         int32_t detector;
         float fit;
@@ -1124,10 +1121,7 @@ TEST_F(CollisionTest, FarWorseWordOnBinsOfAStrongWordBeingSentIsDropped) {
 // scale too only a word drawn from its symbols goes: a real weak call next
 // to a clipped call stays. Off full scale the fit alone decides there.
 TEST_F(CollisionTest, AWordDrawnFromAStrongerWordsSymbolsAtFullScaleGoes) {
-    Detector nearby; // bins 133-161: five bins above detector 0's
-    nearby.baseBin = 133;
-    detectors.push_back(nearby);
-    const int32_t near = int32_t(detectors.size() - 1);
+    const int32_t near = addDetectors({{133, 1}}); // bins 133-161: five bins above detector 0's
     const uint32_t call = 0x52E5B2;
     const uint32_t product = codec::packWord(codec::THRU, '0', 'M', 'E');
     const uint64_t lit = 0x35283061f3b5u;

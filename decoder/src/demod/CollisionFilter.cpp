@@ -109,7 +109,7 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     const int64_t dt = c.firstTick - h.firstTick;
     if (sameTimeOrCopiesOff(dt) && (c.word & kCharacterBits) == (h.word & kCharacterBits))
         return true;
-    if (!(dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks))
+    if (!overlapInTime(dt))
         return false;
     const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
     const bool nearBins = c.highBin + c.reach >= h.lowBin && h.highBin + c.reach >= c.lowBin;
@@ -126,7 +126,7 @@ float CollisionFilter::scoreNear(const Kept &k, int bin, int direction, std::spa
     float best = 0;
     const auto look = [&](const Kept &o) {
         const int64_t dt = o.firstTick - k.firstTick;
-        if (o.word == k.word && o.direction == direction && dt <= kSameTimeTicks && dt >= -kSameTimeTicks &&
+        if (o.word == k.word && o.direction == direction && startTogether(dt) &&
             std::abs(o.baseBin - bin) <= o.reach / 2)
             best = std::max(best, o.score);
     };
@@ -179,7 +179,7 @@ void CollisionFilter::noteImages(std::span<const Kept> batch) {
 bool CollisionFilter::oneTransmission(const Kept &c, const Kept &h) {
     const int64_t dt = c.firstTick - h.firstTick;
     return c.direction == h.direction && c.baseBin - h.baseBin <= 2 && h.baseBin - c.baseBin <= 2 &&
-           dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
+           overlapInTime(dt);
 }
 
 bool CollisionFilter::loneImage(const Kept &c, std::span<const Kept> batch) const {
@@ -200,8 +200,8 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> 
     if (c.highBin < h.lowBin || h.highBin < c.lowBin)
         return dominated(c, h);
     const int64_t dt = c.firstTick - h.firstTick;
-    const bool sameTime = dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
-    const bool overlapping = dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
+    const bool sameTime = startTogether(dt);
+    const bool overlapping = overlapInTime(dt);
     if (sameTime && c.word == h.word)
         return true;
     if (oneTransmission(c, h))

@@ -12,8 +12,6 @@ bool near(BinPosition p, BinPosition q, int tolerance) {
     return p.direction == q.direction && std::abs(p.bin - q.bin) <= tolerance;
 }
 
-bool sameTime(int64_t a, int64_t b) { return a - b <= kSameTimeTicks && b - a <= kSameTimeTicks; }
-
 // Where the second image of a call at `call` lies if `mirror` is its image.
 BinPosition secondImage(BinPosition call, BinPosition mirror) {
     return {secondImageBin(call.bin, mirror.bin), -call.direction};
@@ -24,7 +22,7 @@ BinPosition secondImage(BinPosition call, BinPosition mirror) {
 void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2],
                            const float (&score)[2], const float (&second)[2], int tolerance) {
     for (Pair &p : pairs_) {
-        if (p.word != word || !sameTime(p.firstTick, firstTick))
+        if (p.word != word || !startTogether(p.firstTick - firstTick))
             continue;
         for (int order = 0; order < 2; ++order) {
             const int a = order;
@@ -43,7 +41,7 @@ void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (
 
 void ImageMemory::noteWord(uint32_t word, int64_t firstTick, BinPosition at, float score, int tolerance) {
     for (Pair &p : pairs_) {
-        if (p.word != word || !sameTime(p.firstTick, firstTick))
+        if (p.word != word || !startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i)
             if (near(secondImage(p.at[i], p.at[1 - i]), at, tolerance))
@@ -56,7 +54,7 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
     aStrength = 0;
     bStrength = 0;
     for (const Pair &p : pairs_) {
-        if (sameTime(p.firstTick, firstTick))
+        if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
             if (near(p.at[i], a, tolerance) && near(p.at[1 - i], b, tolerance)) {
@@ -70,7 +68,7 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
 
 bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const {
     for (const Pair &p : pairs_) {
-        if (sameTime(p.firstTick, firstTick))
+        if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
             if (!near(p.at[i], at, tolerance))

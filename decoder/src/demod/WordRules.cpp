@@ -113,8 +113,7 @@ bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
 
 bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other) {
     const int64_t dt = c.firstTick() - other.firstTick();
-    return c.atFullScale && other.atFullScale && c.decision.word != other.decision.word &&
-           dt <= kSameTimeTicks && dt >= -kSameTimeTicks;
+    return c.atFullScale && other.atFullScale && c.decision.word != other.decision.word && startTogether(dt);
 }
 
 bool worseReading(const WordCandidate &c, const WordCandidate &other) {
@@ -125,8 +124,7 @@ bool worseReading(const WordCandidate &c, const WordCandidate &other) {
 
 bool sameClippedWord(const WordCandidate &c, const WordCandidate &other) {
     const int64_t dt = c.firstTick() - other.firstTick();
-    return c.atFullScale && c.decision.word == other.decision.word && dt <= kSameTimeTicks &&
-           dt >= -kSameTimeTicks;
+    return c.atFullScale && c.decision.word == other.decision.word && startTogether(dt);
 }
 
 int secondImageBin(int bin, int mirrorBin) { return -2 * bin - mirrorBin; }

@@ -155,6 +155,12 @@ inline constexpr float kUndecidedMargin = 1.0f;
 // (6 ms): one transmission read on several detectors, whose grids lie a frame
 // or two apart.
 inline constexpr int64_t kSameTimeTicks = 3;
+// Whether words starting dt frames apart start at the same time.
+inline bool startTogether(int64_t dt) { return dt <= kSameTimeTicks && dt >= -kSameTimeTicks; }
+// Whether words starting dt frames apart overlap by more than a few frames.
+inline bool overlapInTime(int64_t dt) {
+    return dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
+}
 
 // ---------------------------------------------------------------- candidates
 
