@@ -692,6 +692,56 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     EXPECT_TRUE(drawnFrom(f3n, source));
 }
 
+// A converter clipping I and Q apart puts odd harmonics of a strong call's
+// tones at −3, 5 and −7 times their baseband bins, folded over the sampling:
+// each sweeps a detector three or more tone steps per step of the call's, so
+// it lands on a few of the detector's tones only (the −3rd of a call at bin
+// 173 on tones 0, 3 and 6 of one at 165, from the call's tones 7, 6 and 5,
+// over the band's fold). A word whose tone is the harmonic's in the symbols
+// where one lands (THRU MA3 beside a call clipped at 6 times full scale: 10
+// of 13) is a product of it; one whose tones differ there, one with too few
+// such symbols, one where no harmonic lands, or one off full scale is not.
+TEST(DemodAcceptance, AWordFollowingAStrongCallsHarmonicIsAClippingProduct) {
+    constexpr int kBinsPerRate = 768;
+    const TonePosition call{173.0, 1, 4};
+    struct Case {
+        const char *what;
+        double wordBin;
+        bool atFullScale;
+        bool follows; // the word's tone is the harmonic's, else another of the three it lands on
+        int landings; // symbols in which the harmonic lands on the word's tones
+        bool product;
+    };
+    const Case cases[] = {
+        {"follows the −3rd harmonic", 165.0, true, true, kWordSymbols, true},
+        {"the same off full scale", 165.0, false, true, kWordSymbols, false},
+        {"other tones where the harmonic lands", 165.0, true, false, kWordSymbols, false},
+        {"follows it in just enough symbols", 165.0, true, true, kMinHarmonicSymbols, true},
+        {"follows it in too few symbols", 165.0, true, true, kMinHarmonicSymbols - 1, false},
+        {"a word where no harmonic lands", 301.0, true, true, kWordSymbols, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::THRU, 'M', 'A', '3');
+        c.atFullScale = t.atFullScale;
+        const auto tones = codec::wordTones(c.decision.word);
+        int8_t source[kWordSymbols];
+        int landings = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            // The call's tone 0 puts its harmonic far off the word's detector.
+            const int tone = tones[size_t(s)];
+            source[s] = 0;
+            if (tone % 3 != 0 || landings == t.landings)
+                continue;
+            const int lands = t.follows ? tone : (tone + 3) % 9; // 0, 3 or 6
+            source[s] = int8_t(7 - lands / 3);
+            ++landings;
+        }
+        EXPECT_EQ(harmonicOf(c, {t.wordBin, 1, 4}, source, call, kBinsPerRate), t.product);
+    }
+}
+
 // Of two readings of one transmission at once on neighbouring detectors, at
 // full scale the one whose typical symbol fits better is the word (a faded
 // DATA Y@@ beside THRU W@@, read on the next bin through two symbols a

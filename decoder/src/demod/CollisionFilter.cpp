@@ -41,7 +41,8 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 
 // A clipping product of a call: a word read at full scale whose symbols are
 // drawn from those of a stronger word sent at the same time on other bins
-// (drawnFrom), that word's detector's words giving its tones at each symbol
+// (drawnFrom) or follow that word's harmonics (harmonicOf), that word's
+// detector's words giving its tones at each symbol
 // (a scanning call's product may straddle two of its words). The same word
 // elsewhere is an image (clippingImage), decided in loses, and tells nothing
 // here.
@@ -66,8 +67,14 @@ bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &
                 overlaySourceTones(c.candidate, g.candidate, tones);
             return false;
         });
-        return drawnFrom(c.candidate, tones);
+        return drawnFrom(c.candidate, tones) ||
+               harmonicOf(c.candidate, positionOf(c), tones, positionOf(h), binsPerRate_);
     });
+}
+
+TonePosition CollisionFilter::positionOf(const Kept &k) const {
+    const double offset = binHz_ > 0 ? k.candidate.toneOffsetHz / binHz_ : 0.0;
+    return {k.baseBin + offset, k.direction, k.reach / 2};
 }
 
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {

@@ -27,16 +27,16 @@
 // channels showed: ImageMemory), and a word with no copy on the other
 // sideband at its time is an image whose call's word was not read when the
 // recent words on its channel and a mirror channel showed the call on the
-// mirror (loneImage); a word whose symbols are drawn from a
-// stronger word's at the same time on other bins is a clipping product of it
-// (drawnFromStronger); of different words read at once on detectors a bin
-// or two apart (one transmission between their bins), the one whose typical
-// symbol fits better, not the one a product's few lit symbols raise
-// (worseReading).
-// Detectors settle on a word up
-// to one word period apart, so a word is settled one word period after it was reported, or kSettleTicks after
-// it when the block ends (the recording may end with it); words already settled stay in view for a while, so
-// a late duplicate is dropped as well.
+// mirror (loneImage); a word whose symbols are drawn from a stronger word's
+// at the same time on other bins, or follow its harmonics, is a clipping
+// product of it (drawnFromStronger: drawnFrom, harmonicOf); of different
+// words read at once on detectors a bin or two apart (one transmission
+// between their bins), the one whose typical symbol fits better, not the one
+// a product's few lit symbols raise (worseReading). Detectors settle on a
+// word up to one word period apart, so a word is settled one word period
+// after it was reported, or kSettleTicks after it when the block ends (the
+// recording may end with it); words already settled stay in view for a
+// while, so a late duplicate is dropped as well.
 
 #include <cstdint>
 #include <span>
@@ -52,10 +52,14 @@ inline constexpr int64_t kSettleTicks = 8;
 
 class CollisionFilter {
 public:
-    void reset() {
+    // geometry: the recording's spectrum (harmonicOf folds over its bins);
+    // without one, harmonics are not looked for.
+    void reset(const BandGeometry &geometry = {}) {
         kept_.clear();
         waiting_.clear();
         images_.reset();
+        binHz_ = geometry.binHz;
+        binsPerRate_ = geometry.fftLength;
     }
     // Takes the words reported up to frame `tick`; appends the words settled
     // by then that won their collisions to out, in time order. blockEnd: the
@@ -92,6 +96,11 @@ private:
     // ones and `all` (those waiting).
     bool drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const;
 
+    // Where k's detector's tones lie, with the word's offset from its bins.
+    TonePosition positionOf(const Kept &k) const;
+
+    double binHz_ = 0;
+    int binsPerRate_ = 0;
     std::vector<Kept> kept_;             // recently settled words
     std::vector<WordCandidate> waiting_; // reported, not yet settled
     ImageMemory images_;                 // recent words on mirror channels at full scale

@@ -9,7 +9,7 @@ namespace aledec::demod {
 void WidebandDemodulator::start(const RecordingParams &params) {
     geometry_ = makeGeometry(params.sampleRate, params.fftLength);
     plan_ = makeChannelPlan(params.channels, params.centreHz, geometry_);
-    collisions_.reset();
+    collisions_.reset(geometry_);
     tail_.clear();
     tail_.shrink_to_fit();
     bufferStart_ = 0;

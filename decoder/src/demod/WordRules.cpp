@@ -1,6 +1,7 @@
 #include "demod/WordRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "codec/AleWord.h"
@@ -109,6 +110,44 @@ bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
     std::fill(std::begin(tones), std::end(tones), int8_t(-1));
     overlaySourceTones(c, source, tones);
     return drawnFrom(c, tones);
+}
+
+namespace {
+
+// Bin b of a spectrum of n bins centred on 0, folded back into it.
+double foldedBin(double b, double n) {
+    double x = std::fmod(b + n / 2, n);
+    if (x < 0)
+        x += n;
+    return x - n / 2;
+}
+
+} // namespace
+
+bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                TonePosition sourceAt, int binsPerRate) {
+    if (!c.atFullScale || binsPerRate <= 0 || at.toneStep <= 0)
+        return false;
+    const auto tones = codec::wordTones(c.decision.word);
+    for (const int harmonic : kClippingHarmonics) {
+        int predicted = 0;
+        int matched = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            if (sourceTones[s] < 0)
+                continue;
+            const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * sourceTones[s];
+            const double steps =
+                (foldedBin(harmonic * source, binsPerRate) - at.bin) * at.direction / at.toneStep;
+            const double tone = std::round(steps);
+            if (tone < 0 || tone >= kTones || std::abs(steps - tone) * at.toneStep > kHarmonicBins)
+                continue;
+            ++predicted;
+            matched += int(tone) == int(tones[size_t(s)]) ? 1 : 0;
+        }
+        if (predicted >= kMinHarmonicSymbols && float(matched) >= kDrawnShare * float(predicted))
+            return true;
+    }
+    return false;
 }
 
 bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other) {
