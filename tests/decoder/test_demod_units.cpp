@@ -1000,27 +1000,23 @@ TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
         const char *what;
         float imageScore;
         bool secondImageInView; // else reported after the word settled
-        bool wordBefore;        // earlier on the same channels
+        bool wordBefore;        // one word period earlier on the same channels
         int32_t kept;
-        int64_t beforeEnd = kWordTicks; // how long before the word that one ended
     };
     const Case cases[] = {
         {"the image weaker", 8.0f, true, false, call},
         {"the image stronger, the call's second image in view", 12.0f, true, false, call},
         {"the image stronger, nothing else in view", 12.0f, false, false, image},
         {"the image stronger, the second image late, a word before", 12.0f, false, true, call},
-        // Another transmission's word, off this one's word grid, tells nothing of it.
-        {"the image stronger, another transmission's word before", 12.0f, false, true, image,
-         3 * kWordTicks / 2},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         filter.reset();
         const int64_t end = 10000;
         if (t.wordBefore) {
-            const int64_t before = end - t.beforeEnd;
-            settle({clipped(call, 10.0f, before), clipped(image, 9.0f, before), clipped(copy, 2.0f, before)});
-            settle({clipped(secondImage, 8.0f, before)}); // held until its follower came
+            settle({clipped(call, 10.0f, end - kWordTicks), clipped(image, 9.0f, end - kWordTicks),
+                    clipped(copy, 2.0f, end - kWordTicks)});
+            settle({clipped(secondImage, 8.0f, end - kWordTicks)}); // held until its follower came
         }
         std::vector<WordCandidate> words = {clipped(call, 10.0f, end), clipped(image, t.imageScore, end),
                                             clipped(copy, 2.0f, end)};
@@ -1063,7 +1059,6 @@ TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
         int32_t alone;     // where the word is read alone
         bool atFullScale;
         bool kept;
-        int64_t beforeEnd = kWordTicks; // how long before the word the pair's word ended
     };
     const Case cases[] = {
         {"the image alone, the call stronger before", 15.0f, 14.0f, false, image, true, false},
@@ -1073,20 +1068,16 @@ TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
         {"the image alone off full scale", 15.0f, 14.0f, true, image, false, true},
         {"alone where the pair before showed the call", 12.0f, 18.0f, false, image, true, true},
         {"a word alone on a channel never paired", 15.0f, 14.0f, true, elsewhere, true, true},
-        // Another call whose products fall on the same two channels, its
-        // words off this one's word grid: they tell nothing of it.
-        {"alone where another transmission's pair showed the other channel", 15.0f, 14.0f, false, image, true,
-         true, 3 * kWordTicks / 2},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         filter.reset();
         const int64_t end = 10000;
-        std::vector<WordCandidate> words = {clipped(call, before, t.callBefore, end - t.beforeEnd),
-                                            clipped(image, before, t.imageBefore, end - t.beforeEnd),
+        std::vector<WordCandidate> words = {clipped(call, before, t.callBefore, end - kWordTicks),
+                                            clipped(image, before, t.imageBefore, end - kWordTicks),
                                             clipped(t.alone, w, 15.0f, end, t.atFullScale)};
         if (t.secondImage)
-            words.push_back(clipped(secondImage, before, 8.0f, end - t.beforeEnd));
+            words.push_back(clipped(secondImage, before, 8.0f, end - kWordTicks));
         std::vector<WordCandidate> out;
         filter.add(std::move(words), end + 1 + kWordTicks, false, detectors, out);
         const bool kept = std::any_of(out.begin(), out.end(), [&](const WordCandidate &c) {

@@ -17,14 +17,6 @@ BinPosition secondImage(BinPosition call, BinPosition mirror) {
     return {secondImageBin(call.bin, mirror.bin), -call.direction};
 }
 
-// Whether a pair noted at firstTick tells of the word starting at `tick`: an
-// earlier or later word of the same transmission (on its word grid), not the
-// word itself. Another call's products may fall on the same two channels.
-bool sameTransmissionBefore(int64_t firstTick, int64_t tick) {
-    const int64_t dt = firstTick - tick;
-    return !startTogether(dt) && onOneWordGrid(dt);
-}
-
 } // namespace
 
 void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2],
@@ -62,7 +54,7 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
     aStrength = 0;
     bStrength = 0;
     for (const Pair &p : pairs_) {
-        if (!sameTransmissionBefore(p.firstTick, firstTick))
+        if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
             if (near(p.at[i], a, tolerance) && near(p.at[1 - i], b, tolerance)) {
@@ -76,7 +68,7 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
 
 bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const {
     for (const Pair &p : pairs_) {
-        if (!sameTransmissionBefore(p.firstTick, firstTick))
+        if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
             if (!near(p.at[i], at, tolerance))

@@ -4,11 +4,9 @@
 // now and then fits its tones worse than its image, and the word where the
 // call's second image lies is often reported a word period later (held
 // until its follower confirms it), after the word itself was settled. The
-// words of one transmission keep their channels and its word grid, so each
-// pair is judged with what its transmission's recent words on the same two
-// channels showed, and so is a word read on one of them alone (its call's
-// word not read). Another call's words there (two calls each lying where the
-// other's second image does) start elsewhere in the word period.
+// words of one transmission keep their channels, so each pair is judged
+// with what the recent words on the same two channels showed, and so is a
+// word read on one of them alone (its call's word not read).
 
 #include <cstdint>
 #include <vector>
@@ -33,14 +31,14 @@ public:
     // with the same word at the same time, it counts for that pair.
     void noteWord(uint32_t word, int64_t firstTick, BinPosition at, float score, int tolerance);
     // The strength as a call that positions a and b showed over the noted
-    // words on the word grid of the one starting at firstTick, other than it
-    // (score plus second image's score, summed).
+    // words other than the one starting at firstTick (score plus second
+    // image's score, summed).
     void history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
                  float &bStrength) const;
     // Whether some position noted in a pair with `at` showed more strength
-    // as a call than `at` (history) over the noted words on the word grid of
-    // the one starting at firstTick, other than it: the recent words at `at`
-    // were images of a call there.
+    // as a call than `at` (history) over the noted words other than the one
+    // starting at firstTick: the recent words at `at` were images of a call
+    // there.
     bool mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const;
     // Forgets the words starting before `tick`.
     void forget(int64_t tick);

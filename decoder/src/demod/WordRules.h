@@ -172,13 +172,6 @@ inline constexpr float kUndecidedMargin = 1.0f;
 inline constexpr int64_t kSameTimeTicks = 3;
 // Whether words starting dt frames apart start at the same time.
 inline bool startTogether(int64_t dt) { return dt <= kSameTimeTicks && dt >= -kSameTimeTicks; }
-// Whether words starting dt frames apart lie on one word grid, whole word
-// periods apart as the words one transmitter sends back to back: another
-// transmitter's words start anywhere in between.
-inline bool onOneWordGrid(int64_t dt) {
-    const int64_t off = ((dt % kWordTicks) + kWordTicks) % kWordTicks;
-    return off <= kSameTimeTicks || off >= kWordTicks - kSameTimeTicks;
-}
 // Whether words starting dt frames apart overlap by more than a few frames.
 inline bool overlapInTime(int64_t dt) {
     return dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
