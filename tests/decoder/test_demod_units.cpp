@@ -534,8 +534,10 @@ TEST_F(BinFloorTest, FirstFloorsAreMediansAndBlockLevelsLowerQuartiles) {
         std::vector<float> block(first.begin() + std::ptrdiff_t(16 * b),
                                  first.begin() + std::ptrdiff_t(16 * b + 16));
         std::sort(block.begin(), block.end());
-        for (size_t j = 16 * b; j < 16 * b + 16; ++j)
+        for (size_t j = 16 * b; j < 16 * b + 16; ++j) {
             EXPECT_EQ(floor.scale()[j], 1.0f / (j % 16 == 5 ? first[j] : block[4])) << j;
+            EXPECT_EQ(floor.baseLevel(j), block[4]) << j; // the noise around it, whatever its own floor
+        }
     }
     EXPECT_EQ(binsOfTheirOwnScale().size(), size_t(kWidth / 16));
 }

@@ -506,9 +506,9 @@ TEST(DemodAcceptance, TheFirstHalfRefusesWhatNoRuleTakes) {
 
 // While the converter is at full scale, the same word at the same time on
 // another channel is one transmission and its clipping images: only the
-// strongest as a call is real, judged with the word found where each one's
-// second image lies. Off full scale, or another word, or a word period
-// apart, it is not an image.
+// strongest as a call (by power) is real, judged with the word found where
+// each one's second image lies. Off full scale, or another word, or a word
+// period apart, it is not an image.
 TEST(DemodAcceptance, AClippingImageIsTheWeakerCallOfOneWordAtOneTime) {
     struct Case {
         const char *what;
@@ -520,9 +520,16 @@ TEST(DemodAcceptance, AClippingImageIsTheWeakerCallOfOneWordAtOneTime) {
         float otherSecondImage; // of the other
         int32_t detector;       // the other's is 5
         bool image;
+        float noiseLevel = 1; // around its tones; the other's is 1
     };
     const Case cases[] = {
         {"same word, same time, weaker", true, 'C', 0, 5.0f, 0, 0, 1, true},
+        // Each score is measured against its own bins' floor: the stronger is
+        // the one of more power.
+        {"a better score where the noise is half as high: less power", true, 'C', 0, 12.0f, 0, 0, 1, true,
+         0.5f},
+        {"a worse score where the noise is twice as high: more power", true, 'C', 0, 8.0f, 0, 0, 1, false,
+         2.0f},
         {"a few frames apart, weaker", true, 'C', -kSameTimeTicks, 9.0f, 0, 0, 1, true},
         {"stronger", true, 'C', 0, 11.0f, 0, 0, 1, false},
         {"as strong: the later detector is the image", true, 'C', 0, 10.0f, 0, 0, 6, true},
@@ -552,6 +559,7 @@ TEST(DemodAcceptance, AClippingImageIsTheWeakerCallOfOneWordAtOneTime) {
         c.score = t.score;
         c.atFullScale = t.atFullScale;
         c.detector = t.detector;
+        c.noiseLevel = t.noiseLevel;
         EXPECT_EQ(clippingImage(c, other, t.secondImage, t.otherSecondImage), t.image);
     }
 }

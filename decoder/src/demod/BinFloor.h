@@ -51,6 +51,9 @@ public:
     // spectral leakage, not noise, may fill the block's bins; else 0.
     const uint8_t *leaky() const { return leaky_.data(); }
     bool anyLeaky() const { return anyLeaky_; }
+    // The level of the noise around stored bin j, whatever its own floor (a
+    // carrier's or a clipping product's): its block's level; 0 while not known.
+    float baseLevel(std::size_t j) const { return blockLevel_[j / kBlockBins]; }
     static constexpr std::size_t kBlockBins = kBinBlock;
     static_assert(kBlockBins == BinScales::kBlockBins);
     std::size_t bytes() const;

@@ -127,15 +127,15 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     return !c.candidate.atFullScale || drawnFrom(c.candidate, h.candidate);
 }
 
-// The best score of k's word at k's time on a detector of `direction` whose
+// The best power of k's word at k's time on a detector of `direction` whose
 // tone 0 lies within a tone step of `bin`, among the words in view; 0 if none.
-float CollisionFilter::scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const {
+float CollisionFilter::powerNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const {
     float best = 0;
     const auto look = [&](const Kept &o) {
         const int64_t dt = o.firstTick - k.firstTick;
         if (o.word == k.word && o.direction == direction && startTogether(dt) &&
             std::abs(o.baseBin - bin) <= o.reach / 2)
-            best = std::max(best, o.score);
+            best = std::max(best, o.candidate.power());
     };
     std::for_each(kept_.begin(), kept_.end(), look);
     std::for_each(batch.begin(), batch.end(), look);
@@ -150,8 +150,8 @@ bool CollisionFilter::imageOf(const Kept &c, const Kept &h, std::span<const Kept
     if (c.direction != h.direction) {
         images_.history({c.baseBin, c.direction}, {h.baseBin, h.direction}, c.firstTick, c.reach / 2,
                         cEvidence, hEvidence);
-        cEvidence += scoreNear(c, secondImageBin(c.baseBin, h.baseBin), -c.direction, batch);
-        hEvidence += scoreNear(h, secondImageBin(h.baseBin, c.baseBin), -h.direction, batch);
+        cEvidence += powerNear(c, secondImageBin(c.baseBin, h.baseBin), -c.direction, batch);
+        hEvidence += powerNear(h, secondImageBin(h.baseBin, c.baseBin), -h.direction, batch);
     }
     return clippingImage(c.candidate, h.candidate, cEvidence, hEvidence);
 }
@@ -164,7 +164,8 @@ void CollisionFilter::noteImages(std::span<const Kept> batch) {
         if (k.candidate.atFullScale)
             clipped.push_back(&k);
     for (const Kept *k : clipped)
-        images_.noteWord(k->word, k->firstTick, {k->baseBin, k->direction}, k->score, k->reach / 2);
+        images_.noteWord(k->word, k->firstTick, {k->baseBin, k->direction}, k->candidate.power(),
+                         k->reach / 2);
     for (size_t i = 0; i < clipped.size(); ++i) {
         for (size_t j = i + 1; j < clipped.size(); ++j) {
             const Kept &a = *clipped[i];
@@ -172,10 +173,10 @@ void CollisionFilter::noteImages(std::span<const Kept> batch) {
             if (a.direction == b.direction || !sameClippedWord(a.candidate, b.candidate))
                 continue;
             const BinPosition at[2] = {{a.baseBin, a.direction}, {b.baseBin, b.direction}};
-            const float score[2] = {a.score, b.score};
-            const float second[2] = {scoreNear(a, secondImageBin(a.baseBin, b.baseBin), -a.direction, batch),
-                                     scoreNear(b, secondImageBin(b.baseBin, a.baseBin), -b.direction, batch)};
-            images_.notePair(a.word, a.firstTick, at, score, second, a.reach / 2);
+            const float power[2] = {a.candidate.power(), b.candidate.power()};
+            const float second[2] = {powerNear(a, secondImageBin(a.baseBin, b.baseBin), -a.direction, batch),
+                                     powerNear(b, secondImageBin(b.baseBin, a.baseBin), -b.direction, batch)};
+            images_.notePair(a.word, a.firstTick, at, power, second, a.reach / 2);
         }
     }
 }

@@ -86,7 +86,7 @@ private:
     static bool oneTransmission(const Kept &c, const Kept &h);
     bool loses(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
-    float scoreNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
+    float powerNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
     void noteImages(std::span<const Kept> batch);
     // Whether c, read at full scale with no copy at its time on the other
     // sideband among the settled words and `batch`, lies where the recent

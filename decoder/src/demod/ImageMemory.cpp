@@ -20,7 +20,7 @@ BinPosition secondImage(BinPosition call, BinPosition mirror) {
 } // namespace
 
 void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2],
-                           const float (&score)[2], const float (&second)[2], int tolerance) {
+                           const float (&power)[2], const float (&second)[2], int tolerance) {
     for (Pair &p : pairs_) {
         if (p.word != word || !startTogether(p.firstTick - firstTick))
             continue;
@@ -28,24 +28,24 @@ void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (
             const int a = order;
             const int b = 1 - order;
             if (near(p.at[0], at[a], tolerance) && near(p.at[1], at[b], tolerance)) {
-                p.score[0] = std::max(p.score[0], score[a]);
-                p.score[1] = std::max(p.score[1], score[b]);
+                p.power[0] = std::max(p.power[0], power[a]);
+                p.power[1] = std::max(p.power[1], power[b]);
                 p.second[0] = std::max(p.second[0], second[a]);
                 p.second[1] = std::max(p.second[1], second[b]);
                 return;
             }
         }
     }
-    pairs_.push_back({word, firstTick, {at[0], at[1]}, {score[0], score[1]}, {second[0], second[1]}});
+    pairs_.push_back({word, firstTick, {at[0], at[1]}, {power[0], power[1]}, {second[0], second[1]}});
 }
 
-void ImageMemory::noteWord(uint32_t word, int64_t firstTick, BinPosition at, float score, int tolerance) {
+void ImageMemory::noteWord(uint32_t word, int64_t firstTick, BinPosition at, float power, int tolerance) {
     for (Pair &p : pairs_) {
         if (p.word != word || !startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i)
             if (near(secondImage(p.at[i], p.at[1 - i]), at, tolerance))
-                p.second[i] = std::max(p.second[i], score);
+                p.second[i] = std::max(p.second[i], power);
     }
 }
 
@@ -58,8 +58,8 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
             continue;
         for (int i = 0; i < 2; ++i) {
             if (near(p.at[i], a, tolerance) && near(p.at[1 - i], b, tolerance)) {
-                aStrength += p.score[i] + p.second[i];
-                bStrength += p.score[1 - i] + p.second[1 - i];
+                aStrength += p.power[i] + p.second[i];
+                bStrength += p.power[1 - i] + p.second[1 - i];
                 break;
             }
         }

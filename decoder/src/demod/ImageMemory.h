@@ -22,17 +22,18 @@ struct BinPosition {
 class ImageMemory {
 public:
     void reset() { pairs_.clear(); }
-    // Notes one word at one time on two mirror positions, each one's score
-    // and the score found so far where its second image lies; merges with
-    // the note of the same word, time and positions (within `tolerance` bins).
-    void notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2], const float (&score)[2],
+    // Notes one word at one time on two mirror positions, each one's power
+    // (WordCandidate::power) and the power found so far where its second
+    // image lies; merges with the note of the same word, time and positions
+    // (within `tolerance` bins).
+    void notePair(uint32_t word, int64_t firstTick, const BinPosition (&at)[2], const float (&power)[2],
                   const float (&second)[2], int tolerance);
     // A word reported later: where it lies at a noted pair's second image,
     // with the same word at the same time, it counts for that pair.
-    void noteWord(uint32_t word, int64_t firstTick, BinPosition at, float score, int tolerance);
+    void noteWord(uint32_t word, int64_t firstTick, BinPosition at, float power, int tolerance);
     // The strength as a call that positions a and b showed over the noted
-    // words other than the one starting at firstTick (score plus second
-    // image's score, summed).
+    // words other than the one starting at firstTick (power plus second
+    // image's power, summed).
     void history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
                  float &bStrength) const;
     // Whether some position noted in a pair with `at` showed more strength
@@ -48,7 +49,7 @@ private:
         uint32_t word;
         int64_t firstTick;
         BinPosition at[2];
-        float score[2];
+        float power[2];
         float second[2];
     };
     std::vector<Pair> pairs_;

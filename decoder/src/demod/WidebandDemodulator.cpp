@@ -1,6 +1,7 @@
 #include "demod/WidebandDemodulator.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/SampleUnpacker.h"
 
@@ -189,12 +190,24 @@ void WidebandDemodulator::scanTask(const WordSearch &search, size_t task, int64_
     search.advance(plan_.detectors, bank_, begin, end, firstTick, frames, words);
 }
 
+// The median of the base levels of the detector's tone bins; 1 while not known.
+float WidebandDemodulator::noiseLevelAt(const Detector &d) const {
+    float levels[kTones];
+    for (int n = 0; n < kTones; ++n)
+        levels[n] = floor_.baseLevel(size_t(d.bin(n) - plan_.firstBin));
+    std::sort(std::begin(levels), std::end(levels));
+    const float median = 0.5f * (levels[kTones / 2 - 1] + levels[kTones / 2]);
+    return median > 0.0f ? median : 1.0f;
+}
+
 // The words of the groups' last scan through the collision filter, in group
 // order; the settled ones go out.
 void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out) {
     std::vector<WordCandidate> words;
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());
+    for (WordCandidate &c : words)
+        c.noiseLevel = noiseLevelAt(plan_.detectors[size_t(c.detector)]);
     std::vector<WordCandidate> settled;
     const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size);
     const bool blockEnd = geometry_.frameStart(scanTick_) + geometry_.windowLength > samplesEnd;

@@ -92,6 +92,7 @@ private:
                  const CancelToken &cancel, std::vector<DecodedWord> &out);
     void scanTask(const WordSearch &search, std::size_t task, int64_t firstTick, int64_t frames);
     void settleWords(std::vector<DecodedWord> &out);
+    float noiseLevelAt(const Detector &d) const;
     DecodedWord toDecodedWord(const WordCandidate &c) const;
 
     BandGeometry geometry_;

@@ -171,8 +171,8 @@ int secondImageBin(int bin, int mirrorBin) { return -2 * bin - mirrorBin; }
 bool clippingImage(const WordCandidate &c, const WordCandidate &other, float cEvidence, float otherEvidence) {
     if (!sameClippedWord(c, other))
         return false;
-    const float strength = c.score + cEvidence;
-    const float otherStrength = other.score + otherEvidence;
+    const float strength = c.power() + cEvidence;
+    const float otherStrength = other.power() + otherEvidence;
     return strength < otherStrength || (strength == otherStrength && c.detector > other.detector);
 }
 

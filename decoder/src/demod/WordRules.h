@@ -185,6 +185,10 @@ enum class AddressPart : uint8_t { None, Called, Conclusion, MessageText, Comman
 
 struct WordCandidate {
     int32_t detector = 0;
+    // The level of the noise around the word's tones when it was reported
+    // (the median of their bins' base levels, BinFloor::baseLevel), in the
+    // units of the recording's energies; 1 where not known.
+    float noiseLevel = 1;
     int64_t endTick = 0;     // frame of the word's last symbol
     int64_t decidedTick = 0; // frame at which the detector reported it
     codec::WordDecision decision;
@@ -212,6 +216,10 @@ struct WordCandidate {
     uint64_t litSymbols = 0;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
+    // The score in the units of the recording's energies: words on different
+    // channels compare by power, where each one's score is measured against
+    // the floor of its own bins.
+    float power() const { return score * noiseLevel; }
 };
 
 // The words a detector last reported on its grid, what a word after them is
@@ -268,10 +276,15 @@ int secondImageBin(int bin, int mirrorBin);
 
 // Whether a word read while the converter was at full scale is a clipping
 // image of `other` (sameClippedWord), reported once, where it is strongest
-// as a call: its score plus what else speaks for each as the call
-// (cEvidence, otherEvidence: on opposite sidebands, the score found where
+// as a call: its power plus what else speaks for each as the call
+// (cEvidence, otherEvidence: on opposite sidebands, the power found where
 // its second image lies, and what the recent words on the same two channels
-// showed); the image is the one no stronger than the other.
+// showed); the image is the one no stronger than the other. A call and its
+// images lie where the clipping's products raise the noise unevenly, so
+// their scores (each against its own bins' floor) compare their
+// signal-to-noise ratios, not their strengths: beside a carrier clipped at
+// twice full scale, a call whose bins' noise lay at twice its image's read a
+// score of 9.8 against the image's 10.5 (powers 54 and 31).
 bool clippingImage(const WordCandidate &c, const WordCandidate &other, float cEvidence, float otherEvidence);
 
 // Overlays onto `tones` (one per symbol of c, −1 where not known) the tones
