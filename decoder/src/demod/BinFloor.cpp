@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -141,16 +142,16 @@ __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size
 // Levels and scales of bins [k, n) of one block (see setLevels), eight at a
 // time; returns how many bins it handled and sets the bits of `own` of those
 // whose scale differs from `shared` (the block's) in any bit.
-__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, float block, float shared, size_t n,
-                                                  float *level, float *scale, uint16_t &own) {
+__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, const float *base, float shared,
+                                                  size_t n, float *level, float *scale, uint16_t &own) {
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 blockLevel = _mm256_set1_ps(block);
-    const __m256 ownAbove = _mm256_set1_ps(kOwnFloor * block);
+    const __m256 ownFloor = _mm256_set1_ps(kOwnFloor);
     const __m256i sharedBits = _mm256_castps_si256(_mm256_set1_ps(shared));
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256 f = _mm256_loadu_ps(floor + k);
-        const __m256 l = _mm256_blendv_ps(blockLevel, f, _mm256_cmp_ps(f, ownAbove, _CMP_GT_OQ));
+        const __m256 b = _mm256_loadu_ps(base + k);
+        const __m256 l = _mm256_blendv_ps(b, f, _mm256_cmp_ps(f, _mm256_mul_ps(ownFloor, b), _CMP_GT_OQ));
         const __m256 positive = _mm256_cmp_ps(l, zero, _CMP_GT_OQ);
         const __m256 s =
             _mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(1.0f), l), positive);
@@ -179,15 +180,45 @@ __attribute__((target("avx2,popcnt"))) float smallestOf16Avx2(const float *value
     }
     return values[k]; // not reached for values that are not NaN
 }
+
+// The base levels (lowerQuartile of the 16 floors centred on each bin:
+// floor[j - 8] to floor[j + 7]) of bins j, eight at a time while j + 8 <=
+// stop: each lane keeps the five smallest of its window in order, the fifth
+// being the quartile. Unless `renew`, only bins without a base yet get one.
+// Returns the first bin not handled.
+__attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t j, size_t stop, bool renew,
+                                                      float *base) {
+    constexpr size_t kHalf = BinFloor::kBlockBins / 2;
+    const __m256 zero = _mm256_setzero_ps();
+    for (; j + 8 <= stop; j += 8) {
+        const __m256 old = _mm256_loadu_ps(base + j);
+        const __m256 keep = renew ? zero : _mm256_cmp_ps(old, zero, _CMP_GT_OQ);
+        if (!renew && _mm256_movemask_ps(keep) == 0xff)
+            continue;
+        __m256 smallest[5];
+        std::fill(std::begin(smallest), std::end(smallest),
+                  _mm256_set1_ps(std::numeric_limits<float>::max()));
+        for (size_t k = 0; k < 2 * kHalf; ++k) {
+            __m256 v = _mm256_loadu_ps(floor + j - kHalf + k);
+            for (__m256 &m : smallest) {
+                const __m256 lower = _mm256_min_ps(m, v);
+                v = _mm256_max_ps(m, v);
+                m = lower;
+            }
+        }
+        _mm256_storeu_ps(base + j, _mm256_blendv_ps(smallest[4], old, keep));
+    }
+    return j;
+}
 #endif
 
-// Bins [k, n) of one block: a bin clearly above the block's level is divided
-// by its own floor, the others by the block's level.
-void levelsScalar(const float *floor, float block, float shared, size_t k, size_t n, float *level,
+// Bins [k, n) of one block: a bin clearly above its base level is divided by
+// its own floor, the others by the base level.
+void levelsScalar(const float *floor, const float *base, float shared, size_t k, size_t n, float *level,
                   float *scale, uint16_t &own) {
     for (; k < n; ++k) {
         const float f = floor[k];
-        const float l = f > kOwnFloor * block ? f : block;
+        const float l = f > kOwnFloor * base[k] ? f : base[k];
         level[k] = l > 0.0f ? l : 0.0f;
         scale[k] = l > 0.0f ? 1.0f / l : 1.0f;
         if (std::bit_cast<uint32_t>(scale[k]) != std::bit_cast<uint32_t>(shared))
@@ -197,14 +228,15 @@ void levelsScalar(const float *floor, float block, float shared, size_t k, size_
 
 // Levels and scales of a block's n bins; returns the bins whose scale is not
 // `shared`, the block's.
-uint16_t setBlockLevels(const float *floor, float block, float shared, size_t n, float *level, float *scale) {
+uint16_t setBlockLevels(const float *floor, const float *base, float shared, size_t n, float *level,
+                        float *scale) {
     size_t k = 0;
     uint16_t own = 0;
 #if defined(ALEDEC_AVX2_FLOOR)
     if (cpu::hasAvx2())
-        k = levelsAvx2(floor, block, shared, n, level, scale, own);
+        k = levelsAvx2(floor, base, shared, n, level, scale, own);
 #endif
-    levelsScalar(floor, block, shared, k, n, level, scale, own);
+    levelsScalar(floor, base, shared, k, n, level, scale, own);
     return own;
 }
 
@@ -340,6 +372,7 @@ void BinFloor::reset(int width) {
     blockLevel_.assign(blocks, 0.0f);
     blockPeak_.assign(blockLevel_.size(), 0.0f);
     binPeak_.assign(size_t(std::max(width, 0)), 0.0f);
+    binBase_.assign(size_t(std::max(width, 0)), 0.0f);
     leaky_.assign(blockLevel_.size(), 0);
     anyLeaky_ = false;
     current_ = 0;
@@ -347,7 +380,8 @@ void BinFloor::reset(int width) {
 }
 
 std::size_t BinFloor::bytes() const {
-    return 3 * 3 * slots_[0].floor.size() * sizeof(float) + binPeak_.size() * sizeof(float) +
+    return 3 * 3 * slots_[0].floor.size() * sizeof(float) +
+           (binPeak_.size() + binBase_.size()) * sizeof(float) +
            blockLevel_.size() * (2 * sizeof(float) + 1 + 3 * (sizeof(float) + sizeof(uint16_t)));
 }
 
@@ -390,16 +424,10 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
     const Slot &now = slots_[current_];
     Slot &next = slots_[(current_ + 1) % 3];
     if (count <= 0) {
-        for (auto member : {&Slot::floor, &Slot::level, &Slot::scale})
-            std::copy((now.*member).begin() + std::ptrdiff_t(begin),
-                      (now.*member).begin() + std::ptrdiff_t(end),
-                      (next.*member).begin() + std::ptrdiff_t(begin));
-        // Tasks start at whole blocks (kFloorBinsPerTask is a multiple of kBlockBins).
-        const auto firstBlock = std::ptrdiff_t(begin / kBlockBins);
-        const auto endBlock = std::ptrdiff_t((end + kBlockBins - 1) / kBlockBins);
-        std::copy(now.blockScale.begin() + firstBlock, now.blockScale.begin() + endBlock,
-                  next.blockScale.begin() + firstBlock);
-        std::copy(now.own.begin() + firstBlock, now.own.begin() + endBlock, next.own.begin() + firstBlock);
+        // No frames: the floors stay, and the levels follow them as in any step.
+        std::copy(now.floor.begin() + std::ptrdiff_t(begin), now.floor.begin() + std::ptrdiff_t(end),
+                  next.floor.begin() + std::ptrdiff_t(begin));
+        setLevels(next, begin, end);
         return;
     }
     float *peak = binPeak_.data() + begin;
@@ -420,21 +448,52 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
 }
 
 // Per block of bins, the lower quartile of the floors is the block's level;
-// only bins clearly above it are divided by their own floor.
+// per bin, the lower quartile of the floors of the kBlockBins bins centred on
+// it (within the task's bins) is its base level, so that no bin's level
+// depends on where a block's edge falls. Both are renewed every kBlockEvery
+// steps. Only bins clearly above their base level are divided by their own
+// floor.
 void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
+    const bool renew = steps_ % kBlockEvery == 0;
+    setBaseLevels(slot, begin, end, renew);
     float floors[kBlockBins];
     for (size_t j0 = begin; j0 < end; j0 += kBlockBins) {
         const size_t n = std::min(kBlockBins, end - j0);
         float &block = blockLevel_[j0 / kBlockBins];
-        if (steps_ % kBlockEvery == 0 || !(block > 0.0f)) {
+        if (renew || !(block > 0.0f)) {
             std::copy_n(slot.floor.begin() + std::ptrdiff_t(j0), n, floors);
             block = lowerQuartile(floors, n);
         }
         const float shared = block > 0.0f ? 1.0f / block : 1.0f;
         slot.blockScale[j0 / kBlockBins] = shared;
-        slot.own[j0 / kBlockBins] = setBlockLevels(slot.floor.data() + j0, block, shared, n,
+        slot.own[j0 / kBlockBins] = setBlockLevels(slot.floor.data() + j0, binBase_.data() + j0, shared, n,
                                                    slot.level.data() + j0, slot.scale.data() + j0);
     }
+}
+
+// Base levels of bins [begin, end) (see setLevels); the window of a bin near
+// the edges of the task's bins lies wholly inside them.
+void BinFloor::setBaseLevels(const Slot &slot, size_t begin, size_t end, bool renew) {
+    constexpr size_t kHalf = kBlockBins / 2;
+    const size_t span = std::min(kBlockBins, end - begin);
+    float floors[kBlockBins];
+    auto scalar = [&](size_t j) {
+        if (renew || !(binBase_[j] > 0.0f)) {
+            const size_t lo = std::clamp(j, begin + kHalf, end - span + kHalf) - kHalf;
+            std::copy_n(slot.floor.begin() + std::ptrdiff_t(lo), span, floors);
+            binBase_[j] = lowerQuartile(floors, span);
+        }
+    };
+    size_t j = begin;
+    for (; j < std::min(end, begin + kHalf); ++j)
+        scalar(j);
+#if defined(ALEDEC_AVX2_FLOOR)
+    // Whole windows: bins up to end - kHalf.
+    if (cpu::hasAvx2() && end >= begin + 2 * kBlockBins)
+        j = baseLevelsAvx2(slot.floor.data(), j, end - kHalf + 1, renew, binBase_.data());
+#endif
+    for (; j < end; ++j)
+        scalar(j);
 }
 
 } // namespace aledec::demod

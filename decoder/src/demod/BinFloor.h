@@ -10,16 +10,20 @@
 // twice the floor (a call's tones, on for a fraction of the symbols, barely
 // raise it), a tenth of the way per step; it doubles per step while every
 // frame lies above the clip and drops at once when the bin goes quiet. The
-// level is the bin's own floor where that lies clearly above its block's (the
-// lower quartile of 16 neighbouring floors, 1 kHz on the finer grids, renewed
-// every fourth step), else the block's: estimation noise and a call's uneven
-// use of its tones then do not tilt the tones against each other, while the
-// level still follows the slope that a strong call's leakage puts across a
-// weak call's tones nearby. Blocks near a strong signal are marked leaky
-// (BandAnalyser reads them through a second window too). Steps overlap: the frames
-// transformed in one step are divided by the levels of the steps before,
-// while they are updated from the frames of the previous step (three sets in
-// rotation: the one those rows were divided by, the current one, the next).
+// level is the bin's own floor where that lies clearly above its base level
+// (the lower quartile of the 16 floors centred on it, 1 kHz on the finer
+// grids, renewed every fourth step), else the base level: estimation noise
+// and a call's uneven use of its tones then do not tilt the tones against
+// each other, while the level still follows the slope that a strong call's
+// leakage puts across a weak call's tones nearby, and no bin's level depends
+// on where a block of bins begins (a call's tones span two or three blocks).
+// Blocks of 16 bins keep a level of their own (the lower quartile of their
+// floors) for the compact scales and the leakage marks: blocks near a strong
+// signal are marked leaky (BandAnalyser reads them through a second window
+// too). Steps overlap: the frames transformed in one step are divided by the
+// levels of the steps before, while they are updated from the frames of the
+// previous step (three sets in rotation: the one those rows were divided by,
+// the current one, the next).
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +56,8 @@ public:
     const uint8_t *leaky() const { return leaky_.data(); }
     bool anyLeaky() const { return anyLeaky_; }
     // The level of the noise around stored bin j, whatever its own floor (a
-    // carrier's or a clipping product's): its block's level; 0 while not known.
-    float baseLevel(std::size_t j) const { return blockLevel_[j / kBlockBins]; }
+    // carrier's or a clipping product's): its base level; 0 while not known.
+    float baseLevel(std::size_t j) const { return binBase_[j]; }
     static constexpr std::size_t kBlockBins = kBinBlock;
     static_assert(kBlockBins == BinScales::kBlockBins);
     std::size_t bytes() const;
@@ -68,12 +72,14 @@ private:
         std::vector<uint16_t> own;     // per block: bins whose scale is not the block's (BinScales)
     };
     void setLevels(Slot &slot, std::size_t begin, std::size_t end);
+    void setBaseLevels(const Slot &slot, std::size_t begin, std::size_t end, bool renew);
     Slot slots_[3];
     int current_ = 0;
     int64_t steps_ = 0;
     std::vector<float> blockLevel_; // of each block of kBlockBins bins, renewed every kBlockEvery steps
     std::vector<float> binPeak_;    // of each bin, its largest energy in the last step
     std::vector<float> blockPeak_;  // of each block, its largest energy in the last step
+    std::vector<float> binBase_;    // of each bin, the level of the bins around it (setLevels)
     std::vector<uint8_t> leaky_;    // of each block (leaky())
     bool anyLeaky_ = false;
     void markLeakyBlocks();
