@@ -467,14 +467,21 @@ protected:
         ring.reset(4 * kFrames, 1, 0, kWidth);
         floor.reset(kWidth);
     }
+    // Another number of bins (a band whose width is not a multiple of eight).
+    void useWidth(int bins) {
+        width = bins;
+        ring.reset(4 * kFrames, 1, 0, width);
+        floor = BinFloor(); // no room left over from the wider band
+        floor.reset(width);
+    }
     // Energy of bin j in frame t before scaling.
     template <typename Energy>
     void run(int steps, Energy energy) {
         for (int step = 0; step < steps; ++step, tick += kFrames) {
             for (int64_t t = tick; t < tick + kFrames; ++t)
-                for (int j = 0; j < kWidth; ++j)
+                for (int j = 0; j < width; ++j)
                     ring.row(t)[j] = packEnergy(energy(t, j) * floor.scale()[j]);
-            floor.update(ring, tick - kFrames, step == 0 && tick == 0 ? 0 : kFrames, 0, kWidth);
+            floor.update(ring, tick - kFrames, step == 0 && tick == 0 ? 0 : kFrames, 0, size_t(width));
             floor.advance();
         }
     }
@@ -508,6 +515,7 @@ protected:
         }
         return above;
     }
+    int width = kWidth;
     EnergyRing ring;
     BinFloor floor;
     int64_t tick = 0;
@@ -556,6 +564,23 @@ TEST_F(BinFloorTest, FirstFloorsAreMediansAndLevelsLowerQuartilesAroundEachBin) 
         EXPECT_EQ(floor.baseLevel(size_t(j)), around[4]) << j; // the noise around it, whatever its own floor
     }
     binsOfTheirOwnScale();
+}
+
+// Bins that fall silent (a receiver's band edge, a muted stretch) lose their
+// floors at once and, at the next renewal, the level around them: nothing
+// there is divided by what the noise was before. (A width one short of a
+// multiple of eight: the last eight bins' windows end at the last bin.)
+TEST_F(BinFloorTest, SilentBinsKeepNoLevelFromBefore) {
+    useWidth(kWidth - 1);
+    run(8, [&](int64_t, int) { return noise(rng); });
+    EXPECT_GT(floor.baseLevel(100), 0.0f);
+    run(6, [&](int64_t, int j) { return j >= 64 && j < 192 ? 0.0f : noise(rng); });
+    for (int j = 72; j < 184; ++j) {
+        EXPECT_EQ(floor.baseLevel(size_t(j)), 0.0f) << j;
+        EXPECT_EQ(floor.scale()[j], 1.0f) << j;
+    }
+    EXPECT_NEAR(floor.scale()[20], 1.0f, 0.15f);
+    EXPECT_NEAR(floor.scale()[230], 1.0f, 0.15f);
 }
 
 TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheLevelAroundThem) {

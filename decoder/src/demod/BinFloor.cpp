@@ -185,7 +185,8 @@ __attribute__((target("avx2,popcnt"))) float smallestOf16Avx2(const float *value
 // floor[j - 8] to floor[j + 7]) of bins j, eight at a time while j + 8 <=
 // stop: each lane keeps the five smallest of its window in order, the fifth
 // being the quartile. Unless `renew`, only bins without a base yet get one.
-// Returns the first bin not handled.
+// Eight bins whose windows hold no known floor (silence) have none, at the
+// cost of a look at their 23 floors. Returns the first bin not handled.
 __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t j, size_t stop, bool renew,
                                                       float *base) {
     constexpr size_t kHalf = BinFloor::kBlockBins / 2;
@@ -195,6 +196,14 @@ __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t
         const __m256 keep = renew ? zero : _mm256_cmp_ps(old, zero, _CMP_GT_OQ);
         if (!renew && _mm256_movemask_ps(keep) == 0xff)
             continue;
+        // The windows of bins j to j + 7: floors j - 8 to j + 14.
+        const __m256 highest =
+            _mm256_max_ps(_mm256_max_ps(_mm256_loadu_ps(floor + j - kHalf), _mm256_loadu_ps(floor + j)),
+                          _mm256_loadu_ps(floor + j + kHalf - 1));
+        if (_mm256_movemask_ps(_mm256_cmp_ps(highest, zero, _CMP_GT_OQ)) == 0) {
+            _mm256_storeu_ps(base + j, _mm256_blendv_ps(zero, old, keep));
+            continue;
+        }
         __m256 smallest[5];
         std::fill(std::begin(smallest), std::end(smallest),
                   _mm256_set1_ps(std::numeric_limits<float>::max()));
