@@ -105,32 +105,21 @@ TEST(DemodEnergy, VectorPackingMatchesScalar) {
             << m;
 }
 
-// Scales by block (most bins take their block's, a few their own) give the
-// same packed energies as every bin's scale, wherever a run of bins starts
-// and ends within the blocks.
-TEST(DemodEnergy, PackingByBlockScalesMatchesEveryBinsScale) {
+// Every bin's energy times its own scale, wherever a run of bins starts and
+// ends: the vector loops (sixteen, eight and four bins at a time) and the
+// scalar tail give the products the plain loop packs.
+TEST(DemodEnergy, PackingTimesEveryBinsScaleMatchesThePlainProducts) {
     constexpr size_t kBins = 100;
-    constexpr size_t kBlocks = (kBins + BinScales::kBlockBins - 1) / BinScales::kBlockBins;
     std::mt19937 rng(9);
     std::normal_distribution<float> normal(0.0f, 1000.0f);
     std::uniform_real_distribution<float> level(1e-6f, 10.0f);
-    std::vector<float> blockScale(kBlocks);
-    std::vector<uint16_t> own(kBlocks, 0);
     std::vector<float> binScale(kBins);
-    for (size_t b = 0; b < kBlocks; ++b)
-        blockScale[b] = level(rng);
-    own[1] = 0x8001; // the first and last bin of a block
-    own[3] = 0x0F0F;
-    own[6] = 0x0003; // in the part block at the end
-    for (size_t j = 0; j < kBins; ++j) {
-        const size_t b = j / BinScales::kBlockBins;
-        binScale[j] = (own[b] >> (j % BinScales::kBlockBins)) & 1u ? level(rng) : blockScale[b];
-    }
+    for (float &scale : binScale)
+        scale = level(rng);
     std::vector<float> values(2 * kBins);
     for (auto &v : values)
         v = normal(rng);
     values[40] = std::numeric_limits<float>::infinity();
-    const BinScales scales{blockScale.data(), own.data(), binScale.data()};
     for (const auto &[first, count] : {std::pair<size_t, size_t>{0, kBins},
                                        {0, 16},
                                        {5, 95},
@@ -141,11 +130,15 @@ TEST(DemodEnergy, PackingByBlockScalesMatchesEveryBinsScale) {
                                        {64, 36},
                                        {99, 1},
                                        {10, 0}}) {
-        std::vector<uint16_t> byBlock(count + 1, 0xFFFF);
-        std::vector<uint16_t> byBin(count + 1, 0xFFFF);
-        packScaledEnergies(values.data() + 2 * first, count, byBlock.data(), scales, first);
-        packEnergies(values.data() + 2 * first, count, byBin.data(), binScale.data() + first);
-        EXPECT_EQ(byBlock, byBin) << first << " " << count;
+        std::vector<uint16_t> packed(count + 1, 0xFFFF);
+        std::vector<uint16_t> plain(count + 1, 0xFFFF);
+        packEnergies(values.data() + 2 * first, count, packed.data(), binScale.data() + first);
+        for (size_t m = 0; m < count; ++m) {
+            const float re = values[2 * (first + m)];
+            const float im = values[2 * (first + m) + 1];
+            plain[m] = packEnergy((re * re + im * im) * binScale[first + m]);
+        }
+        EXPECT_EQ(packed, plain) << first << " " << count;
     }
 }
 
@@ -172,15 +165,15 @@ TEST(DemodEnergy, PackingDoesNotFuseTheSquares) {
     }
     ASSERT_EQ(values.size(), 2u * 64);
     const std::vector<float> ones(64, 1.0f);
-    const std::vector<float> blockScale(4, 1.0f);
-    const std::vector<uint16_t> own(4, 0);
     std::vector<uint16_t> packed(64);
-    packScaledEnergies(values.data(), 64, packed.data(),
-                       BinScales{blockScale.data(), own.data(), ones.data()}, 0);
+    std::vector<uint16_t> scaled(64);
+    packEnergies(values.data(), 64, packed.data());
+    packEnergies(values.data(), 64, scaled.data(), ones.data());
     for (size_t m = 0; m < 64; ++m) {
         const float squareRe = values[2 * m] * values[2 * m];
         const float squareIm = values[2 * m + 1] * values[2 * m + 1];
         EXPECT_EQ(packed[m], packEnergy(squareRe + squareIm)) << m;
+        EXPECT_EQ(scaled[m], packEnergy(squareRe + squareIm)) << m;
     }
 }
 
@@ -485,21 +478,6 @@ protected:
             floor.advance();
         }
     }
-    // The compact scales agree with every bin's bit for bit; returns the bins with a scale of their own.
-    std::vector<int> binsOfTheirOwnScale() const {
-        const BinScales scales = floor.scales();
-        std::vector<int> own;
-        for (int j = 0; j < kWidth; ++j) {
-            const size_t b = size_t(j) / BinScales::kBlockBins;
-            const bool bit = (scales.own[b] >> (size_t(j) % BinScales::kBlockBins)) & 1u;
-            EXPECT_EQ(scales.bin[j], floor.scale()[j]);
-            EXPECT_EQ(std::bit_cast<uint32_t>(scales.block[b]) != std::bit_cast<uint32_t>(scales.bin[j]), bit)
-                << j;
-            if (bit)
-                own.push_back(j);
-        }
-        return own;
-    }
     // Bins whose level lies over twice the median level of the 16 bins
     // around them: those divided by their own floor.
     std::vector<int> binsAboveTheirSurroundings() const {
@@ -528,14 +506,12 @@ TEST_F(BinFloorTest, ACarrierBecomesTheFloorOfItsBin) {
     run(8, [&](int64_t, int j) { return 0.01f * noise(rng) + (j == 40 ? 30.0f : 0.0f); });
     EXPECT_NEAR(30.0f * floor.scale()[40], 0.86f, 0.15f);
     EXPECT_NEAR(0.01f * floor.scale()[41], 1.0f, 0.15f);
-    binsOfTheirOwnScale();
     EXPECT_EQ(binsAboveTheirSurroundings(), std::vector<int>{40});
     // A carrier that comes later is followed within a second of steps, and
     // one that goes is forgotten at once.
     run(20, [&](int64_t, int j) { return 0.01f * noise(rng) + (j == 90 ? 30.0f : 0.0f); });
     EXPECT_NEAR(30.0f * floor.scale()[90], 0.86f, 0.3f);
     EXPECT_NEAR(0.01f * floor.scale()[40], 1.0f, 0.15f);
-    binsOfTheirOwnScale();
     EXPECT_EQ(binsAboveTheirSurroundings(), std::vector<int>{90});
 }
 
@@ -563,7 +539,6 @@ TEST_F(BinFloorTest, FirstFloorsAreMediansAndLevelsLowerQuartilesAroundEachBin) 
         EXPECT_EQ(floor.scale()[size_t(j)], 1.0f / (j % 16 == 5 ? first[size_t(j)] : around[4])) << j;
         EXPECT_EQ(floor.baseLevel(size_t(j)), around[4]) << j; // the noise around it, whatever its own floor
     }
-    binsOfTheirOwnScale();
 }
 
 // Bins that fall silent (a receiver's band edge, a muted stretch) lose their

@@ -161,8 +161,8 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
 }
 
 BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard,
-                                             const BinScales *scales, const uint8_t *leaky,
-                                             size_t leakyBlockBins, uint32_t tieSeed) const {
+                                             const float *scale, const uint8_t *leaky, size_t leakyBlockBins,
+                                             uint32_t tieSeed) const {
     if (!plan_)
         return {};
     const int n = geometry_.fftLength;
@@ -184,10 +184,7 @@ BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *ro
         // Runs of consecutive transform outputs (the stored bins wrap at most once).
         const size_t first = size_t(binIndex_[j]);
         const size_t run = std::min(width - j, size_t(n) - first);
-        if (scales)
-            packScaledEnergies(&out[first][0], run, row + j, *scales, j);
-        else
-            packEnergies(&out[first][0], run, row + j);
+        packEnergies(&out[first][0], run, row + j, scale ? scale + j : nullptr);
         j += run;
     }
     if (leaky && highSidelobes_) {
@@ -195,8 +192,7 @@ BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *ro
         for (size_t b = 0; b * leakyBlockBins < width; ++b)
             if (leaky[b])
                 lowerLeakage(spectrum, b * leakyBlockBins,
-                             std::min(leakyBlockBins, width - b * leakyBlockBins), row,
-                             scales ? scales->bin : nullptr);
+                             std::min(leakyBlockBins, width - b * leakyBlockBins), row, scale);
     }
     hardDecisions(row, width, geometry_.toneStep, hard, steady, tieSeed);
     return {fullScale, steady};
@@ -478,28 +474,6 @@ __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved
     return m;
 }
 
-// Whole blocks of bins from `first` on (a multiple of the block size): a
-// block whose bins all take its scale reads that one value, not the bins'.
-__attribute__((target("avx2"))) size_t packBlocksAvx2(const float *interleaved, size_t count,
-                                                      uint16_t *packed, const BinScales &scales,
-                                                      size_t first) {
-    constexpr size_t kBlock = BinScales::kBlockBins;
-    static_assert(kBlock == 16);
-    size_t m = 0;
-    for (; m + kBlock <= count; m += kBlock) {
-        const size_t block = (first + m) / kBlock;
-        __m256 low = _mm256_set1_ps(scales.block[block]);
-        __m256 high = low;
-        if (scales.own[block] != 0) {
-            low = _mm256_loadu_ps(scales.bin + first + m);
-            high = _mm256_loadu_ps(scales.bin + first + m + 8);
-        }
-        storePackedAvx2(_mm256_mul_ps(energiesAvx2(interleaved + 2 * m), low), packed + m);
-        storePackedAvx2(_mm256_mul_ps(energiesAvx2(interleaved + 2 * m + 16), high), packed + m + 8);
-    }
-    return m;
-}
-
 // (kTies: with the guesses where the eight tie, see hardDecisions.)
 template <bool kTies>
 __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, size_t positions, size_t step,
@@ -560,31 +534,25 @@ __attribute__((target("avx512f,avx512bw"))) inline void storePackedAvx512(__m512
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(packed), _mm512_cvtepi32_epi16(r));
 }
 
-// Whole blocks from `first` on (see packBlocksAvx2), a block at a time.
-__attribute__((target("avx512f,avx512bw"))) size_t packBlocksAvx512(const float *interleaved, size_t count,
-                                                                    uint16_t *packed, const BinScales &scales,
-                                                                    size_t first) {
-    constexpr size_t kBlock = BinScales::kBlockBins;
-    static_assert(kBlock == 16);
+// Sixteen energies at a time (see packEnergiesAvx2).
+template <bool kScaled>
+__attribute__((target("avx512f,avx512bw"))) size_t packEnergiesAvx512(const float *interleaved, size_t count,
+                                                                      uint16_t *packed, const float *scale) {
     const __m512i realParts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i imaginaryParts = _mm512_add_epi32(realParts, _mm512_set1_epi32(1));
-    const float *blockScale = scales.block;
-    const uint16_t *own = scales.own;
-    const float *binScale = scales.bin;
     size_t m = 0;
-    for (; m + kBlock <= count; m += kBlock) {
-        const size_t block = (first + m) / kBlock;
-        const __m512 scale =
-            own[block] != 0 ? _mm512_loadu_ps(binScale + first + m) : _mm512_set1_ps(blockScale[block]);
+    for (; m + 16 <= count; m += 16) {
         const __m512 a = _mm512_loadu_ps(interleaved + 2 * m);      // values 0..7
         const __m512 b = _mm512_loadu_ps(interleaved + 2 * m + 16); // values 8..15
         // Squares first, then re² + im² from the squares: the compiler may
         // not fuse a product it does not add directly (AVX-512 has FMA).
         const __m512 sa = _mm512_mul_ps(a, a);
         const __m512 sb = _mm512_mul_ps(b, b);
-        const __m512 e = _mm512_add_ps(_mm512_permutex2var_ps(sa, realParts, sb),
-                                       _mm512_permutex2var_ps(sa, imaginaryParts, sb));
-        storePackedAvx512(_mm512_mul_ps(e, scale), packed + m);
+        __m512 e = _mm512_add_ps(_mm512_permutex2var_ps(sa, realParts, sb),
+                                 _mm512_permutex2var_ps(sa, imaginaryParts, sb));
+        if constexpr (kScaled)
+            e = _mm512_mul_ps(e, _mm512_loadu_ps(scale + m));
+        storePackedAvx512(e, packed + m);
     }
     return m;
 }
@@ -631,9 +599,12 @@ hardDecisionsAvx512(const uint16_t *row, size_t positions, size_t step, [[maybe_
 void packEnergies(const float *interleaved, size_t count, uint16_t *packed, const float *scale) {
     size_t m = 0;
 #if defined(ALEDEC_AVX2_KERNELS)
+    if (cpu::hasAvx512())
+        m = scale ? packEnergiesAvx512<true>(interleaved, count, packed, scale)
+                  : packEnergiesAvx512<false>(interleaved, count, packed, nullptr);
     if (cpu::hasAvx2())
-        m = scale ? packEnergiesAvx2<true>(interleaved, count, packed, scale)
-                  : packEnergiesAvx2<false>(interleaved, count, packed, nullptr);
+        m += scale ? packEnergiesAvx2<true>(interleaved + 2 * m, count - m, packed + m, scale + m)
+                   : packEnergiesAvx2<false>(interleaved + 2 * m, count - m, packed + m, nullptr);
 #endif
 #if defined(__SSE2__)
     const __m128i round = _mm_set1_epi32(0x7FFF);
@@ -662,22 +633,6 @@ void packEnergies(const float *interleaved, size_t count, uint16_t *packed, cons
         const float im = interleaved[2 * m + 1];
         packed[m] = packEnergy(scale ? (re * re + im * im) * scale[m] : re * re + im * im);
     }
-}
-
-void packScaledEnergies(const float *interleaved, size_t count, uint16_t *packed, const BinScales &scales,
-                        size_t first) {
-    size_t m = 0;
-#if defined(ALEDEC_AVX2_KERNELS)
-    if (cpu::hasAvx2()) {
-        // Up to the first block boundary bin by bin, then whole blocks.
-        m = std::min(count, (BinScales::kBlockBins - first % BinScales::kBlockBins) % BinScales::kBlockBins);
-        packEnergies(interleaved, m, packed, scales.bin + first);
-        if (cpu::hasAvx512())
-            m += packBlocksAvx512(interleaved + 2 * m, count - m, packed + m, scales, first + m);
-        m += packBlocksAvx2(interleaved + 2 * m, count - m, packed + m, scales, first + m);
-    }
-#endif
-    packEnergies(interleaved + 2 * m, count - m, packed + m, scales.bin + first + m);
 }
 
 namespace {

@@ -14,25 +14,13 @@
 
 namespace aledec::demod {
 
-// The bins' scales as the packing of every frame reads them: the bins of a
-// block of kBlockBins share the block's scale, but for those whose bit in
-// `own` is set, which have a scale of their own. `bin` holds every bin's scale
-// (equal bit for bit to its block's where its bit is clear), so a frame reads
-// a few kilobytes instead of a float per bin.
-struct BinScales {
-    static constexpr std::size_t kBlockBins = kBinBlock;
-    const float *block = nullptr;  // per block
-    const uint16_t *own = nullptr; // per block: bit i for its bin i
-    const float *bin = nullptr;    // per bin
-};
-
 class BandAnalyser {
 public:
     void configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width);
     // Writes a frame's windowLength samples to the array it is given.
     using FrameFill = std::function<void(std::complex<float> *)>;
     // The frame `fill` writes in; row: width packed energies, each times its
-    // bin's scale when scales are given; hard: width hard decisions (see
+    // bin's scale (of width) when given; hard: width hard decisions (see
     // EnergyRing::hard). leaky: per block of leakyBlockBins bins, 1 where a
     // strong call's leakage fills the bins (BinFloor::leaky); there a bin's
     // energy is the lower of the frame window's and the frame window times a
@@ -47,7 +35,7 @@ public:
         bool steady = false;
     };
     // tieSeed: the frame's seed for hardDecisions.
-    FrameState frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const BinScales *scales = nullptr,
+    FrameState frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale = nullptr,
                      const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16,
                      uint32_t tieSeed = 0) const;
 
@@ -85,10 +73,6 @@ bool blankClicks(std::complex<float> *samples, std::size_t count);
 // when scale is given, packed (EnergyRing).
 void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
                   const float *scale = nullptr);
-// The same for bins [first, first + count) of a row, each times its scale in
-// `scales`; equal to packEnergies with every bin's scale.
-void packScaledEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
-                        const BinScales &scales, std::size_t first);
 
 // Hard decisions of one frame for every detector position (EnergyRing::hard):
 // the tribit of the strongest of the eight tones (the lowest of those that

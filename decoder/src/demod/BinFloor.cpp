@@ -1,9 +1,7 @@
 #include "demod/BinFloor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -22,7 +20,7 @@ constexpr float kClip = 2.0f;     // energies above kClip × floor count as kCli
 constexpr float kFollow = 0.1f;   // share of the distance to the new estimate moved per step
 constexpr float kRising = 0.9f;   // clipped mean above this share of the clip: the bin has risen
 constexpr float kFallen = 0.25f;  // estimate below this share of the floor: the bin has fallen
-constexpr float kOwnFloor = 2.0f; // a bin this far above its block's level is divided by its own floor
+constexpr float kOwnFloor = 2.0f; // a bin this far above its base level is divided by its own floor
 // A bin this far (40 dB) above the quietest level nearby is a strong signal,
 // whose rectangular-window leakage reaches above the noise kLeakReachBlocks
 // blocks (8 kHz on the 62.5 Hz grid) away.
@@ -139,14 +137,12 @@ __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size
     return k;
 }
 
-// Levels and scales of bins [k, n) of one block (see setLevels), eight at a
-// time; returns how many bins it handled and sets the bits of `own` of those
-// whose scale differs from `shared` (the block's) in any bit.
-__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, const float *base, float shared,
-                                                  size_t n, float *level, float *scale, uint16_t &own) {
+// Levels and scales of bins [k, n) (see setLevels), eight at a time; returns
+// how many bins it handled.
+__attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, const float *base, size_t n,
+                                                  float *level, float *scale) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 ownFloor = _mm256_set1_ps(kOwnFloor);
-    const __m256i sharedBits = _mm256_castps_si256(_mm256_set1_ps(shared));
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256 f = _mm256_loadu_ps(floor + k);
@@ -157,8 +153,6 @@ __attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, const floa
             _mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(1.0f), l), positive);
         _mm256_storeu_ps(level + k, _mm256_and_ps(l, positive));
         _mm256_storeu_ps(scale + k, s);
-        const __m256i same = _mm256_cmpeq_epi32(_mm256_castps_si256(s), sharedBits);
-        own = uint16_t(own | ((~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu) << k));
     }
     return k;
 }
@@ -204,16 +198,24 @@ __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t
             _mm256_storeu_ps(base + j, _mm256_blendv_ps(zero, old, keep));
             continue;
         }
+        // Inserting v into the sorted smallest[0..4] makes smallest[i] the
+        // lower of itself and the higher of v and smallest[i - 1]. The first
+        // values fill the list; a later one updates only the places that the
+        // fifth still depends on (none below 4 − the values left after it).
+        const float *window = floor + j - kHalf;
         __m256 smallest[5];
-        std::fill(std::begin(smallest), std::end(smallest),
-                  _mm256_set1_ps(std::numeric_limits<float>::max()));
-        for (size_t k = 0; k < 2 * kHalf; ++k) {
-            __m256 v = _mm256_loadu_ps(floor + j - kHalf + k);
-            for (__m256 &m : smallest) {
-                const __m256 lower = _mm256_min_ps(m, v);
-                v = _mm256_max_ps(m, v);
-                m = lower;
-            }
+        smallest[0] = _mm256_loadu_ps(window);
+        for (size_t k = 1; k < 2 * kHalf; ++k) {
+            const __m256 v = _mm256_loadu_ps(window + k);
+            const size_t filled = std::min<size_t>(k, 5);
+            const size_t left = 2 * kHalf - 1 - k;
+            const size_t lowest = left >= 4 ? 0 : 4 - left;
+            if (filled < 5)
+                smallest[filled] = _mm256_max_ps(smallest[filled - 1], v);
+            for (size_t i = filled - 1; i >= std::max<size_t>(lowest, 1); --i)
+                smallest[i] = _mm256_min_ps(smallest[i], _mm256_max_ps(smallest[i - 1], v));
+            if (lowest == 0)
+                smallest[0] = _mm256_min_ps(smallest[0], v);
         }
         _mm256_storeu_ps(base + j, _mm256_blendv_ps(smallest[4], old, keep));
     }
@@ -221,32 +223,25 @@ __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t
 }
 #endif
 
-// Bins [k, n) of one block: a bin clearly above its base level is divided by
-// its own floor, the others by the base level.
-void levelsScalar(const float *floor, const float *base, float shared, size_t k, size_t n, float *level,
-                  float *scale, uint16_t &own) {
+// Levels and scales of bins [k, n): a bin clearly above its base level is
+// divided by its own floor, the others by the base level.
+void levelsScalar(const float *floor, const float *base, size_t k, size_t n, float *level, float *scale) {
     for (; k < n; ++k) {
         const float f = floor[k];
         const float l = f > kOwnFloor * base[k] ? f : base[k];
         level[k] = l > 0.0f ? l : 0.0f;
         scale[k] = l > 0.0f ? 1.0f / l : 1.0f;
-        if (std::bit_cast<uint32_t>(scale[k]) != std::bit_cast<uint32_t>(shared))
-            own = uint16_t(own | (1u << k));
     }
 }
 
-// Levels and scales of a block's n bins; returns the bins whose scale is not
-// `shared`, the block's.
-uint16_t setBlockLevels(const float *floor, const float *base, float shared, size_t n, float *level,
-                        float *scale) {
+// Levels and scales of n bins (levelsScalar), eight at a time where it can.
+void setBinLevels(const float *floor, const float *base, size_t n, float *level, float *scale) {
     size_t k = 0;
-    uint16_t own = 0;
 #if defined(ALEDEC_AVX2_FLOOR)
     if (cpu::hasAvx2())
-        k = levelsAvx2(floor, base, shared, n, level, scale, own);
+        k = levelsAvx2(floor, base, n, level, scale);
 #endif
-    levelsScalar(floor, base, shared, k, n, level, scale, own);
-    return own;
+    levelsScalar(floor, base, k, n, level, scale);
 }
 
 // The lower quartile of a block's n floors (reordered).
@@ -375,8 +370,6 @@ void BinFloor::reset(int width) {
         s.floor.assign(size_t(std::max(width, 0)), 0.0f);
         s.level.assign(size_t(std::max(width, 0)), 0.0f);
         s.scale.assign(size_t(std::max(width, 0)), 1.0f);
-        s.blockScale.assign(blocks, 1.0f);
-        s.own.assign(blocks, 0);
     }
     blockLevel_.assign(blocks, 0.0f);
     blockPeak_.assign(blockLevel_.size(), 0.0f);
@@ -390,8 +383,7 @@ void BinFloor::reset(int width) {
 
 std::size_t BinFloor::bytes() const {
     return 3 * 3 * slots_[0].floor.size() * sizeof(float) +
-           (binPeak_.size() + binBase_.size()) * sizeof(float) +
-           blockLevel_.size() * (2 * sizeof(float) + 1 + 3 * (sizeof(float) + sizeof(uint16_t)));
+           (binPeak_.size() + binBase_.size()) * sizeof(float) + blockLevel_.size() * (2 * sizeof(float) + 1);
 }
 
 void BinFloor::advance() {
@@ -456,8 +448,8 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
     setLevels(next, begin, end);
 }
 
-// Per block of bins, the lower quartile of the floors is the block's level;
-// per bin, the lower quartile of the floors of the kBlockBins bins centred on
+// Per block of bins, the lower quartile of the floors is the block's level
+// (for the leakage marks); per bin, the lower quartile of the floors of the kBlockBins bins centred on
 // it (within the task's bins) is its base level, so that no bin's level
 // depends on where a block's edge falls. Both are renewed every kBlockEvery
 // steps. Only bins clearly above their base level are divided by their own
@@ -473,11 +465,9 @@ void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
             std::copy_n(slot.floor.begin() + std::ptrdiff_t(j0), n, floors);
             block = lowerQuartile(floors, n);
         }
-        const float shared = block > 0.0f ? 1.0f / block : 1.0f;
-        slot.blockScale[j0 / kBlockBins] = shared;
-        slot.own[j0 / kBlockBins] = setBlockLevels(slot.floor.data() + j0, binBase_.data() + j0, shared, n,
-                                                   slot.level.data() + j0, slot.scale.data() + j0);
     }
+    setBinLevels(slot.floor.data() + begin, binBase_.data() + begin, end - begin, slot.level.data() + begin,
+                 slot.scale.data() + begin);
 }
 
 // Base levels of bins [begin, end) (see setLevels); the window of a bin near

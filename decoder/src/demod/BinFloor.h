@@ -18,12 +18,10 @@
 // leakage puts across a weak call's tones nearby, and no bin's level depends
 // on where a block of bins begins (a call's tones span two or three blocks).
 // Blocks of 16 bins keep a level of their own (the lower quartile of their
-// floors) for the compact scales and the leakage marks: blocks near a strong
-// signal are marked leaky (BandAnalyser reads them through a second window
-// too). Steps overlap: the frames transformed in one step are divided by the
-// levels of the steps before, while they are updated from the frames of the
-// previous step (three sets in rotation: the one those rows were divided by,
-// the current one, the next).
+// floors) for the leakage marks: blocks near a strong signal are marked leaky
+// (BandAnalyser reads them through a second window too). Steps overlap: the frames transformed in one step
+// are divided by the levels of the steps before, while they are updated from the frames of the previous step
+// (three sets in rotation: the one those rows were divided by, the current one, the next).
 
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +35,8 @@ namespace aledec::demod {
 class BinFloor {
 public:
     void reset(int width);
-    // 1 / floor of every stored bin, for the frames transformed now.
+    // 1 / level of every stored bin, for the frames transformed now.
     const float *scale() const { return slots_[current_].scale.data(); }
-    // The same, compact (BinScales).
-    BinScales scales() const {
-        const Slot &s = slots_[current_];
-        return {s.blockScale.data(), s.own.data(), s.scale.data()};
-    }
     // Bins [begin, end) of the next floor from the rows of frames
     // [first, first + count), which were divided by the previous scale.
     void update(const EnergyRing &ring, int64_t first, int64_t count, std::size_t begin, std::size_t end);
@@ -59,17 +52,14 @@ public:
     // carrier's or a clipping product's): its base level; 0 while not known.
     float baseLevel(std::size_t j) const { return binBase_[j]; }
     static constexpr std::size_t kBlockBins = kBinBlock;
-    static_assert(kBlockBins == BinScales::kBlockBins);
     std::size_t bytes() const;
 
 private:
     static constexpr int64_t kBlockEvery = 4; // steps between new block levels
     struct Slot {
-        std::vector<float> floor;      // 0: not yet known
-        std::vector<float> level;      // what the rows are divided by; 0: nothing yet
-        std::vector<float> scale;      // 1 / level, or 1
-        std::vector<float> blockScale; // per block: 1 / its level, or 1
-        std::vector<uint16_t> own;     // per block: bins whose scale is not the block's (BinScales)
+        std::vector<float> floor; // 0: not yet known
+        std::vector<float> level; // what the rows are divided by; 0: nothing yet
+        std::vector<float> scale; // 1 / level, or 1
     };
     void setLevels(Slot &slot, std::size_t begin, std::size_t end);
     void setBaseLevels(const Slot &slot, std::size_t begin, std::size_t end, bool renew);

@@ -129,14 +129,13 @@ void WidebandDemodulator::transformFrame(int64_t tick) {
     const int64_t length = geometry_.windowLength;
     const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
     const int64_t fromTail = std::clamp<int64_t>(blockStart - start, 0, length);
-    const BinScales scales = floor_.scales();
     const BandAnalyser::FrameState state = analyser_.frame(
         [&](std::complex<float> *in) {
             if (fromTail > 0)
                 std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
             block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
         },
-        ring_.row(tick), hard.data(), &scales, floor_.anyLeaky() ? floor_.leaky() : nullptr,
+        ring_.row(tick), hard.data(), floor_.scale(), floor_.anyLeaky() ? floor_.leaky() : nullptr,
         BinFloor::kBlockBins, tieSeedOf(tick));
     ring_.setState(tick, state.fullScale, state.steady);
     tribits_.pick(hard.data(), ring_.tribits(tick));
