@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -175,6 +176,51 @@ __attribute__((target("avx2,popcnt"))) float smallestOf16Avx2(const float *value
     return values[k]; // not reached for values that are not NaN
 }
 
+// Inserting v into the sorted smallest[0..4] makes smallest[i] the lower of
+// itself and the higher of v and smallest[i − 1] (place kPlace here); with
+// kFilled places filled, v also takes place kFilled. Places below kLowest no
+// longer matter: with the values left, the fifth smallest cannot come from
+// them.
+template <int kPlace, int kFilled, int kLowest>
+__attribute__((target("avx2"))) inline void updatePlace(__m256 (&smallest)[5], __m256 v) {
+    if constexpr (kPlace >= 1 && kPlace >= kLowest && kPlace < kFilled)
+        smallest[kPlace] = _mm256_min_ps(smallest[kPlace], _mm256_max_ps(smallest[kPlace - 1], v));
+}
+
+template <int kFilled, int kLowest>
+__attribute__((target("avx2"))) inline void insertFloor(__m256 (&smallest)[5], __m256 v) {
+    if constexpr (kFilled < 5)
+        smallest[kFilled] = _mm256_max_ps(smallest[kFilled - 1], v);
+    updatePlace<4, kFilled, kLowest>(smallest, v);
+    updatePlace<3, kFilled, kLowest>(smallest, v);
+    updatePlace<2, kFilled, kLowest>(smallest, v);
+    updatePlace<1, kFilled, kLowest>(smallest, v);
+    if constexpr (kLowest == 0)
+        smallest[0] = _mm256_min_ps(smallest[0], v);
+}
+
+// Of 16 values: the places filled when value k (from 0) comes, and the lowest
+// place it must update (none below 4 − the values after it).
+constexpr int filledBefore(std::size_t k) { return k < 5 ? int(k) : 5; }
+constexpr int lowestPlaceFor(std::size_t k) {
+    const int left = 15 - int(k);
+    return left >= 4 ? 0 : 4 - left;
+}
+
+// The fifth smallest of window[0..15] in each lane, every step fixed when
+// compiled (kValue: 0 to 14, for values 1 to 15).
+template <std::size_t... kValue>
+__attribute__((target("avx2"))) inline void fifthSmallestAvx2(const float *window,
+                                                              std::index_sequence<kValue...>, __m256 &fifth) {
+    static_assert(sizeof...(kValue) == 15);
+    __m256 smallest[5];
+    smallest[0] = _mm256_loadu_ps(window);
+    (insertFloor<filledBefore(kValue + 1), lowestPlaceFor(kValue + 1)>(smallest,
+                                                                       _mm256_loadu_ps(window + kValue + 1)),
+     ...);
+    fifth = smallest[4];
+}
+
 // The base levels (lowerQuartile of the 16 floors centred on each bin:
 // floor[j - 8] to floor[j + 7]) of bins j, eight at a time while j + 8 <=
 // stop: each lane keeps the five smallest of its window in order, the fifth
@@ -198,26 +244,9 @@ __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t
             _mm256_storeu_ps(base + j, _mm256_blendv_ps(zero, old, keep));
             continue;
         }
-        // Inserting v into the sorted smallest[0..4] makes smallest[i] the
-        // lower of itself and the higher of v and smallest[i - 1]. The first
-        // values fill the list; a later one updates only the places that the
-        // fifth still depends on (none below 4 − the values left after it).
-        const float *window = floor + j - kHalf;
-        __m256 smallest[5];
-        smallest[0] = _mm256_loadu_ps(window);
-        for (size_t k = 1; k < 2 * kHalf; ++k) {
-            const __m256 v = _mm256_loadu_ps(window + k);
-            const size_t filled = std::min<size_t>(k, 5);
-            const size_t left = 2 * kHalf - 1 - k;
-            const size_t lowest = left >= 4 ? 0 : 4 - left;
-            if (filled < 5)
-                smallest[filled] = _mm256_max_ps(smallest[filled - 1], v);
-            for (size_t i = filled - 1; i >= std::max<size_t>(lowest, 1); --i)
-                smallest[i] = _mm256_min_ps(smallest[i], _mm256_max_ps(smallest[i - 1], v));
-            if (lowest == 0)
-                smallest[0] = _mm256_min_ps(smallest[0], v);
-        }
-        _mm256_storeu_ps(base + j, _mm256_blendv_ps(smallest[4], old, keep));
+        __m256 quartile;
+        fifthSmallestAvx2(floor + j - kHalf, std::make_index_sequence<2 * kHalf - 1>{}, quartile);
+        _mm256_storeu_ps(base + j, _mm256_blendv_ps(quartile, old, keep));
     }
     return j;
 }
