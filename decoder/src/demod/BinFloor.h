@@ -19,15 +19,17 @@
 // on where a block of bins begins (a call's tones span two or three blocks).
 // Blocks of 16 bins keep a level of their own (the lower quartile of their
 // floors) for the leakage marks: blocks near a strong signal are marked leaky
-// (BandAnalyser reads them through a second window too). Steps overlap: the frames transformed in one step
-// are divided by the levels of the steps before, while they are updated from the frames of the previous step
-// (three sets in rotation: the one those rows were divided by, the current one, the next).
+// (BandAnalyser reads them through a second window too). Steps overlap: the
+// frames transformed in one step are divided by the levels of the steps
+// before, while they are updated from the frames of the previous step (three
+// sets in rotation: the one those rows were divided by, the current one, the
+// next).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "demod/BandAnalyser.h"
+#include "demod/BandGeometry.h"
 #include "demod/EnergyRing.h"
 
 namespace aledec::demod {
