@@ -478,11 +478,11 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
 }
 
 // Per block of bins, the lower quartile of the floors is the block's level
-// (for the leakage marks); per bin, the lower quartile of the floors of the kBlockBins bins centred on
-// it (within the task's bins) is its base level, so that no bin's level
-// depends on where a block's edge falls. Both are renewed every kBlockEvery
-// steps. Only bins clearly above their base level are divided by their own
-// floor.
+// (for the leakage marks); per bin, the lower quartile of the floors of the
+// kBlockBins bins centred on it (within the task's bins) is its base level,
+// so that no bin's level depends on where a block's edge falls. Both are
+// renewed every kBlockEvery steps. Only bins clearly above their base level
+// are divided by their own floor.
 void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
     const bool renew = steps_ % kBlockEvery == 0;
     setBaseLevels(slot, begin, end, renew);
