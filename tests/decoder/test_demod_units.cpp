@@ -576,6 +576,45 @@ TEST_F(BinFloorTest, TonesOnNowAndThenKeepTheLevelAroundThem) {
     EXPECT_NEAR(floor.scale()[80], 1.0f, 0.15f);
 }
 
+// A carrier's floor, and so its scale, follows its own energies only, not
+// where in the band it lies (which lane of a vector loop, or the loops'
+// remainders, takes its bin). The band repeats every 17 bins, so each of its
+// carriers comes back one lane further on (a width one short of a multiple of
+// eight): steady ones, slowly varying ones (floors that follow) and rising ones
+// (floors that double per step), between bins of noise that keep the base
+// level far below them.
+TEST_F(BinFloorTest, ACarriersScaleIsTheSameWhereverItLies) {
+    constexpr int kPeriod = 17;
+    useWidth(kWidth - 1);
+    auto carrier = [](int64_t t, int r) {
+        const float step = float(t / kFrames);
+        if (r % 3 == 0)
+            return 0.0f; // noise only: at least five in any 16 bins
+        switch (r % 4) {
+        case 0:
+        case 1: return 40.0f + float(r);
+        case 2: return 20.0f + 0.5f * float((t * r) % 89);
+        default: return 30.0f * std::pow(3.0f, std::min(step, 4.0f) + float(r % 3));
+        }
+    };
+    std::vector<float> pattern(size_t(4 * kFrames) * kPeriod);
+    for (float &e : pattern)
+        e = noise(rng);
+    auto energy = [&](int64_t t, int j) {
+        const int r = j % kPeriod;
+        return pattern[size_t(t % (4 * kFrames)) * kPeriod + size_t(r)] + carrier(t, r);
+    };
+    for (int steps : {1, 2, 3, 3}) {
+        run(steps, energy);
+        for (int j = 0; j + kPeriod < width; ++j)
+            if (carrier(0, j % kPeriod) > 0.0f) {
+                EXPECT_EQ(std::bit_cast<uint32_t>(floor.scale()[j]),
+                          std::bit_cast<uint32_t>(floor.scale()[j + kPeriod]))
+                    << "bins " << j << " and " << j + kPeriod << " after " << tick / kFrames << " steps";
+            }
+    }
+}
+
 // Blocks within eight of one holding a signal 40 dB above the quietest level
 // near it are leaky (a strong call's leakage may fill them); noise and weaker
 // signals mark none.

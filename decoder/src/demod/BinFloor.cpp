@@ -138,6 +138,61 @@ __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size
     return k;
 }
 
+// GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
+// an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same sixteen bins at a time, for processors with AVX-512; the same
+// float operations again, lane by lane.
+__attribute__((target("avx512f,avx512bw"))) size_t nextFloorsAvx512(const StepRows &rows, size_t bin,
+                                                                    const float *floor, const float *used,
+                                                                    size_t n, float *out, float *peak,
+                                                                    bool &unknown) {
+    const int64_t frames = rows.frames();
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 largest = _mm512_set1_ps(std::numeric_limits<float>::max());
+    const __m512 frameCount = _mm512_set1_ps(float(frames));
+    __mmask16 allKnown = 0xFFFF;
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512 f = _mm512_loadu_ps(floor + k);
+        const __m512 u = _mm512_loadu_ps(used + k);
+        const __mmask16 known = _mm512_cmp_ps_mask(f, zero, _CMP_GT_OQ);
+        allKnown &= known;
+        const __m512 cap = _mm512_mask_mul_ps(largest, known, _mm512_set1_ps(kClip), f);
+        const __m512 unscale =
+            _mm512_mask_mov_ps(_mm512_set1_ps(1.0f), _mm512_cmp_ps_mask(u, zero, _CMP_GT_OQ), u);
+        __m512 sum = zero;
+        __m512 top = zero;
+        for (int64_t t = 0; t < frames; ++t) {
+            const __m512i packed = _mm512_cvtepu16_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows.row(t) + bin + k)));
+            const __m512 e = _mm512_mul_ps(_mm512_castsi512_ps(_mm512_slli_epi32(packed, 16)), unscale);
+            sum = _mm512_add_ps(sum, _mm512_min_ps(e, cap));
+            top = _mm512_max_ps(top, e);
+        }
+        _mm512_storeu_ps(peak + k, top);
+        const __m512 mean = _mm512_div_ps(sum, frameCount);
+        const __m512 estimate = _mm512_div_ps(mean, _mm512_set1_ps(kClippedMean));
+        const __m512 followed =
+            _mm512_add_ps(f, _mm512_mul_ps(_mm512_set1_ps(kFollow), _mm512_sub_ps(estimate, f)));
+        const __mmask16 fallen =
+            _mm512_cmp_ps_mask(estimate, _mm512_mul_ps(_mm512_set1_ps(kFallen), f), _CMP_LT_OQ);
+        const __mmask16 risen =
+            _mm512_cmp_ps_mask(mean, _mm512_mul_ps(_mm512_set1_ps(kRising * kClip), f), _CMP_GE_OQ);
+        __m512 next = _mm512_mask_mov_ps(followed, fallen, estimate);
+        next = _mm512_mask_mov_ps(next, risen, _mm512_mul_ps(_mm512_set1_ps(kClip), f));
+        const __mmask16 valid =
+            _mm512_cmp_ps_mask(next, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(next, largest, _CMP_LE_OQ);
+        _mm512_storeu_ps(out + k, _mm512_maskz_mov_ps(valid, next));
+    }
+    unknown = allKnown != 0xFFFF;
+    return k;
+}
+
+#pragma GCC diagnostic pop
+
 // Levels and scales of bins [k, n) (see setLevels), eight at a time; returns
 // how many bins it handled.
 __attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, const float *base, size_t n,
@@ -288,8 +343,13 @@ bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const floa
     size_t k = 0;
     bool unknown = false;
 #if defined(ALEDEC_AVX2_FLOOR)
-    if (cpu::hasAvx2())
-        k = nextFloorsAvx2(rows, bin, floor, used, n, out, peak, unknown);
+    if (cpu::hasAvx512())
+        k = nextFloorsAvx512(rows, bin, floor, used, n, out, peak, unknown);
+    if (cpu::hasAvx2()) {
+        bool unknownHere = false;
+        k += nextFloorsAvx2(rows, bin + k, floor + k, used + k, n - k, out + k, peak + k, unknownHere);
+        unknown = unknown || unknownHere;
+    }
 #endif
     return nextFloorsScalar(rows, bin, floor, used, k, n, out, peak) || unknown;
 }
