@@ -585,7 +585,8 @@ TEST(DemodAcceptance, TheSecondImageLiesAtTheOtherMirror) {
 // The tones a source word sends are taken at the symbols of a word that
 // start within a frame of one of its own; from two words of one detector in
 // turn where one ends (a product straddling a scanning call's words); a
-// tone known already stays.
+// tone known already stays. A word half a symbol off the source's grid has
+// each symbol straddle two of the source's, and takes both of their tones.
 TEST(DemodAcceptance, ASourcesTonesAreTakenWhereItsSymbolsStart) {
     WordCandidate c;
     c.endTick = 10000;
@@ -607,6 +608,14 @@ TEST(DemodAcceptance, ASourcesTonesAreTakenWhereItsSymbolsStart) {
             const int j = s - t.symbolsLate;
             const int expected = t.symbolsLate != -99 && j >= 0 && j < kWordSymbols ? sent[size_t(j)] : -1;
             EXPECT_EQ(tones[s], expected) << s;
+        }
+        StraddledTones straddled;
+        overlayStraddledTones(c, source, straddled);
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const int j = t.startDifference == 2 ? s - 1 : t.startDifference == -2 ? s : -99;
+            const bool both = j >= 0 && j + 1 < kWordSymbols;
+            EXPECT_EQ(straddled.first[s], both ? sent[size_t(j)] : -1) << s;
+            EXPECT_EQ(straddled.second[s], both ? sent[size_t(j + 1)] : -1) << s;
         }
     }
     // Two words in turn, the first ending 25 symbols into c's window.
@@ -742,11 +751,94 @@ TEST(DemodAcceptance, AWordFollowingAStrongCallsHarmonicIsAClippingProduct) {
             source[s] = 0;
             if (tone % 3 != 0 || landings == t.landings)
                 continue;
-            const int lands = t.follows ? tone : (tone + 3) % 9; // 0, 3 or 6
+            const int lands = t.follows ? tone : (tone + 6) % 9; // 0, 3 or 6
             source[s] = int8_t(7 - lands / 3);
             ++landings;
         }
         EXPECT_EQ(harmonicOf(c, {t.wordBin, 1, 4}, source, call, kBinsPerRate), t.product);
+    }
+}
+
+// A harmonic lying between two of a detector's tones lights both: the −3rd
+// of a call at bin 173 falls 2 bins from tones 2 and 3, and 5 and 6, of a
+// detector at bin 167 (and 2 bins below its tone 0), so a word taking either
+// tone wherever it lands is drawn from it, while a word whose tones are its
+// own is not; the same where the word lies half a symbol off the call's
+// grid, each of its symbols lit by the harmonics of the two it straddles.
+// The 9th and higher harmonics sweep a detector nine or more tone steps per
+// step of the call's and land on one of its tones at most: there a word is
+// a product only where chance would hardly make it follow (6 of 7
+// symbols), not where it might (4 of 6), and never over too few symbols.
+TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
+    constexpr int kBinsPerRate = 768;
+    const TonePosition call{173.0, 1, 4};
+    const uint32_t word = codec::packWord(codec::THRU, 'M', 'A', '3');
+    const auto tones = codec::wordTones(word);
+    auto candidate = [&] {
+        WordCandidate c;
+        c.decision.word = word;
+        c.atFullScale = true;
+        return c;
+    };
+    {
+        // The call's tone 6 puts the −3rd harmonic between tones 2 and 3, 5
+        // between 5 and 6, 7 below tone 0, 0 nowhere near the detector.
+        int8_t drawn[kWordSymbols];
+        int8_t independent[kWordSymbols];
+        const auto other = codec::wordTones(codec::packWord(codec::TO, 'X', 'Y', 'Z'));
+        int landings = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const int tone = tones[size_t(s)];
+            drawn[s] = int8_t(tone == 2 || tone == 3 ? 6 : tone == 5 || tone == 6 ? 5 : tone == 0 ? 7 : 0);
+            landings += drawn[s] != 0 ? 1 : 0;
+            independent[s] = int8_t(other[size_t(s)]);
+        }
+        ASSERT_GE(landings, 2 * kMinHarmonicSymbols);
+        EXPECT_TRUE(harmonicOf(candidate(), {167.0, 1, 4}, drawn, call, kBinsPerRate));
+        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, independent, call, kBinsPerRate));
+        // Half a symbol off: the landing tone sent first or second, the
+        // other symbol's tone landing nowhere.
+        int8_t none[kWordSymbols];
+        std::fill(std::begin(none), std::end(none), int8_t(-1));
+        StraddledTones straddledDrawn;
+        StraddledTones straddledIndependent;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const bool firstLands = s % 2 == 0;
+            straddledDrawn.first[s] = firstLands ? drawn[s] : 0;
+            straddledDrawn.second[s] = firstLands ? 0 : drawn[s];
+            straddledIndependent.first[s] = independent[s];
+            straddledIndependent.second[s] = int8_t(other[size_t((s + 1) % kWordSymbols)]);
+        }
+        EXPECT_TRUE(harmonicOf(candidate(), {167.0, 1, 4}, none, straddledDrawn, call, kBinsPerRate));
+        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, none, straddledIndependent, call, kBinsPerRate));
+        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, none, call, kBinsPerRate)); // nothing known
+    }
+    // The −11th harmonic of the call's tone 0 lands on tone 3 of a detector
+    // at bin −379 (over the band's fold), where no other harmonic of tone 0
+    // or 4 lands.
+    struct Case {
+        const char *what;
+        int follows; // symbols with the call's tone 0 where the word's tone is 3
+        int misses;  // and where it is another
+        bool product;
+    };
+    const Case cases[] = {
+        {"6 of 7", 6, 1, true},
+        {"4 of 6", 4, 2, false},
+        {"5 of 5, too few symbols", kMinHarmonicSymbols - 1, 0, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        int8_t source[kWordSymbols];
+        int follows = 0;
+        int misses = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const bool three = tones[size_t(s)] == 3;
+            const bool lands = three ? follows++ < t.follows : misses++ < t.misses;
+            source[s] = int8_t(lands ? 0 : 4);
+        }
+        ASSERT_GE(follows, t.follows);
+        EXPECT_EQ(harmonicOf(candidate(), {-379.0, 1, 4}, source, call, kBinsPerRate), t.product);
     }
 }
 

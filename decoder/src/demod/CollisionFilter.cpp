@@ -42,8 +42,9 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 // A clipping product of a call: a word read at full scale whose symbols are
 // drawn from those of a stronger word sent at the same time on other bins
 // (drawnFrom) or follow that word's harmonics (harmonicOf), that word's
-// detector's words giving its tones at each symbol
-// (a scanning call's product may straddle two of its words). The same word
+// detector's words giving its tones at each symbol, or the two it straddles
+// half a symbol off their grid (a scanning call's product may straddle two
+// of its words). The same word
 // elsewhere is an image (clippingImage), decided in loses, and tells nothing
 // here.
 bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const {
@@ -62,13 +63,16 @@ bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &
             return false;
         int8_t tones[kWordSymbols];
         std::fill(std::begin(tones), std::end(tones), int8_t(-1));
+        StraddledTones straddled;
         anyWord([&](const Kept &g) {
-            if (g.candidate.detector == h.candidate.detector && g.word != c.word && overlapping(g))
+            if (g.candidate.detector == h.candidate.detector && g.word != c.word && overlapping(g)) {
                 overlaySourceTones(c.candidate, g.candidate, tones);
+                overlayStraddledTones(c.candidate, g.candidate, straddled);
+            }
             return false;
         });
         return drawnFrom(c.candidate, tones) ||
-               harmonicOf(c.candidate, positionOf(c), tones, positionOf(h), binsPerRate_);
+               harmonicOf(c.candidate, positionOf(c), tones, straddled, positionOf(h), binsPerRate_);
     });
 }
 

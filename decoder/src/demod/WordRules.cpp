@@ -1,6 +1,7 @@
 #include "demod/WordRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -77,6 +78,29 @@ void overlaySourceTones(const WordCandidate &c, const WordCandidate &source, int
     }
 }
 
+StraddledTones::StraddledTones() {
+    std::fill(std::begin(first), std::end(first), int8_t(-1));
+    std::fill(std::begin(second), std::end(second), int8_t(-1));
+}
+
+void overlayStraddledTones(const WordCandidate &c, const WordCandidate &source, StraddledTones &tones) {
+    const auto sent = codec::wordTones(source.decision.word);
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const int64_t frames = c.firstTick() + int64_t(s) * kTicksPerSymbol - source.firstTick();
+        if (frames < 0 || tones.first[s] >= 0)
+            continue;
+        // Frames into the source's symbol j: more than one from either edge
+        // is the middle of it, where c's symbol takes its second half and
+        // the first half of the next.
+        const int64_t j = frames / kTicksPerSymbol;
+        const int64_t into = frames - j * kTicksPerSymbol;
+        if (into > 1 && into < kTicksPerSymbol - 1 && j + 1 < kWordSymbols) {
+            tones.first[s] = int8_t(sent[size_t(j)]);
+            tones.second[s] = int8_t(sent[size_t(j + 1)]);
+        }
+    }
+}
+
 float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted) {
     const auto tones = codec::wordTones(c.decision.word);
     // explained[m][b]: the lit symbols whose tone is (m − kMaxDrawnSlope) times
@@ -122,29 +146,61 @@ double foldedBin(double b, double n) {
     return x - n / 2;
 }
 
+// The chance that at least `matched` of the symbols match, each independently
+// with its probability in `odds`.
+double chanceOfAtLeast(int matched, const float *odds, int count) {
+    double ways[kWordSymbols + 1] = {1.0}; // ways[m]: chance of m matches so far
+    for (int s = 0; s < count; ++s)
+        for (int m = s + 1; m >= 0; --m)
+            ways[m] = ways[m] * (1.0 - odds[s]) + (m > 0 ? ways[m - 1] * odds[s] : 0.0);
+    double tail = 0;
+    for (int m = matched; m <= count; ++m)
+        tail += ways[m];
+    return tail;
+}
+
 } // namespace
 
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 TonePosition sourceAt, int binsPerRate) {
+    return harmonicOf(c, at, sourceTones, StraddledTones(), sourceAt, binsPerRate);
+}
+
+bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
     if (!c.atFullScale || binsPerRate <= 0 || at.toneStep <= 0)
         return false;
     const auto tones = codec::wordTones(c.decision.word);
     for (const int harmonic : kClippingHarmonics) {
         int predicted = 0;
         int matched = 0;
+        float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
         for (int s = 0; s < kWordSymbols; ++s) {
-            if (sourceTones[s] < 0)
+            // The source's tones in symbol s: one, or the two it straddles.
+            int8_t sent[2] = {sourceTones[s], -1};
+            if (sent[0] < 0 && straddled.first[s] >= 0 && straddled.second[s] >= 0) {
+                sent[0] = straddled.first[s];
+                sent[1] = straddled.second[s];
+            }
+            // The tones the harmonic lights: within kHarmonicBins of it (one,
+            // or the two it lies between), of each tone sent.
+            uint8_t lit = 0;
+            for (const int8_t tone : sent) {
+                if (tone < 0)
+                    continue;
+                const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * tone;
+                const double steps =
+                    (foldedBin(harmonic * source, binsPerRate) - at.bin) * at.direction / at.toneStep;
+                for (const double near : {std::floor(steps), std::floor(steps) + 1})
+                    if (near >= 0 && near < kTones && std::abs(steps - near) * at.toneStep <= kHarmonicBins)
+                        lit |= uint8_t(1u << int(near));
+            }
+            if (lit == 0)
                 continue;
-            const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * sourceTones[s];
-            const double steps =
-                (foldedBin(harmonic * source, binsPerRate) - at.bin) * at.direction / at.toneStep;
-            const double tone = std::round(steps);
-            if (tone < 0 || tone >= kTones || std::abs(steps - tone) * at.toneStep > kHarmonicBins)
-                continue;
-            ++predicted;
-            matched += int(tone) == int(tones[size_t(s)]) ? 1 : 0;
+            odds[predicted++] = float(std::popcount(lit)) / float(kTones);
+            matched += (lit >> tones[size_t(s)]) & 1u;
         }
-        if (predicted >= kMinHarmonicSymbols && float(matched) >= kDrawnShare * float(predicted))
+        if (predicted >= kMinHarmonicSymbols && chanceOfAtLeast(matched, odds, predicted) < kHarmonicChance)
             return true;
     }
     return false;

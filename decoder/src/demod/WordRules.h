@@ -143,20 +143,29 @@ inline constexpr int kMinDrawnSymbols = 16;
 inline constexpr int kMaxDrawnSlope = 3;
 inline constexpr float kDrawnShare = 0.6f;
 // Where a harmonic lies is told by the physics too: a converter that clips
-// I and Q apart turns a tone at baseband bin f into odd harmonics at 5f,
-// −3f, −7f (folded into the band by the sampling), which sweep a detector
-// three to seven tone steps for each of the source's, so only a few of the
-// source's tones land on it and the map's share over all lit symbols stays
-// low. Counted over the symbols in which one harmonic falls within
-// kHarmonicBins of one of the word's tones, the −3rd harmonic of a call
-// clipped at 6 times full scale lit the tone of THRU MA3 (no call sent there)
-// in 10 of 13 and 6 of 7, while no real word read at full scale in the
-// benchmark's clipped scenes (57,255 of them, both seed sets) followed any
-// stronger word's harmonic in more than 5 of 14 (0.36): over at least
-// kMinHarmonicSymbols, a share of kDrawnShare is a product (harmonicOf).
-inline constexpr int kClippingHarmonics[] = {-3, 5, -7};
-inline constexpr double kHarmonicBins = 1.5;
+// I and Q apart turns a tone at baseband bin f into odd harmonics at −3f,
+// 5f, −7f, 9f, −11f, … (folded into the band by the sampling), the kth at
+// about 1/k of the call's amplitude, so a call 50 dB above the noise puts
+// even its 15th far above a weak call. Each sweeps a detector three or more
+// tone steps for each of the source's (from the 9th on it lands on one of
+// its tones at most), so only a few of the source's tones land on it and the
+// map's share over all lit symbols stays low. Where one lands it lights the
+// tones within kHarmonicBins of it, one or the two it lies between; a word
+// read half a symbol off the source's grid sees the harmonics of both
+// symbols each of its symbols straddles. A word is a product of a harmonic
+// when, over at least kMinHarmonicSymbols in which it lands, the word's tone
+// is a lit one so often that a word not drawn from it (each of its tones as
+// likely) would do so by chance less than kHarmonicChance of the time: THRU
+// MA3 beside a call clipped at 6 times full scale (the −3rd, 10 of 13
+// symbols), 76T beside one at 3 times (the −3rd between two tones, 18 of
+// 22), Z59 (the −11th, 6 of 7: chance 2.4e-5), M1P at 2 times, read half a
+// symbol off (27 of 34). A real word follows a harmonic that well only by
+// such chance: RXU beside a call at 3 times followed the −15th in 6 of 8
+// (8.5e-5), and lost two words of its call.
+inline constexpr int kClippingHarmonics[] = {-3, 5, -7, 9, -11, 13, -15};
+inline constexpr double kHarmonicBins = 3.0;
 inline constexpr int kMinHarmonicSymbols = 6;
+inline constexpr double kHarmonicChance = 1e-4;
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
@@ -291,6 +300,15 @@ bool clippingImage(const WordCandidate &c, const WordCandidate &other, float cEv
 // `source` sends in c's symbols, where a symbol of its starts within a frame
 // of one of c's and no tone is known there yet.
 void overlaySourceTones(const WordCandidate &c, const WordCandidate &source, int8_t (&tones)[kWordSymbols]);
+// The tones `source` sends in c's symbols that lie half a symbol off its
+// grid, each straddling two of its symbols: the earlier one's in `first`,
+// the later one's in `second`, where none is known there yet.
+struct StraddledTones {
+    int8_t first[kWordSymbols];
+    int8_t second[kWordSymbols];
+    StraddledTones();
+};
+void overlayStraddledTones(const WordCandidate &c, const WordCandidate &source, StraddledTones &tones);
 // Of c's lit symbols with a source tone known, how many (`counted`) and the
 // share whose tone the best map from the source's tells (see kDrawnShare).
 float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted);
@@ -313,6 +331,10 @@ struct TonePosition {
 // sample rate, over which the harmonics fold.
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 TonePosition sourceAt, int binsPerRate);
+// The same, where c's symbols half a symbol off the source's grid see the
+// harmonics of both source symbols they straddle.
+bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
 
 // Of two different words read at once from one transmission on detectors a
 // bin or two apart (its tones lie between their bins), whether c is the worse
