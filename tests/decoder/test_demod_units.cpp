@@ -1096,6 +1096,37 @@ TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
     }
 }
 
+// A clipped carrier's copy of a call on the call's own sideband (at b ± 4k,
+// at about a seventh of its amplitude) may lie in bins the clipping lifts
+// less, and read a higher score than the call while weaker: it goes, in
+// whichever order the scores put the two, and the call stays. Off full
+// scale the same word on two channels at once is two stations' and stays.
+TEST_F(CollisionTest, AClippedCarriersCopyOnTheCallsSidebandGoesThoughOfHigherScore) {
+    const int32_t call = addDetectors({{156, 1}, {-612, 1}});
+    const int32_t copy = call + 1;
+    struct Case {
+        const char *what;
+        float copyScore;
+        float copyNoise; // the level of the noise around its tones, the call's being 1
+        bool atFullScale;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"the copy of lower score", 2.0f, 1.0f, true, {call}},
+        {"the copy of higher score, in quieter bins", 12.0f, 0.25f, true, {call}},
+        {"off full scale", 12.0f, 0.25f, false, {call, copy}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        WordCandidate c = word(call, 0x506143, 10.0f, 0, 1000, 20.0f);
+        WordCandidate d = word(copy, 0x506143, t.copyScore, 0, 1000, 20.0f);
+        d.noiseLevel = t.copyNoise;
+        c.atFullScale = d.atFullScale = t.atFullScale;
+        EXPECT_EQ(settle({c, d}), t.kept);
+    }
+}
+
 // The same carrier; now and then a weak call's word is not read at all (a
 // crash or a product of another call on some of its symbols) while its
 // image decodes whole, alone at its time. Where the words before on the

@@ -58,8 +58,7 @@ bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &
         return std::any_of(kept_.begin(), kept_.end(), test) || std::any_of(all.begin(), all.end(), test);
     };
     return anyWord([&](const Kept &h) {
-        const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
-        if (sharedBins || h.word == c.word || !(h.score > c.score) || !overlapping(h))
+        if (sharedBins(c, h) || h.word == c.word || !(h.score > c.score) || !overlapping(h))
             return false;
         int8_t tones[kWordSymbols];
         std::fill(std::begin(tones), std::end(tones), int8_t(-1));
@@ -74,6 +73,10 @@ bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &
         return drawnFrom(c.candidate, tones) ||
                harmonicOf(c.candidate, positionOf(c), tones, straddled, positionOf(h), binsPerRate_);
     });
+}
+
+bool CollisionFilter::sharedBins(const Kept &a, const Kept &b) {
+    return a.highBin >= b.lowBin && b.highBin >= a.lowBin;
 }
 
 TonePosition CollisionFilter::positionOf(const Kept &k) const {
@@ -122,9 +125,8 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
         return true;
     if (!overlapInTime(dt))
         return false;
-    const bool sharedBins = c.highBin >= h.lowBin && h.highBin >= c.lowBin;
     const bool nearBins = c.highBin + c.reach >= h.lowBin && h.highBin + c.reach >= c.lowBin;
-    if (sharedBins)
+    if (sharedBins(c, h))
         return true;
     if (!(nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit))
         return false;
@@ -209,7 +211,7 @@ bool CollisionFilter::loneImage(const Kept &c, std::span<const Kept> batch) cons
 bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> batch) const {
     if (imageOf(c, h, batch))
         return true;
-    if (c.highBin < h.lowBin || h.highBin < c.lowBin)
+    if (!sharedBins(c, h))
         return dominated(c, h);
     const int64_t dt = c.firstTick - h.firstTick;
     const bool sameTime = startTogether(dt);
@@ -254,16 +256,19 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         const Kept &k = all[i];
         auto beats = [&](const Kept &h) { return loses(k, h, all); };
         // A far better fitting word dominates whatever its order by score, a
-        // call its clipping images on the other sideband (which may fit
-        // better than it; also where its own word was not read), and at full
-        // scale a reading of one transmission another reading of it of higher
-        // score but a worse typical symbol.
+        // call its clipping images (on the other sideband, which may fit
+        // better than it, also where its own word was not read; on its own,
+        // a copy on other bins, in quieter ones of higher score though
+        // weaker), and at full scale a reading of one transmission another
+        // reading of it of higher score but a worse typical symbol.
         const bool beaten =
             std::any_of(kept_.begin(), kept_.end(), beats) ||
             std::any_of(winners.begin(), winners.end(), beats) ||
             std::any_of(all.begin(), all.end(),
                         [&](const Kept &h) {
-                            return dominated(k, h) || (h.direction != k.direction && imageOf(k, h, all)) ||
+                            return dominated(k, h) ||
+                                   ((h.direction != k.direction || !sharedBins(k, h)) &&
+                                    imageOf(k, h, all)) ||
                                    (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
                                     worseReading(k.candidate, h.candidate));
                         }) ||

@@ -82,6 +82,8 @@ private:
         int reach; // bins of two tone steps
     };
     static Kept describe(const WordCandidate &c, const Detector &d);
+    // Whether two words' detectors share a bin.
+    static bool sharedBins(const Kept &a, const Kept &b);
     static bool dominated(const Kept &challenger, const Kept &holder);
     static bool oneTransmission(const Kept &c, const Kept &h);
     bool loses(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
