@@ -755,7 +755,7 @@ TEST(DemodAcceptance, AWordFollowingAStrongCallsHarmonicIsAClippingProduct) {
             source[s] = int8_t(7 - lands / 3);
             ++landings;
         }
-        EXPECT_EQ(harmonicOf(c, {t.wordBin, 1, 4}, source, call, kBinsPerRate), t.product);
+        EXPECT_EQ(harmonicOf(c, {t.wordBin, 1, 4}, source, {}, call, kBinsPerRate), t.product);
     }
 }
 
@@ -794,8 +794,8 @@ TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
             independent[s] = int8_t(other[size_t(s)]);
         }
         ASSERT_GE(landings, 2 * kMinHarmonicSymbols);
-        EXPECT_TRUE(harmonicOf(candidate(), {167.0, 1, 4}, drawn, call, kBinsPerRate));
-        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, independent, call, kBinsPerRate));
+        EXPECT_TRUE(harmonicOf(candidate(), {167.0, 1, 4}, drawn, {}, call, kBinsPerRate));
+        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, independent, {}, call, kBinsPerRate));
         // Half a symbol off: the landing tone sent first or second, the
         // other symbol's tone landing nowhere.
         int8_t none[kWordSymbols];
@@ -811,7 +811,7 @@ TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
         }
         EXPECT_TRUE(harmonicOf(candidate(), {167.0, 1, 4}, none, straddledDrawn, call, kBinsPerRate));
         EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, none, straddledIndependent, call, kBinsPerRate));
-        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, none, call, kBinsPerRate)); // nothing known
+        EXPECT_FALSE(harmonicOf(candidate(), {167.0, 1, 4}, none, {}, call, kBinsPerRate)); // nothing known
     }
     // The −11th harmonic of the call's tone 0 lands on tone 3 of a detector
     // at bin −379 (over the band's fold), where no other harmonic of tone 0
@@ -838,7 +838,7 @@ TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
             source[s] = int8_t(lands ? 0 : 4);
         }
         ASSERT_GE(follows, t.follows);
-        EXPECT_EQ(harmonicOf(candidate(), {-379.0, 1, 4}, source, call, kBinsPerRate), t.product);
+        EXPECT_EQ(harmonicOf(candidate(), {-379.0, 1, 4}, source, {}, call, kBinsPerRate), t.product);
     }
 }
 

@@ -44,9 +44,8 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 // (drawnFrom) or follow that word's harmonics (harmonicOf), that word's
 // detector's words giving its tones at each symbol, or the two it straddles
 // half a symbol off their grid (a scanning call's product may straddle two
-// of its words). The same word
-// elsewhere is an image (clippingImage), decided in loses, and tells nothing
-// here.
+// of its words). The same word elsewhere is an image (clippingImage),
+// decided in loses, and tells nothing here.
 bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const {
     if (!c.candidate.atFullScale)
         return false;

@@ -162,11 +162,6 @@ double chanceOfAtLeast(int matched, const float *odds, int count) {
 } // namespace
 
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                TonePosition sourceAt, int binsPerRate) {
-    return harmonicOf(c, at, sourceTones, StraddledTones(), sourceAt, binsPerRate);
-}
-
-bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
     if (!c.atFullScale || binsPerRate <= 0 || at.toneStep <= 0)
         return false;

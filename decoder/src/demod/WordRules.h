@@ -327,12 +327,9 @@ struct TonePosition {
 };
 // Whether a word read while the converter was at full scale at `at` is a
 // harmonic of the source at `sourceAt`, which sends sourceTones (−1 where not
-// known) in its symbols (kClippingHarmonics); binsPerRate: bins across the
+// known) in its symbols, and in those half a symbol off its grid the two
+// `straddled` tones (kClippingHarmonics); binsPerRate: bins across the
 // sample rate, over which the harmonics fold.
-bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                TonePosition sourceAt, int binsPerRate);
-// The same, where c's symbols half a symbol off the source's grid see the
-// harmonics of both source symbols they straddle.
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
 
