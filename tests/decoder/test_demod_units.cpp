@@ -745,6 +745,10 @@ protected:
         uint32_t word;            // 0: noise only
         std::vector<int> damaged; // symbols
         int symbols;              // a word's 49, or fewer of noise
+        // Symbols in which a clipping product eight times the word's tone lights
+        // the tone whose tribit differs from the word's in all three bits.
+        std::vector<int> product = {};
+        float tone = kTone; // the word's tone's energy
     };
     static Slot sent(uint32_t word, std::vector<int> damaged = {}) {
         return {word, std::move(damaged), kWordSymbols};
@@ -769,9 +773,11 @@ protected:
             e[size_t(n)] = kNoise[size_t(n + 3 * symbol) % kTones];
         if (slot.word != 0) {
             const int tone = codec::wordTones(slot.word)[size_t(symbolInSlot)];
-            e[size_t(tone)] = kTone;
+            e[size_t(tone)] = slot.tone;
             if (std::find(slot.damaged.begin(), slot.damaged.end(), symbolInSlot) != slot.damaged.end())
                 e[codec::toneForTribit(codec::tribitForTone(tone) ^ 7)] = kDamage;
+            if (std::find(slot.product.begin(), slot.product.end(), symbolInSlot) != slot.product.end())
+                e[codec::toneForTribit(codec::tribitForTone(tone) ^ 7)] = 8 * slot.tone;
         }
         return e;
     }
@@ -797,7 +803,7 @@ protected:
     }
 
     // The words reported, as (word, slot its first symbol lies in).
-    std::vector<std::pair<uint32_t, int64_t>> run(const std::vector<Slot> &slots) {
+    std::vector<std::pair<uint32_t, int64_t>> run(const std::vector<Slot> &slots, bool fullScale = false) {
         std::vector<std::pair<size_t, int>> symbols; // slot and symbol in it
         for (size_t k = 0; k < slots.size(); ++k)
             for (int n = 0; n < slots[k].symbols; ++n)
@@ -814,6 +820,7 @@ protected:
             std::fill(row, row + kWidth, packEnergy(0.5f));
             for (int n = 0; n < kTones; ++n)
                 row[1 + 4 * n] = packEnergy(e[size_t(n)]);
+            ring.setState(t, fullScale, false);
             uint8_t hard[kWidth];
             hardDecisions(row, kWidth, 4, hard);
             tribits.pick(hard, ring.tribits(t));
@@ -904,6 +911,21 @@ TEST_F(WordSearchTest, ARelaxedWordAfterAStrictOneTheHardVoteMissedAcquires) {
     ASSERT_TRUE(hardVote(sent(cmd)).ok);
     const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {cmd, 3}};
     EXPECT_EQ(run({noise(), noise(), first, sent(cmd), noise(), noise()}), expected);
+}
+
+// While the converter is at full scale, a harmonic of a clipped call eight
+// times a weak word's tone lights a wrong tone in a few of its symbols (as
+// in the benchmark's clipped scenes); by their weight alone they would choose
+// the codeword. Capped, each weighs as one error among the word's own
+// symbols, and the call is read as sent. A recording below full scale has
+// no such products: there a strong symbol keeps its weight.
+TEST_F(WordSearchTest, AClippingProductsFewSymbolsWeighAsErrorsAtFullScale) {
+    const Slot hit = {to, {}, kWordSymbols, {3, 11, 16, 21, 30, 40, 45}, 2 * kTone};
+    ASSERT_NE(softDecision(hit).word, to);
+    using Words = std::vector<std::pair<uint32_t, int64_t>>;
+    const std::vector<Slot> call = {noise(), noise(), hit, hit, hit, sent(tis), noise(), noise()};
+    EXPECT_EQ(run(call, true), (Words{{to, 2}, {to, 3}, {to, 4}, {tis, 5}}));
+    EXPECT_EQ(run(call, false), (Words{}));
 }
 
 class CollisionTest : public ::testing::Test {
@@ -1335,6 +1357,39 @@ TEST(ToneDecision, DefaultTypeTakesTheSquareRootOfEveryEnergy) {
     decideWindow(0, e);
     for (size_t i = 0; i < std::size(e); ++i)
         EXPECT_EQ(std::bit_cast<uint32_t>(e[i]), std::bit_cast<uint32_t>(expected[i])) << i;
+}
+
+// Every energy is capped at four times the typical symbol's strongest: a
+// few symbols a product fills come down to the cap, a word's own symbols
+// (fading ones three times the typical too) and a window without energy stay
+// as they were.
+TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
+    struct Case {
+        const char *what;
+        float strong;           // energy of the strong tone in the symbols below
+        std::vector<int> where; // symbols holding it
+        float typical;          // every other symbol's strongest tone
+    };
+    const Case cases[] = {{"a product in six symbols", 400.0f, {2, 9, 17, 30, 31, 47}, 4.0f},
+                          {"a fading word's peaks", 12.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 4.0f},
+                          {"no energy", 0.0f, {}, 0.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        float e[kWordSymbols * kTones];
+        for (int s = 0; s < kWordSymbols; ++s)
+            for (int n = 0; n < kTones; ++n)
+                e[s * kTones + n] = n == s % kTones ? c.typical : c.typical / 8;
+        for (int s : c.where)
+            e[s * kTones + (s + 3) % kTones] = c.strong;
+        float expected[kWordSymbols * kTones];
+        for (size_t i = 0; i < std::size(e); ++i)
+            expected[i] = std::min(e[i], kProductCap * c.typical);
+        if (c.typical == 0.0f)
+            std::copy(std::begin(e), std::end(e), std::begin(expected));
+        capProductSymbols(e);
+        for (size_t i = 0; i < std::size(e); ++i)
+            EXPECT_EQ(e[i], expected[i]) << i;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "demod/ToneDecision.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -53,9 +54,25 @@ codec::WordDecision decideHardest(const float *e) {
 
 } // namespace
 
-codec::WordDecision decideWindow(int64_t toneType, float *e, codec::FirstHalfTest firstHalf) {
+void capProductSymbols(float *e) {
+    float peaks[kSymbols];
+    for (int s = 0; s < kSymbols; ++s)
+        peaks[s] = *std::max_element(e + s * kTones, e + (s + 1) * kTones);
+    std::nth_element(peaks, peaks + kSymbols / 2, peaks + kSymbols);
+    const float cap = kProductCap * peaks[kSymbols / 2];
+    if (!(cap > 0.0f))
+        return;
+    for (int i = 0; i < kSymbols * kTones; ++i)
+        e[i] = std::min(e[i], cap);
+}
+
+codec::WordDecision decideWindow(int64_t toneType, float *e, codec::FirstHalfTest firstHalf,
+                                 bool atFullScale) {
+    if (toneType == 1)
+        return decideHardest(e);
+    if (atFullScale)
+        capProductSymbols(e);
     switch (toneType) {
-    case 1: return decideHardest(e);
     case 2: break;
     case 3:
         toAmplitude(e);

@@ -22,8 +22,25 @@ namespace aledec::demod {
 inline constexpr int64_t kToneTypes = 6;
 
 // energies: 49 × 8, symbol major; rewritten in place by the soft types.
-// firstHalf: see codec::FirstHalfTest (soft types only).
+// firstHalf: see codec::FirstHalfTest (soft types only). atFullScale: the
+// window was read while the recording was at full scale; the soft types
+// first cap its clipping products (capProductSymbols).
 codec::WordDecision decideWindow(int64_t toneType, float *energies392,
-                                 codec::FirstHalfTest firstHalf = nullptr);
+                                 codec::FirstHalfTest firstHalf = nullptr, bool atFullScale = false);
+
+// A converter at full scale puts a strong call's harmonics across the band:
+// wherever the call sends a tone that maps onto a weak word's detector, the
+// harmonic lights one of its tones at five to fifteen times the energy of the
+// word's own (beside a call clipped at 3 times full scale, in 7 of a word's 49
+// symbols). With that weight one copy of a bit outvotes the other two, and
+// those few symbols choose the codeword. capProductSymbols caps every energy of a window at
+// kProductCap times the median over its symbols of their strongest: twice the
+// typical amplitude, so that such a symbol weighs about as one of its bits'
+// other copies, which together outvote it, while a real word's symbols,
+// fading ones too, seldom reach the cap. Used while the recording is at full
+// scale only: below it there are no such products, and a strong symbol keeps
+// its weight. (Hard decisions weigh every symbol alike already.)
+inline constexpr float kProductCap = 4.0f;
+void capProductSymbols(float *energies392);
 
 } // namespace aledec::demod

@@ -190,7 +190,9 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
         return false;
     float work[kWordSymbols * kTones];
     std::copy(std::begin(raw), std::end(raw), std::begin(work));
-    c.decision = decideWindow(toneType_, work, firstHalf);
+    c.atFullScale =
+        ring_.fullScaleWithin(std::max<int64_t>(0, c.firstTick() - (kTicksPerSymbol - 1)), endTick);
+    c.decision = decideWindow(toneType_, work, firstHalf, c.atFullScale);
     if (!c.decision.ok)
         return false;
     const auto tones = codec::wordTones(c.decision.word);
@@ -221,8 +223,6 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     c.toneOffsetHz = measureOffset(d, rows, tones, meanOthers);
     if (c.contrast >= kWeakContrast)
         c.agreement = agreement(raw, tones);
-    c.atFullScale =
-        ring_.fullScaleWithin(std::max<int64_t>(0, c.firstTick() - (kTicksPerSymbol - 1)), endTick);
     if (c.atFullScale) {
         c.typicalFit = typicalFit(raw, tones, meanOthers);
         c.litSymbols = litSymbols(raw, tones, meanOthers);

@@ -10,8 +10,10 @@
 //
 // The soft decision (codec::decideSoft) Golay-decodes each half from the bit
 // metrics summed over the three copies, which reaches words with four to seven
-// bit errors on unreliable bits. What a decoded window must show to be
-// reported is the acceptance policy of WordRules.h.
+// bit errors on unreliable bits. While the recording is at full scale, the
+// few symbols a clipping product fills far above the word are first capped
+// (ToneDecision.h). What a decoded window must show to be reported is the
+// acceptance policy of WordRules.h.
 //
 // Acquisition is strict (little overruled, few corrections when strong, a
 // clear tone fit and address characters). A strict word is held until the
