@@ -1362,7 +1362,8 @@ TEST(ToneDecision, DefaultTypeTakesTheSquareRootOfEveryEnergy) {
 // Every energy is capped at four times the typical symbol's strongest: a
 // few symbols a product fills come down to the cap, a word's own symbols
 // (fading ones three times the typical too) and a window without energy stay
-// as they were.
+// as they were. A NaN stays NaN (the codec counts it as 0) and leaves the
+// median of the others alone.
 TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
     struct Case {
         const char *what;
@@ -1370,8 +1371,10 @@ TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
         std::vector<int> where; // symbols holding it
         float typical;          // every other symbol's strongest tone
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {{"a product in six symbols", 400.0f, {2, 9, 17, 30, 31, 47}, 4.0f},
                           {"a fading word's peaks", 12.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 4.0f},
+                          {"NaN in some symbols", nan, {4, 20, 33}, 4.0f},
                           {"no energy", 0.0f, {}, 0.0f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1388,7 +1391,7 @@ TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
             std::copy(std::begin(e), std::end(e), std::begin(expected));
         capProductSymbols(e);
         for (size_t i = 0; i < std::size(e); ++i)
-            EXPECT_EQ(e[i], expected[i]) << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(e[i]), std::bit_cast<uint32_t>(expected[i])) << i;
     }
 }
 

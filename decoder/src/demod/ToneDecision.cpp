@@ -55,9 +55,15 @@ codec::WordDecision decideHardest(const float *e) {
 } // namespace
 
 void capProductSymbols(float *e) {
+    // Each symbol's strongest energy; a negative or NaN one counts as 0, so
+    // that the median is taken over ordered values.
     float peaks[kSymbols];
-    for (int s = 0; s < kSymbols; ++s)
-        peaks[s] = *std::max_element(e + s * kTones, e + (s + 1) * kTones);
+    for (int s = 0; s < kSymbols; ++s) {
+        peaks[s] = 0.0f;
+        for (int n = 0; n < kTones; ++n)
+            if (e[s * kTones + n] > peaks[s])
+                peaks[s] = e[s * kTones + n];
+    }
     std::nth_element(peaks, peaks + kSymbols / 2, peaks + kSymbols);
     const float cap = kProductCap * peaks[kSymbols / 2];
     if (!(cap > 0.0f))
