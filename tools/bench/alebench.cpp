@@ -844,9 +844,14 @@ enum class Clipper { Call, Carrier, Crashes };
 
 struct ClipCase {
     Clipper clipper = Clipper::Call;
-    double overdrive = 2; // amplitude of the call or carrier over full scale
+    double overdrive = 2; // amplitude of the call or carrier over the converter's rails
     alerec::SampleFormat format = alerec::SampleFormat::Int16;
     bool fading = false; // the clipped call
+    // Where the converter's rails lie in the recording's full-scale units: at
+    // 1, or below it (digital gain after the converter); an 8-bit unsigned
+    // converter stored with its offset has its rails at about ±0.995.
+    double rails = 1.0;
+    bool eightBitOffset = false;
 };
 
 // Returns the weak calls' tally (every false or misplaced word counted, the
@@ -855,8 +860,11 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
     constexpr double kRate = 192000;
     Tally tally;
     std::mt19937_64 rng((uint64_t(cc.overdrive * 10) * 131 + uint64_t(cc.format) * 17 +
-                         uint64_t(cc.clipper) * 7 + uint64_t(cc.fading) + 5252) ^
+                         uint64_t(cc.clipper) * 7 + uint64_t(cc.fading) + 5252 +
+                         uint64_t(std::lround((1.0 - cc.rails) * 1000)) * 7919 +
+                         uint64_t(cc.eightBitOffset) * 104729) ^
                         gSet->salt);
+    const double rails = cc.eightBitOffset ? 0.996 : cc.rails;
     std::uniform_real_distribution<double> offset(-45.0, 45.0);
     std::uniform_real_distribution<double> weakSnr(5.0, 10.0);
     std::uniform_real_distribution<double> distance(3000.0, 40000.0);
@@ -864,7 +872,8 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
     std::uniform_int_distribution<int> weakScan(10, 18);
     for (int sc = 0; sc < scenes; ++sc) {
         LongScene scene = longScene(kRate, rng());
-        scene.setup.clipLevel = 1.0;
+        scene.setup.clipLevel = cc.rails;
+        scene.setup.eightBitOffset = cc.eightBitOffset;
         const double centre = scene.sign * scene.setup.centreHz;
         double nearHz = scene.setup.centreHz; // RF the weak calls are placed around
         double strongDial = 0;
@@ -873,7 +882,7 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
         if (cc.clipper == Clipper::Call) {
             strongDial = std::round((centre + (0.05 + 0.1 * sc) * kRate) / 1000) * 1000 + gSet->dialShiftHz;
             alegen::Transmission call = longSceneCall(rng, scene, strongDial, 1.0, 0, strongScan(rng));
-            call.snrDb = alegen::snrDbForAmplitude(kRate, cc.overdrive);
+            call.snrDb = alegen::snrDbForAmplitude(kRate, cc.overdrive * rails);
             call.fading = cc.fading;
             scene.setup.transmissions.push_back(call);
             strongChannel = call.channel;
@@ -881,7 +890,7 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
             busySeconds = 0.392 * double(call.words.size());
         } else if (cc.clipper == Clipper::Carrier) {
             nearHz = scene.setup.centreHz + (sc % 2 ? -12000 : 12000);
-            scene.setup.carriers.push_back({nearHz, alegen::snrDbForAmplitude(kRate, cc.overdrive)});
+            scene.setup.carriers.push_back({nearHz, alegen::snrDbForAmplitude(kRate, cc.overdrive * rails)});
         } else {
             scene.setup.clicks = {3, 5e-3, 50}; // 5 ms crashes, far past full scale
         }
@@ -924,6 +933,77 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
         strong += t.uncounted;
     }
     return tally;
+}
+
+// A weak call swept across the bins of one block of the spectrum: scene k
+// moves the recording's centre by k bins of the 62.5 Hz grid (k = 0 to 15)
+// while the calls keep their dials, so every call's tones meet each of the 16
+// places where a block of 16 bins can begin against them. The neighbour
+// holds the scene (about 22 s): a +40 dB call 2 kHz from the weak calls'
+// dials (its tones 250 Hz from theirs), a splattering +45 dB call 20 kHz away,
+// or a call clipped at 1.4 times full scale 30 kHz away. Three weak calls
+// follow one another on its sideband, above it, below it and above it again
+// (8 dB, 5 dB beside the clipped call), 192 kS/s, both sidebands listed.
+// Nothing but the grid changes from scene to scene: the same calls, offsets
+// and noise.
+enum class Neighbour { Strong, Splatter, Clipping };
+
+struct SweepTally {
+    Tally all;
+    double fewest = 100; // the lowest share of its words any one offset finds
+};
+
+SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf) {
+    constexpr double kRate = 192000;
+    constexpr int kOffsets = 16;
+    const uint64_t seed = (uint64_t(neighbour) * 977 + 6161) ^ gSet->salt;
+    SweepTally sweep;
+    for (int k = 0; k < kOffsets; ++k) {
+        std::mt19937_64 rng(seed);
+        std::uniform_real_distribution<double> offset(-45.0, 45.0);
+        std::uniform_int_distribution<int> weakScan(10, 18);
+        LongScene scene = longScene(kRate, rng());
+        const double baseCentre = scene.setup.centreHz;
+        const double centre = scene.sign * baseCentre;
+        const double distance = neighbour == Neighbour::Strong     ? 2000
+                                : neighbour == Neighbour::Splatter ? 20000
+                                                                   : 30000;
+        const double strongDial = std::round(centre / 1000) * 1000 + gSet->dialShiftHz;
+        scene.setup.centreHz = baseCentre + 62.5 * k;
+        const double usable = kRate * 0.8;
+        scene.channels = channelList(scene.setup.centreHz - usable / 2, scene.setup.centreHz + usable / 2,
+                                     true, true, {0, 5});
+        alegen::Transmission strong = longSceneCall(rng, scene, strongDial, 1.0, 40, 55);
+        std::optional<alerec::SampleFormat> format;
+        if (neighbour == Neighbour::Splatter) {
+            strong.snrDb = 45;
+            strong.splatterHarmonics = 15;
+            strong.splatterFilterDb = 25;
+        } else if (neighbour == Neighbour::Clipping) {
+            strong.snrDb = alegen::snrDbForAmplitude(kRate, 1.4);
+            scene.setup.clipLevel = 1.0;
+            format = alerec::SampleFormat::Int16;
+        }
+        scene.setup.transmissions.push_back(strong);
+        const double weakSnr = neighbour == Neighbour::Clipping ? 5 : 8;
+        for (int i = 0; i < 3; ++i) {
+            const double weakDial = strongDial + (i % 2 ? -distance : distance);
+            scene.setup.transmissions.push_back(
+                longSceneCall(rng, scene, weakDial, 1.5 + 7.0 * i, weakSnr, weakScan(rng)));
+        }
+        double end = 0;
+        for (alegen::Transmission &tx : scene.setup.transmissions) {
+            tx.offsetHz = offset(rng);
+            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+        }
+        scene.setup.seconds = std::ceil(end + 1);
+        const std::string what = "offset sweep, bin " + std::to_string(k);
+        const SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
+                                            strong.channel, format);
+        sweep.all += t.counted;
+        sweep.fewest = std::min(sweep.fewest, t.counted.percent());
+    }
+    return sweep;
 }
 
 // Steady carriers, one on a tone of each call (tone chosen by its channel).
@@ -1038,6 +1118,65 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
             [&](Tally &strong) {
                 return clippingReceiver({Clipper::Crashes, 1.0, format, false}, longScenes, pf, strong);
             });
+    }
+    // Converters whose rails are not the recording's full scale, and a call
+    // far past them.
+    struct RailCase {
+        const char *name;
+        const char *key;
+        alerec::SampleFormat format;
+        double rails;
+        bool eightBitOffset;
+        double overdrive;
+    };
+    const RailCase railCases[] = {
+        {"rails at 0.9 of full scale, s16", "rails0.9_s16", alerec::SampleFormat::Int16, 0.9, false, 1.4},
+        {"rails at 0.9 of full scale, s16", "rails0.9_s16", alerec::SampleFormat::Int16, 0.9, false, 3.0},
+        {"rails at 0.9 of full scale, f32", "rails0.9_f32", alerec::SampleFormat::Float32, 0.9, false, 1.4},
+        {"rails at 0.9 of full scale, f32", "rails0.9_f32", alerec::SampleFormat::Float32, 0.9, false, 3.0},
+        {"an 8-bit converter stored with its offset", "eightbit_f32", alerec::SampleFormat::Float32, 1.0,
+         true, 1.4},
+        {"an 8-bit converter stored with its offset", "eightbit_f32", alerec::SampleFormat::Float32, 1.0,
+         true, 3.0},
+        {"rails at full scale, s16", "clip_s16", alerec::SampleFormat::Int16, 1.0, false, 10.0},
+        {"rails at full scale, f32", "clip_f32", alerec::SampleFormat::Float32, 1.0, false, 10.0},
+    };
+    for (const RailCase &rc : railCases) {
+        char name[120];
+        std::snprintf(name, sizeof name, "5-10 dB calls from a call at %.1fx, %s", rc.overdrive, rc.name);
+        char key[48];
+        std::snprintf(key, sizeof key, "%s_%.1fx_steady", rc.key, rc.overdrive);
+        clippedRow(name, key, [&](Tally &strong) {
+            return clippingReceiver(
+                {Clipper::Call, rc.overdrive, rc.format, false, rc.rails, rc.eightBitOffset}, longScenes, pf,
+                strong);
+        });
+    }
+    // A weak call at each of the 16 offsets against the blocks of bins.
+    const struct {
+        const char *name;
+        const char *key;
+        Neighbour neighbour;
+    } sweeps[] = {
+        {"8 dB calls 2 kHz from a +40 dB call, 16 offsets to the bins", "sweep_strong", Neighbour::Strong},
+        {"8 dB calls 20 kHz from a splattering +45 dB call, 16 offsets", "sweep_splatter",
+         Neighbour::Splatter},
+        {"5 dB calls 30 kHz from a call clipped at 1.4x, 16 offsets", "sweep_clipping", Neighbour::Clipping},
+    };
+    for (const auto &sw : sweeps) {
+        SweepTally sweep;
+        row(
+            sw.name, sw.key,
+            [&] {
+                sweep = offsetSweep(sw.neighbour, pf);
+                return sweep.all;
+            },
+            95);
+        if (sweep.all.sent == 0)
+            continue;
+        std::printf("%-58s %-8s %5.1f%% at the offset that finds the fewest\n", "", gSet->name, sweep.fewest);
+        gReport.add(std::string(gSet->key) + "crowded/" + sw.key + "/fewest_at_one_offset", sweep.fewest, "%",
+                    benchreport::Better::Higher);
     }
     row(
         "0 dB calls beside a +40 dB call (1.75 / 3.25 kHz clear)", "strong_neighbour",

@@ -242,7 +242,7 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
         addCarrier(c, first, out);
     if (setup_.clicks.perSecond > 0)
         addClicks(first, out);
-    if (setup_.clipLevel > 0)
+    if (setup_.clipLevel > 0 || setup_.eightBitOffset)
         clip(out);
     if (!setup_.silences.empty())
         silence(first, out);
@@ -250,6 +250,15 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
 
 // A converter past full scale: each of I and Q alone is held at the clip level.
 void SceneGenerator::clip(std::span<std::complex<float>> out) const {
+    if (setup_.eightBitOffset) {
+        constexpr float kOffset = 127.4f;
+        const auto code = [](float v) {
+            return (std::clamp(std::round(v * 128.0f + kOffset), 0.0f, 255.0f) - kOffset) / 128.0f;
+        };
+        for (std::complex<float> &s : out)
+            s = {code(s.real()), code(s.imag())};
+        return;
+    }
     const float level = float(setup_.clipLevel);
     for (std::complex<float> &s : out)
         s = {std::clamp(s.real(), -level, level), std::clamp(s.imag(), -level, level)};

@@ -74,6 +74,10 @@ struct SceneSpec {
     // units, so 1 is the integer formats' full scale), before any silence.
     // 0: no clipping.
     double clipLevel = 0;
+    // An 8-bit unsigned converter whose codes a recorder stores with their
+    // offset removed, (code - 127.4) / 128: every sample on its 256 steps,
+    // held at about -0.995 and +0.997 past them (clipLevel is then unused).
+    bool eightBitOffset = false;
 };
 
 // The SNR (in 3 kHz) at which a transmission or carrier's tones have this
