@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -22,6 +23,7 @@
 #include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
+#include "demod/ConverterRails.h"
 #include "demod/DetectorTribits.h"
 #include "demod/EnergyRing.h"
 #include "demod/ToneDecision.h"
@@ -342,19 +344,19 @@ TEST(DemodToneOffset, MeasuresATonesOffsetFromItsBin) {
     EXPECT_EQ(ToneOffset().offsetHz(1, 0, 1), 0.0);
 }
 
-// Near a strong signal (blocks marked leaky) a bin holds the lower of the
+// Near a strong signal (bins marked leaky) a bin holds the lower of the
 // rectangular and the Hann-tapered frame's energy where the taper takes most
 // of it: a strong tone's leakage 1.25 to 1.9 kHz away drops by 20 dB and more,
 // while a tone keeps its energy in its own bin. Windows of low sidelobes are
 // left as they are.
-TEST(DemodAnalyser, LeakyBlocksLoseAStrongTonesLeakageNotTheirTones) {
+TEST(DemodAnalyser, LeakyBinsLoseAStrongTonesLeakageNotTheirTones) {
     const auto g = makeGeometry(48000, 2048);
     const int width = 64;
-    const std::vector<uint8_t> leaky(width / 16, 1);
+    const std::vector<BinRange> leaky{{0, size_t(width)}};
     for (const int64_t window : {0, 5}) {
         BandAnalyser analyser;
         analyser.configure(g, window, 0, width);
-        auto frame = [&](double strongBin, double weakBin, const uint8_t *marks) {
+        auto frame = [&](double strongBin, double weakBin, std::span<const BinRange> marks) {
             std::vector<uint16_t> row(width);
             std::vector<uint8_t> hard(width);
             analyser.frame(
@@ -368,8 +370,8 @@ TEST(DemodAnalyser, LeakyBlocksLoseAStrongTonesLeakageNotTheirTones) {
                 row.data(), hard.data(), nullptr, marks);
             return row;
         };
-        const auto plain = frame(10.3, 44, nullptr);
-        const auto marked = frame(10.3, 44, leaky.data());
+        const auto plain = frame(10.3, 44, {});
+        const auto marked = frame(10.3, 44, leaky);
         EXPECT_EQ(marked[44], plain[44]) << window;
         for (int bin = 30; bin < 40; ++bin) {
             if (window == 0)
@@ -380,28 +382,89 @@ TEST(DemodAnalyser, LeakyBlocksLoseAStrongTonesLeakageNotTheirTones) {
     }
 }
 
-// A click is cut out of a frame of noise and a tone; a frame without one
-// stays as it was.
-// A clipping converter holds I or Q at full scale: the largest 16-bit value
-// or 1 (float); a float recording's values beyond 1 are not clipped, and a
-// lone sample that passes there is no clipping either.
-TEST(DemodFullScale, SeveralSamplesHeldAtFullScale) {
-    constexpr float kTop16 = 32767.0f / 32768.0f;
+// A clipping converter holds I or Q at its rails, wherever they lie in the
+// recording's units: frames of a call past them are held there, while a
+// strong signal within them, a float recording's values beyond 1, quiet
+// noise on a converter's few steps, a constant and silence never are.
+TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
+    const auto steps = [](float v, float levels) { return std::round(v * levels) / levels; };
+    const auto eightBit = [](float v) {
+        return (std::clamp(std::round(v * 128.0f + 127.4f), 0.0f, 255.0f) - 127.4f) / 128.0f;
+    };
     const struct {
         const char *what;
-        std::complex<float> value;
-        int every; // one sample in `every` has it (the others 0.3)
-        bool reached;
+        float amplitude;                 // of a tone, full-scale units
+        float noise;                     // rms of I and Q
+        std::function<float(float)> adc; // the converter and how the file stores it
+        bool held;
     } cases[] = {
-        {"16-bit top", {kTop16, 0.1f}, 8, true},      {"16-bit bottom", {0.2f, -1.0f}, 8, true},
-        {"float at 1", {1.0f, 1.0f}, 8, true},        {"below full scale", {0.999f, -0.999f}, 8, false},
-        {"float beyond it", {1.5f, -3.0f}, 8, false}, {"one sample only", {1.0f, 0.0f}, 400, false},
+        {"16-bit at full scale, 1.1x", 1.1f, 0.05f,
+         [&](float v) { return steps(std::clamp(v, -1.0f, 32767.0f / 32768.0f), 32768.0f); }, true},
+        {"16-bit, rails at 0.9", 1.4f * 0.9f, 0.05f,
+         [&](float v) { return steps(std::clamp(v, -0.9f, 0.9f), 32768.0f); }, true},
+        {"float32, rails at 0.9", 3.0f * 0.9f, 0.05f, [](float v) { return std::clamp(v, -0.9f, 0.9f); },
+         true},
+        {"8-bit stored with its offset", 1.4f, 0.05f, eightBit, true},
+        {"lightning crash far past the rails", 0.0f, 50.0f,
+         [](float v) { return std::clamp(v, -1.0f, 1.0f); }, true},
+        {"float32 beyond 1, no rails", 3.0f, 0.05f, [](float v) { return v; }, false},
+        {"16-bit, a strong call within the rails", 0.5f, 0.05f, [&](float v) { return steps(v, 32768.0f); },
+         false},
+        {"16-bit noise three steps high", 0.0f, 3.0f / 32768.0f, [&](float v) { return steps(v, 32768.0f); },
+         false},
+        {"8-bit noise, no call", 0.0f, 0.05f, eightBit, false},
+        {"a constant", 0.0f, 0.0f, [](float) { return 0.6f; }, false},
+        {"silence", 0.0f, 0.0f, [](float) { return 0.0f; }, false},
+    };
+    constexpr size_t kHop = 384;
+    constexpr int kFrames = 200;
+    for (const auto &c : cases) {
+        std::mt19937 rng{3};
+        std::normal_distribution<float> noise(0.0f, std::max(c.noise, 1e-30f));
+        std::vector<std::complex<float>> samples(kHop * kFrames);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const std::complex<float> tone = std::polar(c.amplitude, 0.071f * float(i));
+            samples[i] = {c.adc(tone.real() + noise(rng)), c.adc(tone.imag() + noise(rng))};
+        }
+        ConverterRails rails;
+        int held = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            const std::complex<float> *frame = samples.data() + size_t(f) * kHop;
+            const auto look = ConverterRails::look(
+                kHop, [&](size_t k, std::complex<float> *pair) { std::copy_n(frame + k, 2, pair); });
+            held += rails.heldAfter(look) ? 1 : 0;
+        }
+        if (c.held)
+            EXPECT_EQ(held, kFrames) << c.what;
+        else
+            EXPECT_EQ(held, 0) << c.what;
+    }
+}
+
+// A lone sample at a new extreme, or a few, is no clipping; frames that hold
+// their values there, on both sides, are.
+TEST(DemodConverterRails, AFewValuesAtTheExtremeAreNotHeld) {
+    const struct {
+        const char *what;
+        int atTop;    // values at +0.8 (of I)
+        int atBottom; // values at -0.8 (of I)
+        bool held;
+    } cases[] = {
+        {"one sample", 1, 0, false},        {"one side only", 60, 0, false},
+        {"eight, both sides", 4, 4, false}, {"the other side once", 9, 1, false},
+        {"ten, both sides", 5, 5, true},    {"many, both sides", 40, 40, true},
     };
     for (const auto &c : cases) {
-        std::vector<std::complex<float>> samples(384, {0.3f, -0.3f});
-        for (size_t i = 0; i < samples.size(); i += size_t(c.every))
-            samples[i] = c.value;
-        EXPECT_EQ(reachesFullScale(samples.data(), samples.size()), c.reached) << c.what;
+        ConverterRails::Look look;
+        look.count = look.values.size();
+        for (size_t i = 0; i < look.count; ++i)
+            look.values[i] = 0.3f * std::sin(0.37f * float(i));
+        for (int k = 0; k < c.atTop; ++k)
+            look.values[size_t(4 * k)] = 0.8f;
+        for (int k = 0; k < c.atBottom; ++k)
+            look.values[size_t(4 * k + 2)] = -0.8f;
+        ConverterRails rails;
+        EXPECT_EQ(rails.heldAfter(look), c.held) << c.what;
     }
 }
 
@@ -421,6 +484,8 @@ TEST(DemodBlanker, FramesWithoutNoiseAreSteady) {
     EXPECT_FALSE(blankClicks(noisy.data(), noisy.size()));
 }
 
+// A click is cut out of a frame of noise and a tone; a frame without one
+// stays as it was.
 TEST(DemodBlanker, ZeroesClicksOnly) {
     std::mt19937 rng(5);
     std::normal_distribution<float> n(0.0f, 1.0f);
@@ -615,23 +680,28 @@ TEST_F(BinFloorTest, ACarriersScaleIsTheSameWhereverItLies) {
     }
 }
 
-// Blocks within eight of one holding a signal 40 dB above the quietest level
-// near it are leaky (a strong call's leakage may fill them); noise and weaker
-// signals mark none.
-TEST_F(BinFloorTest, BlocksNearAStrongSignalAreLeaky) {
-    auto leakyBlocks = [&] {
-        std::vector<int> marked;
-        for (int b = 0; b < kWidth / 16; ++b)
-            if (floor.leaky()[b])
-                marked.push_back(b);
-        return marked;
+// Bins within 136 of one holding a signal 40 dB above the quietest level near
+// it are leaky (a strong call's leakage may fill them), measured from the
+// signal whatever bin it falls on; noise and weaker signals mark none.
+TEST_F(BinFloorTest, BinsNearAStrongSignalAreLeaky) {
+    const struct {
+        int strongBin;
+        std::vector<BinRange> leaky;
+    } cases[] = {
+        {100, {{0, 237}}}, {101, {{0, 238}}}, {107, {{0, 244}}}, {115, {{0, 252}}}, {200, {{64, 256}}},
     };
-    run(4, [&](int64_t, int j) { return noise(rng) + (j == 100 ? 3000.0f : 0.0f); });
-    EXPECT_TRUE(leakyBlocks().empty());
-    run(2, [&](int64_t t, int j) { return noise(rng) + (j == 100 && t % 8 == 0 ? 1.0e5f : 0.0f); });
-    EXPECT_EQ(leakyBlocks(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
-    run(2, [&](int64_t, int) { return noise(rng); });
-    EXPECT_TRUE(leakyBlocks().empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.strongBin);
+        floor.reset(kWidth);
+        tick = 0;
+        run(4, [&](int64_t, int j) { return noise(rng) + (j == c.strongBin ? 3000.0f : 0.0f); });
+        EXPECT_TRUE(floor.leaky().empty());
+        run(2,
+            [&](int64_t t, int j) { return noise(rng) + (j == c.strongBin && t % 8 == 0 ? 1.0e5f : 0.0f); });
+        EXPECT_EQ(floor.leaky(), c.leaky);
+        run(2, [&](int64_t, int) { return noise(rng); });
+        EXPECT_TRUE(floor.leaky().empty());
+    }
 }
 
 // The 147 hard bits of a word's 49 tribits, optionally mirrored (tone n → 7 − n).
@@ -820,7 +890,7 @@ protected:
             std::fill(row, row + kWidth, packEnergy(0.5f));
             for (int n = 0; n < kTones; ++n)
                 row[1 + 4 * n] = packEnergy(e[size_t(n)]);
-            ring.setState(t, fullScale, false);
+            ring.setAtRails(t, fullScale);
             uint8_t hard[kWidth];
             hardDecisions(row, kWidth, 4, hard);
             tribits.pick(hard, ring.tribits(t));
@@ -926,6 +996,36 @@ TEST_F(WordSearchTest, AClippingProductsFewSymbolsWeighAsErrorsAtFullScale) {
     const std::vector<Slot> call = {noise(), noise(), hit, hit, hit, sent(tis), noise(), noise()};
     EXPECT_EQ(run(call, true), (Words{{to, 2}, {to, 3}, {to, 4}, {tis, 5}}));
     EXPECT_EQ(run(call, false), (Words{}));
+}
+
+// The cap weighs a product's symbol as about two typical ones in each tone
+// type's own metric: with the energy metric ("Maximum") a product at three
+// times a word's tone energy in 7 of its symbols chooses the codeword unless
+// capped at twice the typical energy, which the amplitude metrics' cap (four
+// times) leaves it above. (The amplitude metric's own case:
+// AClippingProductsFewSymbolsWeighAsErrorsAtFullScale.)
+TEST_F(WordSearchTest, TheEnergyMetricsCapOutvotesAProductsFewSymbols) {
+    const std::vector<int> where = {3, 11, 16, 21, 30, 40, 45};
+    const auto window = [&] {
+        std::vector<float> e(kWordSymbols * kTones);
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const auto symbol = energies(sent(to), s, s);
+            std::copy(symbol.begin(), symbol.end(), e.begin() + s * kTones);
+            if (std::find(where.begin(), where.end(), s) != where.end()) {
+                const int tone = codec::wordTones(to)[size_t(s)];
+                e[size_t(s * kTones + codec::toneForTribit(codec::tribitForTone(tone) ^ 7))] = 3 * kTone;
+            }
+        }
+        return e;
+    };
+    constexpr int64_t kMaximum = 2;
+    auto plain = window();
+    EXPECT_NE(decideWindow(kMaximum, plain.data()).word, to);
+    auto atFullScale = window();
+    EXPECT_EQ(decideWindow(kMaximum, atFullScale.data(), nullptr, true).word, to);
+    auto amplitudeCap = window();
+    capProductSymbols(amplitudeCap.data(), kAmplitudeProductCap);
+    EXPECT_NE(decideWindow(kMaximum, amplitudeCap.data()).word, to);
 }
 
 class CollisionTest : public ::testing::Test {
@@ -1386,10 +1486,10 @@ TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
             e[s * kTones + (s + 3) % kTones] = c.strong;
         float expected[kWordSymbols * kTones];
         for (size_t i = 0; i < std::size(e); ++i)
-            expected[i] = std::min(e[i], kProductCap * c.typical);
+            expected[i] = std::min(e[i], kAmplitudeProductCap * c.typical);
         if (c.typical == 0.0f)
             std::copy(std::begin(e), std::end(e), std::begin(expected));
-        capProductSymbols(e);
+        capProductSymbols(e, kAmplitudeProductCap);
         for (size_t i = 0; i < std::size(e); ++i)
             EXPECT_EQ(std::bit_cast<uint32_t>(e[i]), std::bit_cast<uint32_t>(expected[i])) << i;
     }

@@ -160,18 +160,15 @@ void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, i
     plan_ = n > 0 ? table_->planFor(n) : nullptr;
 }
 
-BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard,
-                                             const float *scale, const uint8_t *leaky, size_t leakyBlockBins,
-                                             uint32_t tieSeed) const {
+bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale,
+                         std::span<const BinRange> leaky, uint32_t tieSeed) const {
     if (!plan_)
-        return {};
+        return false;
     const int n = geometry_.fftLength;
     const size_t w = size_t(geometry_.windowLength);
     Scratch &s = scratchFor(n, int(w));
     std::complex<float> *in = reinterpret_cast<std::complex<float> *>(s.in.get());
     fill(in);
-    const size_t newest = std::min(w, size_t(std::ceil(geometry_.hop)));
-    const bool fullScale = reachesFullScale(in + (w - newest), newest);
     const bool steady = blankClicks(in, w);
     if (!rectangular_) {
         for (size_t i = 0; i < w; ++i)
@@ -187,28 +184,26 @@ BandAnalyser::FrameState BandAnalyser::frame(const FrameFill &fill, uint16_t *ro
         packEnergies(&out[first][0], run, row + j, scale ? scale + j : nullptr);
         j += run;
     }
-    if (leaky && highSidelobes_) {
+    if (highSidelobes_) {
         const auto *spectrum = reinterpret_cast<const std::complex<float> *>(out);
-        for (size_t b = 0; b * leakyBlockBins < width; ++b)
-            if (leaky[b])
-                lowerLeakage(spectrum, b * leakyBlockBins,
-                             std::min(leakyBlockBins, width - b * leakyBlockBins), row, scale);
+        for (const BinRange &r : leaky)
+            lowerLeakage(spectrum, std::min(r.begin, width), std::min(r.end, width), row, scale);
     }
     hardDecisions(row, width, geometry_.toneStep, hard, steady, tieSeed);
-    return {fullScale, steady};
+    return steady;
 }
 
 // Share of a bin's energy that must go with the Hann window for it to count as
 // leakage: a tone or noise keeps about as much through either window.
 constexpr float kLeakageShare = 0.25f;
 
-// Stored bins [first, first + count): the frame window times a periodic Hann
+// Stored bins [first, end): the frame window times a periodic Hann
 // window is, on the transform's grid, the bin less the mean of the bins
 // hannShift_ either side, halved; times 4 a tone at a bin keeps its energy.
-void BandAnalyser::lowerLeakage(const std::complex<float> *out, size_t first, size_t count, uint16_t *row,
+void BandAnalyser::lowerLeakage(const std::complex<float> *out, size_t first, size_t end, uint16_t *row,
                                 const float *scale) const {
     const int n = geometry_.fftLength;
-    for (size_t j = first; j < first + count; ++j) {
+    for (size_t j = first; j < end; ++j) {
         const int k = binIndex_[j];
         const std::complex<float> x = out[k];
         const std::complex<float> sides = out[(k + hannShift_) % n] + out[(k - hannShift_ + n) % n];
@@ -336,40 +331,6 @@ void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *co
 }
 
 } // namespace
-
-bool reachesFullScale(const std::complex<float> *samples, size_t count) {
-    constexpr float kLowest = 32767.0f / 32768.0f;
-    // A clipping converter holds many samples there (a quarter and more of
-    // them at 1.1 times full scale); a float recording's signal beyond full
-    // scale crosses that narrow band now and then.
-    constexpr int kHeld = 4;
-    // Pairs of complex samples looked at, spread over the count.
-    constexpr size_t kPairs = 128;
-    const size_t every = std::max<size_t>(2, count / kPairs); // complex samples from one pair to the next
-    const float *values = reinterpret_cast<const float *>(samples);
-    int held = 0;
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 lowest = _mm_set1_ps(kLowest);
-    const __m128 one = _mm_set1_ps(1.0f);
-    __m128i counts = _mm_setzero_si128(); // less one per value there
-    for (; i + 4 <= 2 * count; i += 2 * every) {
-        const __m128 v = _mm_and_ps(_mm_loadu_ps(values + i), magnitude);
-        counts = _mm_add_epi32(counts,
-                               _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(v, lowest), _mm_cmple_ps(v, one))));
-    }
-    int32_t lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), counts);
-    held = -(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
-#endif
-    for (; i + 4 <= 2 * count; i += 2 * every)
-        for (size_t k = i; k < i + 4; ++k) {
-            const float v = std::fabs(values[k]);
-            held += v >= kLowest && v <= 1.0f ? 1 : 0;
-        }
-    return held >= kHeld;
-}
 
 bool blankClicks(std::complex<float> *samples, size_t count) {
     constexpr size_t kParts = kMaxParts;

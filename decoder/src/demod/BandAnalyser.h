@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "demod/BandGeometry.h"
@@ -21,26 +22,18 @@ public:
     using FrameFill = std::function<void(std::complex<float> *)>;
     // The frame `fill` writes in; row: width packed energies, each times its
     // bin's scale (of width) when given; hard: width hard decisions (see
-    // EnergyRing::hard). leaky: per block of leakyBlockBins bins, 1 where a
-    // strong call's leakage fills the bins (BinFloor::leaky); there a bin's
+    // EnergyRing::hard). leaky: the runs of bins where a strong call's
+    // leakage fills the bins (BinFloor::leaky); there a bin's
     // energy is the lower of the frame window's and the frame window times a
     // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
     // a distant strong call's leakage mostly goes.
-    // What a frame's samples showed: whether its newest ones (its last hop,
-    // which no earlier frame held) reach full scale (reachesFullScale: the
-    // receiver's converter may be clipping), and whether it holds no noise
-    // (blankClicks), so its tones may tie.
-    struct FrameState {
-        bool fullScale = false;
-        bool steady = false;
-    };
-    // tieSeed: the frame's seed for hardDecisions.
-    FrameState frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale = nullptr,
-                     const uint8_t *leaky = nullptr, std::size_t leakyBlockBins = 16,
-                     uint32_t tieSeed = 0) const;
+    // Returns whether the frame holds no noise (blankClicks), so its tones
+    // may tie. tieSeed: the frame's seed for hardDecisions.
+    bool frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, const float *scale = nullptr,
+               std::span<const BinRange> leaky = {}, uint32_t tieSeed = 0) const;
 
 private:
-    void lowerLeakage(const std::complex<float> *out, std::size_t first, std::size_t count, uint16_t *row,
+    void lowerLeakage(const std::complex<float> *out, std::size_t first, std::size_t end, uint16_t *row,
                       const float *scale) const;
 
     BandGeometry geometry_;
@@ -53,12 +46,6 @@ private:
     std::shared_ptr<PlanTable> table_; // keeps the plans alive while this analyser lives
     void *plan_ = nullptr;             // fftwf_plan, owned by the table
 };
-
-// Whether I or Q of several of the count samples (up to 128 pairs of them,
-// spread over the count, are looked at) lie at the full scale of the recording's sample format, where a
-// converter driven past it holds them: between the largest 16-bit value
-// (32767/32768) and 1. Samples of a float recording beyond 1 are not clipped.
-bool reachesFullScale(const std::complex<float> *samples, std::size_t count);
 
 // Noise blanker for impulsive noise: clicks are short and wide-band, ALE
 // symbols long and narrow. The frame's level is the third highest mean power

@@ -13,6 +13,7 @@
 // sensitive for signals midway between grid lines.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace aledec::demod {
@@ -21,11 +22,18 @@ inline constexpr int kTicksPerSymbol = 4;                         // frames per 
 inline constexpr int kWordSymbols = 49;                           // symbols of one redundant word
 inline constexpr int kWordTicks = kTicksPerSymbol * kWordSymbols; // 392 ms in frames
 inline constexpr int kTones = 8;
-// Bins per block of the spectrum, whose bins share a noise floor and the
-// leakage taper (BinFloor).
-inline constexpr int kBinBlock = 16;
 inline constexpr double kMinSampleRate = 4000.0;
 inline constexpr double kMaxSampleRate = 64.0e6;
+
+// Bins centred on a bin whose noise floors give its base level (BinFloor).
+inline constexpr int kBaseBins = 16;
+
+// Stored bins [begin, end).
+struct BinRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    friend bool operator==(const BinRange &, const BinRange &) = default;
+};
 
 struct BandGeometry {
     double sampleRate = 0;

@@ -23,10 +23,10 @@ constexpr float kRising = 0.9f;   // clipped mean above this share of the clip: 
 constexpr float kFallen = 0.25f;  // estimate below this share of the floor: the bin has fallen
 constexpr float kOwnFloor = 2.0f; // a bin this far above its base level is divided by its own floor
 // A bin this far (40 dB) above the quietest level nearby is a strong signal,
-// whose rectangular-window leakage reaches above the noise kLeakReachBlocks
-// blocks (8 kHz on the 62.5 Hz grid) away.
+// whose rectangular-window leakage reaches above the noise kLeakReachBins
+// bins (8.5 kHz on the 62.5 Hz grid) away.
 constexpr float kStrongPeak = 1.0e4f;
-constexpr std::ptrdiff_t kLeakReachBlocks = 8;
+constexpr std::ptrdiff_t kLeakReachBins = 136;
 // Mean of min(x, kClip) for exponentially distributed noise of mean 1.
 const float kClippedMean = 1.0f - std::exp(-kClip);
 
@@ -284,7 +284,7 @@ __attribute__((target("avx2"))) inline void fifthSmallestAvx2(const float *windo
 // cost of a look at their 23 floors. Returns the first bin not handled.
 __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t j, size_t stop, bool renew,
                                                       float *base) {
-    constexpr size_t kHalf = BinFloor::kBlockBins / 2;
+    constexpr size_t kHalf = BinFloor::kBaseBins / 2;
     const __m256 zero = _mm256_setzero_ps();
     for (; j + 8 <= stop; j += 8) {
         const __m256 old = _mm256_loadu_ps(base + j);
@@ -328,7 +328,7 @@ void setBinLevels(const float *floor, const float *base, size_t n, float *level,
     levelsScalar(floor, base, k, n, level, scale);
 }
 
-// The lower quartile of a block's n floors (reordered).
+// The lower quartile of n floors (reordered).
 float lowerQuartile(float *floors, size_t n) {
 #if defined(ALEDEC_AVX2_FLOOR)
     if (n == 16 && cpu::hasAvx2())
@@ -454,58 +454,54 @@ void setFirstFloors(const StepRows &rows, size_t begin, size_t end, const float 
 } // namespace
 
 void BinFloor::reset(int width) {
-    const size_t blocks = (size_t(std::max(width, 0)) + kBlockBins - 1) / kBlockBins;
+    const size_t bins = size_t(std::max(width, 0));
     for (Slot &s : slots_) {
-        s.floor.assign(size_t(std::max(width, 0)), 0.0f);
-        s.level.assign(size_t(std::max(width, 0)), 0.0f);
-        s.scale.assign(size_t(std::max(width, 0)), 1.0f);
+        s.floor.assign(bins, 0.0f);
+        s.level.assign(bins, 0.0f);
+        s.scale.assign(bins, 1.0f);
     }
-    blockLevel_.assign(blocks, 0.0f);
-    blockPeak_.assign(blockLevel_.size(), 0.0f);
-    binPeak_.assign(size_t(std::max(width, 0)), 0.0f);
-    binBase_.assign(size_t(std::max(width, 0)), 0.0f);
-    leaky_.assign(blockLevel_.size(), 0);
-    anyLeaky_ = false;
+    binPeak_.assign(bins, 0.0f);
+    binBase_.assign(bins, 0.0f);
+    leaky_.clear();
     current_ = 0;
     steps_ = 0;
 }
 
 std::size_t BinFloor::bytes() const {
     return 3 * 3 * slots_[0].floor.size() * sizeof(float) +
-           (binPeak_.size() + binBase_.size()) * sizeof(float) + blockLevel_.size() * (2 * sizeof(float) + 1);
+           (binPeak_.size() + binBase_.size()) * sizeof(float) + leaky_.capacity() * sizeof(BinRange);
 }
 
 void BinFloor::advance() {
-    markLeakyBlocks();
+    markLeakyBins();
     current_ = (current_ + 1) % 3;
     ++steps_;
 }
 
-// A block is leaky when a block within kLeakReachBlocks holds a strong signal:
-// its peak lies kStrongPeak above the quietest level among them.
-void BinFloor::markLeakyBlocks() {
+// A bin is leaky when a bin within kLeakReachBins of it holds a strong
+// signal: its peak lies kStrongPeak above the quietest base level among them.
+void BinFloor::markLeakyBins() {
+    leaky_.clear();
     // Mostly no peak in the band comes near the threshold over the quietest level anywhere.
     float highest = 0.0f;
     float quietestAnywhere = std::numeric_limits<float>::max();
-    for (size_t b = 0; b < blockPeak_.size(); ++b) {
-        highest = std::max(highest, blockPeak_[b]);
-        quietestAnywhere =
-            blockLevel_[b] > 0.0f ? std::min(quietestAnywhere, blockLevel_[b]) : quietestAnywhere;
+    for (size_t j = 0; j < binPeak_.size(); ++j) {
+        highest = std::max(highest, binPeak_[j]);
+        quietestAnywhere = binBase_[j] > 0.0f ? std::min(quietestAnywhere, binBase_[j]) : quietestAnywhere;
     }
-    if (!(highest > kStrongPeak * quietestAnywhere)) {
-        if (anyLeaky_)
-            std::fill(leaky_.begin(), leaky_.end(), 0);
-        anyLeaky_ = false;
+    if (!(highest > kStrongPeak * quietestAnywhere))
         return;
-    }
     const std::vector<float> peak =
-        slidingExtreme(blockPeak_, kLeakReachBlocks, [](float a, float b) { return a > b; });
+        slidingExtreme(binPeak_, kLeakReachBins, [](float a, float b) { return a > b; });
     const std::vector<float> quietest = slidingExtreme(
-        blockLevel_, kLeakReachBlocks, [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); });
-    anyLeaky_ = false;
-    for (size_t b = 0; b < leaky_.size(); ++b) {
-        leaky_[b] = quietest[b] > 0.0f && peak[b] > kStrongPeak * quietest[b] ? 1 : 0;
-        anyLeaky_ = anyLeaky_ || leaky_[b];
+        binBase_, kLeakReachBins, [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); });
+    for (size_t j = 0; j < peak.size(); ++j) {
+        if (!(quietest[j] > 0.0f && peak[j] > kStrongPeak * quietest[j]))
+            continue;
+        if (!leaky_.empty() && leaky_.back().end == j)
+            ++leaky_.back().end;
+        else
+            leaky_.push_back({j, j + 1});
     }
 }
 
@@ -524,37 +520,18 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
     const bool unknown =
         nextFloors(StepRows(ring, first, count, kFrameStride), begin, now.floor.data() + begin,
                    used.level.data() + begin, end - begin, next.floor.data() + begin, peak);
-    // Tasks start at whole blocks (kFloorBinsPerTask is a multiple of kBlockBins).
-    for (size_t k = 0; k < end - begin; k += kBlockBins) {
-        float top = 0.0f;
-        for (size_t j = k; j < std::min(end - begin, k + kBlockBins); ++j)
-            top = std::max(top, peak[j]);
-        blockPeak_[(begin + k) / kBlockBins] = top;
-    }
     if (unknown)
         setFirstFloors(StepRows(ring, first, count, 1), begin, end, now.floor.data(), used.level.data(),
                        next.floor.data());
     setLevels(next, begin, end);
 }
 
-// Per block of bins, the lower quartile of the floors is the block's level
-// (for the leakage marks); per bin, the lower quartile of the floors of the
-// kBlockBins bins centred on it (within the task's bins) is its base level,
-// so that no bin's level depends on where a block's edge falls. Both are
-// renewed every kBlockEvery steps. Only bins clearly above their base level
-// are divided by their own floor.
+// Per bin, the lower quartile of the floors of the kBaseBins bins centred on
+// it (within the task's bins) is its base level, renewed every kBaseEvery
+// steps. Only bins clearly above their base level are divided by their own
+// floor.
 void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
-    const bool renew = steps_ % kBlockEvery == 0;
-    setBaseLevels(slot, begin, end, renew);
-    float floors[kBlockBins];
-    for (size_t j0 = begin; j0 < end; j0 += kBlockBins) {
-        const size_t n = std::min(kBlockBins, end - j0);
-        float &block = blockLevel_[j0 / kBlockBins];
-        if (renew || !(block > 0.0f)) {
-            std::copy_n(slot.floor.begin() + std::ptrdiff_t(j0), n, floors);
-            block = lowerQuartile(floors, n);
-        }
-    }
+    setBaseLevels(slot, begin, end, steps_ % kBaseEvery == 0);
     setBinLevels(slot.floor.data() + begin, binBase_.data() + begin, end - begin, slot.level.data() + begin,
                  slot.scale.data() + begin);
 }
@@ -562,9 +539,9 @@ void BinFloor::setLevels(Slot &slot, size_t begin, size_t end) {
 // Base levels of bins [begin, end) (see setLevels); the window of a bin near
 // the edges of the task's bins lies wholly inside them.
 void BinFloor::setBaseLevels(const Slot &slot, size_t begin, size_t end, bool renew) {
-    constexpr size_t kHalf = kBlockBins / 2;
-    const size_t span = std::min(kBlockBins, end - begin);
-    float floors[kBlockBins];
+    constexpr size_t kHalf = kBaseBins / 2;
+    const size_t span = std::min(kBaseBins, end - begin);
+    float floors[kBaseBins];
     auto scalar = [&](size_t j) {
         if (renew || !(binBase_[j] > 0.0f)) {
             const size_t lo = std::clamp(j, begin + kHalf, end - span + kHalf) - kHalf;
@@ -577,7 +554,7 @@ void BinFloor::setBaseLevels(const Slot &slot, size_t begin, size_t end, bool re
         scalar(j);
 #if defined(ALEDEC_AVX2_FLOOR)
     // Whole windows: bins up to end - kHalf.
-    if (cpu::hasAvx2() && end >= begin + 2 * kBlockBins)
+    if (cpu::hasAvx2() && end >= begin + 2 * kBaseBins)
         j = baseLevelsAvx2(slot.floor.data(), j, end - kHalf + 1, renew, binBase_.data());
 #endif
     for (; j < end; ++j)

@@ -15,15 +15,14 @@
 // grids, renewed every fourth step), else the base level: estimation noise
 // and a call's uneven use of its tones then do not tilt the tones against
 // each other, while the level still follows the slope that a strong call's
-// leakage puts across a weak call's tones nearby, and no bin's level depends
-// on where a block of bins begins (a call's tones span two or three blocks).
-// Blocks of 16 bins keep a level of their own (the lower quartile of their
-// floors) for the leakage marks: blocks near a strong signal are marked leaky
-// (BandAnalyser reads them through a second window too). Steps overlap: the
-// frames transformed in one step are divided by the levels of the steps
-// before, while they are updated from the frames of the previous step (three
-// sets in rotation: the one those rows were divided by, the current one, the
-// next).
+// leakage puts across a weak call's tones nearby. Bins near a strong signal
+// are marked leaky (BandAnalyser reads them through a second window too).
+// Every decision is made around each bin, none per fixed block of bins, so
+// how a call is read does not depend on where its tones fall against the
+// grid. Steps overlap: the frames transformed in one step are divided by the
+// levels of the steps before, while they are updated from the frames of the
+// previous step (three sets in rotation: the one those rows were divided by,
+// the current one, the next).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,20 +43,19 @@ public:
     void update(const EnergyRing &ring, int64_t first, int64_t count, std::size_t begin, std::size_t end);
     // Once every bin is updated: the next floor becomes the current one.
     void advance();
-    // Per block of kBlockBins bins, for the frames transformed now: 1 where a
-    // strong signal lies within kLeakReachBlocks blocks (a bin's energy in
-    // the last step kStrongPeak above the quietest level there), so that its
-    // spectral leakage, not noise, may fill the block's bins; else 0.
-    const uint8_t *leaky() const { return leaky_.data(); }
-    bool anyLeaky() const { return anyLeaky_; }
+    // Runs of bins, for the frames transformed now, within kLeakReachBins of
+    // a strong signal (a bin's energy in the last step kStrongPeak above the
+    // quietest base level there), so that its spectral leakage, not noise, may
+    // fill them; empty when there is none.
+    const std::vector<BinRange> &leaky() const { return leaky_; }
     // The level of the noise around stored bin j, whatever its own floor (a
     // carrier's or a clipping product's): its base level; 0 while not known.
     float baseLevel(std::size_t j) const { return binBase_[j]; }
-    static constexpr std::size_t kBlockBins = kBinBlock;
+    static constexpr std::size_t kBaseBins = std::size_t(demod::kBaseBins);
     std::size_t bytes() const;
 
 private:
-    static constexpr int64_t kBlockEvery = 4; // steps between new block levels
+    static constexpr int64_t kBaseEvery = 4; // steps between new base levels
     struct Slot {
         std::vector<float> floor; // 0: not yet known
         std::vector<float> level; // what the rows are divided by; 0: nothing yet
@@ -68,13 +66,10 @@ private:
     Slot slots_[3];
     int current_ = 0;
     int64_t steps_ = 0;
-    std::vector<float> blockLevel_; // of each block of kBlockBins bins, renewed every kBlockEvery steps
-    std::vector<float> binPeak_;    // of each bin, its largest energy in the last step
-    std::vector<float> blockPeak_;  // of each block, its largest energy in the last step
-    std::vector<float> binBase_;    // of each bin, the level of the bins around it (setLevels)
-    std::vector<uint8_t> leaky_;    // of each block (leaky())
-    bool anyLeaky_ = false;
-    void markLeakyBlocks();
+    std::vector<float> binPeak_;  // of each bin, its largest energy in the last step
+    std::vector<float> binBase_;  // of each bin, the level of the bins around it (setLevels)
+    std::vector<BinRange> leaky_; // leaky()
+    void markLeakyBins();
 };
 
 } // namespace aledec::demod

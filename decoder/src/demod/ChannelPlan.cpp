@@ -12,10 +12,6 @@ double toneZeroHz(double dial, double centreHz) {
     return dial > 0 ? dial + 750.0 - centreHz : -dial - 750.0 - centreHz;
 }
 
-// The first bin of the block of kBinBlock bins that holds bin k, blocks
-// counted from bin 0.
-int blockStart(int k) { return k - ((k % kBinBlock) + kBinBlock) % kBinBlock; }
-
 int64_t detectorKey(int direction, int baseBin) { return (int64_t(baseBin) << 1) | (direction > 0 ? 1 : 0); }
 
 } // namespace
@@ -64,8 +60,9 @@ ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, c
         int hi = lo;
         for (const Detector &d : plan.detectors)
             hi = std::max(hi, d.highBin());
-        plan.firstBin = std::max(blockStart(lo - 1), -(g.fftLength / 2));
-        plan.width = hi + 2 - plan.firstBin;
+        constexpr int kMargin = kBaseBins / 2;
+        plan.firstBin = std::max(lo - 1 - kMargin, -(g.fftLength / 2));
+        plan.width = hi + 2 + kMargin - plan.firstBin;
     }
     auto order = [](const ChannelPlan::ChannelTone &a, const ChannelPlan::ChannelTone &b) {
         if (a.direction != b.direction)

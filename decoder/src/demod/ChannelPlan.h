@@ -37,12 +37,11 @@ struct Detector {
 
 struct ChannelPlan {
     std::vector<Detector> detectors; // sorted by lowBin
-    // Bins stored: from the start of the block (of kBinBlock bins, counted
-    // from bin 0) that holds the lowest bin any detector reads less one, to
-    // the highest one read plus one. The bins that share a block, and with it
-    // a floor and the leakage taper (BinFloor), are thus the same whatever
-    // the channel list: what is found on a channel does not depend on where
-    // the others listed begin.
+    // Bins stored: from the lowest bin any detector reads less one to the
+    // highest one read plus one, and half of kBaseBins more either side
+    // (within the transform), so that the bins whose floors give a read bin's
+    // base level (BinFloor) lie around it whatever the channel list: what is
+    // found on a channel does not depend on where the others listed begin.
     int firstBin = 0;
     int width = 0;
 

@@ -42,9 +42,9 @@ public:
         detectors_ = detectors;
         data_.assign(size_t(rows_) * size_t(width), 0);
         tribits_.assign(size_t(tribitRows_) * detectors, 0);
-        fullScale_.assign(size_t(rows_), 0);
+        heldUpTo_.assign(2 * size_t(rows_), 0);
+        held_ = 0;
         steady_.assign(size_t(rows_), 0);
-        anyFullScale_.store(false, std::memory_order_relaxed);
         anySteady_.store(false, std::memory_order_relaxed);
     }
     int rows() const { return rows_; }
@@ -60,33 +60,33 @@ public:
     const uint8_t *tribits(int64_t tick) const {
         return tribits_.data() + size_t(tick % tribitRows_) * detectors_;
     }
-    // What frame `tick`'s samples showed (BandAnalyser::FrameState): whether
-    // its newest samples (those no earlier frame held) reach the recording's
-    // full scale, and whether it holds no noise. Frames may be stored from
-    // several threads at once.
-    void setState(int64_t tick, bool fullScale, bool steady) {
-        fullScale_[size_t(tick % rows_)] = fullScale ? 1 : 0;
+    // Whether frame `tick`'s newest samples (those no earlier frame held) are
+    // held at the converter's rails (ConverterRails); frames in order, before
+    // the threads that read them start.
+    void setAtRails(int64_t tick, bool atRails) {
+        held_ += atRails ? 1 : 0;
+        heldUpTo_[size_t(tick) % heldUpTo_.size()] = held_;
+    }
+    // Whether frame `tick` holds no noise. Frames may be stored from several
+    // threads at once.
+    void setSteady(int64_t tick, bool steady) {
         steady_[size_t(tick % rows_)] = steady ? 1 : 0;
-        if (fullScale && !anyFullScale_.load(std::memory_order_relaxed))
-            anyFullScale_.store(true, std::memory_order_relaxed);
         if (steady && !anySteady_.load(std::memory_order_relaxed))
             anySteady_.store(true, std::memory_order_relaxed);
     }
-    // Whether any sample of frames [first, last] reaches full scale (first ≥
-    // 0, frames still kept and stored before the caller's last
-    // synchronisation with the threads that stored them).
+    // Whether any of frames [first, last] is held at the rails (0 <= first,
+    // frames still kept): the running counts differ. They are kept twice as
+    // long as the energies, so the count before a window's first frame is
+    // still there while the next frames are stored.
     bool fullScaleWithin(int64_t first, int64_t last) const {
-        if (!anyFullScale_.load(std::memory_order_relaxed))
-            return false;
-        for (int64_t t = first; t <= last; ++t)
-            if (fullScale_[size_t(t % rows_)] != 0)
-                return true;
-        return false;
+        const int64_t before = first > 0 ? heldUpTo_[size_t(first - 1) % heldUpTo_.size()] : 0;
+        return heldUpTo_[size_t(last) % heldUpTo_.size()] != before;
     }
     // Whether any frame since the reset held no noise (its tones may tie).
     bool anySteady() const { return anySteady_.load(std::memory_order_relaxed); }
     std::size_t bytes() const {
-        return data_.size() * sizeof(uint16_t) + tribits_.size() + fullScale_.size() + steady_.size();
+        return data_.size() * sizeof(uint16_t) + tribits_.size() + heldUpTo_.size() * sizeof(int64_t) +
+               steady_.size();
     }
 
 private:
@@ -97,9 +97,9 @@ private:
     std::vector<uint16_t> data_;
     std::size_t detectors_ = 0;
     std::vector<uint8_t> tribits_;
-    std::vector<uint8_t> fullScale_; // per row
-    std::vector<uint8_t> steady_;    // per row
-    std::atomic<bool> anyFullScale_{false};
+    std::vector<int64_t> heldUpTo_; // per frame: frames held at the rails up to it
+    int64_t held_ = 0;
+    std::vector<uint8_t> steady_; // per row
     std::atomic<bool> anySteady_{false};
 };
 

@@ -54,7 +54,11 @@ codec::WordDecision decideHardest(const float *e) {
 
 } // namespace
 
-void capProductSymbols(float *e) {
+float productCap(int64_t toneType) {
+    return toneType == 2 || toneType == 4 ? kEnergyProductCap : kAmplitudeProductCap;
+}
+
+void capProductSymbols(float *e, float capTimes) {
     // Each symbol's strongest energy; a negative or NaN one counts as 0, so
     // that the median is taken over ordered values.
     float peaks[kSymbols];
@@ -65,7 +69,7 @@ void capProductSymbols(float *e) {
                 peaks[s] = e[s * kTones + n];
     }
     std::nth_element(peaks, peaks + kSymbols / 2, peaks + kSymbols);
-    const float cap = kProductCap * peaks[kSymbols / 2];
+    const float cap = capTimes * peaks[kSymbols / 2];
     if (!(cap > 0.0f))
         return;
     for (int i = 0; i < kSymbols * kTones; ++i)
@@ -77,7 +81,7 @@ codec::WordDecision decideWindow(int64_t toneType, float *e, codec::FirstHalfTes
     if (toneType == 1)
         return decideHardest(e);
     if (atFullScale)
-        capProductSymbols(e);
+        capProductSymbols(e, productCap(toneType));
     switch (toneType) {
     case 2: break;
     case 3:

@@ -33,14 +33,21 @@ codec::WordDecision decideWindow(int64_t toneType, float *energies392,
 // harmonic lights one of its tones at five to fifteen times the energy of the
 // word's own (beside a call clipped at 3 times full scale, in 7 of a word's 49
 // symbols). With that weight one copy of a bit outvotes the other two, and
-// those few symbols choose the codeword. capProductSymbols caps every energy of a window at
-// kProductCap times the median over its symbols of their strongest: twice the
-// typical amplitude, so that such a symbol weighs about as one of its bits'
-// other copies, which together outvote it, while a real word's symbols,
-// fading ones too, seldom reach the cap. Used while the recording is at full
-// scale only: below it there are no such products, and a strong symbol keeps
-// its weight. (Hard decisions weigh every symbol alike already.)
-inline constexpr float kProductCap = 4.0f;
-void capProductSymbols(float *energies392);
+// those few symbols choose the codeword. capProductSymbols caps every energy
+// of a window at productCap(toneType) times the median over its symbols of
+// their strongest: where the tone type's metric follows the amplitude
+// ("Normal", "Average", and "Range", whose decibels grow slower still),
+// kAmplitudeProductCap, twice the typical amplitude; where it follows the
+// energy ("Maximum", "Weighted"), kEnergyProductCap, twice the typical energy.
+// Either way a capped symbol weighs about twice a typical one in the metric
+// the codec sums, so that its bits' two other copies together outvote it,
+// while a real word's symbols, fading ones too, seldom reach the cap. Used
+// while the recording is at full scale only: below it there are no such
+// products, and a strong symbol keeps its weight. (Hard decisions weigh every
+// symbol alike already.)
+inline constexpr float kAmplitudeProductCap = 4.0f;
+inline constexpr float kEnergyProductCap = 2.0f;
+float productCap(int64_t toneType);
+void capProductSymbols(float *energies392, float cap);
 
 } // namespace aledec::demod

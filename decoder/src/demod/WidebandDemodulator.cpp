@@ -16,6 +16,7 @@ void WidebandDemodulator::start(const RecordingParams &params) {
     bufferStart_ = 0;
     nextTick_ = 0;
     scanTick_ = 0;
+    rails_.reset();
     if (plan_.detectors.empty()) {
         ring_.reset(1, 1, 0, 0);
         bank_.reset({});
@@ -119,25 +120,34 @@ void WidebandDemodulator::run(const BlockSamples &block, const Settings &setting
     block_ = {};
 }
 
-// Frame `tick`: its samples from the kept tail, then from the block. Its hard
+void WidebandDemodulator::readSamples(int64_t first, int64_t count, std::complex<float> *out) const {
+    const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
+    const int64_t fromTail = std::clamp<int64_t>(blockStart - first, 0, count);
+    if (fromTail > 0)
+        std::copy_n(tail_.begin() + std::ptrdiff_t(first - bufferStart_), fromTail, out);
+    block_.read(size_t(first + fromTail - blockStart), size_t(count - fromTail), out + fromTail);
+}
+
+ConverterRails::Look WidebandDemodulator::railLook(int64_t tick) const {
+    const int64_t length = geometry_.windowLength;
+    const int64_t newest = std::min<int64_t>(length, int64_t(std::ceil(geometry_.hop)));
+    const int64_t first = geometry_.frameStart(tick) + length - newest;
+    return ConverterRails::look(size_t(newest), [&](size_t k, std::complex<float> *pair) {
+        readSamples(first + int64_t(k), 2, pair);
+    });
+}
+
+// Frame `tick`. Its hard
 // decisions by bin stay with the thread (they are read right away), the
 // detectors' go to the ring.
 void WidebandDemodulator::transformFrame(int64_t tick) {
     thread_local std::vector<uint8_t> hard;
     hard.resize(size_t(plan_.width));
     const int64_t start = geometry_.frameStart(tick);
-    const int64_t length = geometry_.windowLength;
-    const int64_t blockStart = bufferStart_ + int64_t(tail_.size());
-    const int64_t fromTail = std::clamp<int64_t>(blockStart - start, 0, length);
-    const BandAnalyser::FrameState state = analyser_.frame(
-        [&](std::complex<float> *in) {
-            if (fromTail > 0)
-                std::copy_n(tail_.begin() + std::ptrdiff_t(start - bufferStart_), fromTail, in);
-            block_.read(size_t(start + fromTail - blockStart), size_t(length - fromTail), in + fromTail);
-        },
-        ring_.row(tick), hard.data(), floor_.scale(), floor_.anyLeaky() ? floor_.leaky() : nullptr,
-        BinFloor::kBlockBins, tieSeedOf(tick));
-    ring_.setState(tick, state.fullScale, state.steady);
+    const bool steady =
+        analyser_.frame([&](std::complex<float> *in) { readSamples(start, geometry_.windowLength, in); },
+                        ring_.row(tick), hard.data(), floor_.scale(), floor_.leaky(), tieSeedOf(tick));
+    ring_.setSteady(tick, steady);
     tribits_.pick(hard.data(), ring_.tribits(tick));
 }
 
@@ -155,6 +165,9 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     const size_t scans = scanFrames > 0 ? taskWords_.size() : 0;
     const size_t floors = floorTasks_;
     const WordSearch search(ring_, settings.toneType, toneOffset_);
+    // Frame after frame: each frame's look at the rails extends what the ones before it saw.
+    for (int64_t t = transformFirst; t < transformFirst + transformFrames; ++t)
+        ring_.setAtRails(t, rails_.heldAfter(railLook(t)));
     parallelFor(scans + floors + transforms, [&](size_t i) {
         if (i < scans) {
             scanTask(search, i, scanFirst, cancel.cancelled() ? 0 : scanFrames);

@@ -47,6 +47,7 @@
 #include "demod/BinFloor.h"
 #include "demod/ChannelPlan.h"
 #include "demod/CollisionFilter.h"
+#include "demod/ConverterRails.h"
 #include "demod/DetectorTribits.h"
 #include "demod/EnergyRing.h"
 #include "demod/ToneOffset.h"
@@ -106,7 +107,12 @@ private:
     DetectorTribits tribits_;
     std::vector<std::vector<WordCandidate>> taskWords_;
     std::size_t floorTasks_ = 0;
+    ConverterRails rails_;
     void transformFrame(int64_t tick);
+    // Samples [first, first + count) of the recording, from the kept tail, then from the block.
+    void readSamples(int64_t first, int64_t count, std::complex<float> *out) const;
+    // The values of the newest samples of frame `tick` that ConverterRails looks at.
+    ConverterRails::Look railLook(int64_t tick) const;
 
     std::vector<std::complex<float>> tail_; // samples from bufferStart_ up to the block
     BlockSamples block_;                    // the block being processed
