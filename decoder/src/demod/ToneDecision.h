@@ -39,7 +39,11 @@ codec::WordDecision decideWindow(int64_t toneType, float *energies392,
 // other copies, which together outvote it, while a real word's symbols,
 // fading ones too, seldom reach the cap. Used while the recording is at full
 // scale only: below it there are no such products, and a strong symbol keeps
-// its weight. (Hard decisions weigh every symbol alike already.)
+// its weight. (Hard decisions weigh every symbol alike already.) Set where a
+// weak call beside a clipped one was read as TWS XC9 for TO NC9, fourteen
+// times in one scene. "Twice the typical amplitude" holds where the metric is
+// the amplitude; with the energy itself ("Maximum") a capped symbol still
+// weighs four typical ones.
 inline constexpr float kProductCap = 4.0f;
 void capProductSymbols(float *energies392);
 
