@@ -6,21 +6,34 @@
 namespace aledec::demod {
 namespace {
 
+// Of different words at one time on detectors sharing bins, one scoring below
+// this share of the other's is that transmission read off its channel: a
+// detector two tone steps (500 Hz) from a call sees the call's tone in six of
+// its eight places, so its wrong word scores about three quarters of the
+// call's, while a second real call nearby scores as well as the first. No
+// measured case set the value: it lies between the two.
 constexpr float kClearlyWorse = 0.85f;
 // Settled words stay in view this long: a word may be reported up to four
 // word periods after its end (two words before a held word whose follower
 // was lost, see WordSearch).
 constexpr int64_t kMemoryTicks = 5 * kWordTicks;
-// A word whose tone fit is below this share of another's fits far worse.
+// A word whose tone fit is below this share of another's fits far worse (a
+// strong call's splatter): set where a +40 dB scanning call's word decoded
+// again on channels across the band while 0 dB calls 3 and 3.5 kHz from it
+// were read whole.
 constexpr float kFarWorseFit = 0.25f;
 // A weak word (tone fit below this) near a word fitting kLeakageRatio times
-// better is read from that word's leakage.
+// better is read from that word's leakage: set where a +40 dB call's leakage
+// read as DATA words of control characters 500 Hz beside it. kLeakedFit is
+// the weak-word limit (as kWeakContrast).
 constexpr float kLeakedFit = 6.0f;
 constexpr float kLeakageRatio = 100.0f;
 constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
 // A word read in reverse on the other sideband's detectors, a few bins and
 // frames off its own: this many more votes split, and a fit below this share
-// of its.
+// of its. Set where, on a 100 Hz channel list with both sidebands, a call 42
+// to 47 Hz off its dial read as FROM words on a channel 3.8 kHz above it; a
+// second real call sharing the bins splits as few votes or fits as well.
 constexpr int kMirrorMoreSplitVotes = 16;
 constexpr float kMirrorFit = 0.5f;
 

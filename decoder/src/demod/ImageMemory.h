@@ -7,6 +7,16 @@
 // words of one transmission keep their channels, so each pair is judged
 // with what the recent words on the same two channels showed, and so is a
 // word read on one of them alone (its call's word not read).
+//
+// The rule: of two mirror positions, the one whose recent words showed less
+// strength as a call (power plus the power at its second image, summed over
+// the words) holds the images; no margin, one of the two is the call. Set
+// where a call beside a clipped carrier was now and then reported on its
+// mirror channel; every recent word on the two channels counts, not only
+// those of the word's own transmission: a handshake's earlier transmissions
+// tell which channel holds the calls (counting only the own transmission's,
+// on the per-bin floor images on a wrong channel rose from 5 to 10 and from
+// 0 to 3 on the two seed sets).
 
 #include <cstdint>
 #include <vector>

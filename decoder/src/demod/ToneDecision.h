@@ -44,7 +44,8 @@ codec::WordDecision decideWindow(int64_t toneType, float *energies392,
 // while a real word's symbols, fading ones too, seldom reach the cap. Used
 // while the recording is at full scale only: below it there are no such
 // products, and a strong symbol keeps its weight. (Hard decisions weigh every
-// symbol alike already.)
+// symbol alike already.) Set where a weak call beside a clipped one was read
+// as TWS XC9 for TO NC9, fourteen times in one scene.
 inline constexpr float kAmplitudeProductCap = 4.0f;
 inline constexpr float kEnergyProductCap = 2.0f;
 float productCap(int64_t toneType);

@@ -5,6 +5,38 @@
 // detector reported before it. Every threshold is named once below, with the
 // case that set it.
 //
+// Where each part of the policy lives (each part's thresholds named once
+// there, with the case that set them):
+//   WordSearch.cpp   the scan gates (kCandidateSplitVotes, kNearSplitVotes):
+//                    which windows get a full decision at all; a window with a
+//                    symbol whose tones tie (EnergyRing, kTieSpread) is none;
+//                    acquisition and lock apply the rules here: a strict word
+//                    is held until its follower, a repeated word read off its
+//                    grid is not taken (readOffGrid), a lock is let go after
+//                    two missed words.
+//   ToneDecision     the soft decision, and at full scale its cap
+//                    (kProductCap): a clipping product's few strong symbols do
+//                    not choose the codeword.
+//   WordRules        (here) the tests of one word against its own decision and
+//                    its grid's words: strict, relaxed, alone, repeat, the
+//                    characters its place allows, contradictions, coin tosses,
+//                    fading, and the clipping tests the collision filter asks.
+//   CollisionFilter  the words of all detectors at one time: one word at one
+//                    time per transmitter (kClearlyWorse), splatter
+//                    (kFarWorseFit), leakage (kLeakedFit, kLeakageRatio), the
+//                    other sideband read in reverse (kMirrorMoreSplitVotes,
+//                    kMirrorFit), clipping products and images.
+//   ImageMemory      what the recent words on two channels mirrored about a
+//                    clipped carrier showed of each as a call, by which the
+//                    filter tells an image from its call.
+//   BandAnalyser     whether a frame reached full scale (EnergyRing keeps it),
+//                    on which the clipping tests and the cap act.
+//   ChannelPlan      the detectors (a transmitter up to kMaxOffsetHz off its
+//                    channel), and the channel a word is reported on
+//                    (channelNear: the listed one nearest its tones).
+//   LineFormat       a word whose time, channel or preamble is out of range
+//                    gives no line (formatDecodeLine).
+//
 // Weak and strong. A weak word (tone contrast below kWeakContrast) is judged
 // by its soft decision: the weight of the bits it overruled, its margin to
 // the next best codeword and the tone fit. A strong word must decode within
@@ -54,8 +86,19 @@ namespace aledec::demod {
 // and the tone contrast. Noise windows that decode fit their word's tones with
 // a contrast below 2.7, a word at the sensitivity limit above 3. Split votes
 // beyond kMaxSplitVotes mean the opposite sideband or noise.
+// kWeakContrast lies at twice that limit (no single case set it): above it
+// noise no longer explains the bits a decision overrules, a neighbour's tones
+// in some bins do (see the strong words below). kMaxSplitVotes: noise splits
+// 36 of 48 votes on average and 34 or fewer in about three windows in ten, a
+// word read in reverse on the other sideband up to 48.
 inline constexpr float kWeakContrast = 6.0f;
 inline constexpr int kMaxSplitVotes = 34;
+// kStrictDiscrepancy, kRelaxedDiscrepancy: a strict word acquires a detector
+// on nothing else, a relaxed one has a held word or a lock to confirm it, and
+// may overrule more. They, kStrictContrast and kMinMargin were set with the
+// soft decision on two calls at −8 dB in 3 kHz, where hard decisions lose
+// about one word in ten: every word of both, each on its own channel, and no
+// other line.
 inline constexpr float kStrictDiscrepancy = 1.5f;
 inline constexpr float kStrictContrast = 3.2f;
 inline constexpr float kRelaxedDiscrepancy = 2.2f;
@@ -83,19 +126,34 @@ inline constexpr int kStrongAgreement = 26;
 // codeword that fits nearly as well as the right one. Such a decision is close
 // to its runner-up (a small margin), and its characters are random: a word
 // outside the address characters needs a clearly better tone fit.
+// kMinMargin: the runner-up would overrule at least half an average bit more
+// (set with the weak-word thresholds above, on the two calls at −8 dB).
+// kTextContrast follows from the characters: a wrong codeword's three are all
+// address characters (38 of 128 codes) about once in 38, all message
+// characters (64) once in 8, any code always, so outside the address
+// characters the characters refuse fewer wrong codewords and the fit must do
+// more: a fifth above the relaxed rules' kRelaxedContrast.
 inline constexpr float kMinMargin = 0.5f;
 inline constexpr float kTextContrast = 3.6f;
-// A held word with no follower is reported only when nearly perfect.
+// A held word with no follower is reported only when nearly perfect: no
+// correction, at most kAloneSplitVotes (noise splits 36 of 48 on average, 6
+// or fewer about once in 10^19 windows) and a tone fit of kAloneContrast
+// (noise windows that decode fit below 2.7). No case set them: a word alone
+// has nothing else to confirm it, so they ask for what neither noise nor a
+// wrong codeword shows.
 inline constexpr int kAloneSplitVotes = 6;
 inline constexpr float kAloneContrast = 8.0f;
 // Tone fit above which a word repeating one the lock reported is taken
 // (noise windows that decode fit below 2.7, see above).
 inline constexpr float kRepeatFit = 2.7f;
 // Corrections in a half that make a word contradicting its neighbour a wrong
-// codeword (contradicts): a decision that needed none or one is kept.
+// codeword (contradicts): a decision that needed none or one is kept (set on
+// the addresses a call repeats, a scanning call's TO words and a sounding's
+// TWAS words read with other characters near the sensitivity limit).
 inline constexpr int kContradictingCorrections = 2;
 // A transmission's tone fit does not fall this many times from one word to
-// the next (fadedTooFast).
+// the next (fadedTooFast): set where a lock read the noise after a strong
+// call's end as a word at the weak-word limit.
 inline constexpr float kFadeRatio = 100.0f;
 // A converter driven past full scale clips I and Q each, which puts odd
 // harmonics of a strong call's tones across the band (+k times their offset
@@ -118,6 +176,9 @@ inline constexpr float kClippedTypicalFit = 1.5f;
 // scale the three most lit tones of a reported word held 0.40 to 0.74 of its
 // lit symbols (3,693 words beside calls clipped at 1.4 times full scale),
 // of most products 0.75 to 0.94; beyond kClippedConcentration it is a product.
+// kLitFit follows from noise: a bin of noise alone (its energy spread
+// exponentially about its mean) reaches twice the mean in about one symbol in
+// seven (e^−2); the shares above were measured with it.
 inline constexpr float kLitFit = 2.0f;
 inline constexpr float kClippedConcentration = 0.8f;
 // A clipping product's symbols are its source's (the clipped call, or a
@@ -161,7 +222,13 @@ inline constexpr float kDrawnShare = 0.6f;
 // 22), Z59 (the −11th, 6 of 7: chance 2.4e-5), M1P at 2 times, read half a
 // symbol off (27 of 34). A real word follows a harmonic that well only by
 // such chance: RXU beside a call at 3 times followed the −15th in 6 of 8
-// (8.5e-5), and lost two words of its call.
+// (8.5e-5), and lost two words of its call. kHarmonicBins (a tone step is 4
+// bins) went from 1.5, the nearer tone only, to 3 for 76T, whose −3rd lay
+// between two tones and lit both. kMinHarmonicSymbols was set with THRU MA3
+// beside a call clipped at 6 times full scale, one of whose readings followed
+// the −3rd in 6 of 7 symbols, while no real word at full scale in the
+// benchmark's clipped scenes (57,255, both seed sets) followed a stronger
+// word's harmonic in more than 5 of 14; Z59 since (6 of 7).
 inline constexpr int kClippingHarmonics[] = {-3, 5, -7, 9, -11, 13, -15};
 inline constexpr double kHarmonicBins = 3.0;
 inline constexpr int kMinHarmonicSymbols = 6;
@@ -171,7 +238,11 @@ inline constexpr double kHarmonicChance = 1e-4;
 // rules with a half decided nearly as well another way (within this margin
 // of its runner-up) while overruling much (more than this weight): a
 // follower other than its held word, all that confirms it, and a word the
-// lock has not reported lately are not taken so.
+// lock has not reported lately are not taken so. kUndecidedDiscrepancy lies
+// above kStrictDiscrepancy, so a strict word is never a coin toss. Set where
+// near the noise limit a word was now and then a coin toss between two: such
+// wrong words go at the cost of about 0.4 % of the words at −9 dB in 3 kHz
+// (where nine in ten are found).
 inline constexpr float kUndecidedDiscrepancy = 1.8f;
 inline constexpr float kUndecidedMargin = 1.0f;
 

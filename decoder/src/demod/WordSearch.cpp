@@ -22,12 +22,21 @@ namespace {
 
 // Scan gates. Pure noise splits 36 of 48 votes on average, a word at the
 // sensitivity limit 20 to 30. The scan hands a window to the full decision
-// when its votes split at most kCandidateSplitVotes times.
+// when its votes split at most kCandidateSplitVotes times: noise does so in
+// about one window in 2,000 (the three copies of each of its 48 bits agree
+// one time in four).
+// It was the strict rules' bar before the soft decision (a word at the
+// limit split about 20) and stayed as the gate.
 constexpr int kCandidateSplitVotes = 25;
 // Near the sensitivity limit a word's votes often split a few more times, and
 // its hard vote misses the Golay code's reach, while the soft decision still
 // finds it. Noise rarely splits so few in two windows one word apart on the
-// same timing phase, so such a pair is handed to the full decision too.
+// same timing phase, so such a pair is handed to the full decision too:
+// noise splits 28 or fewer in about one window in 120, two such windows one
+// word apart in about one pair in 14,000. It was the scan's gate before the
+// soft decision, back for such pairs where a word whose hard vote had four
+// errors in a half split a few more than kCandidateSplitVotes and was never
+// decided.
 constexpr int kNearSplitVotes = 28;
 
 // Asks for the cache line holding *p. (The compiler drops a loop of plain
