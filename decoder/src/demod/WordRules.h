@@ -15,8 +15,9 @@
 //                    grid is not taken (readOffGrid), a lock is let go after
 //                    two missed words.
 //   ToneDecision     the soft decision, and at full scale its cap
-//                    (kProductCap): a clipping product's few strong symbols do
-//                    not choose the codeword.
+//                    (kAmplitudeProductCap, kEnergyProductCap, by tone type):
+//                    a clipping product's few strong symbols do not choose
+//                    the codeword.
 //   WordRules        (here) the tests of one word against its own decision and
 //                    its grid's words: strict, relaxed, alone, repeat, the
 //                    characters its place allows, contradictions, coin tosses,
@@ -29,8 +30,9 @@
 //   ImageMemory      what the recent words on two channels mirrored about a
 //                    clipped carrier showed of each as a call, by which the
 //                    filter tells an image from its call.
-//   BandAnalyser     whether a frame reached full scale (EnergyRing keeps it),
-//                    on which the clipping tests and the cap act.
+//   ConverterRails   whether a frame is held at the converter's rails
+//                    (kRailShare, kHeld; EnergyRing keeps it), on which the
+//                    clipping tests and the cap act.
 //   ChannelPlan      the detectors (a transmitter up to kMaxOffsetHz off its
 //                    channel), and the channel a word is reported on
 //                    (channelNear: the listed one nearest its tones).
