@@ -7,8 +7,10 @@
 //
 // speed        real-time factor for the three recordings of the speed targets
 //              (2.4 MS/s 16-bit USB x.0/x.5; 2.4 MS/s 16-bit both sidebands, all
-//              ten steps; 10 MS/s float32 USB x.0/x.5), per thread count, and the
-//              demodulator's memory.
+//              ten steps; 10 MS/s float32 USB x.0/x.5) and for a 192 kS/s
+//              recording whose converter a call drives 3 times past full scale
+//              (no target: its cost beside the others'), per thread count, and
+//              the demodulator's memory.
 // sensitivity  fraction of words decoded and false words per hour against SNR in
 //              3 kHz, white noise and two-path fading, USB and LSB, on x.0, x.5
 //              and x.2 kHz channels, carrier offsets up to ±60 Hz.
@@ -89,7 +91,7 @@ struct Options {
     bool silence = false;  // degenerate recordings beside noise
     bool scanning = false; // long scanning calls at the sensitivity limit
     bool verbose = false;  // print the missed and wrong words of the scenes
-    int onlyCase = 0;      // 1..3: run that speed case only
+    int onlyCase = 0;      // 1..4: run that speed case only
     std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
     int scenes = 0;        // sensitivity, scanning: scenes of four calls per cell (0: 6, --quick 2)
     std::string json;      // write the figures to this file as JSON
@@ -159,6 +161,7 @@ struct SpeedCase {
     bool lsb;
     std::vector<int> steps;
     double target;
+    double overdrive = 0; // > 0: a call this many times past the converter's full scale, which clips
 };
 
 // The decoder's name for a generated recording's sample format.
@@ -182,6 +185,13 @@ void runSpeed(const Options &opt) {
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
          40},
         {"10 MS/s float32, USB x.0/x.5", 10e6, alerec::SampleFormat::Float32, false, {0, 5}, 30},
+        {"192 kS/s 16-bit clipping at 3x, LSB+USB",
+         192000,
+         alerec::SampleFormat::Int16,
+         true,
+         {0, 5},
+         0,
+         3.0},
     };
     std::printf("\n== Speed (generated recording, %g s per run; real-time factor = recording seconds / wall "
                 "seconds)\n",
@@ -206,6 +216,15 @@ void runSpeed(const Options &opt) {
             tx.words = alegen::soundingWords("BENCH", 3, false);
             tx.snrDb = 0;
             setup.transmissions.push_back(tx);
+        }
+        if (sc.overdrive > 0) {
+            alegen::Transmission tx;
+            tx.channel = 6;
+            tx.dialHz = std::round((low + 7 * usable / 8) / 1000.0) * 1000.0;
+            tx.words = alegen::soundingWords("CLIP", 8, false);
+            tx.snrDb = alegen::snrDbForAmplitude(sc.sampleRate, sc.overdrive);
+            setup.transmissions.push_back(tx);
+            setup.clipLevel = 1.0;
         }
         alegen::SceneGenerator gen(setup);
         // One generated second per block, reused cyclically.
@@ -1472,7 +1491,7 @@ int main(int argc, char **argv) {
                          "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] "
                          "[offsets] [scanning] "
                          "[--threads 2,8] [--seconds 20] "
-                         "[--case 1..3] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
+                         "[--case 1..4] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
             return 2;
         }
     }
