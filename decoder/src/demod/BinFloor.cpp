@@ -231,57 +231,60 @@ __attribute__((target("avx2,popcnt"))) float smallestOf16Avx2(const float *value
     return values[k]; // not reached for values that are not NaN
 }
 
-// Inserting v into the sorted smallest[0..4] makes smallest[i] the lower of
-// itself and the higher of v and smallest[i − 1] (place kPlace here); with
-// kFilled places filled, v also takes place kFilled. Places below kLowest no
-// longer matter: with the values left, the fifth smallest cannot come from
-// them.
-template <int kPlace, int kFilled, int kLowest>
-__attribute__((target("avx2"))) inline void updatePlace(__m256 (&smallest)[5], __m256 v) {
-    if constexpr (kPlace >= 1 && kPlace >= kLowest && kPlace < kFilled)
-        smallest[kPlace] = _mm256_min_ps(smallest[kPlace], _mm256_max_ps(smallest[kPlace - 1], v));
-}
+// The base level's rank among the kBaseBins floors around a bin: their
+// lower quartile.
+constexpr std::size_t kBaseRank = BinFloor::kBaseBins / 4;
+constexpr std::size_t kKeep = kBaseRank + 1; // smallest floors each lane keeps, in order
 
-template <int kFilled, int kLowest>
-__attribute__((target("avx2"))) inline void insertFloor(__m256 (&smallest)[5], __m256 v) {
-    if constexpr (kFilled < 5)
+// Inserting v into the sorted smallest[0..kKeep) makes smallest[i] the lower
+// of itself and the higher of v and smallest[i − 1] (places kLowest and up,
+// below kFilled, in the order of kPlaces, highest first); with kFilled places
+// filled, v also takes place kFilled. Places below kLowest no longer matter:
+// with the values left, the rank's value cannot come from them.
+template <int kFilled, int kLowest, std::size_t... kPlaces>
+__attribute__((target("avx2"))) inline void insertFloor(__m256 (&smallest)[kKeep], __m256 v,
+                                                        std::index_sequence<kPlaces...>) {
+    if constexpr (kFilled < int(kKeep))
         smallest[kFilled] = _mm256_max_ps(smallest[kFilled - 1], v);
-    updatePlace<4, kFilled, kLowest>(smallest, v);
-    updatePlace<3, kFilled, kLowest>(smallest, v);
-    updatePlace<2, kFilled, kLowest>(smallest, v);
-    updatePlace<1, kFilled, kLowest>(smallest, v);
+    constexpr int kTop = int(kKeep) - 1;
+    ((kTop - int(kPlaces) >= 1 && kTop - int(kPlaces) >= kLowest && kTop - int(kPlaces) < kFilled
+          ? void(smallest[kTop - int(kPlaces)] = _mm256_min_ps(
+                     smallest[kTop - int(kPlaces)], _mm256_max_ps(smallest[kTop - int(kPlaces) - 1], v)))
+          : void()),
+     ...);
     if constexpr (kLowest == 0)
         smallest[0] = _mm256_min_ps(smallest[0], v);
 }
 
-// Of 16 values: the places filled when value k (from 0) comes, and the lowest
-// place it must update (none below 4 − the values after it).
-constexpr int filledBefore(std::size_t k) { return k < 5 ? int(k) : 5; }
+// Of kBaseBins values: the places filled when value k (from 0) comes, and the
+// lowest place it must update (none below kKeep − 1 − the values after it).
+constexpr int filledBefore(std::size_t k) { return k < kKeep ? int(k) : int(kKeep); }
 constexpr int lowestPlaceFor(std::size_t k) {
-    const int left = 15 - int(k);
-    return left >= 4 ? 0 : 4 - left;
+    const int left = int(BinFloor::kBaseBins) - 1 - int(k);
+    return left >= int(kKeep) - 1 ? 0 : int(kKeep) - 1 - left;
 }
 
-// The fifth smallest of window[0..15] in each lane, every step fixed when
-// compiled (kValue: 0 to 14, for values 1 to 15).
+// The kBaseRank-th smallest of window[0 .. kBaseBins) in each lane, every
+// step fixed when compiled (kValue: the values after the first).
 template <std::size_t... kValue>
-__attribute__((target("avx2"))) inline void fifthSmallestAvx2(const float *window,
-                                                              std::index_sequence<kValue...>, __m256 &fifth) {
-    static_assert(sizeof...(kValue) == 15);
-    __m256 smallest[5];
+__attribute__((target("avx2"))) inline void rankedFloorAvx2(const float *window,
+                                                            std::index_sequence<kValue...>, __m256 &ranked) {
+    static_assert(sizeof...(kValue) == BinFloor::kBaseBins - 1);
+    __m256 smallest[kKeep];
     smallest[0] = _mm256_loadu_ps(window);
-    (insertFloor<filledBefore(kValue + 1), lowestPlaceFor(kValue + 1)>(smallest,
-                                                                       _mm256_loadu_ps(window + kValue + 1)),
+    (insertFloor<filledBefore(kValue + 1), lowestPlaceFor(kValue + 1)>(
+         smallest, _mm256_loadu_ps(window + kValue + 1), std::make_index_sequence<kKeep - 1>{}),
      ...);
-    fifth = smallest[4];
+    ranked = smallest[kKeep - 1];
 }
 
-// The base levels (lowerQuartile of the 16 floors centred on each bin:
-// floor[j - 8] to floor[j + 7]) of bins j, eight at a time while j + 8 <=
-// stop: each lane keeps the five smallest of its window in order, the fifth
-// being the quartile. Unless `renew`, only bins without a base yet get one.
-// Eight bins whose windows hold no known floor (silence) have none, at the
-// cost of a look at their 23 floors. Returns the first bin not handled.
+// The base levels (lowerQuartile of the kBaseBins floors centred on each bin:
+// floor[j − kBaseBins / 2] to floor[j + kBaseBins / 2 − 1]) of bins j, eight
+// at a time while j + 8 <= stop: each lane keeps the kKeep smallest of its
+// window in order, the last being the quartile. Unless `renew`, only bins
+// without a base yet get one. Eight bins whose windows hold no known floor
+// (silence) have none, at the cost of a look at their floors. Returns the
+// first bin not handled.
 __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t j, size_t stop, bool renew,
                                                       float *base) {
     constexpr size_t kHalf = BinFloor::kBaseBins / 2;
@@ -291,16 +294,16 @@ __attribute__((target("avx2"))) size_t baseLevelsAvx2(const float *floor, size_t
         const __m256 keep = renew ? zero : _mm256_cmp_ps(old, zero, _CMP_GT_OQ);
         if (!renew && _mm256_movemask_ps(keep) == 0xff)
             continue;
-        // The windows of bins j to j + 7: floors j - 8 to j + 14.
-        const __m256 highest =
-            _mm256_max_ps(_mm256_max_ps(_mm256_loadu_ps(floor + j - kHalf), _mm256_loadu_ps(floor + j)),
-                          _mm256_loadu_ps(floor + j + kHalf - 1));
+        // The windows of bins j to j + 7: floors j − kHalf to j + 6 + kHalf.
+        __m256 highest = _mm256_loadu_ps(floor + j + kHalf - 1);
+        for (size_t o = 0; o + 8 <= 2 * kHalf + 7; o += 8)
+            highest = _mm256_max_ps(highest, _mm256_loadu_ps(floor + j - kHalf + o));
         if (_mm256_movemask_ps(_mm256_cmp_ps(highest, zero, _CMP_GT_OQ)) == 0) {
             _mm256_storeu_ps(base + j, _mm256_blendv_ps(zero, old, keep));
             continue;
         }
         __m256 quartile;
-        fifthSmallestAvx2(floor + j - kHalf, std::make_index_sequence<2 * kHalf - 1>{}, quartile);
+        rankedFloorAvx2(floor + j - kHalf, std::make_index_sequence<BinFloor::kBaseBins - 1>{}, quartile);
         _mm256_storeu_ps(base + j, _mm256_blendv_ps(quartile, old, keep));
     }
     return j;
