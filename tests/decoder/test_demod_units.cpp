@@ -581,7 +581,7 @@ TEST_F(BinFloorTest, ACarrierBecomesTheFloorOfItsBin) {
 }
 
 // A bin's first floor is the median of its first step's energies over ln 2;
-// its level the lower quartile of the floors of the 16 bins centred on it
+// its level the lower quartile of the floors of the bins centred on it
 // (wholly inside the band at its edges), which a bin far above it does not
 // take.
 TEST_F(BinFloorTest, FirstFloorsAreMediansAndLevelsLowerQuartilesAroundEachBin) {
@@ -597,12 +597,14 @@ TEST_F(BinFloorTest, FirstFloorsAreMediansAndLevelsLowerQuartilesAroundEachBin) 
         std::sort(step.begin(), step.end());
         first[j] = step[kFrames / 2] / std::numbers::ln2_v<float>;
     }
+    constexpr int kAround = int(BinFloor::kBaseBins);
     for (int j = 0; j < kWidth; ++j) {
-        const auto lo = first.begin() + std::clamp(j - 8, 0, kWidth - 16);
-        std::vector<float> around(lo, lo + 16);
+        const auto lo = first.begin() + std::clamp(j - kAround / 2, 0, kWidth - kAround);
+        std::vector<float> around(lo, lo + kAround);
         std::sort(around.begin(), around.end());
-        EXPECT_EQ(floor.scale()[size_t(j)], 1.0f / (j % 16 == 5 ? first[size_t(j)] : around[4])) << j;
-        EXPECT_EQ(floor.baseLevel(size_t(j)), around[4]) << j; // the noise around it, whatever its own floor
+        const float quartile = around[kAround / 4];
+        EXPECT_EQ(floor.scale()[size_t(j)], 1.0f / (j % 16 == 5 ? first[size_t(j)] : quartile)) << j;
+        EXPECT_EQ(floor.baseLevel(size_t(j)), quartile) << j; // the noise around it, whatever its own floor
     }
 }
 
@@ -615,7 +617,7 @@ TEST_F(BinFloorTest, SilentBinsKeepNoLevelFromBefore) {
     run(8, [&](int64_t, int) { return noise(rng); });
     EXPECT_GT(floor.baseLevel(100), 0.0f);
     run(6, [&](int64_t, int j) { return j >= 64 && j < 192 ? 0.0f : noise(rng); });
-    for (int j = 72; j < 184; ++j) {
+    for (int j = 64 + int(BinFloor::kBaseBins) / 2; j < 192 - int(BinFloor::kBaseBins) / 2; ++j) {
         EXPECT_EQ(floor.baseLevel(size_t(j)), 0.0f) << j;
         EXPECT_EQ(floor.scale()[j], 1.0f) << j;
     }

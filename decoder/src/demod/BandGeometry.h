@@ -25,8 +25,9 @@ inline constexpr int kTones = 8;
 inline constexpr double kMinSampleRate = 4000.0;
 inline constexpr double kMaxSampleRate = 64.0e6;
 
-// Bins centred on a bin whose noise floors give its base level (BinFloor).
-inline constexpr int kBaseBins = 16;
+// Bins centred on a bin whose noise floors give its base level (BinFloor):
+// 2 kHz on the 62.5 Hz grid, beyond the 1.75 kHz of a call's tones.
+inline constexpr int kBaseBins = 32;
 
 // Stored bins [begin, end).
 struct BinRange {

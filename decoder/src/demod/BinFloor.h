@@ -11,11 +11,14 @@
 // raise it), a tenth of the way per step; it doubles per step while every
 // frame lies above the clip and drops at once when the bin goes quiet. The
 // level is the bin's own floor where that lies clearly above its base level
-// (the lower quartile of the 16 floors centred on it, 1 kHz on the finer
+// (the lower quartile of the 32 floors centred on it, 2 kHz on the finer
 // grids, renewed every fourth step), else the base level: estimation noise
 // and a call's uneven use of its tones then do not tilt the tones against
 // each other, while the level still follows the slope that a strong call's
-// leakage puts across a weak call's tones nearby. Bins near a strong signal
+// leakage puts across a weak call's tones nearby. (Over 16 floors, a weak
+// call's own tones and their neighbours filled most of the window beside a
+// strong call, and at some offsets to the grid its words were read as
+// another word for seconds.) Bins near a strong signal
 // are marked leaky (BandAnalyser reads them through a second window too).
 // Every decision is made around each bin, none per fixed block of bins, so
 // how a call is read does not depend on where its tones fall against the
