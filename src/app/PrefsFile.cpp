@@ -20,9 +20,10 @@ namespace {
 constexpr int kReservedBlockBytes = 4000; // entry 1: 1000 four-byte zeros
 constexpr int kMaxTextBytes = 255;
 constexpr int kTextEntries = 9;
-// The longest record: fixed entries plus nine strings of 255 bytes.
+// The longest record: fixed entries plus nine strings of 255 bytes, and the
+// skipped version's text after them.
 constexpr qint64 kFixedBytes = 4593;
-constexpr qint64 kMaxRecordBytes = kFixedBytes + kTextEntries * kMaxTextBytes;
+constexpr qint64 kMaxRecordBytes = kFixedBytes + kTextEntries * kMaxTextBytes + 1 + kMaxTextBytes;
 
 // Stored texts are bytes. A byte that is not part of a valid UTF-8 sequence
 // (a Latin-1 path, say) is held as the lone low surrogate U+DC80..U+DCFF and
@@ -99,8 +100,9 @@ QByteArray storedBytesOf(const QString &text) {
     return bytes;
 }
 
-// A path that does not fit is stored empty (a cut path names another file);
-// any other text is cut at a character boundary.
+// A path that does not fit is stored empty (a cut path names another file),
+// and so is any text whose cut names something else; any other text is cut
+// at a character boundary.
 enum class TextKind { Path, Plain };
 
 QByteArray storedText(const QString &text, TextKind kind) {
@@ -126,6 +128,12 @@ public:
     void uint32(int64_t value) { out_.low32(value); }
     void float64(double value) { out_.f64(value); }
     void text(const QString &value, TextKind kind) { out_.shortString(storedText(value, kind)); }
+    // Written only when it holds text, so a record without it keeps its size.
+    void optionalText(const QString &value, TextKind kind) {
+        const QByteArray bytes = storedText(value, kind);
+        if (!bytes.isEmpty())
+            out_.shortString(bytes);
+    }
     void colour(const Rgb &value) {
         out_.low32(value.r);
         out_.low32(value.g);
@@ -170,6 +178,7 @@ public:
         if (const auto v = in_.shortString())
             value = textFromStoredBytes(*v);
     }
+    void optionalText(QString &value, TextKind kind) { text(value, kind); }
     void colour(Rgb &value) {
         component(value.r);
         component(value.g);
@@ -185,7 +194,8 @@ private:
     BinaryReader in_;
 };
 
-// The 68 entries in file order; the one description serves writer and reader.
+// The 68 entries in file order, then the entries added since, which older
+// programs leave unread; the one description serves writer and reader.
 template <class Io, class S>
 void visitRecord(Io &io, S &s) {
     io.reserved(kReservedBlockBytes);             // 1
@@ -255,6 +265,9 @@ void visitRecord(Io &io, S &s) {
     // Once four reserved bytes; now the ELAD data offset, 0 in older files.
     io.int32(s.prefsDataOffsets[0]);                    // 67
     io.invertedBoolean(s.prefsDisplayInfoInDecodeArea); // 68: stored as "hide"
+    // The skipped version's text, beside its number in entry 8; a text that
+    // does not fit is left out, as a cut one would name another version.
+    io.optionalText(s.lastUpdateCheckVersionText, TextKind::Path);
 }
 
 void applyReadRules(Settings &s, const QString &callsignFolder) {

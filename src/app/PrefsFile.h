@@ -1,7 +1,9 @@
 #pragma once
 // The preferences file: one little-endian binary record of 68 entries that
-// carries the settings record from one run to the next. No header, version
-// or checksum; the layout is fixed by the order of the entries.
+// carries the settings record from one run to the next, followed by the
+// skipped version's text when there is one (older programs read the 68 and
+// leave the rest). No header, version or checksum; the layout is fixed by the
+// order of the entries.
 //
 // Reading never stops the program: a missing, short, unreadable or damaged
 // file gives the first-run value for every entry that could not be read, and

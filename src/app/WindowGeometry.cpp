@@ -15,19 +15,6 @@ void SavedFrameRef::store(const Frame &f) const {
     *height = f.height;
 }
 
-namespace {
-
-// A saved width or height to apply: one of at least 101 pixels, held to the
-// extent of the screens (a damaged or foreign value would open a window far
-// larger than any screen, and be saved back).
-std::optional<int64_t> heldSize(int64_t saved, int64_t screensExtent) {
-    if (saved < 101 || screensExtent < 101)
-        return std::nullopt;
-    return std::min(saved, screensExtent);
-}
-
-} // namespace
-
 RestorePlan planRestore(const Frame &saved, const std::vector<Frame> &screens) {
     RestorePlan plan;
     if (saved.width == 0 || saved.height == 0) {
@@ -48,19 +35,139 @@ RestorePlan planRestore(const Frame &saved, const std::vector<Frame> &screens) {
     plan.left = saved.left;
     if (saved.top >= 40)
         plan.top = saved.top;
-    plan.width = heldSize(saved.width, maxRight - minLeft);
-    plan.height = heldSize(saved.height, maxBottom - minTop);
+    if (saved.width >= 101)
+        plan.width = saved.width;
+    if (saved.height >= 101)
+        plan.height = saved.height;
     return plan;
 }
 
-std::vector<Frame> screenFrames() {
+namespace {
+
+// How far a point lies from an area; 0 inside it.
+int64_t distance(int64_t x, int64_t y, const Frame &area) {
+    const int64_t dx = std::max({area.left - x, int64_t{0}, x - (area.left + area.width - 1)});
+    const int64_t dy = std::max({area.top - y, int64_t{0}, y - (area.top + area.height - 1)});
+    return std::max(dx, dy);
+}
+
+// The area a window whose corner is at (x, y) opens on.
+const Frame &areaAt(int64_t x, int64_t y, const std::vector<Frame> &areas) {
+    return *std::min_element(areas.begin(), areas.end(), [&](const Frame &a, const Frame &b) {
+        return distance(x, y, a) < distance(x, y, b);
+    });
+}
+
+// A client extent held to the room a screen extent leaves beside the
+// frame's two margins; never below 1.
+int64_t heldExtent(int64_t extent, int64_t room, int64_t margins) {
+    return std::max<int64_t>(1, std::min(extent, room - margins));
+}
+
+// A corner moved as little as brings an outer extent whole into [start, start + room).
+int64_t heldCorner(int64_t corner, int64_t outer, int64_t start, int64_t room) {
+    return std::clamp(corner, start, std::max(start, start + room - outer));
+}
+
+} // namespace
+
+Frame fitOnScreen(const Frame &frame, const FrameMargins &margins, const std::vector<Frame> &areas) {
+    if (areas.empty())
+        return frame;
+    const Frame &area = areaAt(frame.left, frame.top, areas);
+    Frame fitted = frame;
+    fitted.width = heldExtent(frame.width, area.width, margins.left + margins.right);
+    fitted.height = heldExtent(frame.height, area.height, margins.top + margins.bottom);
+    fitted.left = heldCorner(frame.left, fitted.width + margins.left + margins.right, area.left, area.width);
+    fitted.top = heldCorner(frame.top, fitted.height + margins.top + margins.bottom, area.top, area.height);
+    return fitted;
+}
+
+RestoredFrames restoreFrames(const Frame &saved, const Frame &current, const FrameMargins &margins,
+                             const std::vector<Frame> &screens, const std::vector<Frame> &areas) {
+    const RestorePlan plan = planRestore(saved, screens);
+    if (plan.nothingSaved || !plan.left) {
+        // The window stays where it was created, and only its size is held:
+        // a window not yet shown is placed by the window system.
+        const Frame fitted = fitOnScreen(current, margins, areas);
+        const Frame window{current.left, current.top, fitted.width, fitted.height};
+        if (plan.nothingSaved)
+            return {window, window};
+        Frame kept = saved;
+        if (!areas.empty()) {
+            int64_t roomWidth = 1, roomHeight = 1;
+            for (const Frame &area : areas) {
+                roomWidth = std::max(roomWidth, area.width - margins.left - margins.right);
+                roomHeight = std::max(roomHeight, area.height - margins.top - margins.bottom);
+            }
+            kept.width = std::min(kept.width, roomWidth);
+            kept.height = std::min(kept.height, roomHeight);
+        }
+        return {window, kept, true};
+    }
+    Frame wanted = current;
+    wanted.left = *plan.left;
+    wanted.top = plan.top.value_or(current.top);
+    wanted.width = plan.width.value_or(current.width);
+    wanted.height = plan.height.value_or(current.height);
+    const Frame window = fitOnScreen(wanted, margins, areas);
+    Frame kept = saved;
+    kept.left = window.left;
+    if (plan.top)
+        kept.top = window.top;
+    if (plan.width)
+        kept.width = window.width;
+    if (plan.height)
+        kept.height = window.height;
+    return {window, kept};
+}
+
+namespace {
+
+Frame frameOf(const QWidget *window) { return {window->x(), window->y(), window->width(), window->height()}; }
+
+FrameMargins marginsOf(const QWidget *window) {
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Moves and resizes a window to a frame, touching only what changes, so a
+// window not yet shown that keeps its place is still placed by the window
+// system.
+void apply(QWidget *window, const Frame &frame) {
+    const QSize size(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    if (window->size() != size)
+        window->resize(size);
+    const QPoint pos(static_cast<int>(frame.left), static_cast<int>(frame.top));
+    if (window->pos() != pos)
+        window->move(pos);
+}
+
+} // namespace
+
+void fitWindowOnScreen(QWidget *window) {
+    apply(window, fitOnScreen(frameOf(window), marginsOf(window), screenAreas()));
+}
+
+namespace {
+
+// One rectangle of every attached screen, in the platform's order.
+std::vector<Frame> eachScreen(QRect (QScreen::*rectangle)() const) {
     std::vector<Frame> frames;
     for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
+        const QRect g = (screen->*rectangle)();
         frames.push_back({g.x(), g.y(), g.width(), g.height()});
     }
     return frames;
 }
+
+} // namespace
+
+std::vector<Frame> screenAreas() { return eachScreen(&QScreen::availableGeometry); }
+
+std::vector<Frame> screenFrames() { return eachScreen(&QScreen::geometry); }
 
 WindowFrameKeeper::WindowFrameKeeper(QWidget *window, SavedFrameRef saved)
     : QObject(window), window_(window), saved_(saved) {
@@ -68,25 +175,11 @@ WindowFrameKeeper::WindowFrameKeeper(QWidget *window, SavedFrameRef saved)
 }
 
 void WindowFrameKeeper::SetOurPositionFromSaved() {
-    const RestorePlan plan = planRestore(saved_.value(), screenFrames());
-    if (plan.nothingSaved) {
-        saved_.store({window_->x(), window_->y(), window_->width(), window_->height()});
-    } else {
-        QPoint pos = window_->pos();
-        QSize size = window_->size();
-        if (plan.left)
-            pos.setX(static_cast<int>(*plan.left));
-        if (plan.top)
-            pos.setY(static_cast<int>(*plan.top));
-        // A size held to the screens replaces the saved one, which is
-        // otherwise written back unchanged.
-        if (plan.width)
-            size.setWidth(static_cast<int>(*saved_.width = *plan.width));
-        if (plan.height)
-            size.setHeight(static_cast<int>(*saved_.height = *plan.height));
-        window_->resize(size);
-        window_->move(pos);
-    }
+    const RestoredFrames restored =
+        restoreFrames(saved_.value(), frameOf(window_), marginsOf(window_), screenFrames(), screenAreas());
+    apply(window_, restored.window);
+    saved_.store(restored.saved);
+    rejected_ = restored.rejected;
     restored_ = true;
 }
 
@@ -94,7 +187,15 @@ void WindowFrameKeeper::SetOurPositionFromSaved() {
 // window counts as visible: those are not the user's, and storing them would
 // overwrite a saved frame the restore rejected (a screen not attached now).
 bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event) {
-    if (restored_ && watched == window_ && window_->isVisible()) {
+    // The title bar and borders are known once the window is shown: the
+    // window is held whole on its screen with them.
+    // A rejected saved place stays as it is.
+    if (restored_ && watched == window_ && event->type() == QEvent::Show) {
+        fitting_ = rejected_;
+        fitWindowOnScreen(window_);
+        fitting_ = false;
+    }
+    if (restored_ && !fitting_ && watched == window_ && window_->isVisible()) {
         if (event->type() == QEvent::Move) {
             *saved_.left = window_->x();
             *saved_.top = window_->y();

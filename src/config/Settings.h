@@ -33,9 +33,11 @@ struct Settings {
     int64_t savedXPos = 0;
     int64_t savedYPos = 0;
 
-    // Version check: a skipped release's version digits as a number (0: none),
-    // and whether the check is switched off.
+    // Version check: a skipped release's version digits as a number (0: none)
+    // and its version text ("1.2.0"; empty in older files), and whether the
+    // check is switched off.
     int64_t lastUpdateCheckVersion = 0;
+    QString lastUpdateCheckVersionText;
     bool noUpdateCheck = false;
 
     bool prefsInvertScrollWheelPolarity = false;

@@ -9,6 +9,47 @@
 #include <memory>
 
 namespace ale {
+namespace {
+
+// Windows-1252's characters for the bytes 0x80 to 0x9F, where it differs
+// from Latin-1. The five bytes it leaves undefined read as U+FFFD, so that
+// no invisible control character reaches a name or a menu.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
+// Whether bytes are valid UTF-8. cutEnd: they end where a read stopped, so a
+// sequence cut by their end (at most three bytes) counts as valid.
+bool isUtf8(QByteArrayView bytes, bool cutEnd) {
+    if (bytes.isValidUtf8())
+        return true;
+    for (qsizetype cut = 1; cutEnd && cut <= 3 && cut < bytes.size(); ++cut)
+        if (bytes.first(bytes.size() - cut).isValidUtf8())
+            return true;
+    return false;
+}
+
+// One line's bytes (without its line end) as text: UTF-8 where the line is
+// valid UTF-8, Windows-1252 where it is not, so that one line saved by an
+// older editor leaves every other line of the file as it was written.
+QString lineText(QByteArrayView bytes, bool cutEnd = false) {
+    return isUtf8(bytes, cutEnd) ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+}
+
+bool isLineEndByte(char c) { return c == '\r' || c == '\n'; }
+
+} // namespace
 
 TextLineReader::TextLineReader(QIODevice &device) : device_(device) {}
 
@@ -45,7 +86,7 @@ std::optional<QString> TextLineReader::readLine() {
     }
     qsizetype scan = pos_;
     for (;;) {
-        while (scan < buffer_.size() && buffer_[scan] != '\r' && buffer_[scan] != '\n')
+        while (scan < buffer_.size() && !isLineEndByte(buffer_[scan]))
             ++scan;
         if (scan < buffer_.size())
             break;
@@ -53,13 +94,13 @@ std::optional<QString> TextLineReader::readLine() {
         if (!fill()) {
             if (pos_ >= buffer_.size())
                 return std::nullopt;
-            QString last = QString::fromUtf8(buffer_.mid(pos_));
+            QString last = lineText(QByteArrayView(buffer_).sliced(pos_));
             pos_ = buffer_.size();
             return last;
         }
         scan = pos_ + offset;
     }
-    QString line = QString::fromUtf8(buffer_.constData() + pos_, scan - pos_);
+    QString line = lineText(QByteArrayView(buffer_).sliced(pos_, scan - pos_));
     if (buffer_[scan] == '\r') {
         // A CR LF pair may be split across reads.
         if (scan + 1 >= buffer_.size()) {
@@ -92,28 +133,34 @@ TextEncoding encodingOf(QByteArrayView bytes) {
     return {};
 }
 
-// Whether bytes are valid UTF-8. cutEnd: they are the start of a file, so a
-// sequence cut by their end (at most three bytes) counts as valid.
-bool isUtf8(QByteArrayView bytes, bool cutEnd) {
-    if (bytes.isValidUtf8())
-        return true;
-    for (qsizetype cut = 1; cutEnd && cut <= 3 && cut < bytes.size(); ++cut)
-        if (bytes.first(bytes.size() - cut).isValidUtf8())
-            return true;
-    return false;
+// Unmarked bytes as text, each line read by lineText and every line end kept.
+// cutEnd: the bytes are the start of a file, so their last line may be cut.
+QString unmarkedText(QByteArrayView bytes, bool cutEnd) {
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = start;
+        while (end < bytes.size() && !isLineEndByte(bytes[end]))
+            ++end;
+        text += lineText(bytes.sliced(start, end - start), cutEnd && end == bytes.size());
+        if (end < bytes.size())
+            text += QLatin1Char(bytes[end]);
+        start = end + 1;
+    }
+    return text;
 }
 
 // The text of a file's bytes, or nothing when they are not text. strict (the
 // whole file): a sequence that is not valid in the marked encoding (an
 // incomplete one at the end included) makes them not text; otherwise (the
-// start of a file) it is replaced. Without a mark, bytes that are not UTF-8
-// are Latin-1.
+// start of a file) it is replaced. Without a mark, each line is UTF-8 or
+// Windows-1252 (lineText).
 std::optional<QString> decodeText(QByteArrayView bytes, bool strict) {
     const TextEncoding encoding = encodingOf(bytes);
     if (!encoding.marked) {
         if (bytes.contains('\0'))
             return std::nullopt;
-        return isUtf8(bytes, !strict) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+        return unmarkedText(bytes, !strict);
     }
     const QByteArrayView body = bytes.sliced(encoding.markBytes);
     // The decoder keeps a lone last byte of UTF-16 to itself.

@@ -1,8 +1,8 @@
 #pragma once
 // Text files as the program reads and writes them: lines end in CR, LF or
-// CR LF; a leading UTF-8 byte-order mark is dropped; a whole file without a
-// mark that is not valid UTF-8 is read as Latin-1. Appended text reaches the
-// system at every write.
+// CR LF; a leading UTF-8 byte-order mark is dropped; without a mark each line
+// is read as UTF-8 where it is valid UTF-8 and as Windows-1252 where it is
+// not. Appended text reaches the system at every write.
 
 #include <QFile>
 #include <QList>
@@ -63,8 +63,8 @@ struct TextFileContent {
 // Reads a whole text file within the limits. The encoding follows the
 // byte-order mark: UTF-8, UTF-16 little- or big-endian (read strictly: a
 // byte sequence that is not valid there makes the file not text); without a
-// mark the bytes are UTF-8, or Latin-1 when they are not valid UTF-8 (a
-// list kept by an older editor), and a NUL byte makes the file not text
+// mark each line is UTF-8, or Windows-1252 when it is not valid UTF-8 (a
+// line kept by an older editor), and a NUL byte makes the file not text
 // (binary data, or UTF-16 without its mark). Lines
 // end at CR, LF or CR LF; a line longer than the limit is skipped and counted.
 TextFileContent readTextFile(const QString &path, const TextFileLimits &limits = {});

@@ -1,6 +1,7 @@
 #include "settings/WindowPreferences.h"
 
 #include "app/App.h"
+#include "app/WindowGeometry.h"
 #include "config/Settings.h"
 #include "core/ControlTable.h"
 #include "core/Dialogs.h"
@@ -18,8 +19,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace ale {
@@ -138,6 +141,17 @@ void WindowPreferences::Layout() {
     setWindowTitle(QLatin1String(kPreferencesTitle));
     setMinimumSize(kPreferencesMinimumSize);
     setMaximumSize(kPreferencesMaximumSize);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("WindowPreferencesContent"));
+    content_->setMinimumSize(kPreferencesContentSize);
+    scroll_->setWidget(content_);
+    content_->installEventFilter(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
     resize(kPreferencesContentSize);
 }
 
@@ -145,7 +159,7 @@ void WindowPreferences::CreateControls() {
     _CreateControls0();
     _CreateControls1();
     _CreateControls2();
-    applyTabOrder(this, preferencesControls());
+    applyTabOrder(content_, preferencesControls());
     // Controls on a page lie where the page lies; they are placed again
     // whenever the tab panel moves or resizes its pages.
     TabPanel1()->widget(kGeneralPage - 1)->installEventFilter(this);
@@ -159,7 +173,7 @@ void WindowPreferences::_CreateControls2() { buildBatch(2); }
 
 void WindowPreferences::buildBatch(int batch) {
     for (const ControlSpec &row : preferencesBatch(batch)) {
-        QWidget *page = pageOf(this, row.page);
+        QWidget *page = pageOf(content_, row.page);
         if (!page)
             throw NilObject(QStringLiteral("WindowPreferences.TabPanel1"));
         makeControl(row, page);
@@ -195,22 +209,27 @@ void WindowPreferences::openControls() {
 // its label keeps the width it is built with.
 void WindowPreferences::fitToTexts() {
     const std::span<const ControlSpec> table = preferencesControls();
-    std::vector<QSize> needed = neededSizes(this, table);
+    std::vector<QSize> needed = neededSizes(content_, table);
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (qstrcmp(table[i].name, "LabelAutoLogFile") == 0)
             needed[i].setWidth(0);
     }
     fitted_ = fitTable(table, needed, kPreferencesContentSize);
+    content_->setMinimumSize(fitted_.contentSize);
+    // The window grows to show every control, as far as its screen has room;
+    // beyond that the controls scroll.
     if (size() != size().expandedTo(fitted_.contentSize))
         resize(size().expandedTo(fitted_.contentSize));
+    fitWindowOnScreen(this);
     placeControls();
 }
 
-void WindowPreferences::placeControls() { ale::placeControls(this, fitted_.rows, fitted_.contentSize); }
+void WindowPreferences::placeControls() { ale::placeControls(content_, fitted_.rows, fitted_.contentSize); }
 
-void WindowPreferences::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeControls();
+// The title bar and borders are known once the window is shown.
+void WindowPreferences::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    fitWindowOnScreen(this);
 }
 
 void WindowPreferences::changeEvent(QEvent *event) {
@@ -229,7 +248,7 @@ bool WindowPreferences::eventFilter(QObject *watched, QEvent *event) {
 
 template <typename T>
 T *WindowPreferences::control(const char *name, int index) const {
-    T *found = qobject_cast<T *>(findControl(this, name, index));
+    T *found = qobject_cast<T *>(findControl(content_, name, index));
     if (!found)
         throw NilObject(QStringLiteral("WindowPreferences.") + QLatin1String(name));
     return found;

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 
 namespace ale {
@@ -131,7 +132,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -151,6 +152,10 @@ private:
     Dialogs &dialogs_;
     PreferencesActions actions_;
     FittedTable fitted_; // the layout table fitted to the texts at the window's font
+    // The controls lie on content_, which scrolls in the window when the
+    // screen is too small to show it whole.
+    QScrollArea *scroll_ = nullptr;
+    QWidget *content_ = nullptr;
 };
 
 // "Settings...": shows the one settings window, built and loaded from settings

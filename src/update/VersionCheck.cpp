@@ -100,7 +100,8 @@ void VersionCheck::Event_PageReceived(const QString &, int64_t status, const QSt
     if (!isGoodStatus(status))
         return;
     const QString reply = versionReply(body);
-    if (!offersVersion(reply, settings_.lastUpdateCheckVersion, QStringLiteral(ALE_VERSION_TEXT)))
+    const SkippedVersion skipped{settings_.lastUpdateCheckVersion, settings_.lastUpdateCheckVersionText};
+    if (!offersVersion(reply, skipped, QStringLiteral(ALE_VERSION_TEXT)))
         return;
     // The offer waits for its answer without holding up processing or
     // watching: the program's timers run on while it is open.
@@ -117,7 +118,10 @@ void VersionCheck::offerAnswered(DialogChoice choice, const QString &reply) {
         if (!downloadUrl_.isEmpty())
             dialogs_.openUrl(downloadUrl_);
         break;
-    case DialogChoice::Alternate: settings_.lastUpdateCheckVersion = skipNumber(reply); break;
+    case DialogChoice::Alternate:
+        settings_.lastUpdateCheckVersion = skipNumber(reply);
+        settings_.lastUpdateCheckVersionText = reply;
+        break;
     case DialogChoice::Cancel: break;
     }
 }

@@ -119,10 +119,52 @@ bool isNewerVersion(QStringView version, QStringView running) {
     return false;
 }
 
-bool offersVersion(const QString &reply, int64_t skipped, QStringView running) {
+namespace {
+
+// Whether two dotted versions name the same release (1.2 and 1.2.0 do).
+bool isSameVersion(QStringView a, QStringView b) { return !isNewerVersion(a, b) && !isNewerVersion(b, a); }
+
+// The earliest version newer than running that the digits spell with points
+// put between them, no number but 0 itself beginning with 0; empty when none
+// does. A stored number has at most 10 digits, so at most 512 spellings.
+QString earliestVersionSpelt(const QString &digits, QStringView running) {
+    QString earliest;
+    const qsizetype gaps = digits.size() - 1;
+    for (uint32_t points = 0; gaps >= 0 && points < (1u << gaps); ++points) {
+        QString version;
+        bool leadingZero = false;
+        qsizetype numberStart = 0;
+        for (qsizetype i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (points & (1u << (i - 1)))) {
+                version.append(QLatin1Char('.'));
+                numberStart = i;
+            } else if (i > numberStart && digits[numberStart] == QLatin1Char('0')) {
+                leadingZero = true;
+            }
+            version.append(digits[i]);
+        }
+        if (!leadingZero && isNewerVersion(version, running) &&
+            (earliest.isEmpty() || isNewerVersion(earliest, version)))
+            earliest = version;
+    }
+    return earliest;
+}
+
+} // namespace
+
+QString skippedVersionText(const SkippedVersion &skipped, QStringView running) {
+    if (skipped.number <= 0)
+        return {};
+    if (isVersionText(skipped.text) && skipNumber(skipped.text) == skipped.number)
+        return skipped.text;
+    return earliestVersionSpelt(decimalText(skipped.number), running);
+}
+
+bool offersVersion(const QString &reply, const SkippedVersion &skipped, QStringView running) {
     if (isLatestReply(reply) || !isVersionText(reply) || !isNewerVersion(reply, running))
         return false;
-    return skipped == 0 || skipNumber(reply) != skipped;
+    const QString skippedText = skippedVersionText(skipped, running);
+    return skippedText.isEmpty() || !isSameVersion(reply, skippedText);
 }
 
 int64_t skipNumber(const QString &reply) {

@@ -67,10 +67,25 @@ bool isVersionText(const QString &reply);
 // number counts as 0, so 1.2 and 1.2.0 are the same version.
 bool isNewerVersion(QStringView version, QStringView running);
 
+// The release the user skipped, as the settings keep it: its version digits
+// as a number (what the version request carries; 0 skips nothing) and its
+// version text, which tells apart the versions one number stands for
+// (1.2.0, 12.0 and 1.20 are all 120). Settings from before the text was kept
+// hold the number alone.
+struct SkippedVersion {
+    int64_t number = 0;
+    QString text;
+};
+
+// The skipped version as a dotted version: the kept text when its digits are
+// the kept number; for a number alone, the earliest version newer than the
+// running one that its digits spell (120 is 1.2.0), so that no version newer
+// than the one skipped is held back. Empty when nothing is skipped.
+QString skippedVersionText(const SkippedVersion &skipped, QStringView running);
+
 // Whether the named version is offered: it is a version newer than the
-// running one, and not the one the user skipped (skipped is the stored skip
-// number; 0 skips nothing).
-bool offersVersion(const QString &reply, int64_t skipped, QStringView running);
+// running one, and not the one the user skipped.
+bool offersVersion(const QString &reply, const SkippedVersion &skipped, QStringView running);
 
 // The number stored when the user skips the named version: its text without
 // dots read as a number ("1.2.0" gives 120, "1.2b" gives 12), kept within

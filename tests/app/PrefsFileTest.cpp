@@ -370,6 +370,30 @@ TEST(PrefsReadRules, ReservedStringsWithTextAreSkipped) {
     EXPECT_EQ(encodePrefs(decodePrefs(bytes, kFolder)).size(), bytes.size() - 5);
 }
 
+TEST(PrefsSkippedVersion, TextFollowsTheRecordOnlyWhenThereIsOne) {
+    Settings s = emptyTextSettings();
+    s.lastUpdateCheckVersion = 120;
+    EXPECT_EQ(encodePrefs(s).size(), kFixedSize); // no text: the record as before
+    s.lastUpdateCheckVersionText = QStringLiteral("12.0");
+    const QByteArray bytes = encodePrefs(s);
+    ASSERT_EQ(bytes.size(), kFixedSize + 1 + 4);
+    EXPECT_EQ(bytes.mid(kFixedSize), QByteArray("\x04"
+                                                "12.0",
+                                                5));
+    EXPECT_EQ(i32At(bytes, 4009), 120); // the number stays where it was
+    const Settings back = decodePrefs(bytes, kFolder);
+    EXPECT_EQ(back.lastUpdateCheckVersion, 120);
+    EXPECT_EQ(back.lastUpdateCheckVersionText, QStringLiteral("12.0"));
+    EXPECT_EQ(back.prefsDisplayInfoInDecodeArea, s.prefsDisplayInfoInDecodeArea); // entry 68 still read
+    // A file from before the text was kept reads the number alone.
+    const Settings old = decodePrefs(bytes.left(kFixedSize), kFolder);
+    EXPECT_EQ(old.lastUpdateCheckVersion, 120);
+    EXPECT_TRUE(old.lastUpdateCheckVersionText.isEmpty());
+    // A text too long to store is left out rather than cut into another version.
+    s.lastUpdateCheckVersionText = QStringLiteral("1.2") + QString(300, QLatin1Char('0'));
+    EXPECT_EQ(encodePrefs(s).size(), kFixedSize);
+}
+
 // ---- over-long texts ----------------------------------------------------
 
 TEST(PrefsLongTexts, PathsWrittenEmptyOtherTextsCutAtCharacterBoundary) {
@@ -675,6 +699,21 @@ TEST_F(PrefsFileTest, ProgramRecordThroughProgramFile) {
     readPrefs(read, prefsFilePath());
     EXPECT_EQ(read, fullSettings());
     QFile::remove(prefsFilePath());
+}
+
+// The longest record this program writes, every text at its longest and the
+// skipped version's text after them, is read back whole from the file.
+TEST_F(PrefsFileTest, LongestRecordWithSkippedVersionThroughProgramFile) {
+    Settings s = fullSettings();
+    for (QString *text :
+         {&s.prefsDefaultParametersFile, &s.prefsAutoLoggingFilePath, &s.prefsTextFont, &s.prefsLoggingQTH,
+          &s.prefsIqMonitorDirectory, &s.prefsCallsignsDirectory, &s.prefsDefaultCallsignFile})
+        *text = QString(255, QLatin1Char('t'));
+    s.lastUpdateCheckVersionText = QStringLiteral("1") + QStringLiteral(".2").repeated(127);
+    writePrefs(s, path());
+    Settings back;
+    readPrefs(back, path());
+    EXPECT_EQ(back, s);
 }
 
 } // namespace

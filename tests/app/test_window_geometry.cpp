@@ -1,6 +1,8 @@
 #include "app/WindowGeometry.h"
 
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ale;
@@ -44,13 +46,11 @@ TEST(WindowGeometry, RestoreRule) {
         {"screen above", {100, -500, 800, 600}, kAbove, false, 100, kKeep, 800, 600},
         {"screen left", {-1000, 100, 800, 600}, kLeft, false, -1000, 100, 800, 600},
         {"gap in the union", {2500, 900, 800, 600}, kUneven, false, 2500, 900, 800, 600},
-        // Sizes are held to the screens' extent, as positions are.
-        {"larger than screens", {10, 50, 5000, 4000}, kOneScreen, false, 10, 50, 1920, 1080},
-        {"largest width", {10, 50, 2147483647, 600}, kOneScreen, false, 10, 50, 1920, 600},
+        // The saved size is what is applied; restoreFrames holds it to the
+        // screen the window opens on (below).
+        {"larger than screens", {10, 50, 5000, 4000}, kOneScreen, false, 10, 50, 5000, 4000},
+        {"largest width", {10, 50, 2147483647, 600}, kOneScreen, false, 10, 50, 2147483647, 600},
         {"screen-sized", {0, 50, 1920, 1080}, kOneScreen, false, 0, 50, 1920, 1080},
-        {"across two screens", {10, 50, 3200, 1024}, kSideBySide, false, 10, 50, 3200, 1024},
-        {"wider than two screens", {10, 50, 3201, 1200}, kSideBySide, false, 10, 50, 3200, 1080},
-        {"taller than stacked screens", {10, -1000, 800, 3000}, kAbove, false, 10, kKeep, 800, 2160},
         {"no screens", {0, 40, 500, 500}, {}, false, kKeep, kKeep, kKeep, kKeep},
     };
     for (const Case &c : cases) {
@@ -61,6 +61,113 @@ TEST(WindowGeometry, RestoreRule) {
         EXPECT_EQ(plan.width, c.width) << c.what;
         EXPECT_EQ(plan.height, c.height) << c.what;
     }
+}
+
+// Every window opens whole on the screen it opens on: the saved frame, or
+// the frame it was created with, is held to the room that screen has, and
+// the saved frame never keeps a size no screen can show.
+TEST(WindowGeometry, EveryWindowOpensWholeOnItsScreen) {
+    const std::vector<Frame> laptop{{0, 0, 1366, 768}};
+    const std::vector<Frame> scaled{{0, 0, 683, 384}};      // the laptop at twice the scale
+    const std::vector<Frame> panelled{{0, 27, 1920, 1053}}; // kOneScreen with a panel along the top
+    const FrameMargins titled{1, 30, 1, 1};
+    const Frame created{0, 0, 1000, 640};
+    constexpr int64_t kLargest = 2147483647;
+    struct FitCase {
+        const char *what;
+        Frame saved;
+        std::vector<Frame> screens;
+        Frame window; // where the window opens
+        Frame kept;   // the saved frame afterwards
+        FrameMargins margins{};
+        std::vector<Frame> areas{}; // the screens' available areas; none: their bounds
+    };
+    const FitCase cases[] = {
+        // Frames that fit are left as they are.
+        {"fits", {300, 100, 800, 600}, kOneScreen, {300, 100, 800, 600}, {300, 100, 800, 600}},
+        {"fits with its title bar",
+         {300, 100, 800, 600},
+         kOneScreen,
+         {300, 100, 800, 600},
+         {300, 100, 800, 600},
+         titled},
+        {"screen-sized", {0, 50, 1920, 1030}, kOneScreen, {0, 50, 1920, 1030}, {0, 50, 1920, 1030}},
+        {"second screen", {2300, 100, 800, 600}, kSideBySide, {2300, 100, 800, 600}, {2300, 100, 800, 600}},
+        // A size is held to the room its screen has, and the window moved whole onto it.
+        {"largest width", {100, 50, kLargest, 600}, laptop, {0, 50, 1366, 600}, {0, 50, 1366, 600}},
+        {"largest height", {100, 50, 800, kLargest}, laptop, {100, 0, 800, 768}, {100, 0, 800, 768}},
+        {"larger than the screen", {10, 50, 5000, 4000}, kOneScreen, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {"past the right edge",
+         {1820, 100, 800, 600},
+         kOneScreen,
+         {1120, 100, 800, 600},
+         {1120, 100, 800, 600}},
+        {"past the bottom edge",
+         {300, 980, 800, 600},
+         kOneScreen,
+         {300, 480, 800, 600},
+         {300, 480, 800, 600}},
+        {"left of the screen", {-100, 100, 800, 600}, kOneScreen, {0, 100, 800, 600}, {0, 100, 800, 600}},
+        {"title bar and borders",
+         {100, 50, 2000, 2000},
+         laptop,
+         {0, 0, 1364, 737},
+         {0, 0, 1364, 737},
+         titled},
+        {"under a panel",
+         {300, 100, 800, 1080},
+         kOneScreen,
+         {300, 27, 800, 1053},
+         {300, 27, 800, 1053},
+         {},
+         panelled},
+        {"its own screen, not the union",
+         {1800, 100, 3000, 600},
+         kSideBySide,
+         {0, 100, 1920, 600},
+         {0, 100, 1920, 600}},
+        {"on the second screen",
+         {2500, 100, 3000, 2000},
+         kSideBySide,
+         {1920, 0, 1280, 1024},
+         {1920, 0, 1280, 1024}},
+        {"in the gap of the union",
+         {2500, 900, 800, 600},
+         kUneven,
+         {2400, 200, 800, 600},
+         {2400, 200, 800, 600}},
+        // A top below 40 is not applied: the window keeps its own, and the saved one stays.
+        {"top not applied", {300, 20, 900, 2000}, laptop, {300, 0, 900, 768}, {300, 20, 900, 768}},
+        // Nothing saved: the created frame, its size held, is saved.
+        {"first start", {0, 0, 0, 0}, laptop, {0, 0, 1000, 640}, {0, 0, 1000, 640}},
+        {"first start at scale 2", {0, 0, 0, 0}, scaled, {0, 0, 683, 384}, {0, 0, 683, 384}},
+        {"first start with a title bar", {0, 0, 0, 0}, scaled, {0, 0, 681, 353}, {0, 0, 681, 353}, titled},
+        // Rejected: the window keeps its created place; the saved place stays for its
+        // screen's return, and a size no screen can show is held to the largest screen.
+        {"rejected", {5000, 100, 640, 480}, laptop, {0, 0, 1000, 640}, {5000, 100, 640, 480}},
+        {"rejected, largest size",
+         {5000, 100, kLargest, kLargest},
+         kSideBySide,
+         {0, 0, 1000, 640},
+         {5000, 100, 1920, 1080}},
+        {"rejected at scale 2", {5000, 100, 640, 480}, scaled, {0, 0, 683, 384}, {5000, 100, 640, 384}},
+    };
+    for (const FitCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Frame> &areas = c.areas.empty() ? c.screens : c.areas;
+        const RestoredFrames restored = restoreFrames(c.saved, created, c.margins, c.screens, areas);
+        EXPECT_EQ(restored.window, c.window);
+        EXPECT_EQ(restored.saved, c.kept);
+        // Whatever the case, the outer frame lies on one screen's area.
+        const Frame &w = restored.window;
+        const int64_t right = w.left + w.width + c.margins.left + c.margins.right;
+        const int64_t bottom = w.top + w.height + c.margins.top + c.margins.bottom;
+        EXPECT_TRUE(std::any_of(areas.begin(), areas.end(), [&](const Frame &a) {
+            return w.left >= a.left && w.top >= a.top && right <= a.left + a.width &&
+                   bottom <= a.top + a.height;
+        }));
+    }
+    EXPECT_EQ(fitOnScreen({100, 50, kLargest, 600}, {}, {}), (Frame{100, 50, kLargest, 600}));
 }
 
 TEST(WindowGeometry, KeeperStoresOnlyAfterTheRestore) {
@@ -79,8 +186,8 @@ TEST(WindowGeometry, KeeperStoresOnlyAfterTheRestore) {
     EXPECT_EQ(h, 350);
 }
 
-// A saved size larger than the screens opens a window the screens' size,
-// and that size replaces the saved one.
+// A saved size larger than the screen opens a window whole on the screen,
+// title bar and borders included, and that frame replaces the saved one.
 TEST(WindowGeometry, ASizeHeldToTheScreensIsSavedAsHeld) {
     const std::vector<Frame> screens = screenFrames();
     ASSERT_FALSE(screens.empty());
@@ -90,7 +197,8 @@ TEST(WindowGeometry, ASizeHeldToTheScreensIsSavedAsHeld) {
     keeper.SetOurPositionFromSaved();
     window.show();
     EXPECT_LE(window.width(), screens.front().width);
-    EXPECT_EQ(w, screens.front().width);
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
+    EXPECT_EQ((Frame{x, y, w, h}), (Frame{window.x(), window.y(), window.width(), window.height()}));
     EXPECT_EQ(h, 300);
 }
 

@@ -156,7 +156,8 @@ QByteArray utf16le(const QString &text) {
 } // namespace
 
 // Files that are not callsign lists: each is refused with a message naming
-// it and adds nothing; UTF-16 with its mark, and Latin-1, are read as text.
+// it and adds nothing; UTF-16 with its mark, Latin-1 and Windows-1252 are
+// read as text.
 TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16AndLatin1) {
     QByteArray binary(200'000, '\0');
     for (int i = 0; i < binary.size(); ++i)
@@ -178,6 +179,13 @@ TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16AndLatin1) {
          "CALLSIGN_FILE\nAB1\tC\xF4te S\xFC"
          "d\n",
          nullptr, "C\u00F4te S\u00FCd"},
+        // One stray Latin-1 byte leaves the other lines' UTF-8 as written.
+        {"mixed.txt", "CALLSIGN_FILE\tcaf\xE9\nAB1\tR\xC3\xA9seau \xC3\x89t\xC3\xA9\n", nullptr,
+         "R\u00E9seau \u00C9t\u00E9"},
+        {"windows1252.txt",
+         "CALLSIGN_FILE\nAB1\tO\x92"
+         "Brien \x93Net\x94 \x80\n",
+         nullptr, "O\u2019Brien \u201CNet\u201D \u20AC"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

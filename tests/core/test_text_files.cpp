@@ -229,6 +229,49 @@ TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
     }
 }
 
+// Without a mark, each line on its own is UTF-8 where it is valid UTF-8 and
+// Windows-1252 where it is not; both readers read a line alike.
+TEST(ReadTextFile, ReadsEachLineAsUtf8OrWindows1252) {
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"UTF-8",
+         "CALLSIGN_FILE\nF1\tR\xC3\xA9seau \xC3\x89t\xC3\xA9\r\nF2\t\xE2\x80\x99\xE2\x82\xAC\n",
+         {QStringLiteral("CALLSIGN_FILE"), QStringLiteral("F1\tR\u00E9seau \u00C9t\u00E9"),
+          QStringLiteral("F2\t\u2019\u20AC")}},
+        {"UTF-8 with one stray Latin-1 byte",
+         "CALLSIGN_FILE\nF1\tR\xC3\xA9seau \xC3\x89t\xC3\xA9\nF2\tCaf\xE9\nF3\t\xC3\x89t\xC3\xA9",
+         {QStringLiteral("CALLSIGN_FILE"), QStringLiteral("F1\tR\u00E9seau \u00C9t\u00E9"),
+          QStringLiteral("F2\tCaf\u00E9"), QStringLiteral("F3\t\u00C9t\u00E9")}},
+        {"Windows-1252",
+         "CALLSIGN_FILE\r\nF1\tO\x92"
+         "Brien \x93Net\x94 \x80\x35\r\nF2\t\x8A\x9E\x9F\xE9",
+         {QStringLiteral("CALLSIGN_FILE"), QStringLiteral("F1\tO\u2019Brien \u201CNet\u201D \u20AC5"),
+          QStringLiteral("F2\t\u0160\u017E\u0178\u00E9")}},
+        {"the bytes Windows-1252 leaves undefined",
+         "F1\t\x81\x8D\x8F\x90\x9D.",
+         {QStringLiteral("F1\t\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.")}},
+        {"a valid UTF-8 pair in a line that is not UTF-8",
+         "\xC3\xA9t\xE9\n\xC3\xA9t\xC3\xA9",
+         {QStringLiteral("\u00C3\u00A9t\u00E9"), QStringLiteral("\u00E9t\u00E9")}},
+        {"a UTF-8 sequence cut at the end of the file",
+         "ok\n\xC3\xA9\xE2\x82",
+         {QStringLiteral("ok"), QStringLiteral("\u00C3\u00A9\u00E2\u201A")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextFileContent content = readTextFile(fileWith(dir, c.bytes));
+        EXPECT_EQ(content.status, TextFileStatus::Read);
+        EXPECT_EQ(content.lineTexts(), c.lines);
+        EXPECT_EQ(linesOf(c.bytes), c.lines);
+        EXPECT_EQ(readFirstTextLine(fileWith(dir, c.bytes)), c.lines.value(0));
+    }
+}
+
 TEST(ReadTextFile, SkipsLongLinesAndRefusesALargeFile) {
     QTemporaryDir dir;
     const TextFileLimits limits{64, 8};
@@ -257,6 +300,9 @@ TEST(ReadFirstTextLine, ReadsOnlyTheStartOfTheFile) {
                                               "abc")),
               QStringLiteral("abc"));
     EXPECT_EQ(readFirstTextLine(fileWith(dir, QByteArray(100'000, 'x')), 20), QString(20, QLatin1Char('x')));
+    // A line cut by the read inside a UTF-8 sequence is still UTF-8.
+    EXPECT_EQ(readFirstTextLine(fileWith(dir, "x" + QStringLiteral("\u00E9").repeated(100).toUtf8()), 5),
+              QStringLiteral("x\u00E9\u00E9\u00E9\u00E9"));
     EXPECT_EQ(readFirstTextLine(fileWith(dir, QByteArray("bin\0ary", 7))), std::nullopt);
     EXPECT_EQ(readFirstTextLine(dir.filePath(QStringLiteral("gone.txt"))), std::nullopt);
 }

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScreen>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -103,6 +104,32 @@ TEST_F(MainWindowTest, OpensWithItsControlsTimersAndFirstTexts) {
     EXPECT_EQ(sizes->Item(24)->text(), QStringLiteral("30"));
     EXPECT_EQ(item("EditSetTextFont")->Count(), QFontDatabase::families().size());
     EXPECT_EQ(item("EditAutoScrollMessagesWindows")->hasCheckMark(), settings.prefsAutoScrollMessagesWindows);
+}
+
+// The main window opens whole on its screen at a first start and from a
+// saved size no screen can show; CTest runs this on the test screen and
+// again on a 1366x768 screen at twice the scale.
+TEST_F(MainWindowTest, OpensWholeOnItsScreen) {
+    const struct {
+        const char *what;
+        int64_t left, top, width, height;
+    } cases[] = {{"first start", 0, 0, 0, 0}, {"largest size", 100, 50, 2147483647, 2147483647}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.savedXPos = c.left;
+        settings.savedYPos = c.top;
+        settings.savedWidth = c.width;
+        settings.savedHeight = c.height;
+        Window1 &w = open();
+        QCoreApplication::processEvents();
+        const QRect area = w.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(w.frameGeometry()))
+            << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width()
+            << "x" << w.frameGeometry().height() << " on " << area.width() << "x" << area.height();
+        EXPECT_LE(settings.savedWidth, area.width());
+        EXPECT_LE(settings.savedHeight, area.height());
+        Window1::destroyInstance();
+    }
 }
 
 TEST_F(MainWindowTest, ControlsFollowTheirEdgesWhenTheWindowIsResized) {

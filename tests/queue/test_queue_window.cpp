@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,26 @@ TEST_F(QueueWindowTest, ListsQueuedFilesInStartTimeOrderWithTheEstimate) {
     UpdateWindowIqFilesToProcess();
     EXPECT_EQ(window->Listbox1()->count(), 0);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("I/Q Files Awaiting Processing"));
+}
+
+// The queue window opens whole on its screen at a first start and from a
+// saved size no screen can show; CTest runs this again on a 1366x768 screen
+// at twice the scale.
+TEST_F(QueueWindowTest, OpensWholeOnItsScreen) {
+    for (const int64_t size : {int64_t{0}, int64_t{2147483647}}) {
+        SCOPED_TRACE(size);
+        settings.fileListSavedXPos = 100;
+        settings.fileListSavedYPos = 50;
+        settings.fileListSavedWidth = size;
+        settings.fileListSavedHeight = size;
+        showWindowIqFilesToProcess(settings);
+        WindowIqFilesToProcess *window = WindowIqFilesToProcess::openWindow();
+        ASSERT_NE(window, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        EXPECT_LE(settings.fileListSavedHeight, window->screen()->availableGeometry().height());
+        delete window;
+    }
 }
 
 TEST_F(QueueWindowTest, OneWindowAtATimeAndRefreshNeverCreatesOne) {

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +39,11 @@ namespace {
 
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+
+// The area the window's controls lie on, which scrolls in the window.
+QWidget *contentOf(const WindowPreferences &w) {
+    return w.findChild<QWidget *>(QStringLiteral("WindowPreferencesContent"));
+}
 
 QStringList rowsOf(const QComboBox *popup) {
     QStringList rows;
@@ -147,7 +155,7 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
         EXPECT_TRUE(isKind(control, row.kind));
         ++kinds[row.kind];
         ++perPage[row.page];
-        EXPECT_EQ(control->parentWidget(), row.page == 0 ? &w : tabs->widget(row.page - 1));
+        EXPECT_EQ(control->parentWidget(), row.page == 0 ? contentOf(w) : tabs->widget(row.page - 1));
         EXPECT_EQ(control->mapTo(&w, QPoint()), row.rect.topLeft());
         // As wide as laid out, or as its text needs where that is wider.
         EXPECT_GE(control->width(), row.rect.width());
@@ -208,6 +216,25 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
     EXPECT_EQ(w.TextFieldUtcOffset()->mapTo(&w, QPoint()), QPoint(473, 284));
 }
 
+// The window opens whole on its screen; what the screen has no room for
+// scrolls, so every control can still be reached. CTest runs this on the
+// test screen and again on a 1366x768 screen at twice the scale.
+TEST_F(PreferencesTest, OpensWholeOnItsScreen) {
+    WindowPreferences &w = open();
+    QCoreApplication::processEvents();
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry()))
+        << w.frameGeometry().width() << "x" << w.frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+    auto *scroll = w.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget *content = contentOf(w);
+    EXPECT_TRUE(content->rect().contains(w.TabPanel1()->geometry()));
+    const QSize shown = scroll->viewport()->size();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), std::max(0, content->height() - shown.height()));
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), std::max(0, content->width() - shown.width()));
+}
+
 // At the font sizes desktops give (Qt's own 9 pt, the usual 10 and 11 pt and
 // a large 14 pt) every caption, check box and popup shows its text whole,
 // no two controls of a page overlap and every control lies on its page.
@@ -221,7 +248,8 @@ TEST_F(PreferencesTest, EveryTextFitsAtTheDesktopsFontSize) {
         WindowPreferences &w = open();
         QCoreApplication::processEvents();
         QTabWidget *tabs = w.TabPanel1();
-        EXPECT_TRUE(w.rect().contains(tabs->geometry()));
+        // Beyond what the screen has room for, the controls scroll.
+        EXPECT_TRUE(contentOf(w)->rect().contains(tabs->geometry()));
         std::map<QWidget *, std::vector<QWidget *>> pages;
         for (const ControlSpec &row : preferencesControls()) {
             QWidget *control = findControl(&w, row.name, row.index);

@@ -15,8 +15,9 @@ int main(int argc, char **argv) {
     setenv("XDG_CACHE_HOME", (root + "/.cache").constData(), 1);
     setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").constData(), 1);
     setenv("XDG_RUNTIME_DIR", root.constData(), 1);
+    // Offscreen, on a desktop's screen unless another platform is named.
     if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", ALE_TEST_PLATFORM, 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ale-harrower-tests"));
     ::testing::InitGoogleTest(&argc, argv);

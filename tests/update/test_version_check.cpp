@@ -248,3 +248,30 @@ TEST_F(VersionCheckTest, TheOfferIsAnsweredLater) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(settings.lastUpdateCheckVersion, 120);
 }
+
+// Skipping keeps the version's text beside its number, so the next start
+// still offers a later version whose digits are the same.
+TEST_F(VersionCheckTest, ASkippedVersionLeavesLaterOnesOfTheSameDigitsOffered) {
+    const struct {
+        const char *reply;
+        bool offered;
+    } cases[] = {{"1.2.0", false}, {"1.2", false}, {"12.0", true}, {"1.20", true}, {"1.3.0", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        settings.lastUpdateCheckVersion = 0;
+        settings.lastUpdateCheckVersionText.clear();
+        server.response = httpResponse(200, "1.2.0");
+        dialogs.dialogSpecs.clear();
+        dialogs.choices = {DialogChoice::Alternate};
+        ASSERT_TRUE(run(*makeCheck(server.host())));
+        EXPECT_EQ(settings.lastUpdateCheckVersion, 120);
+        EXPECT_EQ(settings.lastUpdateCheckVersionText, QStringLiteral("1.2.0"));
+
+        server.response = httpResponse(200, c.reply);
+        dialogs.dialogSpecs.clear();
+        dialogs.choices = {DialogChoice::Cancel};
+        ASSERT_TRUE(run(*makeCheck(server.host())));
+        EXPECT_EQ(dialogs.dialogSpecs.size(), c.offered ? 1 : 0);
+        EXPECT_EQ(settings.lastUpdateCheckVersion, 120);
+    }
+}

@@ -111,14 +111,15 @@ TEST(VersionReply, OffersOnlyANewerVersionThatWasNotSkipped) {
         const char *reply;
         int64_t skipped;
         bool offered;
+        const char *skippedText = "";
     } cases[] = {
         {"1.2.0", 0, true},
         {"1.2.0", 110, true},
-        {"1.2.0", 120, false},   // skipped
-        {"2.0", 20, false},      // skipped, though the request still sends the program's digits
-        {"1.10.0", 1100, false}, // likewise
-        {"1", 0, true},          // nothing skipped: 0 is never a skip
-        {"10", 10, false},
+        {"1.2.0", 120, false},             // skipped
+        {"2.0", 20, false},                // skipped, though the request still sends the program's digits
+        {"1.10.0", 1100, false, "1.10.0"}, // likewise
+        {"1", 0, true},                    // nothing skipped: 0 is never a skip
+        {"10", 10, false, "10"},
         {"0.0.1", 0, false}, // the running version
         {"0.0.0", 0, false}, // an older one
         {"0", 0, false},
@@ -135,10 +136,73 @@ TEST(VersionReply, OffersOnlyANewerVersionThatWasNotSkipped) {
         {"\u0661.2", 0, false}, // a digit of another script
     };
     for (const auto &c : cases)
-        EXPECT_EQ(offersVersion(QString::fromUtf8(c.reply), c.skipped, running), c.offered)
+        EXPECT_EQ(offersVersion(QString::fromUtf8(c.reply), {c.skipped, QString::fromLatin1(c.skippedText)},
+                                running),
+                  c.offered)
             << c.reply << " " << c.skipped;
     EXPECT_TRUE(isVersionText(QStringLiteral("1.2.0")));
     EXPECT_FALSE(isVersionText(QStringLiteral("LATEST")));
+}
+
+// One skip number stands for several versions (1.2.0, 12.0 and 1.20 are all
+// 120): the kept version text says which one was skipped, and every version
+// newer than it is offered. Settings that hold the number alone are read as
+// the earliest version newer than the running one that its digits spell.
+TEST(VersionReply, AVersionNewerThanTheSkippedOneIsAlwaysOffered) {
+    const QString running = QStringLiteral("1.1.1");
+    const struct {
+        const char *reply;
+        int64_t number;
+        const char *text; // "": settings from before the text was kept
+        bool offered;
+    } cases[] = {
+        {"1.2.0", 120, "1.2.0", false},
+        {"1.2", 120, "1.2.0", false}, // the same version written shorter
+        {"12.0", 120, "1.2.0", true},
+        {"1.20", 120, "1.2.0", true},
+        {"120", 120, "1.2.0", true},
+        {"1.3.0", 120, "1.2.0", true},
+        {"1.2.0.1", 120, "1.2.0", true},
+        {"1.1.5", 120, "1.2.0", true}, // newer than the running one, older than the skipped one
+        {"12.0", 120, "12.0", false},
+        {"1.2.0", 120, "12.0", true},
+        {"1.20", 120, "1.20", false},
+        {"1.2.0", 120, "", false}, // the number alone: 1.2.0
+        {"12.0", 120, "", true},
+        {"1.20", 120, "", true},
+        {"1.3.0", 120, "", true},
+        {"1.10.0", 1100, "", false}, // 1.1.0.0 is not newer than 1.1.1; 1.10.0 is
+        {"11.0.0", 1100, "", true},
+        {"9.0.0", 900, "", false},
+        {"90.0", 900, "", true},
+        {"10.5", 105, "", false},       // 1.0.5 is older, and 1.05 is not how a version is written
+        {"1.3.0", 130, "1.2.0", false}, // a text that is not the number's is not the skip
+        {"1.2.0", 130, "1.2.0", true},
+        {"1.2.0", 0, "1.2.0", true}, // a cleared skip
+        {"1.2.0", -120, "1.2.0", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(
+            offersVersion(QString::fromLatin1(c.reply), {c.number, QString::fromLatin1(c.text)}, running),
+            c.offered)
+            << c.reply << " after skipping " << c.number << " \"" << c.text << "\"";
+
+    // What the skip is read as; nothing when no version newer than the running one is spelt.
+    const struct {
+        int64_t number;
+        const char *text;
+        const char *skipped;
+    } readings[] = {
+        {120, "", "1.2.0"},    {1100, "", "1.10.0"},
+        {10, "", "10"},        {111, "", "1.11"},
+        {100, "", "10.0"},     {0, "", ""},
+        {120, "12.0", "12.0"}, {120, "1.2b", "1.2.0"},
+        {120, "x", "1.2.0"},   {INT32_MAX, "", "2.1.4.7.4.8.3.6.4.7"},
+    };
+    for (const auto &r : readings)
+        EXPECT_EQ(skippedVersionText({r.number, QString::fromLatin1(r.text)}, running),
+                  QString::fromLatin1(r.skipped))
+            << r.number << " \"" << r.text << "\"";
 }
 
 TEST(VersionReply, SkipsTheNamedVersionAsItsDigits) {

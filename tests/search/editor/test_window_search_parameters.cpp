@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +220,26 @@ TEST_F(WindowSearchParametersTest, KeepsItsFrameAndDefaultFileInTheSettingsItIsG
     EXPECT_EQ(saved.prefsDefaultParametersFile, QDir::toNativeSeparators(path()));
     EXPECT_TRUE(settings_.prefsDefaultParametersFile.isEmpty());
     delete second; // before the settings it was given
+}
+
+// An editor opens whole on its screen at a first start and from a saved size
+// no screen can show. (Its layout is 716 wide and at least 380 high, more
+// than a 1366x768 screen has at twice the scale.)
+TEST_F(WindowSearchParametersTest, OpensWholeOnItsScreen) {
+    for (const int64_t size : {int64_t{0}, int64_t{2147483647}}) {
+        SCOPED_TRACE(size);
+        Settings settings;
+        settings.searchParamSavedXPos = 100;
+        settings.searchParamSavedYPos = 50;
+        settings.searchParamSavedWidth = size;
+        settings.searchParamSavedHeight = size;
+        WindowSearchParameters *window = WindowSearchParameters::create(dialogs_, settings, active());
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        EXPECT_LE(settings.searchParamSavedWidth, window->screen()->availableGeometry().width());
+        delete window; // before the settings it was given
+    }
 }
 
 TEST_F(WindowSearchParametersTest, BoxesAndTypedCellsApplyAtOnce) {
