@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace aledec::demod {
 namespace {
@@ -24,24 +25,26 @@ void ConverterRails::reset() {
 }
 
 bool ConverterRails::heldAfter(const Look &look) {
+    // Values alternate I, Q; `part` is i % 2. A NaN never becomes an extreme.
     for (std::size_t i = 0; i < look.count; ++i) {
         const float v = look.values[i];
-        if (!std::isfinite(v))
-            continue;
-        highest_[i % 2] = std::max(highest_[i % 2], v);
-        lowest_[i % 2] = std::min(lowest_[i % 2], v);
+        highest_[i % 2] = v > highest_[i % 2] ? v : highest_[i % 2];
+        lowest_[i % 2] = v < lowest_[i % 2] ? v : lowest_[i % 2];
     }
     // Of I and Q, how many values lie at their highest and at their lowest:
-    // one of each is there by definition.
+    // one of each is there by definition. An extreme of 0 (silence) is no rail.
+    const float top[2] = {
+        highest_[0] > 0.0f ? kRailShare * highest_[0] : std::numeric_limits<float>::infinity(),
+        highest_[1] > 0.0f ? kRailShare * highest_[1] : std::numeric_limits<float>::infinity()};
+    const float bottom[2] = {
+        lowest_[0] < 0.0f ? kRailShare * lowest_[0] : -std::numeric_limits<float>::infinity(),
+        lowest_[1] < 0.0f ? kRailShare * lowest_[1] : -std::numeric_limits<float>::infinity()};
     int high[2] = {0, 0};
     int low[2] = {0, 0};
     for (std::size_t i = 0; i < look.count; ++i) {
         const float v = look.values[i];
-        const std::size_t part = i % 2;
-        if (highest_[part] > 0.0f && v >= kRailShare * highest_[part])
-            ++high[part];
-        else if (lowest_[part] < 0.0f && v <= kRailShare * lowest_[part])
-            ++low[part];
+        high[i % 2] += v >= top[i % 2] ? 1 : 0;
+        low[i % 2] += v <= bottom[i % 2] ? 1 : 0;
     }
     const auto beyondTheFirst = [](int n) { return std::max(0, n - 1); };
     const int held =

@@ -52,6 +52,24 @@ codec::WordDecision decideHardest(const float *e) {
     return codec::decideHard(tribits);
 }
 
+// The strongest of a symbol's eight energies, or 0 (a negative or NaN one
+// counts as 0).
+float symbolPeak(const float *v) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    // max(x, 0) is 0 where x is NaN.
+    __m128 m = _mm_max_ps(_mm_max_ps(_mm_loadu_ps(v), zero), _mm_max_ps(_mm_loadu_ps(v + 4), zero));
+    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+    m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 1));
+    return _mm_cvtss_f32(m);
+#else
+    float peak = 0.0f;
+    for (int n = 0; n < kTones; ++n)
+        peak = v[n] > peak ? v[n] : peak;
+    return peak;
+#endif
+}
+
 } // namespace
 
 float productCap(int64_t toneType) {
@@ -62,12 +80,19 @@ void capProductSymbols(float *e, float capTimes) {
     // Each symbol's strongest energy; a negative or NaN one counts as 0, so
     // that the median is taken over ordered values.
     float peaks[kSymbols];
-    for (int s = 0; s < kSymbols; ++s) {
-        peaks[s] = 0.0f;
-        for (int n = 0; n < kTones; ++n)
-            if (e[s * kTones + n] > peaks[s])
-                peaks[s] = e[s * kTones + n];
-    }
+    for (int s = 0; s < kSymbols; ++s)
+        peaks[s] = symbolPeak(e + s * kTones);
+    const float highest = *std::max_element(peaks, peaks + kSymbols);
+    // Nothing lies above the cap when the median reaches the strongest
+    // energy over capTimes (a power of two: the division is exact), that is
+    // when at most half the peaks lie below it; most windows are so, and the
+    // median is not needed.
+    const float reach = highest / capTimes;
+    int below = 0;
+    for (int s = 0; s < kSymbols; ++s)
+        below += peaks[s] < reach ? 1 : 0;
+    if (below <= kSymbols / 2)
+        return;
     std::nth_element(peaks, peaks + kSymbols / 2, peaks + kSymbols);
     const float cap = capTimes * peaks[kSymbols / 2];
     if (!(cap > 0.0f))

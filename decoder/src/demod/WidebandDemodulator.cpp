@@ -132,6 +132,15 @@ ConverterRails::Look WidebandDemodulator::railLook(int64_t tick) const {
     const int64_t length = geometry_.windowLength;
     const int64_t newest = std::min<int64_t>(length, int64_t(std::ceil(geometry_.hop)));
     const int64_t first = geometry_.frameStart(tick) + length - newest;
+    // A few hundred newest samples are read at once; of more, only the pairs looked at.
+    if (newest <= int64_t(4 * ConverterRails::kPairs)) {
+        thread_local std::vector<std::complex<float>> hop;
+        hop.resize(size_t(newest));
+        readSamples(first, newest, hop.data());
+        return ConverterRails::look(size_t(newest), [&](size_t k, std::complex<float> *pair) {
+            std::copy_n(hop.begin() + std::ptrdiff_t(k), 2, pair);
+        });
+    }
     return ConverterRails::look(size_t(newest), [&](size_t k, std::complex<float> *pair) {
         readSamples(first + int64_t(k), 2, pair);
     });
