@@ -102,9 +102,12 @@ QString takenAgainLine(const QString &path) {
 QString unknownWriterLine(const QString &path, int64_t seconds) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(" may still be open for writing: that cannot be told here (another user's file, or "
-                          "a file system without leases), and nothing in it says where it ends. It is "
-                          "processed once it has not grown for ") +
-           decimalText(seconds) + QStringLiteral(" seconds.");
+                          "a file system without leases), and nothing in it says where it ends. It, and "
+                          "every such file, is processed once it has not been written to for ") +
+           decimalText(seconds) + QStringLiteral(" seconds; the other files go on meanwhile.");
+}
+QString waitingUntilQuiet(const QString &name) {
+    return QStringLiteral("Waiting for ") + name + QStringLiteral(" to be left untouched by its writer");
 }
 QString undecodableNameLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
@@ -257,32 +260,62 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
         setLabel(watchertext::stillOpen(name));
         return false;
     }
-    if (writer == WriterState::CannotTell &&
-        elapsed < unknownWriterQuietSeconds(settings_.prefsFileWaitTime) && headerlessOfUnknownWriter(file)) {
-        setLabel(watchertext::verifying(name, toInt64(std::floor(elapsed))));
-        ++newFileFinishedCounter_;
-        return false;
-    }
-    setLabel(watchertext::readyToProcess(name));
     // Forgotten before the hand-over, so that an exception passing out of
     // it cannot have the same file tried again and again.
     newFileFinishedCounter_ = 0;
     forgetWatchedFile();
-    AddFoundIqFile(file);
+    std::optional<FoundRecording> found;
+    if (writer == WriterState::CannotTell) {
+        // A header tells a recording cut short from a whole one; without one
+        // only the file's own quiet time can.
+        found = recordingCheck_(file);
+        if (found->headerless && !quietLongEnough(file)) {
+            waitUntilQuiet(file);
+            return true;
+        }
+    }
+    setLabel(watchertext::readyToProcess(name));
+    handOver(file, found);
     return true;
 }
 
 double unknownWriterQuietSeconds(int64_t wait) { return 10.0 * (static_cast<double>(wait) + 1.0); }
 
-bool DirectoryWatcher::headerlessOfUnknownWriter(const QString &file) {
-    if (!watchedHeaderless_)
-        watchedHeaderless_ = recordingCheck_(file).headerless;
-    if (!*watchedHeaderless_)
-        return false; // its header tells a recording cut short from a whole one
+namespace {
+int64_t systemNowNs() { return QDateTime::currentMSecsSinceEpoch() * 1'000'000; }
+} // namespace
+
+bool DirectoryWatcher::quietLongEnough(const QString &file) const {
+    const std::optional<FileVersion> now = fileVersionOf(file);
+    if (!now)
+        return false;
+    const double quietSeconds =
+        static_cast<double>((nowNs_ ? nowNs_() : systemNowNs()) - now->modifiedNs) / 1e9;
+    return quietSeconds >= unknownWriterQuietSeconds(settings_.prefsFileWaitTime);
+}
+
+void DirectoryWatcher::waitUntilQuiet(const QString &file) {
+    waitingUntilQuiet_.insert(QFileInfo(file).absoluteFilePath());
+    setLabel(watchertext::waitingUntilQuiet(entryName(file)));
     if (!std::exchange(toldUnknownWriter_, true))
         appendLine(watchertext::unknownWriterLine(
             file, toInt64(unknownWriterQuietSeconds(settings_.prefsFileWaitTime))));
-    return true;
+}
+
+bool DirectoryWatcher::watchQuietFile() {
+    QStringList waiting(waitingUntilQuiet_.cbegin(), waitingUntilQuiet_.cend());
+    waiting.sort(); // in the order of the listing
+    for (const QString &path : waiting) {
+        const QFileInfo entry = freshInfo(path);
+        if (!isWatchable(entry)) {
+            waitingUntilQuiet_.remove(path);
+        } else if (quietLongEnough(path)) {
+            waitingUntilQuiet_.remove(path);
+            watch(entry);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion> &now) {
@@ -299,6 +332,8 @@ bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion
 }
 
 void DirectoryWatcher::scan(const QString &folder) {
+    if (watchQuietFile())
+        return;
     if (!listing_.due(folder, fileVersionOf(folder))) {
         scanHandled(folder);
         return;
@@ -415,6 +450,8 @@ void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
 
 bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
     const QString path = entry.absoluteFilePath();
+    if (waitingUntilQuiet_.contains(path))
+        return false; // taken once it has been quiet long enough
     const RecordEntry *seen = memory_.entry(path);
     if (!seen) {
         // A known name whose file went and came back: left alone, as after a restart.
@@ -552,8 +589,6 @@ void DirectoryWatcher::rememberName(const QString &name) {
 void DirectoryWatcher::forgetWatchedFile() {
     currentNewFile_.reset();
     currentNewFileLength_ = 0;
-    watchedHeaderless_.reset();
-    toldUnknownWriter_ = false;
 }
 
 bool DirectoryWatcher::_FileMonitorIQFileDirectory_Action() {
@@ -597,6 +632,8 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     }
     existingCheckFiles_.clear();
     knownNames_.clear();
+    waitingUntilQuiet_.clear();
+    toldUnknownWriter_ = false;
     undecodableNames_ = undecodableNames(path); // left alone like every other file there
     const QFileInfoList entries = folderEntries(path);
     const QString absolute = folder.absoluteFilePath();
@@ -721,7 +758,9 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     return leftAlone;
 }
 
-void DirectoryWatcher::AddFoundIqFile(const QString &file) {
+void DirectoryWatcher::AddFoundIqFile(const QString &file) { handOver(file, std::nullopt); }
+
+void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRecording> &foundBefore) {
     // Whatever comes of it, the file is taken again only once it changes.
     const QString path = QFileInfo(file).absoluteFilePath();
     RecordEntry entry{RecordState::InProgress,
@@ -741,7 +780,7 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
         probe_(file, OpenKind::BinaryReadOnly);
         // A recorder may write a placeholder header first and pause longer
         // than the wait: such a file is taken again once it changes.
-        const FoundRecording found = recordingCheck_(file);
+        const FoundRecording found = foundBefore ? *foundBefore : recordingCheck_(file);
         if (found.state != FoundRecording::State::Recording) {
             remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt,
                                        std::nullopt});

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -47,6 +48,20 @@ protected:
         settings.prefsIqMonitorDirectory = folder;
         settings.prefsFileWaitTime = 3;
         watcher.setRecordingCheck(everyFileARecording);
+        watcher.setClock([this] { return clockNs(); });
+    }
+
+    // The clock of the watcher: the system's, moved on by a second at every
+    // tick that ticks() runs.
+    int64_t clockNs() const {
+        return QDateTime::currentMSecsSinceEpoch() * 1'000'000 + simulatedMs * 1'000'000;
+    }
+    // Sets a file's modification time to that clock's now, less ageSeconds.
+    void touch(const QString &name, int64_t ageSeconds = 0) {
+        const int64_t ns = clockNs() - ageSeconds * 1'000'000'000;
+        const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000},
+                                   {ns / 1'000'000'000, ns % 1'000'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, 0), 0);
     }
 
     static FoundRecording everyFileARecording(const QString &) { return FoundRecording{}; }
@@ -83,6 +98,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (beforeTick)
                 beforeTick(i);
+            simulatedMs += 1000;
             watcher.CheckForNewFIleTimer_Action();
             seen << host.label();
         }
@@ -169,6 +185,7 @@ protected:
     FakeHost host;
     RecordingQueue queue{[](const QString &) { return uint64_t{0}; }};
     DirectoryWatcher watcher{host, queue, settings, dialogs, decodeText};
+    int64_t simulatedMs = 0;
 };
 
 TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
@@ -342,6 +359,7 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
         if (row.otherUser) {
             otherUser.emplace(path(name), first);
             ASSERT_TRUE(otherUser->started());
+            touch(name);
         } else {
             ASSERT_TRUE(sameUser.open(QIODevice::WriteOnly));
             ASSERT_EQ(sameUser.write(first), first.size());
@@ -363,6 +381,7 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
 
         if (row.otherUser) {
             ASSERT_TRUE(otherUser->finish(rest));
+            touch(name);
         } else {
             ASSERT_EQ(sameUser.write(rest), rest.size());
             sameUser.close();
@@ -377,6 +396,69 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
     }
     if (skipped > 0)
         GTEST_SKIP() << "only root can run a writer of another user";
+}
+
+// Headerless recordings of a writer the program cannot ask wait for their
+// own quiet time, counted from their modification time, each on its own: a
+// recording finished long ago (while the program was not running, say) is
+// taken after the wait, and one still too fresh holds up no file behind it.
+// One line, once, says why such files wait.
+TEST_F(DirectoryWatcherTest, HeaderlessFilesOfAWriterThatCannotBeToldWaitByTheirOwnQuietTimeAlone) {
+    if (!test::canActAsAnotherUser())
+        GTEST_SKIP() << "only root can give a file to another user";
+    struct File {
+        const char *name;
+        int64_t ageSeconds; // its modification time that long before it is found
+        int queuedFrom; // the tick (counted from the one that finds the first file) that queues it, at least
+        int queuedBy;   // and at most
+    };
+    const struct {
+        const char *what;
+        std::vector<File> files; // written one after the other, all before the first tick
+    } rows[] = {
+        {"another user's headerless recording finished long ago",
+         {{"gqrx_20231114_201320_7100000_48000_fc.raw", 3600, 0, 7}}},
+        {"another user's headerless recording just written",
+         {{"gqrx_20231114_211320_7100000_48000_fc.raw", 0, 40, 48}}},
+        {"a recording behind one just written is not held up",
+         {{"gqrx_20231114_221320_7100000_48000_fc.raw", 0, 40, 48}, {"with_a_header.wav", 0, 0, 14}}},
+        {"another user's recording with a header just written", {{"with_a_header_too.wav", 0, 0, 7}}},
+    };
+    watcher.setRecordingCheck([](const QString &file) {
+        FoundRecording found;
+        found.headerless = QFileInfo(file).fileName().startsWith(QLatin1String("gqrx_"));
+        return found;
+    });
+    const test::WithoutLeaseCapability asAnOrdinaryUser;
+    switchOn();
+    ticks(1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        queue.clear();
+        for (const File &f : row.files) {
+            const QString name = QString::fromLatin1(f.name);
+            write(name, 1000);
+            ASSERT_EQ(::chown(QFile::encodeName(path(name)).constData(), test::kNobody, test::kNobody), 0);
+            touch(name, f.ageSeconds);
+            if (openForWriting(path(name)) != WriterState::CannotTell)
+                GTEST_SKIP() << "this process may take leases on any file";
+        }
+        std::map<QString, int> queuedAt;
+        for (int tick = 0; tick < 60 && queuedAt.size() < row.files.size(); ++tick) {
+            ticks(1);
+            for (const QString &name : queuedNames())
+                queuedAt.emplace(name, tick);
+        }
+        for (const File &f : row.files) {
+            SCOPED_TRACE(f.name);
+            const auto at = queuedAt.find(QString::fromLatin1(f.name));
+            ASSERT_NE(at, queuedAt.end()) << "never queued";
+            EXPECT_GE(at->second, f.queuedFrom);
+            EXPECT_LE(at->second, f.queuedBy);
+        }
+    }
+    EXPECT_EQ(decodeText.text.count(QStringLiteral(" may still be open for writing")), 1)
+        << decodeText.text.toStdString();
 }
 
 // An SDR# recording of one second by its byte rate (4,000 bytes a second), at
