@@ -404,7 +404,6 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
         }
         const QString name = entryName(path);
         knownNames_.remove(name);
-        existingCheckFiles_.removeAll(name);
         forgetFile(path);
     }
     if (!gone.isEmpty())
@@ -581,10 +580,7 @@ void DirectoryWatcher::takeAgain(const QString &file, const QString &line) {
     AddFoundIqFile(file);
 }
 
-void DirectoryWatcher::rememberName(const QString &name) {
-    existingCheckFiles_.append(name);
-    knownNames_.insert(name);
-}
+void DirectoryWatcher::rememberName(const QString &name) { knownNames_.insert(name); }
 
 void DirectoryWatcher::forgetWatchedFile() {
     currentNewFile_.reset();
@@ -630,7 +626,6 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
         dialogs_.messageBox(watchertext::couldNotOpenDirectory(path));
         return false;
     }
-    existingCheckFiles_.clear();
     knownNames_.clear();
     waitingUntilQuiet_.clear();
     toldUnknownWriter_ = false;

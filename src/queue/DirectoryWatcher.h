@@ -188,7 +188,8 @@ public:
     const std::optional<QString> &currentNewFile() const { return currentNewFile_; }
     uint64_t currentNewFileLength() const { return currentNewFileLength_; }
     int64_t newFileFinishedCounter() const { return newFileFinishedCounter_; }
-    const QStringList &existingCheckFiles() const { return existingCheckFiles_; }
+    // existingCheckFiles: the names the watcher knows.
+    const QSet<QString> &knownNames() const { return knownNames_; }
 
 private:
     // Follows the watched file; true when the tick goes on to a scan.
@@ -278,9 +279,8 @@ private:
     QSet<QString> waitingUntilQuiet_;
     bool toldUnknownWriter_ = false;
     std::function<int64_t()> nowNs_;
-    // The known names in the order they were learnt, and the same names as a
-    // set for the look-up at every visited entry.
-    QStringList existingCheckFiles_;
+    // The names the watcher knows (existingCheckFiles), as a set for the
+    // look-up at every visited entry: the order they were learnt in decides nothing.
     QSet<QString> knownNames_;
     ListingSchedule listing_;
     // The record of the folder: every file handed over, set aside or left

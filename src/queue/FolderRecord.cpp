@@ -127,12 +127,23 @@ std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion 
 
 namespace {
 
-// The record as this version writes it, and as the one before wrote it
-// (without the folder's identity, the content hashes and the feed ends).
-const QByteArray kMagic = QByteArrayLiteral("ALE Harrower folder record 2\n");
-const QByteArray kMagicBefore = QByteArrayLiteral("ALE Harrower folder record 1\n");
-constexpr qsizetype kFields = 9;
-constexpr qsizetype kFieldsBefore = 7;
+// The record as this version writes it, and as earlier ones wrote it: the
+// first without the folder's identity, the content hashes and the feed
+// ends; both first and second with each file's device and status change
+// time, which are read over.
+struct Layout {
+    QByteArray magic;
+    qsizetype fields;
+    bool identity;         // the folder's identity follows its path
+    bool deviceAndChanged; // each entry holds the two fields read over
+    bool contentAndFed;    // each entry holds its content hash and feed end
+};
+const Layout kLayouts[] = {
+    {QByteArrayLiteral("ALE Harrower folder record 3\n"), 7, true, false, true},
+    {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true},
+    {QByteArrayLiteral("ALE Harrower folder record 1\n"), 7, false, true, false},
+};
+const Layout &kCurrent = kLayouts[0];
 const QByteArray kNone = QByteArrayLiteral("-");
 
 struct StateName {
@@ -209,37 +220,37 @@ std::optional<std::optional<uint64_t>> optionalHashFrom(const QByteArray &text) 
 QByteArray fieldsOf(const RecordEntry &entry) {
     const FileVersion &v = entry.version;
     return stateName(entry.state) + ' ' + QByteArray::number(qint64(v.size)) + ' ' +
-           QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.device)) + ' ' +
-           QByteArray::number(quint64(v.inode)) + ' ' + QByteArray::number(qint64(v.changedNs)) + ' ' +
+           QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.inode)) + ' ' +
            optionalNumber(entry.loggedUntil) + ' ' +
            (v.content ? QByteArray::number(quint64(*v.content), 16) : kNone) + ' ' +
            optionalNumber(entry.fedUntil);
 }
 
 std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray &reason,
-                                     qsizetype fieldCount) {
+                                     const Layout &layout) {
     const QList<QByteArray> parts = fields.split(' ');
-    if (parts.size() != fieldCount)
+    if (parts.size() != layout.fields)
         return std::nullopt;
-    const std::optional<RecordState> state = stateNamed(parts[0]);
-    const std::optional<int64_t> size = integer(parts[1]);
-    const std::optional<int64_t> modified = integer(parts[2]);
-    const std::optional<uint64_t> device = unsignedInteger(parts[3]);
-    const std::optional<uint64_t> inode = unsignedInteger(parts[4]);
-    const std::optional<int64_t> changed = integer(parts[5]);
-    const std::optional<std::optional<double>> logged = optionalNumberFrom(parts[6]);
-    const bool hasMore = fieldCount == kFields;
-    // The record before had neither: each is read as not known.
+    qsizetype at = 0;
+    const std::optional<RecordState> state = stateNamed(parts[at++]);
+    const std::optional<int64_t> size = integer(parts[at++]);
+    const std::optional<int64_t> modified = integer(parts[at++]);
+    // The device and the status change time, read over; still checked, so
+    // that a damaged entry is not taken for a whole one.
+    const bool readOver = !layout.deviceAndChanged || unsignedInteger(parts[at++]);
+    const std::optional<uint64_t> inode = unsignedInteger(parts[at++]);
+    const bool readOverToo = !layout.deviceAndChanged || integer(parts[at++]);
+    const std::optional<std::optional<double>> logged = optionalNumberFrom(parts[at++]);
+    // The first record had neither: each is read as not known.
     const std::optional<std::optional<uint64_t>> content =
-        hasMore ? optionalHashFrom(parts[7]) : std::make_optional(std::optional<uint64_t>{});
+        layout.contentAndFed ? optionalHashFrom(parts[at++]) : std::make_optional(std::optional<uint64_t>{});
     const std::optional<std::optional<double>> fed =
-        hasMore ? optionalNumberFrom(parts[8]) : std::make_optional(std::optional<double>{});
+        layout.contentAndFed ? optionalNumberFrom(parts[at++]) : std::make_optional(std::optional<double>{});
     const std::optional<QString> reasonText = cleanText(reason);
-    if (!state || !size || !modified || !device || !inode || !changed || !logged || !content || !fed ||
+    if (!state || !size || !modified || !readOver || !inode || !readOverToo || !logged || !content || !fed ||
         !reasonText)
         return std::nullopt;
-    return RecordEntry{
-        *state, {*size, *modified, *device, *inode, *changed, *content}, *reasonText, *logged, *fed};
+    return RecordEntry{*state, {*size, *modified, *inode, *content}, *reasonText, *logged, *fed};
 }
 
 QByteArray identityText(const std::optional<FolderIdentity> &identity) {
@@ -296,7 +307,7 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
 
 QByteArray encodeFolderRecord(const FolderRecord &record) {
     QByteArray bytes =
-        kMagic + QFile::encodeName(record.folder) + '\0' + identityText(record.identity) + '\0';
+        kCurrent.magic + QFile::encodeName(record.folder) + '\0' + identityText(record.identity) + '\0';
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
         bytes += QFile::encodeName(it.key()) + '\0' + fieldsOf(it.value()) + '\0' +
                  QFile::encodeName(it.value().reason) + '\0';
@@ -307,13 +318,14 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     int droppedHere = 0;
     int *count = dropped ? dropped : &droppedHere;
     *count = 0;
-    const bool current = bytes.startsWith(kMagic);
-    if (!current && !bytes.startsWith(kMagicBefore))
+    const auto layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                     [&bytes](const Layout &l) { return bytes.startsWith(l.magic); });
+    if (layout == std::end(kLayouts))
         return decodePathList(bytes, count);
-    QList<QByteArray> parts = bytes.mid((current ? kMagic : kMagicBefore).size()).split('\0');
+    QList<QByteArray> parts = bytes.mid(layout->magic.size()).split('\0');
     // Every part, the last one included, is ended by a NUL byte.
     const QByteArray unended = parts.takeLast();
-    const qsizetype headerParts = current ? 2 : 1;
+    const qsizetype headerParts = layout->identity ? 2 : 1;
     if (parts.size() < headerParts)
         return std::nullopt;
     FolderRecord record;
@@ -322,20 +334,19 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     if (!folder || (!folder->isEmpty() && !isAbsolutePath(folder)))
         return std::nullopt;
     record.folder = *folder;
-    if (current) {
+    if (layout->identity) {
         const std::optional<std::optional<FolderIdentity>> identity = identityFrom(parts[1]);
         if (!identity)
             return std::nullopt;
         record.identity = *identity;
     }
-    const qsizetype fieldCount = current ? kFields : kFieldsBefore;
     // A damaged entry may shift the parts after it: the reading moves on by
     // one part until entries can be read again, and counts the stretch once.
     bool inDamage = false;
     qsizetype i = headerParts;
     while (i + 2 < parts.size()) {
         const std::optional<QString> path = cleanText(parts[i]);
-        const std::optional<RecordEntry> entry = entryFrom(parts[i + 1], parts[i + 2], fieldCount);
+        const std::optional<RecordEntry> entry = entryFrom(parts[i + 1], parts[i + 2], *layout);
         if (!isAbsolutePath(path) || !entry) {
             *count += inDamage ? 0 : 1;
             inDamage = true;

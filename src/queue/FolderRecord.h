@@ -19,14 +19,12 @@ namespace ale {
 // What the record knows of one version of a file. Its content tells one
 // version from another: the size, and where the cheap signs (modification
 // time, inode) disagree, a hash of its first block. Status, owner,
-// permissions, links, the device number and the status change time are
-// kept as read but never make a new version.
+// permissions, links and the device number never make a new version and
+// are not kept.
 struct FileVersion {
     int64_t size = 0;
     int64_t modifiedNs = 0; // modification time, nanoseconds since 1970
-    uint64_t device = 0;
     uint64_t inode = 0;
-    int64_t changedNs = 0; // status change time, nanoseconds since 1970
     // Hash of the file's first block (header and first samples), when taken.
     std::optional<uint64_t> content;
     bool operator==(const FileVersion &other) const = default;

@@ -94,9 +94,8 @@ std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent) 
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileVersion{int64_t(st.st_size),     nanoseconds(st.st_mtim),
-                       uint64_t(st.st_dev),     uint64_t(st.st_ino),
-                       nanoseconds(st.st_ctim), withContent ? contentHashOf(path) : std::nullopt};
+    return FileVersion{int64_t(st.st_size), nanoseconds(st.st_mtim), uint64_t(st.st_ino),
+                       withContent ? contentHashOf(path) : std::nullopt};
 }
 
 std::optional<uint64_t> contentHashOf(const QString &path) {

@@ -193,7 +193,7 @@ TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
     EXPECT_FALSE(watcher.checkingForNewFiles());
     EXPECT_EQ(ticks(3), QStringList({QString(), QString(), QString()}));
     EXPECT_TRUE(queue.isEmpty());
-    EXPECT_TRUE(watcher.existingCheckFiles().isEmpty());
+    EXPECT_TRUE(watcher.knownNames().isEmpty());
     EXPECT_TRUE(host.checkMarks.isEmpty());
 }
 
@@ -603,7 +603,7 @@ TEST_F(DirectoryWatcherTest, HandledNameThatChangesIsTakenAgainOnceFinished) {
 }
 
 TEST(ListingSchedule, ListsWhenTheFolderChangedOrMayHaveUnseenEntries) {
-    const FileVersion still{4096, 1'000, 1, 2, 1'000, std::nullopt};
+    const FileVersion still{4096, 1'000, 2, std::nullopt};
     FileVersion touched = still;
     touched.modifiedNs += 1;
     const QString a = QStringLiteral("/a");
@@ -1201,7 +1201,7 @@ TEST_F(DirectoryWatcherTest, VanishedFileAndSubFolderDoNotBlockLaterFiles) {
     EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("q.wav")));
     ticks(10);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("q.wav")}));
-    EXPECT_TRUE(watcher.existingCheckFiles().contains(QStringLiteral("a_sub")));
+    EXPECT_TRUE(watcher.knownNames().contains(QStringLiteral("a_sub")));
     EXPECT_TRUE(decodeText.text.isEmpty());
 }
 

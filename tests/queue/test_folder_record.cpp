@@ -9,7 +9,7 @@ namespace ale {
 namespace {
 
 constexpr uint64_t kContent = 0x5eed;
-const FileVersion kVersion{1000, 5'000'000'123, 2049, 77, 6'000'000'456, kContent};
+const FileVersion kVersion{1000, 5'000'000'123, 77, kContent};
 
 RecordEntry entry(RecordState state, const FileVersion &version) {
     return {state, version, {}, std::nullopt, std::nullopt};
@@ -29,25 +29,21 @@ struct Change {
     std::optional<uint64_t> content;
 };
 const Change kUnchanged{"unchanged", with([](FileVersion &v) { v.content.reset(); }), kContent};
+// Status, owner, links and the device are not part of a version: a change
+// of them alone reads as the same version.
 const Change kStatusOnly{"status changed only (chmod, chown, a hard link, renamed away and back)",
-                         with([](FileVersion &v) { v.changedNs += 1, v.content.reset(); }), kContent};
+                         with([](FileVersion &v) { v.content.reset(); }), kContent};
 const Change kDeviceOnly{"device changed only (the disk mounted again)",
-                         with([](FileVersion &v) { v.device = 2050, v.changedNs += 1, v.content.reset(); }),
-                         kContent};
-const Change kTimeMovedBack{
-    "time moved back, same bytes",
-    with([](FileVersion &v) { v.modifiedNs -= 9, v.changedNs += 1, v.content.reset(); }), kContent};
+                         with([](FileVersion &v) { v.content.reset(); }), kContent};
+const Change kTimeMovedBack{"time moved back, same bytes",
+                            with([](FileVersion &v) { v.modifiedNs -= 9, v.content.reset(); }), kContent};
 const Change kRestored{"put back by a backup tool with its size and time (another inode), same bytes",
-                       with([](FileVersion &v) { v.inode = 78, v.changedNs += 1, v.content.reset(); }),
-                       kContent};
+                       with([](FileVersion &v) { v.inode = 78, v.content.reset(); }), kContent};
 const Change kCopiedOther{"other bytes put in its place with its size and time",
-                          with([](FileVersion &v) { v.inode = 78, v.changedNs += 1, v.content.reset(); }),
-                          0xbad};
+                          with([](FileVersion &v) { v.inode = 78, v.content.reset(); }), 0xbad};
 const Change kUnreadable{"times moved and the bytes cannot be read",
                          with([](FileVersion &v) { v.modifiedNs += 1, v.content.reset(); }), std::nullopt};
-const Change kGrown{"grown", with([](FileVersion &v) {
-                        v.size += 1, v.modifiedNs += 1, v.changedNs += 1, v.content.reset();
-                    }),
+const Change kGrown{"grown", with([](FileVersion &v) { v.size += 1, v.modifiedNs += 1, v.content.reset(); }),
                     kContent};
 const Change kShrunk{"written anew, shorter", with([](FileVersion &v) { v.size -= 1, v.content.reset(); }),
                      kContent};
@@ -96,8 +92,7 @@ TEST(FolderRecord, OnlyAChangeOfContentMakesANewVersion) {
     EXPECT_FALSE(isNewVersion(entry(RecordState::Done, unhashed), kCopiedOther.now, [] { return 0xbad; }));
     EXPECT_TRUE(isNewVersion(entry(RecordState::Done, unhashed), kGrown.now, [] { return 0xbad; }));
     // Same bytes under other signs: the signs are noted, the hash kept.
-    EXPECT_EQ(refreshedVersion(kVersion, kRestored.now),
-              with([](FileVersion &v) { v.inode = 78, v.changedNs += 1; }));
+    EXPECT_EQ(refreshedVersion(kVersion, kRestored.now), with([](FileVersion &v) { v.inode = 78; }));
     EXPECT_EQ(refreshedVersion(kVersion, kStatusOnly.now), std::nullopt);
     EXPECT_EQ(refreshedVersion(kVersion, kGrown.now), std::nullopt);
 }
@@ -214,11 +209,11 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
 
     // Taken again, a recording keeps that time while it is the same
     // recording written further: the same file, or the same first block.
-    const FileVersion grown = with([](FileVersion &v) { v.size += 10, v.changedNs += 1; });
-    const FileVersion rewritten = with([](FileVersion &v) { v.size -= 10, v.changedNs += 1; });
+    const FileVersion grown = with([](FileVersion &v) { v.size += 10; });
+    const FileVersion rewritten = with([](FileVersion &v) { v.size -= 10; });
     const FileVersion another = with([](FileVersion &v) { v.inode += 1, v.content = 0xbad; });
-    const FileVersion remounted = with([](FileVersion &v) { v.device += 1; });
-    const FileVersion restored = with([](FileVersion &v) { v.inode += 1, v.device += 1; });
+    const FileVersion remounted = kVersion;
+    const FileVersion restored = with([](FileVersion &v) { v.inode += 1; });
     const struct {
         RecordState state;
         FileVersion before;
@@ -301,16 +296,35 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     EXPECT_TRUE(listed.onlyInProgress);
     EXPECT_EQ(listed.files.value(QStringLiteral("/w/a.wav")).state, RecordState::InProgress);
 
-    // Written by the version before: no identity, no hashes, no feed ends.
-    static const char before[] = "ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0";
-    int count = -1;
-    const std::optional<FolderRecord> old = decodeFolderRecord(QByteArray(before, sizeof before - 1), &count);
-    ASSERT_TRUE(old.has_value());
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(old->identity, std::nullopt);
-    EXPECT_EQ(
-        old->files.value(QStringLiteral("/w/a.wav")),
-        (RecordEntry{RecordState::Done, {10, 20, 30, 40, 50, std::nullopt}, {}, std::nullopt, std::nullopt}));
+    // Written by earlier versions, with each file's device and status change
+    // time (30 and 50), which are read over: the first without identity,
+    // hashes or feed ends.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        std::optional<FolderIdentity> identity;
+        RecordEntry entry;
+    } earlier[] = {
+        {"record 1", QByteArray("ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0", 64),
+         std::nullopt,
+         RecordEntry{RecordState::Done, {10, 20, 40, std::nullopt}, {}, std::nullopt, std::nullopt}},
+        {"record 2",
+         QByteArray(
+             "ALE Harrower folder record 2\n/w\0-\0/w/a.wav\0kept 10 20 30 40 50 7.5 5eed 9\0cut short\0",
+             84),
+         std::nullopt,
+         RecordEntry{RecordState::Kept, {10, 20, 40, kContent}, QStringLiteral("cut short"), 7.5, 9.0}},
+    };
+    for (const auto &e : earlier) {
+        int count = -1;
+        const std::optional<FolderRecord> old = decodeFolderRecord(e.bytes, &count);
+        ASSERT_TRUE(old.has_value()) << e.what;
+        EXPECT_EQ(count, 0) << e.what;
+        EXPECT_EQ(old->identity, e.identity) << e.what;
+        EXPECT_EQ(old->files.value(QStringLiteral("/w/a.wav")), e.entry) << e.what;
+    }
+    // What is read over is not written.
+    EXPECT_FALSE(encodeFolderRecord(*decodeFolderRecord(earlier[1].bytes)).contains(" 30 "));
 }
 
 } // namespace

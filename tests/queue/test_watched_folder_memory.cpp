@@ -25,7 +25,7 @@ protected:
     static RecordEntry entry(RecordState state, int64_t size) {
         RecordEntry e;
         e.state = state;
-        e.version = FileVersion{size, 1'700'000'000'000'000'000, 2049, uint64_t(size), 1, std::nullopt};
+        e.version = FileVersion{size, 1'700'000'000'000'000'000, uint64_t(size), std::nullopt};
         return e;
     }
 
