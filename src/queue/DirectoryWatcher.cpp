@@ -281,16 +281,15 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
 
 double unknownWriterQuietSeconds(int64_t wait) { return 10.0 * (static_cast<double>(wait) + 1.0); }
 
-namespace {
-int64_t systemNowNs() { return QDateTime::currentMSecsSinceEpoch() * 1'000'000; }
-} // namespace
+int64_t DirectoryWatcher::nowNs() const {
+    return nowNs_ ? nowNs_() : QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
 
 bool DirectoryWatcher::quietLongEnough(const QString &file) const {
     const std::optional<FileVersion> now = fileVersionOf(file);
     if (!now)
         return false;
-    const double quietSeconds =
-        static_cast<double>((nowNs_ ? nowNs_() : systemNowNs()) - now->modifiedNs) / 1e9;
+    const double quietSeconds = static_cast<double>(nowNs() - now->modifiedNs) / 1e9;
     return quietSeconds >= unknownWriterQuietSeconds(settings_.prefsFileWaitTime);
 }
 
@@ -398,30 +397,42 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
             knownNames_.contains(entryName(it.key())))
             gone << it.key();
     for (const QString &path : gone) {
-        if (memory_.entry(path)->state == RecordState::LeftAlone) {
-            memory_.erase(path);
-            continue;
-        }
-        const QString name = entryName(path);
-        knownNames_.remove(name);
-        forgetFile(path);
+        // Judged as the file it was when a file comes back under its name.
+        knownNames_.remove(entryName(path));
+        markAway(path);
     }
     if (!gone.isEmpty())
         saveMemory();
 }
 
-void DirectoryWatcher::forgetFile(const QString &path) {
+namespace {
+// Entries of files away, and of headerless recordings processed and
+// deleted, each kept for the newest few: a file that comes back, or the
+// rest of a recording, comes soon after.
+constexpr qsizetype kAwayRemembered = 64;
+} // namespace
+
+void DirectoryWatcher::markAway(const QString &path) {
     RecordEntry entry = *memory_.entry(path);
-    if (!entry.fedUntil || entry.state == RecordState::InProgress) {
+    if (entry.state == RecordState::Gone || entry.awaySinceNs)
+        return;
+    entry.awaySinceNs = nowNs();
+    memory_.set(path, entry);
+    for (const QString &old : awayBeyond(memory_.record().files, kAwayRemembered))
+        memory_.erase(old);
+}
+
+void DirectoryWatcher::forgetDeleted(const QString &path) {
+    RecordEntry entry = *memory_.entry(path);
+    if (!entry.fedUntil) {
         memory_.erase(path);
         return;
     }
     // The rest of a headerless recording processed and deleted may come
-    // under its name; a few are enough, since a rest comes soon after.
-    constexpr qsizetype kGoneRemembered = 64;
+    // under its name.
     entry.state = RecordState::Gone;
     memory_.set(path, entry);
-    for (const QString &old : goneBeyond(memory_.record().files, kGoneRemembered))
+    for (const QString &old : goneBeyond(memory_.record().files, kAwayRemembered))
         memory_.erase(old);
 }
 
@@ -455,8 +466,10 @@ bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
     if (!seen) {
         // A known name whose file went and came back: left alone, as after a restart.
         if (isWatchable(entry))
-            remember(path,
-                     RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
+            remember(
+                path,
+                RecordEntry{
+                    RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt, std::nullopt});
         return false;
     }
     if (seen->state == RecordState::InProgress || !takenWhenChanged(seen->state))
@@ -486,11 +499,12 @@ bool DirectoryWatcher::newOrChangedReturn(const QFileInfo &entry) {
 }
 
 void DirectoryWatcher::keepSignsOf(const QString &path, const RecordEntry &seen, const FileVersion &now) {
-    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now)) {
-        RecordEntry entry = seen;
+    RecordEntry entry = seen;
+    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now))
         entry.version = *refreshed;
+    entry.awaySinceNs.reset(); // it is here
+    if (entry != seen)
         remember(path, entry);
-    }
 }
 
 void DirectoryWatcher::remember(const QString &file, const RecordEntry &entry) {
@@ -526,7 +540,16 @@ void DirectoryWatcher::recordingFinished(const QString &file, RecordingOutcome o
     const RecordEntry *entry = memory_.entry(path);
     if (!entry || entry->state != RecordState::InProgress)
         return; // not handed over by the watcher, or already done with
-    remember(path, finishedEntry(*entry, outcome, QFileInfo::exists(path)));
+    const bool stillThere = QFileInfo::exists(path);
+    const RecordEntry finished = finishedEntry(*entry, outcome, stillThere);
+    if (stillThere || finished.state != RecordState::Done) {
+        remember(path, finished);
+        return;
+    }
+    // Deleted after processing: nothing of it can come back.
+    memory_.set(path, finished);
+    forgetDeleted(path);
+    saveMemory();
 }
 
 const RecordEntry *DirectoryWatcher::pendingEntry(const QString &path) const {
@@ -676,8 +699,9 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<
         const QString path = entry.absoluteFilePath();
         if (!isWatchable(entry) || keep.contains(path))
             continue;
-        memory_.set(path,
-                    RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
+        memory_.set(
+            path, RecordEntry{
+                      RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt, std::nullopt});
         ++leftAlone;
     }
     saveMemory();
@@ -690,15 +714,15 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     memory_.setFolder(folder, identity);
     for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
         memory_.set(it.key(), *it);
-    // What is no longer there is forgotten: nothing is left to finish of
-    // it. A folder found empty keeps its record: its files may come back.
+    // What is no longer there is away: judged as the file it was when it
+    // comes back. A folder found empty keeps its record as it is.
     QSet<QString> present;
     for (const QFileInfo &entry : entries)
         present.insert(entry.absoluteFilePath());
     if (std::any_of(entries.cbegin(), entries.cend(), isWatchable))
         for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
-            if (!present.contains(it.key()) && it->state != RecordState::Gone)
-                forgetFile(it.key());
+            if (!present.contains(it.key()))
+                markAway(it.key());
     const bool logWorks = !logWorks_ || logWorks_();
     // Files a damaged record lost the word of are taken only when written
     // after it was: left alone, they cost nothing.
@@ -722,7 +746,8 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         }
         if (!seen && (earlier.onlyInProgress || damaged)) {
             // An earlier version's list names no other file; a damaged record lost it.
-            memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt});
+            memory_.set(
+                path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt, std::nullopt});
             seen = memory_.entry(path);
             if (damaged)
                 leftUnrecorded << entry.fileName();
@@ -758,11 +783,9 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) { handOver(file, std:
 void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRecording> &foundBefore) {
     // Whatever comes of it, the file is taken again only once it changes.
     const QString path = QFileInfo(file).absoluteFilePath();
-    RecordEntry entry{RecordState::InProgress,
-                      fileVersionOf(path, true).value_or(FileVersion{}),
-                      {},
-                      std::nullopt,
-                      std::nullopt};
+    RecordEntry entry;
+    entry.state = RecordState::InProgress;
+    entry.version = fileVersionOf(path, true).value_or(FileVersion{});
     // Decodes of an interrupted run, or of a kept recording, already in the
     // log stay there once.
     if (const RecordEntry *before = memory_.entry(path)) {
@@ -778,7 +801,7 @@ void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRe
         const FoundRecording found = foundBefore ? *foundBefore : recordingCheck_(file);
         if (found.state != FoundRecording::State::Recording) {
             remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt,
-                                       std::nullopt});
+                                       std::nullopt, std::nullopt});
             waitForChange(file, found);
             return;
         }
@@ -788,7 +811,7 @@ void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRe
         remember(path, entry);
     } catch (const IoError &error) {
         remember(path, RecordEntry{RecordState::SetAside, entry.version, error.message(), std::nullopt,
-                                   std::nullopt});
+                                   std::nullopt, std::nullopt});
         appendLine(QDir::toNativeSeparators(file) +
                    QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         appendLine(error.displayText());

@@ -239,9 +239,12 @@ private:
     const RecordEntry *pendingEntry(const QString &path) const;
     // Changes and remembers the entry of a pending file.
     void changePending(const QString &file, const std::function<void(RecordEntry &)> &change);
-    // Drops the entry of a file gone, or keeps where the data of a
-    // headerless recording processed and deleted ended.
-    void forgetFile(const QString &path);
+    // Keeps the entry of a file no longer in the folder, with when it left.
+    void markAway(const QString &path);
+    // Drops the entry of a file the program deleted, or keeps where the data
+    // of a headerless recording processed and deleted ended.
+    void forgetDeleted(const QString &path);
+    int64_t nowNs() const;
     // Whether the folder listed is the one recorded, so that files it no
     // longer holds are gone; another folder with files there is recorded
     // from now on.

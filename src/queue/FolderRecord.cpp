@@ -79,18 +79,35 @@ StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, cons
     return StartVerdict::Unchanged;
 }
 
-QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
-    QList<std::pair<double, QString>> gone;
+namespace {
+// The entries that `when` gives a time for, beyond the newest `limit` by that time.
+QStringList newestBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit,
+                         const std::function<std::optional<double>(const RecordEntry &)> &when) {
+    QList<std::pair<double, QString>> timed;
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state == RecordState::Gone)
-            gone.append({it->fedUntil.value_or(0.0), it.key()});
-    if (gone.size() <= limit)
+        if (const std::optional<double> time = when(*it))
+            timed.append({*time, it.key()});
+    if (timed.size() <= limit)
         return {};
-    std::sort(gone.begin(), gone.end(), std::greater<>());
+    std::sort(timed.begin(), timed.end(), std::greater<>());
     QStringList beyond;
-    for (qsizetype i = limit; i < gone.size(); ++i)
-        beyond << gone[i].second;
+    for (qsizetype i = limit; i < timed.size(); ++i)
+        beyond << timed[i].second;
     return beyond;
+}
+} // namespace
+
+QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
+    return newestBeyond(files, limit, [](const RecordEntry &entry) {
+        return entry.state == RecordState::Gone ? std::optional<double>(entry.fedUntil.value_or(0.0))
+                                                : std::nullopt;
+    });
+}
+
+QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
+    return newestBeyond(files, limit, [](const RecordEntry &entry) {
+        return entry.awaySinceNs ? std::optional<double>(double(*entry.awaySinceNs)) : std::nullopt;
+    });
 }
 
 RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stillThere) {
@@ -137,11 +154,12 @@ struct Layout {
     bool identity;         // the folder's identity follows its path
     bool deviceAndChanged; // each entry holds the two fields read over
     bool contentAndFed;    // each entry holds its content hash and feed end
+    bool away;             // each entry holds when its file left the folder
 };
 const Layout kLayouts[] = {
-    {QByteArrayLiteral("ALE Harrower folder record 3\n"), 7, true, false, true},
-    {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true},
-    {QByteArrayLiteral("ALE Harrower folder record 1\n"), 7, false, true, false},
+    {QByteArrayLiteral("ALE Harrower folder record 3\n"), 8, true, false, true, true},
+    {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true, false},
+    {QByteArrayLiteral("ALE Harrower folder record 1\n"), 7, false, true, false, false},
 };
 const Layout &kCurrent = kLayouts[0];
 const QByteArray kNone = QByteArrayLiteral("-");
@@ -207,6 +225,15 @@ std::optional<std::optional<double>> optionalNumberFrom(const QByteArray &text) 
     return std::optional<double>{value};
 }
 
+std::optional<std::optional<int64_t>> optionalIntegerFrom(const QByteArray &text) {
+    if (text == kNone)
+        return std::optional<int64_t>{};
+    const std::optional<int64_t> value = integer(text);
+    if (!value)
+        return std::nullopt;
+    return std::optional<int64_t>{*value};
+}
+
 std::optional<std::optional<uint64_t>> optionalHashFrom(const QByteArray &text) {
     if (text == kNone)
         return std::optional<uint64_t>{};
@@ -223,7 +250,8 @@ QByteArray fieldsOf(const RecordEntry &entry) {
            QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.inode)) + ' ' +
            optionalNumber(entry.loggedUntil) + ' ' +
            (v.content ? QByteArray::number(quint64(*v.content), 16) : kNone) + ' ' +
-           optionalNumber(entry.fedUntil);
+           optionalNumber(entry.fedUntil) + ' ' +
+           (entry.awaySinceNs ? QByteArray::number(qint64(*entry.awaySinceNs)) : kNone);
 }
 
 std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray &reason,
@@ -246,11 +274,13 @@ std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray 
         layout.contentAndFed ? optionalHashFrom(parts[at++]) : std::make_optional(std::optional<uint64_t>{});
     const std::optional<std::optional<double>> fed =
         layout.contentAndFed ? optionalNumberFrom(parts[at++]) : std::make_optional(std::optional<double>{});
+    const std::optional<std::optional<int64_t>> away =
+        layout.away ? optionalIntegerFrom(parts[at++]) : std::make_optional(std::optional<int64_t>{});
     const std::optional<QString> reasonText = cleanText(reason);
     if (!state || !size || !modified || !readOver || !inode || !readOverToo || !logged || !content || !fed ||
-        !reasonText)
+        !away || !reasonText)
         return std::nullopt;
-    return RecordEntry{*state, {*size, *modified, *inode, *content}, *reasonText, *logged, *fed};
+    return RecordEntry{*state, {*size, *modified, *inode, *content}, *reasonText, *logged, *fed, *away};
 }
 
 QByteArray identityText(const std::optional<FolderIdentity> &identity) {
@@ -288,7 +318,8 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
             ++*dropped;
             continue;
         }
-        record.files.insert(*path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt});
+        record.files.insert(
+            *path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt, std::nullopt});
     }
     if (record.files.isEmpty() && *dropped > 0)
         return std::nullopt;

@@ -62,6 +62,10 @@ struct RecordEntry {
     // data ended (Unix seconds), so that a rest written later under its name
     // is dated after it.
     std::optional<double> fedUntil;
+    // For a file seen to leave the folder: when (nanoseconds since 1970).
+    // Its entry is kept, so that the file, when it comes back, is judged as
+    // the file it was.
+    std::optional<int64_t> awaySinceNs;
     bool operator==(const RecordEntry &other) const = default;
 };
 
@@ -119,6 +123,9 @@ StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, cons
 // The headerless recordings remembered as gone beyond the newest `limit`
 // (by where their data ended), to be forgotten.
 QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
+// The files remembered as away beyond the newest `limit` (by when they
+// left), to be forgotten.
+QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
 
 // The state and reason a recording is remembered with once the pipeline is
 // done with it; a kept one keeps the time its decodes were logged up to.

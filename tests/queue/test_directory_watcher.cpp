@@ -712,7 +712,8 @@ TEST_F(DirectoryWatcherTest, NextRunTakesWhatArrivedChangedOrWasUnfinishedWhileI
                                           QStringLiteral("a_writing.wav"), QStringLiteral("arrived.wav"),
                                           QStringLiteral("copied.wav"), QStringLiteral("finished.wav"),
                                           QStringLiteral("late.wav")}));
-    EXPECT_FALSE(record().files.contains(path(QStringLiteral("gone.wav"))));
+    // Removed by someone else: kept, as away, for its return.
+    EXPECT_TRUE(record().files.value(path(QStringLiteral("gone.wav"))).awaySinceNs.has_value());
 
     // Finished in this run, unchanged files are left alone by the next.
     for (const QString &file : queue.iqFilesToOpen())
@@ -874,7 +875,8 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
 // A record kept for a folder that is not the one there now (made again,
 // another disk, a restored copy) is no record of it: its files are left
 // alone, with a line saying why. A folder found empty (a disk not mounted
-// yet, its files moved aside) keeps its record for when they are back.
+// yet, its files moved aside) keeps its record for when they are back; so
+// does a file seen to leave: back, it is judged as the file it was.
 TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsItEmpty) {
     const QString aside = root.filePath(QStringLiteral("aside"));
     // The folder's files moved aside, an empty folder in its place; and back.
@@ -886,13 +888,30 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
     };
+    // The three files moved out of the folder, a file of another name there
+    // still; and back.
+    const QStringList three = {QStringLiteral("left.wav"), QStringLiteral("done.wav"),
+                               QStringLiteral("kept.wav")};
+    const auto moveFilesOut = [&] {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("aside")));
+        for (const QString &name : three)
+            ASSERT_TRUE(QFile::rename(path(name), aside + QLatin1Char('/') + name));
+    };
+    const auto moveFilesBack = [&] {
+        for (const QString &name : three)
+            ASSERT_TRUE(QFile::rename(aside + QLatin1Char('/') + name, path(name)));
+    };
+    const auto tickWatcher = [](DirectoryWatcher &watcher) {
+        for (int i = 0; i < 20; ++i)
+            watcher.CheckForNewFIleTimer_Action();
+    };
     const struct {
         const char *what;
-        std::function<void()> whileDown;   // before the next run
-        std::function<void()> duringNext;  // while the next run watches
-        std::function<void()> betweenRuns; // after it, before the one after
-        QStringList queued;                // by the run after the next
-        QString lines;                     // shown by the next run
+        std::function<void()> whileDown;                    // before the next run
+        std::function<void(DirectoryWatcher &)> duringNext; // while the next run watches
+        std::function<void()> betweenRuns;                  // after it, before the one after
+        QStringList queued;                                 // by the run after the next
+        QString lines;                                      // shown by the next run
     } cases[] = {
         {"folder replaced",
          [&] {
@@ -915,7 +934,31 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
          },
          {QStringLiteral("kept.wav")},
          QString()},
-        {"folder empty at the start, its files back while watched", moveAside, moveBack, {}, {}, QString()},
+        {"folder empty at the start, its files back while watched",
+         moveAside,
+         [&](DirectoryWatcher &) { moveBack(); },
+         {},
+         {},
+         QString()},
+        {"moved out while watched, back while down",
+         [] {},
+         [&](DirectoryWatcher &) { moveFilesOut(); },
+         [&] {
+             moveFilesBack();
+             write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
+         },
+         {QStringLiteral("kept.wav")},
+         watchertext::leftAloneLine(2, folder) + QLatin1Char('\n')},
+        {"moved out and back while watched, Delete off",
+         [] {},
+         [&](DirectoryWatcher &next) {
+             moveFilesOut();
+             tickWatcher(next);
+             moveFilesBack();
+         },
+         {},
+         {},
+         watchertext::leftAloneLine(2, folder) + QLatin1Char('\n')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -924,6 +967,7 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
         QFile::remove(store());
         ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         write(QStringLiteral("left.wav"), 10);
+        write(QStringLiteral("other.wav"), 10);
         earlierRun([&](DirectoryWatcher &earlier) {
             write(QStringLiteral("done.wav"), 10);
             write(QStringLiteral("kept.wav"), 10);
@@ -941,9 +985,8 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
             for (int i = 0; i < 20; ++i)
                 next->CheckForNewFIleTimer_Action();
             if (c.duringNext) {
-                c.duringNext();
-                for (int i = 0; i < 20; ++i)
-                    next->CheckForNewFIleTimer_Action();
+                c.duringNext(*next);
+                tickWatcher(*next);
             }
         }
         EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();

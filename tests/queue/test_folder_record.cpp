@@ -12,7 +12,7 @@ constexpr uint64_t kContent = 0x5eed;
 const FileVersion kVersion{1000, 5'000'000'123, 77, kContent};
 
 RecordEntry entry(RecordState state, const FileVersion &version) {
-    return {state, version, {}, std::nullopt, std::nullopt};
+    return {state, version, {}, std::nullopt, std::nullopt, std::nullopt};
 }
 
 FileVersion with(void (*change)(FileVersion &)) {
@@ -149,7 +149,7 @@ TEST(FolderRecord, OnlyTheNewestHeaderlessRecordingsGoneAreRemembered) {
     QHash<QString, RecordEntry> files;
     for (int i = 0; i < 5; ++i)
         files.insert(QStringLiteral("/w/gqrx_%1.raw").arg(i),
-                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i});
+                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i, std::nullopt});
     files.insert(QStringLiteral("/w/done.wav"), entry(RecordState::Done, kVersion));
     QStringList beyond = goneBeyond(files, 3);
     beyond.sort();
@@ -200,10 +200,11 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
          1234.5, 77.0},
     };
     for (const auto &c : cases) {
-        const RecordEntry entry = finishedEntry(
-            RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0}, c.outcome, c.stillThere);
-        EXPECT_EQ(entry,
-                  (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil, c.fedUntil}))
+        const RecordEntry entry =
+            finishedEntry(RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0, std::nullopt},
+                          c.outcome, c.stillThere);
+        EXPECT_EQ(entry, (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil,
+                                      c.fedUntil, std::nullopt}))
             << c.reason << (c.stillThere ? " (still there)" : " (deleted)");
     }
 
@@ -231,7 +232,8 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
         {RecordState::Done, kVersion, grown, std::nullopt},
     };
     for (const auto &r : retaken)
-        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt}, r.now), r.logged)
+        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt, std::nullopt}, r.now),
+                  r.logged)
             << int(r.state);
 }
 
@@ -239,14 +241,19 @@ FolderRecord sampleRecord() {
     FolderRecord record;
     record.folder = QStringLiteral("/data/ünder watch");
     record.identity = FolderIdentity{4242, 1'700'000'000'123'456'789};
-    record.files.insert(QStringLiteral("/data/ünder watch/a b.wav"),
-                        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt});
     record.files.insert(
-        QStringLiteral("/data/ünder watch/line\nbreak.wav"),
-        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt, 1.5e9});
+        QStringLiteral("/data/ünder watch/a b.wav"),
+        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt, std::nullopt});
+    record.files.insert(QStringLiteral("/data/ünder watch/line\nbreak.wav"),
+                        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt,
+                                    1.5e9, std::nullopt});
     record.files.insert(QStringLiteral("/data/ünder watch/x"), entry(RecordState::LeftAlone, FileVersion{}));
-    record.files.insert(QStringLiteral("/data/ünder watch/gqrx_1.raw"),
-                        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5});
+    RecordEntry away = entry(RecordState::Done, kVersion);
+    away.awaySinceNs = 1'700'000'000'987'654'321;
+    record.files.insert(QStringLiteral("/data/ünder watch/moved out.wav"), away);
+    record.files.insert(
+        QStringLiteral("/data/ünder watch/gqrx_1.raw"),
+        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5, std::nullopt});
     return record;
 }
 
@@ -264,11 +271,11 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
         std::optional<int> entries; // nothing: no record at all
         int dropped;
     } cases[] = {
-        {"cut off in the last entry", bytes.left(bytes.size() - 3), 3, 1},
-        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 3, 1},
-        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 3, 1},
+        {"cut off in the last entry", bytes.left(bytes.size() - 3), 4, 1},
+        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 4, 1},
+        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 4, 1},
         {"bytes inserted before an entry",
-         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 4, 1},
+         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 5, 1},
         {"the folder not UTF-8", QByteArray(bytes).replace("/data/\xc3\xbcnder watch\0", "\xff\0"), {}, 0},
         {"not a record",
          QByteArray("\x7f"
@@ -307,13 +314,15 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     } earlier[] = {
         {"record 1", QByteArray("ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0", 64),
          std::nullopt,
-         RecordEntry{RecordState::Done, {10, 20, 40, std::nullopt}, {}, std::nullopt, std::nullopt}},
+         RecordEntry{
+             RecordState::Done, {10, 20, 40, std::nullopt}, {}, std::nullopt, std::nullopt, std::nullopt}},
         {"record 2",
          QByteArray(
              "ALE Harrower folder record 2\n/w\0-\0/w/a.wav\0kept 10 20 30 40 50 7.5 5eed 9\0cut short\0",
              84),
          std::nullopt,
-         RecordEntry{RecordState::Kept, {10, 20, 40, kContent}, QStringLiteral("cut short"), 7.5, 9.0}},
+         RecordEntry{
+             RecordState::Kept, {10, 20, 40, kContent}, QStringLiteral("cut short"), 7.5, 9.0, std::nullopt}},
     };
     for (const auto &e : earlier) {
         int count = -1;
