@@ -58,9 +58,29 @@ QString tooLarge(const QString &path, const QString &asidePath) {
                           "program stopped are not known; it is set aside as ") +
            QDir::toNativeSeparators(asidePath) + QLatin1Char('.');
 }
+QString changesLost(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" could not be read (it is missing, or it belongs to another record), so what "
+                          "changed in the record of the watched folder since it was last written whole is "
+                          "not known.");
+}
 } // namespace memorytext
 
 namespace {
+
+// The last line of a stored record: whether changes were appended after it.
+// Both of one length, so that marking it changes neither its size nor its place.
+const QByteArray kNoChangesYet = QByteArrayLiteral("\nchanges: none\n");
+const QByteArray kChangesFollow = QByteArrayLiteral("\nchanges: some\n");
+
+// Whether the stored bytes say that changes follow them; the mark is taken off.
+// A record without the mark (of an earlier version, or cut short) says not.
+bool takeChangesMark(QByteArray &bytes) {
+    const bool follow = bytes.endsWith(kChangesFollow);
+    if (follow || bytes.endsWith(kNoChangesYet))
+        bytes.chop(kChangesFollow.size());
+    return follow;
+}
 
 const QByteArray kChangesMagic = QByteArrayLiteral("ALE Harrower folder record changes 1\n");
 
@@ -136,7 +156,9 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
     if (file.open(QIODevice::ReadOnly))
         bytes = readStored(file);
     const bool tooLarge = file.isOpen() && !bytes;
-    if (bytes)
+    const bool changesFollow = bytes && takeChangesMark(*bytes);
+    // An empty file is no record: every record holds at least its folder.
+    if (bytes && !bytes->isEmpty())
         read = decodeFolderRecord(*bytes, &dropped);
     file.close();
     if (!read) {
@@ -152,9 +174,14 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
         return;
     }
     // What the changes add is as recent as their last write.
-    if (readChanges(*bytes, *read, &dropped))
+    if (readChanges(*bytes, *read, &dropped)) {
         if (const std::optional<FileVersion> changes = fileVersionOf(changesPath()))
             earlierRunWrittenNs_ = std::max(earlierRunWrittenNs_, changes->modifiedNs);
+    } else if (changesFollow) {
+        // Lost: the record's time is that of the last change all the same.
+        earlierRunDamaged_ = true;
+        notices_ << memorytext::changesLost(changesPath());
+    }
     if (dropped > 0) {
         earlierRunDamaged_ = true;
         notices_ << memorytext::dropped(dropped, storePath);
@@ -269,7 +296,7 @@ QByteArray WatchedFolderMemory::changesOfEntries() const {
 
 bool WatchedFolderMemory::writeWhole(QString *error) {
     const QByteArray bytes = encodeFolderRecord(record_);
-    if (bytes.size() > kMaxStoredBytes) {
+    if (bytes.size() + kNoChangesYet.size() > kMaxStoredBytes) {
         // No start would read it. No record is safer than an older one that
         // no longer says what this run did: a start without one leaves every
         // file alone.
@@ -280,11 +307,13 @@ bool WatchedFolderMemory::writeWhole(QString *error) {
         return false;
     }
     QSaveFile file(storePath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        file.write(kNoChangesYet) != kNoChangesYet.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
     wholeBytes_ = bytes.size();
+    changesMarked_ = false;
     // Until the changes begin anew, they are of the record before and never read.
     const QByteArray header = changesHeader(bytes);
     QSaveFile changes(changesPath());
@@ -294,7 +323,27 @@ bool WatchedFolderMemory::writeWhole(QString *error) {
     return true;
 }
 
+bool WatchedFolderMemory::markChangesFollow(QString *error) {
+    if (changesMarked_)
+        return true;
+    QFile record(storePath_);
+    if (!record.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ||
+        !record.seek(record.size() - kChangesFollow.size()) ||
+        record.write(kChangesFollow) != kChangesFollow.size() || !record.flush() ||
+        ::fdatasync(record.handle()) != 0) {
+        *error = record.errorString();
+        return false;
+    }
+    changesMarked_ = true;
+    return true;
+}
+
 bool WatchedFolderMemory::appendChanges(const QByteArray &changes, QString *error) {
+    // The mark comes first: changes the record does not know of could be lost unseen.
+    if (!markChangesFollow(error)) {
+        changesBytes_ = -1; // the next save writes whole
+        return false;
+    }
     QFile file(changesPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) ||
         file.write(changes) != changes.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
@@ -303,6 +352,8 @@ bool WatchedFolderMemory::appendChanges(const QByteArray &changes, QString *erro
         return false;
     }
     changesBytes_ += changes.size();
+    // The record's time is that of its last change.
+    ::utimensat(AT_FDCWD, QFile::encodeName(storePath_).constData(), nullptr, 0);
     return true;
 }
 

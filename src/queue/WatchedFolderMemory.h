@@ -10,7 +10,10 @@
 // changes have grown as large as it, or when what changed is not an entry.
 // The changes name the record they follow, so that changes older than the
 // record (a whole write that ended before the changes could be begun
-// anew) are never read over it.
+// anew) are never read over it; and the record knows whether changes
+// followed it (a mark at its end, set before the first change is appended)
+// and when the last one was (its modification time), so that changes
+// removed, or of another record, are damage and not "no changes".
 
 #include "queue/FolderRecord.h"
 
@@ -74,6 +77,8 @@ private:
     bool writeWhole(QString *error);
     // Appends the changed entries; false when they could not be, with the error.
     bool appendChanges(const QByteArray &changes, QString *error);
+    // Marks the record as followed by changes; false when it could not be, with the error.
+    bool markChangesFollow(QString *error);
     QByteArray changesOfEntries() const;
     // Applies the stored changes that follow recordBytes to record; false
     // when there are none.
@@ -90,8 +95,9 @@ private:
     // changed, which only a whole write stores.
     QSet<QString> changedPaths_;
     bool wholeChanged_ = false;
-    qint64 wholeBytes_ = 0;    // the size of the record as last written whole
-    qint64 changesBytes_ = -1; // the size of the changes; -1: none follow the record yet
+    qint64 wholeBytes_ = 0;      // the size of the record as last written whole
+    qint64 changesBytes_ = -1;   // the size of the changes; -1: none follow the record yet
+    bool changesMarked_ = false; // the record as last written whole says that changes follow it
     bool failing_ = false;
 };
 
@@ -106,6 +112,7 @@ QString writtenAgain();
 QString setAside(const QString &path, const QString &asidePath);
 QString dropped(int count, const QString &path);
 QString tooLarge(const QString &path, const QString &asidePath);
+QString changesLost(const QString &path);
 } // namespace memorytext
 
 } // namespace ale

@@ -1003,43 +1003,81 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
 
 // A damaged record loses the word of some files: each is taken only when it
 // was written after the record was, otherwise left alone; lines say which.
+// A record of no bytes is damaged, and so are changes that followed the
+// record and are missing or belong to another record.
 TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
     constexpr int64_t kRecordWritten = 1'700'000'000;
     const auto setModified = [](const QString &file, int64_t seconds) {
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     };
+    // Left alone when the record was written whole; kept.wav taken and kept
+    // after, which only the changes hold.
     const QStringList names = {QStringLiteral("left1.wav"), QStringLiteral("left2.wav"),
                                QStringLiteral("left3.wav")};
+    const QString kept = QStringLiteral("kept.wav");
+    const QString changes = store() + QStringLiteral(" (changes)");
+    enum class Damage { CutShort, Unreadable, Empty, ChangesRemoved, ChangesOfAnother };
     const struct {
         const char *what;
-        bool cutShort; // or not readable at all
-    } cases[] = {{"record cut short", true}, {"record unreadable", false}};
+        Damage damage;
+    } cases[] = {{"record cut short", Damage::CutShort},
+                 {"record unreadable", Damage::Unreadable},
+                 {"record of 0 bytes", Damage::Empty},
+                 {"changes removed", Damage::ChangesRemoved},
+                 {"changes of another record", Damage::ChangesOfAnother}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
         QFile::remove(store());
+        QFile::remove(changes);
         QFile::remove(store() + QStringLiteral(" (unreadable)"));
         ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         for (const QString &name : names)
             write(name, 10);
-        earlierRun([](DirectoryWatcher &) {});
+        earlierRun([&](DirectoryWatcher &earlier) {
+            write(kept, 10);
+            for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+                earlier.CheckForNewFIleTimer_Action();
+            ASSERT_EQ(queuedNames(), QStringList{kept});
+            earlier.recordingFinished(path(kept), RecordingOutcome::KeptCutShort);
+        });
         QByteArray bytes = readBytes(store());
-        // Cut in the middle of an entry: that one and those after it are lost.
-        const qsizetype cut = bytes.indexOf(QFile::encodeName(path(names[1])));
-        ASSERT_GT(cut, 0);
-        QStringList lost;
-        for (const QString &name : names)
-            if (bytes.indexOf(QFile::encodeName(path(name))) >= cut)
-                lost << name;
-        writeBytes(store(), c.cutShort ? bytes.left(cut + 5) : QByteArray("\x01\x02 not a record"));
-        if (!c.cutShort)
-            lost = names;
+        ASSERT_FALSE(bytes.contains(QFile::encodeName(path(kept)))) << "kept.wav is in the changes only";
+        QStringList lost = {kept};
+        switch (c.damage) {
+        case Damage::CutShort: {
+            // Cut in the middle of an entry: that one and those after it are lost.
+            const qsizetype cut = bytes.indexOf(QFile::encodeName(path(names[1])));
+            ASSERT_GT(cut, 0);
+            for (const QString &name : names)
+                if (bytes.indexOf(QFile::encodeName(path(name))) >= cut)
+                    lost << name;
+            writeBytes(store(), bytes.left(cut + 5));
+            break;
+        }
+        case Damage::Unreadable: writeBytes(store(), QByteArray("\x01\x02 not a record")); break;
+        case Damage::Empty: writeBytes(store(), QByteArray()); break;
+        case Damage::ChangesRemoved: ASSERT_TRUE(QFile::remove(changes)); break;
+        case Damage::ChangesOfAnother: {
+            QByteArray other = readBytes(changes);
+            const qsizetype hash = other.indexOf('\n') + 1;
+            other[hash] = other[hash] == '0' ? '1' : '0';
+            writeBytes(changes, other);
+            break;
+        }
+        }
+        if (c.damage == Damage::Unreadable || c.damage == Damage::Empty)
+            lost << names;
+        lost.sort();
         setModified(store(), kRecordWritten);
-        for (const QString &name : names)
+        if (QFileInfo::exists(changes))
+            setModified(changes, kRecordWritten);
+        for (const QString &name : names + QStringList{kept})
             setModified(path(name), kRecordWritten - 100);
         write(QStringLiteral("arrived.wav"), 10);
         setModified(path(QStringLiteral("arrived.wav")), kRecordWritten + 100);
+        queue.clear();
         decodeText.text.clear();
 
         const std::unique_ptr<DirectoryWatcher> next = laterRun();
@@ -1051,7 +1089,7 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
             << decodeText.text.toStdString();
         EXPECT_TRUE(decodeText.text.contains(watchertext::damagedRecordLeftAloneLine(folder, lost)))
             << decodeText.text.toStdString();
-        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(3, folder)))
+        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(4, folder)))
             << decodeText.text.toStdString();
         queue.clear();
     }
