@@ -442,11 +442,22 @@ bool DirectoryWatcher::isRecordedFolder(const QString &folder, const QFileInfoLi
     if (record.folder != folder || !identity || sameFolder(record.identity, *identity))
         return true;
     // Another folder at the path: one found empty (a disk not mounted) keeps
-    // the record for the folder's return; one with files is watched from now on.
+    // the record for the folder's return; one with files is watched from now
+    // on, the record of the folder before kept beside its own.
     if (std::none_of(entries.cbegin(), entries.cend(), isWatchable))
         return false;
-    memory_.setFolder(folder, identity);
+    FolderRecord now = recordBefore(folder, *identity).value_or(FolderRecord{folder, identity, {}, false});
+    memory_.setFolderBefore(record);
+    memory_.replace(now);
     return true;
+}
+
+std::optional<FolderRecord> DirectoryWatcher::recordBefore(const QString &folder,
+                                                           const FolderIdentity &identity) const {
+    const std::optional<FolderRecord> &before = memory_.folderBefore();
+    if (before && before->folder == folder && before->identity && sameFolder(before->identity, identity))
+        return before;
+    return std::nullopt;
 }
 
 void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
@@ -662,12 +673,24 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     const bool recorded = earlier && (earlier->folder == absolute ||
                                       (memory_.earlierRunDamaged() && earlier->folder.isEmpty()));
     const bool empty = std::none_of(entries.cbegin(), entries.cend(), isWatchable);
+    // The record of a folder watched before at another path is of no use.
+    if (const std::optional<FolderRecord> &before = memory_.folderBefore();
+        before && before->folder != absolute)
+        memory_.setFolderBefore(std::nullopt);
     qsizetype leftAlone = 0;
     if (recorded && empty) {
         // Not mounted yet, or its files moved aside: the record waits for them.
         leftAlone = resume(*earlier, absolute, earlier->identity, entries);
+    } else if (const std::optional<FolderRecord> back =
+                   recorded && identity && !sameFolder(earlier->identity, *identity)
+                       ? recordBefore(absolute, *identity)
+                       : std::nullopt) {
+        // The folder watched before another stood in its place is back.
+        memory_.setFolderBefore(earlier);
+        leftAlone = resume(*back, absolute, identity, entries);
     } else if (recorded && identity && !sameFolder(earlier->identity, *identity)) {
         appendLine(watchertext::otherFolderLine(absolute));
+        memory_.setFolderBefore(earlier);
         leftAlone = snapshot(absolute, identity, entries);
     } else if (recorded) {
         leftAlone = resume(*earlier, absolute, identity, entries);

@@ -249,6 +249,9 @@ private:
     // longer holds are gone; another folder with files there is recorded
     // from now on.
     bool isRecordedFolder(const QString &folder, const QFileInfoList &entries);
+    // The record of the folder watched before at this path, when the folder
+    // there now is that one.
+    std::optional<FolderRecord> recordBefore(const QString &folder, const FolderIdentity &identity) const;
     // Takes a file again at once, with a line saying why.
     void takeAgain(const QString &file, const QString &line);
     void remember(const QString &file, const RecordEntry &entry);

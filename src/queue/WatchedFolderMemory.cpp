@@ -145,6 +145,10 @@ std::optional<FolderIdentity> folderIdentityOf(const QString &path) {
 }
 
 WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(storePath) {
+    QFile before(folderBeforePath());
+    if (before.open(QIODevice::ReadOnly))
+        if (const std::optional<QByteArray> bytes = readStored(before); bytes && !bytes->isEmpty())
+            folderBefore_ = decodeFolderRecord(*bytes); // what cannot be read of it is lost
     QFile file(storePath);
     if (!file.exists())
         return;
@@ -191,6 +195,33 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
 }
 
 QString WatchedFolderMemory::changesPath() const { return storePath_ + QStringLiteral(" (changes)"); }
+
+QString WatchedFolderMemory::folderBeforePath() const {
+    return storePath_ + QStringLiteral(" (folder before)");
+}
+
+void WatchedFolderMemory::setFolderBefore(const std::optional<FolderRecord> &record) {
+    if (folderBefore_ == record)
+        return;
+    folderBefore_ = record;
+    if (storePath_.isEmpty())
+        return;
+    if (!record) {
+        QFile::remove(folderBeforePath());
+        return;
+    }
+    // Written whole at once: it changes only when another folder takes the path.
+    QSaveFile file(folderBeforePath());
+    const QByteArray bytes = encodeFolderRecord(*record);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+void WatchedFolderMemory::replace(const FolderRecord &record) {
+    record_ = record;
+    changedPaths_.clear();
+    wholeChanged_ = true;
+}
 
 namespace {
 

@@ -56,6 +56,15 @@ public:
     const FolderRecord &record() const { return record_; }
     const RecordEntry *entry(const QString &path) const;
     void setFolder(const QString &folder, const std::optional<FolderIdentity> &identity);
+    // Replaces the whole record (another folder watched at the path).
+    void replace(const FolderRecord &record);
+
+    // The record of the folder watched before at the same path, while
+    // another folder stands there (a disk not mounted yet, with an empty
+    // folder in its place): kept beside the record, in a file of its own,
+    // until that folder is back or another path is watched.
+    const std::optional<FolderRecord> &folderBefore() const { return folderBefore_; }
+    void setFolderBefore(const std::optional<FolderRecord> &record);
     void set(const QString &path, const RecordEntry &entry);
     void erase(const QString &path);
 
@@ -84,10 +93,12 @@ private:
     // when there are none.
     bool readChanges(const QByteArray &recordBytes, FolderRecord &record, int *dropped);
     QString changesPath() const;
+    QString folderBeforePath() const;
 
     QString storePath_;
     FolderRecord record_;
     std::optional<FolderRecord> earlierRun_;
+    std::optional<FolderRecord> folderBefore_;
     bool earlierRunDamaged_ = false;
     int64_t earlierRunWrittenNs_ = 0;
     QStringList notices_;

@@ -940,6 +940,21 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
          {},
          {},
          QString()},
+        {"stand-in with a recording, then the real folder",
+         moveAside,
+         [&](DirectoryWatcher &next) {
+             write(QStringLiteral("arrived.wav"), 10);
+             tickWatcher(next);
+             next.recordingFinished(path(QStringLiteral("arrived.wav")));
+             queue.clear();
+         },
+         [&] {
+             moveBack();
+             write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
+             write(QStringLiteral("while_down.wav"), 10);
+         },
+         {QStringLiteral("kept.wav"), QStringLiteral("while_down.wav")},
+         QString()},
         {"moved out while watched, back while down",
          [] {},
          [&](DirectoryWatcher &) { moveFilesOut(); },
@@ -964,7 +979,8 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
         QDir(aside).removeRecursively();
-        QFile::remove(store());
+        for (const char *suffix : {"", " (changes)", " (folder before)"})
+            QFile::remove(store() + QLatin1String(suffix));
         ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         write(QStringLiteral("left.wav"), 10);
         write(QStringLiteral("other.wav"), 10);
