@@ -747,9 +747,11 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
             if (!present.contains(it.key()))
                 markAway(it.key());
     const bool logWorks = !logWorks_ || logWorks_();
-    // Files a damaged record lost the word of are taken only when written
-    // after it was: left alone, they cost nothing.
+    // Files a damaged record lost the word of, or one kept in part does not
+    // hold, are taken only when written after it was: left alone, they cost
+    // nothing. Lines name them when the record was damaged.
     const bool damaged = memory_.earlierRunDamaged() && !earlier.onlyInProgress;
+    const bool byTime = damaged || earlier.partial;
     qsizetype leftAlone = 0;
     QStringList interrupted;
     QStringList keptForLog;
@@ -763,11 +765,11 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         }
         const RecordEntry *seen = memory_.entry(path);
         const FileVersion now = versionOf(path);
-        if (!seen && damaged && now.modifiedNs > memory_.earlierRunWrittenNs()) {
+        if (!seen && byTime && now.modifiedNs > memory_.earlierRunWrittenNs()) {
             takenUnrecorded << entry.fileName();
             continue; // the scan takes it once it is finished
         }
-        if (!seen && (earlier.onlyInProgress || damaged)) {
+        if (!seen && (earlier.onlyInProgress || byTime)) {
             // An earlier version's list names no other file; a damaged record lost it.
             memory_.set(
                 path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt, std::nullopt});
@@ -789,7 +791,7 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         keepSignsOf(path, *seen, now);
         rememberName(entry.fileName());
     }
-    if (!takenUnrecorded.isEmpty())
+    if (damaged && !takenUnrecorded.isEmpty())
         appendLine(watchertext::damagedRecordTakenLine(folder, takenUnrecorded));
     if (!leftUnrecorded.isEmpty())
         appendLine(watchertext::damagedRecordLeftAloneLine(folder, leftUnrecorded));

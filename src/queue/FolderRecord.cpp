@@ -110,6 +110,26 @@ QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit
     });
 }
 
+FolderRecord partOfRecord(const FolderRecord &record) {
+    FolderRecord part = record;
+    part.partial = true;
+    part.files.removeIf([](const auto &file) {
+        const RecordState state = file.value().state;
+        return state != RecordState::InProgress && state != RecordState::Kept &&
+               state != RecordState::KeptForLog && state != RecordState::Gone;
+    });
+    return part;
+}
+
+qint64 storedBytesAtLeast(const FolderRecord &record) {
+    // A path and a reason take at least a byte for each of their characters;
+    // the three NUL bytes and the fields of an entry at least 20 more.
+    qint64 bytes = record.folder.size();
+    for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
+        bytes += it.key().size() + it->reason.size() + 20;
+    return bytes;
+}
+
 RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stillThere) {
     entry.reason = keptReason(outcome);
     switch (outcome) {
@@ -155,13 +175,16 @@ struct Layout {
     bool deviceAndChanged; // each entry holds the two fields read over
     bool contentAndFed;    // each entry holds its content hash and feed end
     bool away;             // each entry holds when its file left the folder
+    bool partial;          // a record kept in part
 };
 const Layout kLayouts[] = {
-    {QByteArrayLiteral("ALE Harrower folder record 3\n"), 8, true, false, true, true},
-    {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true, false},
-    {QByteArrayLiteral("ALE Harrower folder record 1\n"), 7, false, true, false, false},
+    {QByteArrayLiteral("ALE Harrower folder record 3\n"), 8, true, false, true, true, false},
+    {QByteArrayLiteral("ALE Harrower folder record 3, in part\n"), 8, true, false, true, true, true},
+    {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true, false, false},
+    {QByteArrayLiteral("ALE Harrower folder record 1\n"), 7, false, true, false, false, false},
 };
-const Layout &kCurrent = kLayouts[0];
+const Layout &kWhole = kLayouts[0];
+const Layout &kInPart = kLayouts[1];
 const QByteArray kNone = QByteArrayLiteral("-");
 
 struct StateName {
@@ -337,8 +360,8 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
 } // namespace
 
 QByteArray encodeFolderRecord(const FolderRecord &record) {
-    QByteArray bytes =
-        kCurrent.magic + QFile::encodeName(record.folder) + '\0' + identityText(record.identity) + '\0';
+    QByteArray bytes = (record.partial ? kInPart : kWhole).magic + QFile::encodeName(record.folder) + '\0' +
+                       identityText(record.identity) + '\0';
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
         bytes += QFile::encodeName(it.key()) + '\0' + fieldsOf(it.value()) + '\0' +
                  QFile::encodeName(it.value().reason) + '\0';
@@ -365,6 +388,7 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     if (!folder || (!folder->isEmpty() && !isAbsolutePath(folder)))
         return std::nullopt;
     record.folder = *folder;
+    record.partial = layout->partial;
     if (layout->identity) {
         const std::optional<std::optional<FolderIdentity>> identity = identityFrom(parts[1]);
         if (!identity)

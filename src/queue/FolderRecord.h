@@ -91,8 +91,18 @@ struct FolderRecord {
     // Read from the list of recordings in progress that earlier versions
     // kept: it names no other file of the folder.
     bool onlyInProgress = false;
+    // Kept in part (see partOfRecord): files not in it are judged by when
+    // they were written, as after a damaged record.
+    bool partial = false;
     bool operator==(const FolderRecord &other) const = default;
 };
+
+// What of a record too large to be stored whole is kept: the entries of
+// recordings in progress and kept ones, and where the data of headerless
+// recordings processed and deleted ended; marked as partial.
+FolderRecord partOfRecord(const FolderRecord &record);
+// Fewer bytes than the stored record takes, found without encoding it.
+qint64 storedBytesAtLeast(const FolderRecord &record);
 
 // The cheap signs of a version found to hold the same content, so that its
 // bytes are not read again at every look: nothing when they need no change.

@@ -52,6 +52,15 @@ QString recordTooLarge() {
     return QStringLiteral("the record of the folder's files is too large to be read at a start (") +
            largerThanStored() + QLatin1Char(')');
 }
+QString keptInPart(const QString &folder, qsizetype notKept) {
+    return QStringLiteral("The record of ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral(" has grown larger than a start reads (") + largerThanStored() +
+           QStringLiteral("), so it keeps only the recordings in progress and the kept ones: ") +
+           decimalText(notKept) +
+           QStringLiteral(
+               " files processed, set aside or left alone are not noted, and after a restart those "
+               "written before the record are left alone.");
+}
 QString tooLarge(const QString &path, const QString &asidePath) {
     return QDir::toNativeSeparators(path) + QStringLiteral(" is not read: ") + largerThanStored() +
            QStringLiteral(", more than the record of any folder, so the recordings in progress when the "
@@ -326,8 +335,19 @@ QByteArray WatchedFolderMemory::changesOfEntries() const {
 }
 
 bool WatchedFolderMemory::writeWhole(QString *error) {
-    const QByteArray bytes = encodeFolderRecord(record_);
-    if (bytes.size() + kNoChangesYet.size() > kMaxStoredBytes) {
+    const qint64 room = kMaxStoredBytes - kNoChangesYet.size();
+    QByteArray bytes;
+    if (storedBytesAtLeast(record_) <= room)
+        bytes = encodeFolderRecord(record_);
+    const bool whole = !bytes.isEmpty() && bytes.size() <= room;
+    if (!whole) {
+        const FolderRecord part = partOfRecord(record_);
+        bytes = encodeFolderRecord(part);
+        if (!inPart_)
+            inPartLine_ = memorytext::keptInPart(record_.folder, record_.files.size() - part.files.size());
+    }
+    inPart_ = !whole;
+    if (bytes.size() > room) {
         // No start would read it. No record is safer than an older one that
         // no longer says what this run did: a start without one leaves every
         // file alone.
@@ -411,7 +431,7 @@ std::optional<QString> WatchedFolderMemory::save() {
     wholeChanged_ = false;
     if (std::exchange(failing_, false))
         return memorytext::writtenAgain();
-    return std::nullopt;
+    return std::exchange(inPartLine_, std::nullopt);
 }
 
 } // namespace ale

@@ -73,10 +73,13 @@ public:
     // after it failed: a file that cannot be written is said once.
     std::optional<QString> save();
 
-    // Larger stored files are no record of a real folder (some 25,000 files
-    // of a folder fit): they are neither written nor read, so that reading
-    // never holds up the start.
-    static constexpr qint64 kMaxStoredBytes = 4 * 1024 * 1024;
+    // A start reads a record of this size in about half a second (recordbench:
+    // 10 MB, 100,000 files, in 0.35 s; 21 MB in 0.48 s), and some 150,000
+    // files of a folder fit, far more than any real folder holds. A larger
+    // record is stored in part (partOfRecord), with a line saying what is
+    // not kept; a larger stored file is not read, so that reading never
+    // holds up the start.
+    static constexpr qint64 kMaxStoredBytes = 16 * 1024 * 1024;
     // The changes may grow to this size or the record's, whichever is larger.
     static constexpr qint64 kMinChangesBytes = 64 * 1024;
 
@@ -110,6 +113,8 @@ private:
     qint64 changesBytes_ = -1;   // the size of the changes; -1: none follow the record yet
     bool changesMarked_ = false; // the record as last written whole says that changes follow it
     bool failing_ = false;
+    bool inPart_ = false;               // the record is stored in part
+    std::optional<QString> inPartLine_; // said at the next save
 };
 
 // The file beside the preferences that holds the record.
@@ -119,6 +124,8 @@ namespace memorytext {
 QString cannotWrite(const QString &errorText);
 // Why a record larger than a start reads is not written.
 QString recordTooLarge();
+// What a record stored in part does not keep.
+QString keptInPart(const QString &folder, qsizetype notKept);
 QString writtenAgain();
 QString setAside(const QString &path, const QString &asidePath);
 QString dropped(int count, const QString &path);
