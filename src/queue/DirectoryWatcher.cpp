@@ -401,8 +401,10 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
         knownNames_.remove(entryName(path));
         markAway(path);
     }
-    if (!gone.isEmpty())
+    if (!gone.isEmpty()) {
+        forgetAwayBeyondLimit();
         saveMemory();
+    }
 }
 
 namespace {
@@ -418,6 +420,9 @@ void DirectoryWatcher::markAway(const QString &path) {
         return;
     entry.awaySinceNs = nowNs();
     memory_.set(path, entry);
+}
+
+void DirectoryWatcher::forgetAwayBeyondLimit() {
     for (const QString &old : awayBeyond(memory_.record().files, kAwayRemembered))
         memory_.erase(old);
 }
@@ -746,6 +751,7 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
             if (!present.contains(it.key()))
                 markAway(it.key());
+    forgetAwayBeyondLimit();
     const bool logWorks = !logWorks_ || logWorks_();
     // Files a damaged record lost the word of, or one kept in part does not
     // hold, are taken only when written after it was: left alone, they cost

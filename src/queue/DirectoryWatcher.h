@@ -239,8 +239,10 @@ private:
     const RecordEntry *pendingEntry(const QString &path) const;
     // Changes and remembers the entry of a pending file.
     void changePending(const QString &file, const std::function<void(RecordEntry &)> &change);
-    // Keeps the entry of a file no longer in the folder, with when it left.
+    // Keeps the entry of a file no longer in the folder, with when it left;
+    // then forgets all but the newest of such entries.
     void markAway(const QString &path);
+    void forgetAwayBeyondLimit();
     // Drops the entry of a file the program deleted, or keeps where the data
     // of a headerless recording processed and deleted ended.
     void forgetDeleted(const QString &path);

@@ -879,6 +879,7 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
 // does a file seen to leave: back, it is judged as the file it was.
 TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsItEmpty) {
     const QString aside = root.filePath(QStringLiteral("aside"));
+    constexpr double kLoggedUntil = 3'900'000'000.5; // of kept.wav, when it was kept
     // The folder's files moved aside, an empty folder in its place; and back.
     const auto moveAside = [&] {
         ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
@@ -991,6 +992,7 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
                 earlier.CheckForNewFIleTimer_Action();
             ASSERT_EQ(queue.size(), 2);
             earlier.recordingFinished(path(QStringLiteral("done.wav")));
+            earlier.noteLogged(path(QStringLiteral("kept.wav")), kLoggedUntil);
             earlier.recordingFinished(path(QStringLiteral("kept.wav")), RecordingOutcome::KeptCutShort);
         });
         queue.clear();
@@ -1013,6 +1015,10 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
         for (int i = 0; i < 20; ++i)
             after->CheckForNewFIleTimer_Action();
         EXPECT_EQ(queuedNames(), c.queued);
+        if (c.queued.contains(QStringLiteral("kept.wav"))) {
+            EXPECT_EQ(after->loggedUntil(path(QStringLiteral("kept.wav"))), kLoggedUntil)
+                << "what of it is in the log stays there once";
+        }
         queue.clear();
     }
 }
