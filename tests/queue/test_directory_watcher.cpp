@@ -1039,7 +1039,10 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
                                QStringLiteral("left3.wav")};
     const QString kept = QStringLiteral("kept.wav");
     const QString changes = store() + QStringLiteral(" (changes)");
-    enum class Damage { CutShort, Unreadable, Empty, ChangesRemoved, ChangesOfAnother };
+    // The last is no damage: a record kept in part holds what matters and
+    // its time, and the files it does not hold are judged by the same rule,
+    // without lines naming them.
+    enum class Damage { CutShort, Unreadable, Empty, ChangesRemoved, ChangesOfAnother, KeptInPart };
     const struct {
         const char *what;
         Damage damage;
@@ -1047,7 +1050,8 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
                  {"record unreadable", Damage::Unreadable},
                  {"record of 0 bytes", Damage::Empty},
                  {"changes removed", Damage::ChangesRemoved},
-                 {"changes of another record", Damage::ChangesOfAnother}};
+                 {"changes of another record", Damage::ChangesOfAnother},
+                 {"record kept in part (a folder past the limit)", Damage::KeptInPart}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
@@ -1088,6 +1092,14 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
             writeBytes(changes, other);
             break;
         }
+        case Damage::KeptInPart: {
+            const std::optional<FolderRecord> whole = WatchedFolderMemory(store()).takeEarlierRun();
+            ASSERT_TRUE(whole.has_value());
+            writeBytes(store(), encodeFolderRecord(partOfRecord(*whole)));
+            ASSERT_TRUE(QFile::remove(changes));
+            lost.clear();
+            break;
+        }
         }
         if (c.damage == Damage::Unreadable || c.damage == Damage::Empty)
             lost << names;
@@ -1106,6 +1118,15 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
         for (int i = 0; i < 20; ++i)
             next->CheckForNewFIleTimer_Action();
         EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("arrived.wav")}));
+        if (c.damage == Damage::KeptInPart) {
+            EXPECT_FALSE(decodeText.text.contains(QStringLiteral("was damaged")))
+                << decodeText.text.toStdString();
+            EXPECT_EQ(next->record().files.value(path(kept)).state, RecordState::Kept);
+            EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(3, folder)))
+                << decodeText.text.toStdString();
+            queue.clear();
+            continue;
+        }
         EXPECT_TRUE(decodeText.text.contains(
             watchertext::damagedRecordTakenLine(folder, {QStringLiteral("arrived.wav")})))
             << decodeText.text.toStdString();
