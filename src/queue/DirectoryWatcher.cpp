@@ -102,9 +102,12 @@ QString takenAgainLine(const QString &path) {
 QString unknownWriterLine(const QString &path, int64_t seconds) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(" may still be open for writing: that cannot be told here (another user's file, or "
-                          "a file system without leases), and nothing in it says where it ends. It is "
-                          "processed once it has not grown for ") +
-           decimalText(seconds) + QStringLiteral(" seconds.");
+                          "a file system without leases), and nothing in it says where it ends. It, and "
+                          "every such file, is processed once it has not been written to for ") +
+           decimalText(seconds) + QStringLiteral(" seconds; the other files go on meanwhile.");
+}
+QString waitingUntilQuiet(const QString &name) {
+    return QStringLiteral("Waiting for ") + name + QStringLiteral(" to be left untouched by its writer");
 }
 QString undecodableNameLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
@@ -257,32 +260,61 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
         setLabel(watchertext::stillOpen(name));
         return false;
     }
-    if (writer == WriterState::CannotTell &&
-        elapsed < unknownWriterQuietSeconds(settings_.prefsFileWaitTime) && headerlessOfUnknownWriter(file)) {
-        setLabel(watchertext::verifying(name, toInt64(std::floor(elapsed))));
-        ++newFileFinishedCounter_;
-        return false;
-    }
-    setLabel(watchertext::readyToProcess(name));
     // Forgotten before the hand-over, so that an exception passing out of
     // it cannot have the same file tried again and again.
     newFileFinishedCounter_ = 0;
     forgetWatchedFile();
-    AddFoundIqFile(file);
+    std::optional<FoundRecording> found;
+    if (writer == WriterState::CannotTell) {
+        // A header tells a recording cut short from a whole one; without one
+        // only the file's own quiet time can.
+        found = recordingCheck_(file);
+        if (found->headerless && !quietLongEnough(file)) {
+            waitUntilQuiet(file);
+            return true;
+        }
+    }
+    setLabel(watchertext::readyToProcess(name));
+    handOver(file, found);
     return true;
 }
 
 double unknownWriterQuietSeconds(int64_t wait) { return 10.0 * (static_cast<double>(wait) + 1.0); }
 
-bool DirectoryWatcher::headerlessOfUnknownWriter(const QString &file) {
-    if (!watchedHeaderless_)
-        watchedHeaderless_ = recordingCheck_(file).headerless;
-    if (!*watchedHeaderless_)
-        return false; // its header tells a recording cut short from a whole one
+int64_t DirectoryWatcher::nowNs() const {
+    return nowNs_ ? nowNs_() : QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
+bool DirectoryWatcher::quietLongEnough(const QString &file) const {
+    const std::optional<FileVersion> now = fileVersionOf(file);
+    if (!now)
+        return false;
+    const double quietSeconds = static_cast<double>(nowNs() - now->modifiedNs) / 1e9;
+    return quietSeconds >= unknownWriterQuietSeconds(settings_.prefsFileWaitTime);
+}
+
+void DirectoryWatcher::waitUntilQuiet(const QString &file) {
+    waitingUntilQuiet_.insert(QFileInfo(file).absoluteFilePath());
+    setLabel(watchertext::waitingUntilQuiet(entryName(file)));
     if (!std::exchange(toldUnknownWriter_, true))
         appendLine(watchertext::unknownWriterLine(
             file, toInt64(unknownWriterQuietSeconds(settings_.prefsFileWaitTime))));
-    return true;
+}
+
+bool DirectoryWatcher::watchQuietFile() {
+    QStringList waiting(waitingUntilQuiet_.cbegin(), waitingUntilQuiet_.cend());
+    waiting.sort(); // in the order of the listing
+    for (const QString &path : waiting) {
+        const QFileInfo entry = freshInfo(path);
+        if (!isWatchable(entry)) {
+            waitingUntilQuiet_.remove(path);
+        } else if (quietLongEnough(path)) {
+            waitingUntilQuiet_.remove(path);
+            watch(entry);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion> &now) {
@@ -299,6 +331,8 @@ bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion
 }
 
 void DirectoryWatcher::scan(const QString &folder) {
+    if (watchQuietFile())
+        return;
     if (!listing_.due(folder, fileVersionOf(folder))) {
         scanHandled(folder);
         return;
@@ -363,31 +397,47 @@ void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &en
             knownNames_.contains(entryName(it.key())))
             gone << it.key();
     for (const QString &path : gone) {
-        if (memory_.entry(path)->state == RecordState::LeftAlone) {
-            memory_.erase(path);
-            continue;
-        }
-        const QString name = entryName(path);
-        knownNames_.remove(name);
-        existingCheckFiles_.removeAll(name);
-        forgetFile(path);
+        // Judged as the file it was when a file comes back under its name.
+        knownNames_.remove(entryName(path));
+        markAway(path);
     }
-    if (!gone.isEmpty())
+    if (!gone.isEmpty()) {
+        forgetAwayBeyondLimit();
         saveMemory();
+    }
 }
 
-void DirectoryWatcher::forgetFile(const QString &path) {
+namespace {
+// Entries of files away, and of headerless recordings processed and
+// deleted, each kept for the newest few: a file that comes back, or the
+// rest of a recording, comes soon after.
+constexpr qsizetype kAwayRemembered = 64;
+} // namespace
+
+void DirectoryWatcher::markAway(const QString &path) {
     RecordEntry entry = *memory_.entry(path);
-    if (!entry.fedUntil || entry.state == RecordState::InProgress) {
+    if (entry.state == RecordState::Gone || entry.awaySinceNs)
+        return;
+    entry.awaySinceNs = nowNs();
+    memory_.set(path, entry);
+}
+
+void DirectoryWatcher::forgetAwayBeyondLimit() {
+    for (const QString &old : awayBeyond(memory_.record().files, kAwayRemembered))
+        memory_.erase(old);
+}
+
+void DirectoryWatcher::forgetDeleted(const QString &path) {
+    RecordEntry entry = *memory_.entry(path);
+    if (!entry.fedUntil) {
         memory_.erase(path);
         return;
     }
     // The rest of a headerless recording processed and deleted may come
-    // under its name; a few are enough, since a rest comes soon after.
-    constexpr qsizetype kGoneRemembered = 64;
+    // under its name.
     entry.state = RecordState::Gone;
     memory_.set(path, entry);
-    for (const QString &old : goneBeyond(memory_.record().files, kGoneRemembered))
+    for (const QString &old : goneBeyond(memory_.record().files, kAwayRemembered))
         memory_.erase(old);
 }
 
@@ -397,11 +447,22 @@ bool DirectoryWatcher::isRecordedFolder(const QString &folder, const QFileInfoLi
     if (record.folder != folder || !identity || sameFolder(record.identity, *identity))
         return true;
     // Another folder at the path: one found empty (a disk not mounted) keeps
-    // the record for the folder's return; one with files is watched from now on.
+    // the record for the folder's return; one with files is watched from now
+    // on, the record of the folder before kept beside its own.
     if (std::none_of(entries.cbegin(), entries.cend(), isWatchable))
         return false;
-    memory_.setFolder(folder, identity);
+    FolderRecord now = recordBefore(folder, *identity).value_or(FolderRecord{folder, identity, {}, false});
+    memory_.setFolderBefore(record);
+    memory_.replace(now);
     return true;
+}
+
+std::optional<FolderRecord> DirectoryWatcher::recordBefore(const QString &folder,
+                                                           const FolderIdentity &identity) const {
+    const std::optional<FolderRecord> &before = memory_.folderBefore();
+    if (before && before->folder == folder && before->identity && sameFolder(before->identity, identity))
+        return before;
+    return std::nullopt;
 }
 
 void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
@@ -415,12 +476,16 @@ void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
 
 bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
     const QString path = entry.absoluteFilePath();
+    if (waitingUntilQuiet_.contains(path))
+        return false; // taken once it has been quiet long enough
     const RecordEntry *seen = memory_.entry(path);
     if (!seen) {
         // A known name whose file went and came back: left alone, as after a restart.
         if (isWatchable(entry))
-            remember(path,
-                     RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
+            remember(
+                path,
+                RecordEntry{
+                    RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt, std::nullopt});
         return false;
     }
     if (seen->state == RecordState::InProgress || !takenWhenChanged(seen->state))
@@ -450,11 +515,12 @@ bool DirectoryWatcher::newOrChangedReturn(const QFileInfo &entry) {
 }
 
 void DirectoryWatcher::keepSignsOf(const QString &path, const RecordEntry &seen, const FileVersion &now) {
-    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now)) {
-        RecordEntry entry = seen;
+    RecordEntry entry = seen;
+    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now))
         entry.version = *refreshed;
+    entry.awaySinceNs.reset(); // it is here
+    if (entry != seen)
         remember(path, entry);
-    }
 }
 
 void DirectoryWatcher::remember(const QString &file, const RecordEntry &entry) {
@@ -490,7 +556,16 @@ void DirectoryWatcher::recordingFinished(const QString &file, RecordingOutcome o
     const RecordEntry *entry = memory_.entry(path);
     if (!entry || entry->state != RecordState::InProgress)
         return; // not handed over by the watcher, or already done with
-    remember(path, finishedEntry(*entry, outcome, QFileInfo::exists(path)));
+    const bool stillThere = QFileInfo::exists(path);
+    const RecordEntry finished = finishedEntry(*entry, outcome, stillThere);
+    if (stillThere || finished.state != RecordState::Done) {
+        remember(path, finished);
+        return;
+    }
+    // Deleted after processing: nothing of it can come back.
+    memory_.set(path, finished);
+    forgetDeleted(path);
+    saveMemory();
 }
 
 const RecordEntry *DirectoryWatcher::pendingEntry(const QString &path) const {
@@ -544,16 +619,11 @@ void DirectoryWatcher::takeAgain(const QString &file, const QString &line) {
     AddFoundIqFile(file);
 }
 
-void DirectoryWatcher::rememberName(const QString &name) {
-    existingCheckFiles_.append(name);
-    knownNames_.insert(name);
-}
+void DirectoryWatcher::rememberName(const QString &name) { knownNames_.insert(name); }
 
 void DirectoryWatcher::forgetWatchedFile() {
     currentNewFile_.reset();
     currentNewFileLength_ = 0;
-    watchedHeaderless_.reset();
-    toldUnknownWriter_ = false;
 }
 
 bool DirectoryWatcher::_FileMonitorIQFileDirectory_Action() {
@@ -595,8 +665,9 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
         dialogs_.messageBox(watchertext::couldNotOpenDirectory(path));
         return false;
     }
-    existingCheckFiles_.clear();
     knownNames_.clear();
+    waitingUntilQuiet_.clear();
+    toldUnknownWriter_ = false;
     undecodableNames_ = undecodableNames(path); // left alone like every other file there
     const QFileInfoList entries = folderEntries(path);
     const QString absolute = folder.absoluteFilePath();
@@ -607,12 +678,24 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     const bool recorded = earlier && (earlier->folder == absolute ||
                                       (memory_.earlierRunDamaged() && earlier->folder.isEmpty()));
     const bool empty = std::none_of(entries.cbegin(), entries.cend(), isWatchable);
+    // The record of a folder watched before at another path is of no use.
+    if (const std::optional<FolderRecord> &before = memory_.folderBefore();
+        before && before->folder != absolute)
+        memory_.setFolderBefore(std::nullopt);
     qsizetype leftAlone = 0;
     if (recorded && empty) {
         // Not mounted yet, or its files moved aside: the record waits for them.
         leftAlone = resume(*earlier, absolute, earlier->identity, entries);
+    } else if (const std::optional<FolderRecord> back =
+                   recorded && identity && !sameFolder(earlier->identity, *identity)
+                       ? recordBefore(absolute, *identity)
+                       : std::nullopt) {
+        // The folder watched before another stood in its place is back.
+        memory_.setFolderBefore(earlier);
+        leftAlone = resume(*back, absolute, identity, entries);
     } else if (recorded && identity && !sameFolder(earlier->identity, *identity)) {
         appendLine(watchertext::otherFolderLine(absolute));
+        memory_.setFolderBefore(earlier);
         leftAlone = snapshot(absolute, identity, entries);
     } else if (recorded) {
         leftAlone = resume(*earlier, absolute, identity, entries);
@@ -644,8 +727,9 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<
         const QString path = entry.absoluteFilePath();
         if (!isWatchable(entry) || keep.contains(path))
             continue;
-        memory_.set(path,
-                    RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
+        memory_.set(
+            path, RecordEntry{
+                      RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt, std::nullopt});
         ++leftAlone;
     }
     saveMemory();
@@ -658,19 +742,22 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     memory_.setFolder(folder, identity);
     for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
         memory_.set(it.key(), *it);
-    // What is no longer there is forgotten: nothing is left to finish of
-    // it. A folder found empty keeps its record: its files may come back.
+    // What is no longer there is away: judged as the file it was when it
+    // comes back. A folder found empty keeps its record as it is.
     QSet<QString> present;
     for (const QFileInfo &entry : entries)
         present.insert(entry.absoluteFilePath());
     if (std::any_of(entries.cbegin(), entries.cend(), isWatchable))
         for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
-            if (!present.contains(it.key()) && it->state != RecordState::Gone)
-                forgetFile(it.key());
+            if (!present.contains(it.key()))
+                markAway(it.key());
+    forgetAwayBeyondLimit();
     const bool logWorks = !logWorks_ || logWorks_();
-    // Files a damaged record lost the word of are taken only when written
-    // after it was: left alone, they cost nothing.
+    // Files a damaged record lost the word of, or one kept in part does not
+    // hold, are taken only when written after it was: left alone, they cost
+    // nothing. Lines name them when the record was damaged.
     const bool damaged = memory_.earlierRunDamaged() && !earlier.onlyInProgress;
+    const bool byTime = damaged || earlier.partial;
     qsizetype leftAlone = 0;
     QStringList interrupted;
     QStringList keptForLog;
@@ -684,13 +771,14 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         }
         const RecordEntry *seen = memory_.entry(path);
         const FileVersion now = versionOf(path);
-        if (!seen && damaged && now.modifiedNs > memory_.earlierRunWrittenNs()) {
+        if (!seen && byTime && now.modifiedNs > memory_.earlierRunWrittenNs()) {
             takenUnrecorded << entry.fileName();
             continue; // the scan takes it once it is finished
         }
-        if (!seen && (earlier.onlyInProgress || damaged)) {
+        if (!seen && (earlier.onlyInProgress || byTime)) {
             // An earlier version's list names no other file; a damaged record lost it.
-            memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt});
+            memory_.set(
+                path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt, std::nullopt});
             seen = memory_.entry(path);
             if (damaged)
                 leftUnrecorded << entry.fileName();
@@ -709,7 +797,7 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
         keepSignsOf(path, *seen, now);
         rememberName(entry.fileName());
     }
-    if (!takenUnrecorded.isEmpty())
+    if (damaged && !takenUnrecorded.isEmpty())
         appendLine(watchertext::damagedRecordTakenLine(folder, takenUnrecorded));
     if (!leftUnrecorded.isEmpty())
         appendLine(watchertext::damagedRecordLeftAloneLine(folder, leftUnrecorded));
@@ -721,14 +809,14 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     return leftAlone;
 }
 
-void DirectoryWatcher::AddFoundIqFile(const QString &file) {
+void DirectoryWatcher::AddFoundIqFile(const QString &file) { handOver(file, std::nullopt); }
+
+void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRecording> &foundBefore) {
     // Whatever comes of it, the file is taken again only once it changes.
     const QString path = QFileInfo(file).absoluteFilePath();
-    RecordEntry entry{RecordState::InProgress,
-                      fileVersionOf(path, true).value_or(FileVersion{}),
-                      {},
-                      std::nullopt,
-                      std::nullopt};
+    RecordEntry entry;
+    entry.state = RecordState::InProgress;
+    entry.version = fileVersionOf(path, true).value_or(FileVersion{});
     // Decodes of an interrupted run, or of a kept recording, already in the
     // log stay there once.
     if (const RecordEntry *before = memory_.entry(path)) {
@@ -741,10 +829,10 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
         probe_(file, OpenKind::BinaryReadOnly);
         // A recorder may write a placeholder header first and pause longer
         // than the wait: such a file is taken again once it changes.
-        const FoundRecording found = recordingCheck_(file);
+        const FoundRecording found = foundBefore ? *foundBefore : recordingCheck_(file);
         if (found.state != FoundRecording::State::Recording) {
             remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt,
-                                       std::nullopt});
+                                       std::nullopt, std::nullopt});
             waitForChange(file, found);
             return;
         }
@@ -754,7 +842,7 @@ void DirectoryWatcher::AddFoundIqFile(const QString &file) {
         remember(path, entry);
     } catch (const IoError &error) {
         remember(path, RecordEntry{RecordState::SetAside, entry.version, error.message(), std::nullopt,
-                                   std::nullopt});
+                                   std::nullopt, std::nullopt});
         appendLine(QDir::toNativeSeparators(file) +
                    QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         appendLine(error.displayText());

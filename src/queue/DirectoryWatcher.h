@@ -20,8 +20,9 @@
 //
 // Nothing is taken half-written: the test-open also fails while any process
 // holds the file open for writing (where the system can tell; where it cannot,
-// a headerless file, which would look complete, must be quiet for ten times
-// the wait plus one second, with one line saying so), and a finished
+// a headerless file, which would look complete, is taken only once its own
+// modification time is ten times the wait plus one second old, with one line
+// saying so; meanwhile it is set aside and the files behind it go on), and a finished
 // file that is not an acceptable recording is not queued but set aside, with
 // one line in the decode area naming it and the reason, and taken again as a
 // new file once its length or modification time changes; meanwhile the files
@@ -151,6 +152,8 @@ public:
     void setMemoryStore(const QString &storePath);
     // Whether the decode log can be written now (it works unless told otherwise).
     void setDecodeLogCheck(std::function<bool()> logWorks) { logWorks_ = std::move(logWorks); }
+    // The time now, nanoseconds since 1970 (the system clock unless replaced, for tests).
+    void setClock(std::function<int64_t()> nowNs) { nowNs_ = std::move(nowNs); }
 
     // Window1.CheckForNewFIleTimer_Action: one watch tick.
     void CheckForNewFIleTimer_Action();
@@ -185,15 +188,24 @@ public:
     const std::optional<QString> &currentNewFile() const { return currentNewFile_; }
     uint64_t currentNewFileLength() const { return currentNewFileLength_; }
     int64_t newFileFinishedCounter() const { return newFileFinishedCounter_; }
-    const QStringList &existingCheckFiles() const { return existingCheckFiles_; }
+    // existingCheckFiles: the names the watcher knows.
+    const QSet<QString> &knownNames() const { return knownNames_; }
 
 private:
     // Follows the watched file; true when the tick goes on to a scan.
     bool watchTick(const QString &folder);
-    // Whether the watched file, quiet for the wait but of a writer that
-    // cannot be told, is headerless: taken now, a recorder's pause would
-    // have it processed and deleted half-written. Says so once for the file.
-    bool headerlessOfUnknownWriter(const QString &file);
+    // Whether a headerless file of a writer that cannot be told has been
+    // left untouched long enough to be taken: taken earlier, a recorder's
+    // pause would have it processed and deleted half-written.
+    bool quietLongEnough(const QString &file) const;
+    // Sets such a file aside until it is, so that it holds up no other
+    // file; says once why such files wait.
+    void waitUntilQuiet(const QString &file);
+    // Watches the first file set aside so that has become quiet; false when none.
+    bool watchQuietFile();
+    // Hands a finished file over, with what the recording model found of it
+    // when that is known already.
+    void handOver(const QString &file, const std::optional<FoundRecording> &found);
     // Lists the folder and takes the first entry whose name is new, or
     // when the folder has not changed, the first handled file that has.
     void scan(const QString &folder);
@@ -227,13 +239,21 @@ private:
     const RecordEntry *pendingEntry(const QString &path) const;
     // Changes and remembers the entry of a pending file.
     void changePending(const QString &file, const std::function<void(RecordEntry &)> &change);
-    // Drops the entry of a file gone, or keeps where the data of a
-    // headerless recording processed and deleted ended.
-    void forgetFile(const QString &path);
+    // Keeps the entry of a file no longer in the folder, with when it left;
+    // then forgets all but the newest of such entries.
+    void markAway(const QString &path);
+    void forgetAwayBeyondLimit();
+    // Drops the entry of a file the program deleted, or keeps where the data
+    // of a headerless recording processed and deleted ended.
+    void forgetDeleted(const QString &path);
+    int64_t nowNs() const;
     // Whether the folder listed is the one recorded, so that files it no
     // longer holds are gone; another folder with files there is recorded
     // from now on.
     bool isRecordedFolder(const QString &folder, const QFileInfoList &entries);
+    // The record of the folder watched before at this path, when the folder
+    // there now is that one.
+    std::optional<FolderRecord> recordBefore(const QString &folder, const FolderIdentity &identity) const;
     // Takes a file again at once, with a line saying why.
     void takeAgain(const QString &file, const QString &line);
     void remember(const QString &file, const RecordEntry &entry);
@@ -262,13 +282,13 @@ private:
     std::optional<QString> currentNewFile_;
     uint64_t currentNewFileLength_ = 0;
     int64_t newFileFinishedCounter_ = 0;
-    // Of the watched file: whether it is headerless, once asked; whether
-    // the line on its writer that cannot be told was shown.
-    std::optional<bool> watchedHeaderless_;
+    // Headerless files of a writer that cannot be told, set aside until
+    // they have been quiet long enough; whether the line on them was shown.
+    QSet<QString> waitingUntilQuiet_;
     bool toldUnknownWriter_ = false;
-    // The known names in the order they were learnt, and the same names as a
-    // set for the look-up at every visited entry.
-    QStringList existingCheckFiles_;
+    std::function<int64_t()> nowNs_;
+    // The names the watcher knows (existingCheckFiles), as a set for the
+    // look-up at every visited entry: the order they were learnt in decides nothing.
     QSet<QString> knownNames_;
     ListingSchedule listing_;
     // The record of the folder: every file handed over, set aside or left
@@ -307,6 +327,7 @@ QString changedWhileStoppedLine(const QString &path);
 QString takenAgainLine(const QString &path);
 QString retakenForLogLine(const QString &path);
 QString unknownWriterLine(const QString &path, int64_t seconds);
+QString waitingUntilQuiet(const QString &name);
 QString undecodableNameLine(const QString &path);
 QString undecodableFolder(const QString &path);
 inline const QString kChooseFolderTitle =

@@ -79,18 +79,55 @@ StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, cons
     return StartVerdict::Unchanged;
 }
 
-QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
-    QList<std::pair<double, QString>> gone;
+namespace {
+// The entries that `when` gives a time for, beyond the newest `limit` by that time.
+QStringList newestBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit,
+                         const std::function<std::optional<double>(const RecordEntry &)> &when) {
+    QList<std::pair<double, QString>> timed;
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state == RecordState::Gone)
-            gone.append({it->fedUntil.value_or(0.0), it.key()});
-    if (gone.size() <= limit)
+        if (const std::optional<double> time = when(*it))
+            timed.append({*time, it.key()});
+    if (timed.size() <= limit)
         return {};
-    std::sort(gone.begin(), gone.end(), std::greater<>());
+    std::sort(timed.begin(), timed.end(), std::greater<>());
     QStringList beyond;
-    for (qsizetype i = limit; i < gone.size(); ++i)
-        beyond << gone[i].second;
+    for (qsizetype i = limit; i < timed.size(); ++i)
+        beyond << timed[i].second;
     return beyond;
+}
+} // namespace
+
+QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
+    return newestBeyond(files, limit, [](const RecordEntry &entry) {
+        return entry.state == RecordState::Gone ? std::optional<double>(entry.fedUntil.value_or(0.0))
+                                                : std::nullopt;
+    });
+}
+
+QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
+    return newestBeyond(files, limit, [](const RecordEntry &entry) {
+        return entry.awaySinceNs ? std::optional<double>(double(*entry.awaySinceNs)) : std::nullopt;
+    });
+}
+
+FolderRecord partOfRecord(const FolderRecord &record) {
+    FolderRecord part = record;
+    part.partial = true;
+    part.files.removeIf([](const auto &file) {
+        const RecordState state = file.value().state;
+        return state != RecordState::InProgress && state != RecordState::Kept &&
+               state != RecordState::KeptForLog && state != RecordState::Gone;
+    });
+    return part;
+}
+
+qint64 storedBytesAtLeast(const FolderRecord &record) {
+    // A path and a reason take at least a byte for each of their characters;
+    // the three NUL bytes and the fields of an entry at least 20 more.
+    qint64 bytes = record.folder.size();
+    for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
+        bytes += it.key().size() + it->reason.size() + 20;
+    return bytes;
 }
 
 RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stillThere) {
@@ -127,12 +164,27 @@ std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion 
 
 namespace {
 
-// The record as this version writes it, and as the one before wrote it
-// (without the folder's identity, the content hashes and the feed ends).
-const QByteArray kMagic = QByteArrayLiteral("ALE Harrower folder record 2\n");
-const QByteArray kMagicBefore = QByteArrayLiteral("ALE Harrower folder record 1\n");
-constexpr qsizetype kFields = 9;
-constexpr qsizetype kFieldsBefore = 7;
+// The record as this version writes it, and as earlier ones wrote it: the
+// first without the folder's identity, the content hashes and the feed
+// ends; both first and second with each file's device and status change
+// time, which are read over.
+struct Layout {
+    QByteArray magic;
+    qsizetype fields;
+    bool identity;         // the folder's identity follows its path
+    bool deviceAndChanged; // each entry holds the two fields read over
+    bool contentAndFed;    // each entry holds its content hash and feed end
+    bool away;             // each entry holds when its file left the folder
+    bool partial;          // a record kept in part
+};
+const Layout kLayouts[] = {
+    {QByteArrayLiteral("ALE Harrower folder record 3\n"), 8, true, false, true, true, false},
+    {QByteArrayLiteral("ALE Harrower folder record 3, in part\n"), 8, true, false, true, true, true},
+    {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true, false, false},
+    {QByteArrayLiteral("ALE Harrower folder record 1\n"), 7, false, true, false, false, false},
+};
+const Layout &kWhole = kLayouts[0];
+const Layout &kInPart = kLayouts[1];
 const QByteArray kNone = QByteArrayLiteral("-");
 
 struct StateName {
@@ -196,6 +248,15 @@ std::optional<std::optional<double>> optionalNumberFrom(const QByteArray &text) 
     return std::optional<double>{value};
 }
 
+std::optional<std::optional<int64_t>> optionalIntegerFrom(const QByteArray &text) {
+    if (text == kNone)
+        return std::optional<int64_t>{};
+    const std::optional<int64_t> value = integer(text);
+    if (!value)
+        return std::nullopt;
+    return std::optional<int64_t>{*value};
+}
+
 std::optional<std::optional<uint64_t>> optionalHashFrom(const QByteArray &text) {
     if (text == kNone)
         return std::optional<uint64_t>{};
@@ -209,37 +270,40 @@ std::optional<std::optional<uint64_t>> optionalHashFrom(const QByteArray &text) 
 QByteArray fieldsOf(const RecordEntry &entry) {
     const FileVersion &v = entry.version;
     return stateName(entry.state) + ' ' + QByteArray::number(qint64(v.size)) + ' ' +
-           QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.device)) + ' ' +
-           QByteArray::number(quint64(v.inode)) + ' ' + QByteArray::number(qint64(v.changedNs)) + ' ' +
+           QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.inode)) + ' ' +
            optionalNumber(entry.loggedUntil) + ' ' +
            (v.content ? QByteArray::number(quint64(*v.content), 16) : kNone) + ' ' +
-           optionalNumber(entry.fedUntil);
+           optionalNumber(entry.fedUntil) + ' ' +
+           (entry.awaySinceNs ? QByteArray::number(qint64(*entry.awaySinceNs)) : kNone);
 }
 
 std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray &reason,
-                                     qsizetype fieldCount) {
+                                     const Layout &layout) {
     const QList<QByteArray> parts = fields.split(' ');
-    if (parts.size() != fieldCount)
+    if (parts.size() != layout.fields)
         return std::nullopt;
-    const std::optional<RecordState> state = stateNamed(parts[0]);
-    const std::optional<int64_t> size = integer(parts[1]);
-    const std::optional<int64_t> modified = integer(parts[2]);
-    const std::optional<uint64_t> device = unsignedInteger(parts[3]);
-    const std::optional<uint64_t> inode = unsignedInteger(parts[4]);
-    const std::optional<int64_t> changed = integer(parts[5]);
-    const std::optional<std::optional<double>> logged = optionalNumberFrom(parts[6]);
-    const bool hasMore = fieldCount == kFields;
-    // The record before had neither: each is read as not known.
+    qsizetype at = 0;
+    const std::optional<RecordState> state = stateNamed(parts[at++]);
+    const std::optional<int64_t> size = integer(parts[at++]);
+    const std::optional<int64_t> modified = integer(parts[at++]);
+    // The device and the status change time, read over; still checked, so
+    // that a damaged entry is not taken for a whole one.
+    const bool readOver = !layout.deviceAndChanged || unsignedInteger(parts[at++]);
+    const std::optional<uint64_t> inode = unsignedInteger(parts[at++]);
+    const bool readOverToo = !layout.deviceAndChanged || integer(parts[at++]);
+    const std::optional<std::optional<double>> logged = optionalNumberFrom(parts[at++]);
+    // The first record had neither: each is read as not known.
     const std::optional<std::optional<uint64_t>> content =
-        hasMore ? optionalHashFrom(parts[7]) : std::make_optional(std::optional<uint64_t>{});
+        layout.contentAndFed ? optionalHashFrom(parts[at++]) : std::make_optional(std::optional<uint64_t>{});
     const std::optional<std::optional<double>> fed =
-        hasMore ? optionalNumberFrom(parts[8]) : std::make_optional(std::optional<double>{});
+        layout.contentAndFed ? optionalNumberFrom(parts[at++]) : std::make_optional(std::optional<double>{});
+    const std::optional<std::optional<int64_t>> away =
+        layout.away ? optionalIntegerFrom(parts[at++]) : std::make_optional(std::optional<int64_t>{});
     const std::optional<QString> reasonText = cleanText(reason);
-    if (!state || !size || !modified || !device || !inode || !changed || !logged || !content || !fed ||
-        !reasonText)
+    if (!state || !size || !modified || !readOver || !inode || !readOverToo || !logged || !content || !fed ||
+        !away || !reasonText)
         return std::nullopt;
-    return RecordEntry{
-        *state, {*size, *modified, *device, *inode, *changed, *content}, *reasonText, *logged, *fed};
+    return RecordEntry{*state, {*size, *modified, *inode, *content}, *reasonText, *logged, *fed, *away};
 }
 
 QByteArray identityText(const std::optional<FolderIdentity> &identity) {
@@ -277,7 +341,8 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
             ++*dropped;
             continue;
         }
-        record.files.insert(*path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt});
+        record.files.insert(
+            *path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt, std::nullopt});
     }
     if (record.files.isEmpty() && *dropped > 0)
         return std::nullopt;
@@ -295,8 +360,8 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
 } // namespace
 
 QByteArray encodeFolderRecord(const FolderRecord &record) {
-    QByteArray bytes =
-        kMagic + QFile::encodeName(record.folder) + '\0' + identityText(record.identity) + '\0';
+    QByteArray bytes = (record.partial ? kInPart : kWhole).magic + QFile::encodeName(record.folder) + '\0' +
+                       identityText(record.identity) + '\0';
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
         bytes += QFile::encodeName(it.key()) + '\0' + fieldsOf(it.value()) + '\0' +
                  QFile::encodeName(it.value().reason) + '\0';
@@ -307,13 +372,14 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     int droppedHere = 0;
     int *count = dropped ? dropped : &droppedHere;
     *count = 0;
-    const bool current = bytes.startsWith(kMagic);
-    if (!current && !bytes.startsWith(kMagicBefore))
+    const auto layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                     [&bytes](const Layout &l) { return bytes.startsWith(l.magic); });
+    if (layout == std::end(kLayouts))
         return decodePathList(bytes, count);
-    QList<QByteArray> parts = bytes.mid((current ? kMagic : kMagicBefore).size()).split('\0');
+    QList<QByteArray> parts = bytes.mid(layout->magic.size()).split('\0');
     // Every part, the last one included, is ended by a NUL byte.
     const QByteArray unended = parts.takeLast();
-    const qsizetype headerParts = current ? 2 : 1;
+    const qsizetype headerParts = layout->identity ? 2 : 1;
     if (parts.size() < headerParts)
         return std::nullopt;
     FolderRecord record;
@@ -322,20 +388,20 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     if (!folder || (!folder->isEmpty() && !isAbsolutePath(folder)))
         return std::nullopt;
     record.folder = *folder;
-    if (current) {
+    record.partial = layout->partial;
+    if (layout->identity) {
         const std::optional<std::optional<FolderIdentity>> identity = identityFrom(parts[1]);
         if (!identity)
             return std::nullopt;
         record.identity = *identity;
     }
-    const qsizetype fieldCount = current ? kFields : kFieldsBefore;
     // A damaged entry may shift the parts after it: the reading moves on by
     // one part until entries can be read again, and counts the stretch once.
     bool inDamage = false;
     qsizetype i = headerParts;
     while (i + 2 < parts.size()) {
         const std::optional<QString> path = cleanText(parts[i]);
-        const std::optional<RecordEntry> entry = entryFrom(parts[i + 1], parts[i + 2], fieldCount);
+        const std::optional<RecordEntry> entry = entryFrom(parts[i + 1], parts[i + 2], *layout);
         if (!isAbsolutePath(path) || !entry) {
             *count += inDamage ? 0 : 1;
             inDamage = true;

@@ -19,14 +19,12 @@ namespace ale {
 // What the record knows of one version of a file. Its content tells one
 // version from another: the size, and where the cheap signs (modification
 // time, inode) disagree, a hash of its first block. Status, owner,
-// permissions, links, the device number and the status change time are
-// kept as read but never make a new version.
+// permissions, links and the device number never make a new version and
+// are not kept.
 struct FileVersion {
     int64_t size = 0;
     int64_t modifiedNs = 0; // modification time, nanoseconds since 1970
-    uint64_t device = 0;
     uint64_t inode = 0;
-    int64_t changedNs = 0; // status change time, nanoseconds since 1970
     // Hash of the file's first block (header and first samples), when taken.
     std::optional<uint64_t> content;
     bool operator==(const FileVersion &other) const = default;
@@ -64,6 +62,10 @@ struct RecordEntry {
     // data ended (Unix seconds), so that a rest written later under its name
     // is dated after it.
     std::optional<double> fedUntil;
+    // For a file seen to leave the folder: when (nanoseconds since 1970).
+    // Its entry is kept, so that the file, when it comes back, is judged as
+    // the file it was.
+    std::optional<int64_t> awaySinceNs;
     bool operator==(const RecordEntry &other) const = default;
 };
 
@@ -89,8 +91,18 @@ struct FolderRecord {
     // Read from the list of recordings in progress that earlier versions
     // kept: it names no other file of the folder.
     bool onlyInProgress = false;
+    // Kept in part (see partOfRecord): files not in it are judged by when
+    // they were written, as after a damaged record.
+    bool partial = false;
     bool operator==(const FolderRecord &other) const = default;
 };
+
+// What of a record too large to be stored whole is kept: the entries of
+// recordings in progress and kept ones, and where the data of headerless
+// recordings processed and deleted ended; marked as partial.
+FolderRecord partOfRecord(const FolderRecord &record);
+// Fewer bytes than the stored record takes, found without encoding it.
+qint64 storedBytesAtLeast(const FolderRecord &record);
 
 // The cheap signs of a version found to hold the same content, so that its
 // bytes are not read again at every look: nothing when they need no change.
@@ -121,6 +133,9 @@ StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, cons
 // The headerless recordings remembered as gone beyond the newest `limit`
 // (by where their data ended), to be forgotten.
 QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
+// The files remembered as away beyond the newest `limit` (by when they
+// left), to be forgotten.
+QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
 
 // The state and reason a recording is remembered with once the pipeline is
 // done with it; a kept one keeps the time its decodes were logged up to.

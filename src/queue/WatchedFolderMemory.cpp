@@ -52,15 +52,44 @@ QString recordTooLarge() {
     return QStringLiteral("the record of the folder's files is too large to be read at a start (") +
            largerThanStored() + QLatin1Char(')');
 }
+QString keptInPart(const QString &folder, qsizetype notKept) {
+    return QStringLiteral("The record of ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral(" has grown larger than a start reads (") + largerThanStored() +
+           QStringLiteral("), so it keeps only the recordings in progress and the kept ones: ") +
+           decimalText(notKept) +
+           QStringLiteral(
+               " files processed, set aside or left alone are not noted, and after a restart those "
+               "written before the record are left alone.");
+}
 QString tooLarge(const QString &path, const QString &asidePath) {
     return QDir::toNativeSeparators(path) + QStringLiteral(" is not read: ") + largerThanStored() +
            QStringLiteral(", more than the record of any folder, so the recordings in progress when the "
                           "program stopped are not known; it is set aside as ") +
            QDir::toNativeSeparators(asidePath) + QLatin1Char('.');
 }
+QString changesLost(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" could not be read (it is missing, or it belongs to another record), so what "
+                          "changed in the record of the watched folder since it was last written whole is "
+                          "not known.");
+}
 } // namespace memorytext
 
 namespace {
+
+// The last line of a stored record: whether changes were appended after it.
+// Both of one length, so that marking it changes neither its size nor its place.
+const QByteArray kNoChangesYet = QByteArrayLiteral("\nchanges: none\n");
+const QByteArray kChangesFollow = QByteArrayLiteral("\nchanges: some\n");
+
+// Whether the stored bytes say that changes follow them; the mark is taken off.
+// A record without the mark (of an earlier version, or cut short) says not.
+bool takeChangesMark(QByteArray &bytes) {
+    const bool follow = bytes.endsWith(kChangesFollow);
+    if (follow || bytes.endsWith(kNoChangesYet))
+        bytes.chop(kChangesFollow.size());
+    return follow;
+}
 
 const QByteArray kChangesMagic = QByteArrayLiteral("ALE Harrower folder record changes 1\n");
 
@@ -94,9 +123,8 @@ std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent) 
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileVersion{int64_t(st.st_size),     nanoseconds(st.st_mtim),
-                       uint64_t(st.st_dev),     uint64_t(st.st_ino),
-                       nanoseconds(st.st_ctim), withContent ? contentHashOf(path) : std::nullopt};
+    return FileVersion{int64_t(st.st_size), nanoseconds(st.st_mtim), uint64_t(st.st_ino),
+                       withContent ? contentHashOf(path) : std::nullopt};
 }
 
 std::optional<uint64_t> contentHashOf(const QString &path) {
@@ -126,6 +154,10 @@ std::optional<FolderIdentity> folderIdentityOf(const QString &path) {
 }
 
 WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(storePath) {
+    QFile before(folderBeforePath());
+    if (before.open(QIODevice::ReadOnly))
+        if (const std::optional<QByteArray> bytes = readStored(before); bytes && !bytes->isEmpty())
+            folderBefore_ = decodeFolderRecord(*bytes); // what cannot be read of it is lost
     QFile file(storePath);
     if (!file.exists())
         return;
@@ -137,7 +169,9 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
     if (file.open(QIODevice::ReadOnly))
         bytes = readStored(file);
     const bool tooLarge = file.isOpen() && !bytes;
-    if (bytes)
+    const bool changesFollow = bytes && takeChangesMark(*bytes);
+    // An empty file is no record: every record holds at least its folder.
+    if (bytes && !bytes->isEmpty())
         read = decodeFolderRecord(*bytes, &dropped);
     file.close();
     if (!read) {
@@ -153,9 +187,14 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
         return;
     }
     // What the changes add is as recent as their last write.
-    if (readChanges(*bytes, *read, &dropped))
+    if (readChanges(*bytes, *read, &dropped)) {
         if (const std::optional<FileVersion> changes = fileVersionOf(changesPath()))
             earlierRunWrittenNs_ = std::max(earlierRunWrittenNs_, changes->modifiedNs);
+    } else if (changesFollow) {
+        // Lost: the record's time is that of the last change all the same.
+        earlierRunDamaged_ = true;
+        notices_ << memorytext::changesLost(changesPath());
+    }
     if (dropped > 0) {
         earlierRunDamaged_ = true;
         notices_ << memorytext::dropped(dropped, storePath);
@@ -165,6 +204,33 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
 }
 
 QString WatchedFolderMemory::changesPath() const { return storePath_ + QStringLiteral(" (changes)"); }
+
+QString WatchedFolderMemory::folderBeforePath() const {
+    return storePath_ + QStringLiteral(" (folder before)");
+}
+
+void WatchedFolderMemory::setFolderBefore(const std::optional<FolderRecord> &record) {
+    if (folderBefore_ == record)
+        return;
+    folderBefore_ = record;
+    if (storePath_.isEmpty())
+        return;
+    if (!record) {
+        QFile::remove(folderBeforePath());
+        return;
+    }
+    // Written whole at once: it changes only when another folder takes the path.
+    QSaveFile file(folderBeforePath());
+    const QByteArray bytes = encodeFolderRecord(*record);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+void WatchedFolderMemory::replace(const FolderRecord &record) {
+    record_ = record;
+    changedPaths_.clear();
+    wholeChanged_ = true;
+}
 
 namespace {
 
@@ -269,8 +335,19 @@ QByteArray WatchedFolderMemory::changesOfEntries() const {
 }
 
 bool WatchedFolderMemory::writeWhole(QString *error) {
-    const QByteArray bytes = encodeFolderRecord(record_);
-    if (bytes.size() > kMaxStoredBytes) {
+    const qint64 room = kMaxStoredBytes - kNoChangesYet.size();
+    QByteArray bytes;
+    if (storedBytesAtLeast(record_) <= room)
+        bytes = encodeFolderRecord(record_);
+    const bool whole = !bytes.isEmpty() && bytes.size() <= room;
+    if (!whole) {
+        const FolderRecord part = partOfRecord(record_);
+        bytes = encodeFolderRecord(part);
+        if (!inPart_)
+            inPartLine_ = memorytext::keptInPart(record_.folder, record_.files.size() - part.files.size());
+    }
+    inPart_ = !whole;
+    if (bytes.size() > room) {
         // No start would read it. No record is safer than an older one that
         // no longer says what this run did: a start without one leaves every
         // file alone.
@@ -281,11 +358,13 @@ bool WatchedFolderMemory::writeWhole(QString *error) {
         return false;
     }
     QSaveFile file(storePath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        file.write(kNoChangesYet) != kNoChangesYet.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
     wholeBytes_ = bytes.size();
+    changesMarked_ = false;
     // Until the changes begin anew, they are of the record before and never read.
     const QByteArray header = changesHeader(bytes);
     QSaveFile changes(changesPath());
@@ -295,7 +374,27 @@ bool WatchedFolderMemory::writeWhole(QString *error) {
     return true;
 }
 
+bool WatchedFolderMemory::markChangesFollow(QString *error) {
+    if (changesMarked_)
+        return true;
+    QFile record(storePath_);
+    if (!record.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ||
+        !record.seek(record.size() - kChangesFollow.size()) ||
+        record.write(kChangesFollow) != kChangesFollow.size() || !record.flush() ||
+        ::fdatasync(record.handle()) != 0) {
+        *error = record.errorString();
+        return false;
+    }
+    changesMarked_ = true;
+    return true;
+}
+
 bool WatchedFolderMemory::appendChanges(const QByteArray &changes, QString *error) {
+    // The mark comes first: changes the record does not know of could be lost unseen.
+    if (!markChangesFollow(error)) {
+        changesBytes_ = -1; // the next save writes whole
+        return false;
+    }
     QFile file(changesPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) ||
         file.write(changes) != changes.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
@@ -304,6 +403,8 @@ bool WatchedFolderMemory::appendChanges(const QByteArray &changes, QString *erro
         return false;
     }
     changesBytes_ += changes.size();
+    // The record's time is that of its last change.
+    ::utimensat(AT_FDCWD, QFile::encodeName(storePath_).constData(), nullptr, 0);
     return true;
 }
 
@@ -330,7 +431,7 @@ std::optional<QString> WatchedFolderMemory::save() {
     wholeChanged_ = false;
     if (std::exchange(failing_, false))
         return memorytext::writtenAgain();
-    return std::nullopt;
+    return std::exchange(inPartLine_, std::nullopt);
 }
 
 } // namespace ale

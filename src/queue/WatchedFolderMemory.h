@@ -10,7 +10,10 @@
 // changes have grown as large as it, or when what changed is not an entry.
 // The changes name the record they follow, so that changes older than the
 // record (a whole write that ended before the changes could be begun
-// anew) are never read over it.
+// anew) are never read over it; and the record knows whether changes
+// followed it (a mark at its end, set before the first change is appended)
+// and when the last one was (its modification time), so that changes
+// removed, or of another record, are damage and not "no changes".
 
 #include "queue/FolderRecord.h"
 
@@ -53,6 +56,15 @@ public:
     const FolderRecord &record() const { return record_; }
     const RecordEntry *entry(const QString &path) const;
     void setFolder(const QString &folder, const std::optional<FolderIdentity> &identity);
+    // Replaces the whole record (another folder watched at the path).
+    void replace(const FolderRecord &record);
+
+    // The record of the folder watched before at the same path, while
+    // another folder stands there (a disk not mounted yet, with an empty
+    // folder in its place): kept beside the record, in a file of its own,
+    // until that folder is back or another path is watched.
+    const std::optional<FolderRecord> &folderBefore() const { return folderBefore_; }
+    void setFolderBefore(const std::optional<FolderRecord> &record);
     void set(const QString &path, const RecordEntry &entry);
     void erase(const QString &path);
 
@@ -61,10 +73,13 @@ public:
     // after it failed: a file that cannot be written is said once.
     std::optional<QString> save();
 
-    // Larger stored files are no record of a real folder (some 25,000 files
-    // of a folder fit): they are neither written nor read, so that reading
-    // never holds up the start.
-    static constexpr qint64 kMaxStoredBytes = 4 * 1024 * 1024;
+    // A start reads a record of this size in about half a second (recordbench:
+    // 10 MB, 100,000 files, in 0.35 s; 21 MB in 0.48 s), and some 150,000
+    // files of a folder fit, far more than any real folder holds. A larger
+    // record is stored in part (partOfRecord), with a line saying what is
+    // not kept; a larger stored file is not read, so that reading never
+    // holds up the start.
+    static constexpr qint64 kMaxStoredBytes = 16 * 1024 * 1024;
     // The changes may grow to this size or the record's, whichever is larger.
     static constexpr qint64 kMinChangesBytes = 64 * 1024;
 
@@ -74,15 +89,19 @@ private:
     bool writeWhole(QString *error);
     // Appends the changed entries; false when they could not be, with the error.
     bool appendChanges(const QByteArray &changes, QString *error);
+    // Marks the record as followed by changes; false when it could not be, with the error.
+    bool markChangesFollow(QString *error);
     QByteArray changesOfEntries() const;
     // Applies the stored changes that follow recordBytes to record; false
     // when there are none.
     bool readChanges(const QByteArray &recordBytes, FolderRecord &record, int *dropped);
     QString changesPath() const;
+    QString folderBeforePath() const;
 
     QString storePath_;
     FolderRecord record_;
     std::optional<FolderRecord> earlierRun_;
+    std::optional<FolderRecord> folderBefore_;
     bool earlierRunDamaged_ = false;
     int64_t earlierRunWrittenNs_ = 0;
     QStringList notices_;
@@ -90,9 +109,12 @@ private:
     // changed, which only a whole write stores.
     QSet<QString> changedPaths_;
     bool wholeChanged_ = false;
-    qint64 wholeBytes_ = 0;    // the size of the record as last written whole
-    qint64 changesBytes_ = -1; // the size of the changes; -1: none follow the record yet
+    qint64 wholeBytes_ = 0;      // the size of the record as last written whole
+    qint64 changesBytes_ = -1;   // the size of the changes; -1: none follow the record yet
+    bool changesMarked_ = false; // the record as last written whole says that changes follow it
     bool failing_ = false;
+    bool inPart_ = false;               // the record is stored in part
+    std::optional<QString> inPartLine_; // said at the next save
 };
 
 // The file beside the preferences that holds the record.
@@ -102,10 +124,13 @@ namespace memorytext {
 QString cannotWrite(const QString &errorText);
 // Why a record larger than a start reads is not written.
 QString recordTooLarge();
+// What a record stored in part does not keep.
+QString keptInPart(const QString &folder, qsizetype notKept);
 QString writtenAgain();
 QString setAside(const QString &path, const QString &asidePath);
 QString dropped(int count, const QString &path);
 QString tooLarge(const QString &path, const QString &asidePath);
+QString changesLost(const QString &path);
 } // namespace memorytext
 
 } // namespace ale

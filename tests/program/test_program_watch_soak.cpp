@@ -305,6 +305,46 @@ protected:
         fed.push_back({other, End::Deleted, {}});
     }
 
+    // A recorder of another user writes headerless recordings faster than
+    // one per quiet time (ten times the wait plus one second: 10 s here),
+    // with a recording of this user's between them: each headerless one
+    // waits for its own quiet time and holds up none of the others, and
+    // every one is processed. Says how long the last one waited after its
+    // last byte.
+    void feedOtherUsersBurst() {
+        if (!test::canActAsAnotherUser())
+            return;
+        constexpr int kBurst = 5;
+        const QString quietLine = QStringLiteral(" may still be open for writing");
+        const qsizetype toldBefore = shown().count(quietLine);
+        QElapsedTimer clock;
+        clock.start();
+        QString last;
+        qint64 lastWrittenMs = 0;
+        for (int i = 0; i < kBurst; ++i) {
+            WrittenRecording raw = stage(Writer::GqrxRaw, SampleFormat::Float32);
+            const QByteArray bytes = bytesOf(raw.path);
+            raw.path = inFolder(raw.path);
+            test::OtherUserWriter writer(raw.path, bytes.left(bytes.size() / 2));
+            ASSERT_TRUE(writer.started());
+            runFor(500);
+            ASSERT_TRUE(writer.finish(bytes.mid(bytes.size() / 2)));
+            last = raw.path;
+            lastWrittenMs = clock.elapsed();
+            fed.push_back({raw, End::Deleted, {}});
+            fed.push_back(moveIn(stage(Writer::SdrSharp, SampleFormat::Int16)));
+            runFor(1'500);
+        }
+        ASSERT_TRUE(program->runUntil([&] { return !QFileInfo::exists(last); }, kRunTimeoutMs))
+            << shown().toStdString();
+        std::printf(
+            "[ soak ] the last of %d headerless recordings of another user, written one every %.1f s, "
+            "waited %.1f s after its last byte\n",
+            kBurst, double(lastWrittenMs) / 1000.0 / kBurst,
+            double(clock.elapsed() - lastWrittenMs) / 1000.0);
+        EXPECT_LE(shown().count(quietLine) - toldBefore, 1) << "why such files wait is said once";
+    }
+
     // Writers that close the file, pause longer than the wait and open it
     // again to append: a WAV recording is first kept as cut short, then
     // taken again once whole; a headerless one is processed as a shorter
@@ -606,6 +646,8 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     ASSERT_TRUE(program->runUntil([&] { return allSettled(); }, kRunTimeoutMs)) << shown().toStdString();
     feedOtherUsersWriter();
     phase("writer of another user fed");
+    feedOtherUsersBurst();
+    phase("another user's headerless recordings fed");
     feedAborted();
     phase("abort done");
     stop();

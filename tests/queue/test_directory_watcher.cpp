@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -47,6 +48,20 @@ protected:
         settings.prefsIqMonitorDirectory = folder;
         settings.prefsFileWaitTime = 3;
         watcher.setRecordingCheck(everyFileARecording);
+        watcher.setClock([this] { return clockNs(); });
+    }
+
+    // The clock of the watcher: the system's, moved on by a second at every
+    // tick that ticks() runs.
+    int64_t clockNs() const {
+        return QDateTime::currentMSecsSinceEpoch() * 1'000'000 + simulatedMs * 1'000'000;
+    }
+    // Sets a file's modification time to that clock's now, less ageSeconds.
+    void touch(const QString &name, int64_t ageSeconds = 0) {
+        const int64_t ns = clockNs() - ageSeconds * 1'000'000'000;
+        const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000},
+                                   {ns / 1'000'000'000, ns % 1'000'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, 0), 0);
     }
 
     static FoundRecording everyFileARecording(const QString &) { return FoundRecording{}; }
@@ -83,6 +98,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (beforeTick)
                 beforeTick(i);
+            simulatedMs += 1000;
             watcher.CheckForNewFIleTimer_Action();
             seen << host.label();
         }
@@ -169,6 +185,7 @@ protected:
     FakeHost host;
     RecordingQueue queue{[](const QString &) { return uint64_t{0}; }};
     DirectoryWatcher watcher{host, queue, settings, dialogs, decodeText};
+    int64_t simulatedMs = 0;
 };
 
 TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
@@ -176,7 +193,7 @@ TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
     EXPECT_FALSE(watcher.checkingForNewFiles());
     EXPECT_EQ(ticks(3), QStringList({QString(), QString(), QString()}));
     EXPECT_TRUE(queue.isEmpty());
-    EXPECT_TRUE(watcher.existingCheckFiles().isEmpty());
+    EXPECT_TRUE(watcher.knownNames().isEmpty());
     EXPECT_TRUE(host.checkMarks.isEmpty());
 }
 
@@ -342,6 +359,7 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
         if (row.otherUser) {
             otherUser.emplace(path(name), first);
             ASSERT_TRUE(otherUser->started());
+            touch(name);
         } else {
             ASSERT_TRUE(sameUser.open(QIODevice::WriteOnly));
             ASSERT_EQ(sameUser.write(first), first.size());
@@ -363,6 +381,7 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
 
         if (row.otherUser) {
             ASSERT_TRUE(otherUser->finish(rest));
+            touch(name);
         } else {
             ASSERT_EQ(sameUser.write(rest), rest.size());
             sameUser.close();
@@ -377,6 +396,69 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
     }
     if (skipped > 0)
         GTEST_SKIP() << "only root can run a writer of another user";
+}
+
+// Headerless recordings of a writer the program cannot ask wait for their
+// own quiet time, counted from their modification time, each on its own: a
+// recording finished long ago (while the program was not running, say) is
+// taken after the wait, and one still too fresh holds up no file behind it.
+// One line, once, says why such files wait.
+TEST_F(DirectoryWatcherTest, HeaderlessFilesOfAWriterThatCannotBeToldWaitByTheirOwnQuietTimeAlone) {
+    if (!test::canActAsAnotherUser())
+        GTEST_SKIP() << "only root can give a file to another user";
+    struct File {
+        const char *name;
+        int64_t ageSeconds; // its modification time that long before it is found
+        int queuedFrom; // the tick (counted from the one that finds the first file) that queues it, at least
+        int queuedBy;   // and at most
+    };
+    const struct {
+        const char *what;
+        std::vector<File> files; // written one after the other, all before the first tick
+    } rows[] = {
+        {"another user's headerless recording finished long ago",
+         {{"gqrx_20231114_201320_7100000_48000_fc.raw", 3600, 0, 7}}},
+        {"another user's headerless recording just written",
+         {{"gqrx_20231114_211320_7100000_48000_fc.raw", 0, 40, 48}}},
+        {"a recording behind one just written is not held up",
+         {{"gqrx_20231114_221320_7100000_48000_fc.raw", 0, 40, 48}, {"with_a_header.wav", 0, 0, 14}}},
+        {"another user's recording with a header just written", {{"with_a_header_too.wav", 0, 0, 7}}},
+    };
+    watcher.setRecordingCheck([](const QString &file) {
+        FoundRecording found;
+        found.headerless = QFileInfo(file).fileName().startsWith(QLatin1String("gqrx_"));
+        return found;
+    });
+    const test::WithoutLeaseCapability asAnOrdinaryUser;
+    switchOn();
+    ticks(1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        queue.clear();
+        for (const File &f : row.files) {
+            const QString name = QString::fromLatin1(f.name);
+            write(name, 1000);
+            ASSERT_EQ(::chown(QFile::encodeName(path(name)).constData(), test::kNobody, test::kNobody), 0);
+            touch(name, f.ageSeconds);
+            if (openForWriting(path(name)) != WriterState::CannotTell)
+                GTEST_SKIP() << "this process may take leases on any file";
+        }
+        std::map<QString, int> queuedAt;
+        for (int tick = 0; tick < 60 && queuedAt.size() < row.files.size(); ++tick) {
+            ticks(1);
+            for (const QString &name : queuedNames())
+                queuedAt.emplace(name, tick);
+        }
+        for (const File &f : row.files) {
+            SCOPED_TRACE(f.name);
+            const auto at = queuedAt.find(QString::fromLatin1(f.name));
+            ASSERT_NE(at, queuedAt.end()) << "never queued";
+            EXPECT_GE(at->second, f.queuedFrom);
+            EXPECT_LE(at->second, f.queuedBy);
+        }
+    }
+    EXPECT_EQ(decodeText.text.count(QStringLiteral(" may still be open for writing")), 1)
+        << decodeText.text.toStdString();
 }
 
 // An SDR# recording of one second by its byte rate (4,000 bytes a second), at
@@ -521,7 +603,7 @@ TEST_F(DirectoryWatcherTest, HandledNameThatChangesIsTakenAgainOnceFinished) {
 }
 
 TEST(ListingSchedule, ListsWhenTheFolderChangedOrMayHaveUnseenEntries) {
-    const FileVersion still{4096, 1'000, 1, 2, 1'000, std::nullopt};
+    const FileVersion still{4096, 1'000, 2, std::nullopt};
     FileVersion touched = still;
     touched.modifiedNs += 1;
     const QString a = QStringLiteral("/a");
@@ -630,7 +712,8 @@ TEST_F(DirectoryWatcherTest, NextRunTakesWhatArrivedChangedOrWasUnfinishedWhileI
                                           QStringLiteral("a_writing.wav"), QStringLiteral("arrived.wav"),
                                           QStringLiteral("copied.wav"), QStringLiteral("finished.wav"),
                                           QStringLiteral("late.wav")}));
-    EXPECT_FALSE(record().files.contains(path(QStringLiteral("gone.wav"))));
+    // Removed by someone else: kept, as away, for its return.
+    EXPECT_TRUE(record().files.value(path(QStringLiteral("gone.wav"))).awaySinceNs.has_value());
 
     // Finished in this run, unchanged files are left alone by the next.
     for (const QString &file : queue.iqFilesToOpen())
@@ -792,9 +875,11 @@ TEST_F(DirectoryWatcherTest, KeptRecordingsAreRememberedWithTheirReasonAndTakenA
 // A record kept for a folder that is not the one there now (made again,
 // another disk, a restored copy) is no record of it: its files are left
 // alone, with a line saying why. A folder found empty (a disk not mounted
-// yet, its files moved aside) keeps its record for when they are back.
+// yet, its files moved aside) keeps its record for when they are back; so
+// does a file seen to leave: back, it is judged as the file it was.
 TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsItEmpty) {
     const QString aside = root.filePath(QStringLiteral("aside"));
+    constexpr double kLoggedUntil = 3'900'000'000.5; // of kept.wav, when it was kept
     // The folder's files moved aside, an empty folder in its place; and back.
     const auto moveAside = [&] {
         ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("aside")));
@@ -804,13 +889,30 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("aside"), QStringLiteral("watched")));
     };
+    // The three files moved out of the folder, a file of another name there
+    // still; and back.
+    const QStringList three = {QStringLiteral("left.wav"), QStringLiteral("done.wav"),
+                               QStringLiteral("kept.wav")};
+    const auto moveFilesOut = [&] {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("aside")));
+        for (const QString &name : three)
+            ASSERT_TRUE(QFile::rename(path(name), aside + QLatin1Char('/') + name));
+    };
+    const auto moveFilesBack = [&] {
+        for (const QString &name : three)
+            ASSERT_TRUE(QFile::rename(aside + QLatin1Char('/') + name, path(name)));
+    };
+    const auto tickWatcher = [](DirectoryWatcher &watcher) {
+        for (int i = 0; i < 20; ++i)
+            watcher.CheckForNewFIleTimer_Action();
+    };
     const struct {
         const char *what;
-        std::function<void()> whileDown;   // before the next run
-        std::function<void()> duringNext;  // while the next run watches
-        std::function<void()> betweenRuns; // after it, before the one after
-        QStringList queued;                // by the run after the next
-        QString lines;                     // shown by the next run
+        std::function<void()> whileDown;                    // before the next run
+        std::function<void(DirectoryWatcher &)> duringNext; // while the next run watches
+        std::function<void()> betweenRuns;                  // after it, before the one after
+        QStringList queued;                                 // by the run after the next
+        QString lines;                                      // shown by the next run
     } cases[] = {
         {"folder replaced",
          [&] {
@@ -833,15 +935,56 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
          },
          {QStringLiteral("kept.wav")},
          QString()},
-        {"folder empty at the start, its files back while watched", moveAside, moveBack, {}, {}, QString()},
+        {"folder empty at the start, its files back while watched",
+         moveAside,
+         [&](DirectoryWatcher &) { moveBack(); },
+         {},
+         {},
+         QString()},
+        {"stand-in with a recording, then the real folder",
+         moveAside,
+         [&](DirectoryWatcher &next) {
+             write(QStringLiteral("arrived.wav"), 10);
+             tickWatcher(next);
+             next.recordingFinished(path(QStringLiteral("arrived.wav")));
+             queue.clear();
+         },
+         [&] {
+             moveBack();
+             write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
+             write(QStringLiteral("while_down.wav"), 10);
+         },
+         {QStringLiteral("kept.wav"), QStringLiteral("while_down.wav")},
+         QString()},
+        {"moved out while watched, back while down",
+         [] {},
+         [&](DirectoryWatcher &) { moveFilesOut(); },
+         [&] {
+             moveFilesBack();
+             write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
+         },
+         {QStringLiteral("kept.wav")},
+         watchertext::leftAloneLine(2, folder) + QLatin1Char('\n')},
+        {"moved out and back while watched, Delete off",
+         [] {},
+         [&](DirectoryWatcher &next) {
+             moveFilesOut();
+             tickWatcher(next);
+             moveFilesBack();
+         },
+         {},
+         {},
+         watchertext::leftAloneLine(2, folder) + QLatin1Char('\n')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
         QDir(aside).removeRecursively();
-        QFile::remove(store());
+        for (const char *suffix : {"", " (changes)", " (folder before)"})
+            QFile::remove(store() + QLatin1String(suffix));
         ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         write(QStringLiteral("left.wav"), 10);
+        write(QStringLiteral("other.wav"), 10);
         earlierRun([&](DirectoryWatcher &earlier) {
             write(QStringLiteral("done.wav"), 10);
             write(QStringLiteral("kept.wav"), 10);
@@ -849,6 +992,7 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
                 earlier.CheckForNewFIleTimer_Action();
             ASSERT_EQ(queue.size(), 2);
             earlier.recordingFinished(path(QStringLiteral("done.wav")));
+            earlier.noteLogged(path(QStringLiteral("kept.wav")), kLoggedUntil);
             earlier.recordingFinished(path(QStringLiteral("kept.wav")), RecordingOutcome::KeptCutShort);
         });
         queue.clear();
@@ -859,9 +1003,8 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
             for (int i = 0; i < 20; ++i)
                 next->CheckForNewFIleTimer_Action();
             if (c.duringNext) {
-                c.duringNext();
-                for (int i = 0; i < 20; ++i)
-                    next->CheckForNewFIleTimer_Action();
+                c.duringNext(*next);
+                tickWatcher(*next);
             }
         }
         EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();
@@ -872,61 +1015,124 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
         for (int i = 0; i < 20; ++i)
             after->CheckForNewFIleTimer_Action();
         EXPECT_EQ(queuedNames(), c.queued);
+        if (c.queued.contains(QStringLiteral("kept.wav"))) {
+            EXPECT_EQ(after->loggedUntil(path(QStringLiteral("kept.wav"))), kLoggedUntil)
+                << "what of it is in the log stays there once";
+        }
         queue.clear();
     }
 }
 
 // A damaged record loses the word of some files: each is taken only when it
 // was written after the record was, otherwise left alone; lines say which.
+// A record of no bytes is damaged, and so are changes that followed the
+// record and are missing or belong to another record.
 TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
     constexpr int64_t kRecordWritten = 1'700'000'000;
     const auto setModified = [](const QString &file, int64_t seconds) {
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     };
+    // Left alone when the record was written whole; kept.wav taken and kept
+    // after, which only the changes hold.
     const QStringList names = {QStringLiteral("left1.wav"), QStringLiteral("left2.wav"),
                                QStringLiteral("left3.wav")};
+    const QString kept = QStringLiteral("kept.wav");
+    const QString changes = store() + QStringLiteral(" (changes)");
+    // The last is no damage: a record kept in part holds what matters and
+    // its time, and the files it does not hold are judged by the same rule,
+    // without lines naming them.
+    enum class Damage { CutShort, Unreadable, Empty, ChangesRemoved, ChangesOfAnother, KeptInPart };
     const struct {
         const char *what;
-        bool cutShort; // or not readable at all
-    } cases[] = {{"record cut short", true}, {"record unreadable", false}};
+        Damage damage;
+    } cases[] = {{"record cut short", Damage::CutShort},
+                 {"record unreadable", Damage::Unreadable},
+                 {"record of 0 bytes", Damage::Empty},
+                 {"changes removed", Damage::ChangesRemoved},
+                 {"changes of another record", Damage::ChangesOfAnother},
+                 {"record kept in part (a folder past the limit)", Damage::KeptInPart}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
         QFile::remove(store());
+        QFile::remove(changes);
         QFile::remove(store() + QStringLiteral(" (unreadable)"));
         ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         for (const QString &name : names)
             write(name, 10);
-        earlierRun([](DirectoryWatcher &) {});
+        earlierRun([&](DirectoryWatcher &earlier) {
+            write(kept, 10);
+            for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+                earlier.CheckForNewFIleTimer_Action();
+            ASSERT_EQ(queuedNames(), QStringList{kept});
+            earlier.recordingFinished(path(kept), RecordingOutcome::KeptCutShort);
+        });
         QByteArray bytes = readBytes(store());
-        // Cut in the middle of an entry: that one and those after it are lost.
-        const qsizetype cut = bytes.indexOf(QFile::encodeName(path(names[1])));
-        ASSERT_GT(cut, 0);
-        QStringList lost;
-        for (const QString &name : names)
-            if (bytes.indexOf(QFile::encodeName(path(name))) >= cut)
-                lost << name;
-        writeBytes(store(), c.cutShort ? bytes.left(cut + 5) : QByteArray("\x01\x02 not a record"));
-        if (!c.cutShort)
-            lost = names;
+        ASSERT_FALSE(bytes.contains(QFile::encodeName(path(kept)))) << "kept.wav is in the changes only";
+        QStringList lost = {kept};
+        switch (c.damage) {
+        case Damage::CutShort: {
+            // Cut in the middle of an entry: that one and those after it are lost.
+            const qsizetype cut = bytes.indexOf(QFile::encodeName(path(names[1])));
+            ASSERT_GT(cut, 0);
+            for (const QString &name : names)
+                if (bytes.indexOf(QFile::encodeName(path(name))) >= cut)
+                    lost << name;
+            writeBytes(store(), bytes.left(cut + 5));
+            break;
+        }
+        case Damage::Unreadable: writeBytes(store(), QByteArray("\x01\x02 not a record")); break;
+        case Damage::Empty: writeBytes(store(), QByteArray()); break;
+        case Damage::ChangesRemoved: ASSERT_TRUE(QFile::remove(changes)); break;
+        case Damage::ChangesOfAnother: {
+            QByteArray other = readBytes(changes);
+            const qsizetype hash = other.indexOf('\n') + 1;
+            other[hash] = other[hash] == '0' ? '1' : '0';
+            writeBytes(changes, other);
+            break;
+        }
+        case Damage::KeptInPart: {
+            const std::optional<FolderRecord> whole = WatchedFolderMemory(store()).takeEarlierRun();
+            ASSERT_TRUE(whole.has_value());
+            writeBytes(store(), encodeFolderRecord(partOfRecord(*whole)));
+            ASSERT_TRUE(QFile::remove(changes));
+            lost.clear();
+            break;
+        }
+        }
+        if (c.damage == Damage::Unreadable || c.damage == Damage::Empty)
+            lost << names;
+        lost.sort();
         setModified(store(), kRecordWritten);
-        for (const QString &name : names)
+        if (QFileInfo::exists(changes))
+            setModified(changes, kRecordWritten);
+        for (const QString &name : names + QStringList{kept})
             setModified(path(name), kRecordWritten - 100);
         write(QStringLiteral("arrived.wav"), 10);
         setModified(path(QStringLiteral("arrived.wav")), kRecordWritten + 100);
+        queue.clear();
         decodeText.text.clear();
 
         const std::unique_ptr<DirectoryWatcher> next = laterRun();
         for (int i = 0; i < 20; ++i)
             next->CheckForNewFIleTimer_Action();
         EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("arrived.wav")}));
+        if (c.damage == Damage::KeptInPart) {
+            EXPECT_FALSE(decodeText.text.contains(QStringLiteral("was damaged")))
+                << decodeText.text.toStdString();
+            EXPECT_EQ(next->record().files.value(path(kept)).state, RecordState::Kept);
+            EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(3, folder)))
+                << decodeText.text.toStdString();
+            queue.clear();
+            continue;
+        }
         EXPECT_TRUE(decodeText.text.contains(
             watchertext::damagedRecordTakenLine(folder, {QStringLiteral("arrived.wav")})))
             << decodeText.text.toStdString();
         EXPECT_TRUE(decodeText.text.contains(watchertext::damagedRecordLeftAloneLine(folder, lost)))
             << decodeText.text.toStdString();
-        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(3, folder)))
+        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(4, folder)))
             << decodeText.text.toStdString();
         queue.clear();
     }
@@ -1119,7 +1325,7 @@ TEST_F(DirectoryWatcherTest, VanishedFileAndSubFolderDoNotBlockLaterFiles) {
     EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("q.wav")));
     ticks(10);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("q.wav")}));
-    EXPECT_TRUE(watcher.existingCheckFiles().contains(QStringLiteral("a_sub")));
+    EXPECT_TRUE(watcher.knownNames().contains(QStringLiteral("a_sub")));
     EXPECT_TRUE(decodeText.text.isEmpty());
 }
 

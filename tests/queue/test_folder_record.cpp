@@ -9,10 +9,10 @@ namespace ale {
 namespace {
 
 constexpr uint64_t kContent = 0x5eed;
-const FileVersion kVersion{1000, 5'000'000'123, 2049, 77, 6'000'000'456, kContent};
+const FileVersion kVersion{1000, 5'000'000'123, 77, kContent};
 
 RecordEntry entry(RecordState state, const FileVersion &version) {
-    return {state, version, {}, std::nullopt, std::nullopt};
+    return {state, version, {}, std::nullopt, std::nullopt, std::nullopt};
 }
 
 FileVersion with(void (*change)(FileVersion &)) {
@@ -29,25 +29,21 @@ struct Change {
     std::optional<uint64_t> content;
 };
 const Change kUnchanged{"unchanged", with([](FileVersion &v) { v.content.reset(); }), kContent};
+// Status, owner, links and the device are not part of a version: a change
+// of them alone reads as the same version.
 const Change kStatusOnly{"status changed only (chmod, chown, a hard link, renamed away and back)",
-                         with([](FileVersion &v) { v.changedNs += 1, v.content.reset(); }), kContent};
+                         with([](FileVersion &v) { v.content.reset(); }), kContent};
 const Change kDeviceOnly{"device changed only (the disk mounted again)",
-                         with([](FileVersion &v) { v.device = 2050, v.changedNs += 1, v.content.reset(); }),
-                         kContent};
-const Change kTimeMovedBack{
-    "time moved back, same bytes",
-    with([](FileVersion &v) { v.modifiedNs -= 9, v.changedNs += 1, v.content.reset(); }), kContent};
+                         with([](FileVersion &v) { v.content.reset(); }), kContent};
+const Change kTimeMovedBack{"time moved back, same bytes",
+                            with([](FileVersion &v) { v.modifiedNs -= 9, v.content.reset(); }), kContent};
 const Change kRestored{"put back by a backup tool with its size and time (another inode), same bytes",
-                       with([](FileVersion &v) { v.inode = 78, v.changedNs += 1, v.content.reset(); }),
-                       kContent};
+                       with([](FileVersion &v) { v.inode = 78, v.content.reset(); }), kContent};
 const Change kCopiedOther{"other bytes put in its place with its size and time",
-                          with([](FileVersion &v) { v.inode = 78, v.changedNs += 1, v.content.reset(); }),
-                          0xbad};
+                          with([](FileVersion &v) { v.inode = 78, v.content.reset(); }), 0xbad};
 const Change kUnreadable{"times moved and the bytes cannot be read",
                          with([](FileVersion &v) { v.modifiedNs += 1, v.content.reset(); }), std::nullopt};
-const Change kGrown{"grown", with([](FileVersion &v) {
-                        v.size += 1, v.modifiedNs += 1, v.changedNs += 1, v.content.reset();
-                    }),
+const Change kGrown{"grown", with([](FileVersion &v) { v.size += 1, v.modifiedNs += 1, v.content.reset(); }),
                     kContent};
 const Change kShrunk{"written anew, shorter", with([](FileVersion &v) { v.size -= 1, v.content.reset(); }),
                      kContent};
@@ -96,8 +92,7 @@ TEST(FolderRecord, OnlyAChangeOfContentMakesANewVersion) {
     EXPECT_FALSE(isNewVersion(entry(RecordState::Done, unhashed), kCopiedOther.now, [] { return 0xbad; }));
     EXPECT_TRUE(isNewVersion(entry(RecordState::Done, unhashed), kGrown.now, [] { return 0xbad; }));
     // Same bytes under other signs: the signs are noted, the hash kept.
-    EXPECT_EQ(refreshedVersion(kVersion, kRestored.now),
-              with([](FileVersion &v) { v.inode = 78, v.changedNs += 1; }));
+    EXPECT_EQ(refreshedVersion(kVersion, kRestored.now), with([](FileVersion &v) { v.inode = 78; }));
     EXPECT_EQ(refreshedVersion(kVersion, kStatusOnly.now), std::nullopt);
     EXPECT_EQ(refreshedVersion(kVersion, kGrown.now), std::nullopt);
 }
@@ -154,7 +149,7 @@ TEST(FolderRecord, OnlyTheNewestHeaderlessRecordingsGoneAreRemembered) {
     QHash<QString, RecordEntry> files;
     for (int i = 0; i < 5; ++i)
         files.insert(QStringLiteral("/w/gqrx_%1.raw").arg(i),
-                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i});
+                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i, std::nullopt});
     files.insert(QStringLiteral("/w/done.wav"), entry(RecordState::Done, kVersion));
     QStringList beyond = goneBeyond(files, 3);
     beyond.sort();
@@ -205,20 +200,21 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
          1234.5, 77.0},
     };
     for (const auto &c : cases) {
-        const RecordEntry entry = finishedEntry(
-            RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0}, c.outcome, c.stillThere);
-        EXPECT_EQ(entry,
-                  (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil, c.fedUntil}))
+        const RecordEntry entry =
+            finishedEntry(RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0, std::nullopt},
+                          c.outcome, c.stillThere);
+        EXPECT_EQ(entry, (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil,
+                                      c.fedUntil, std::nullopt}))
             << c.reason << (c.stillThere ? " (still there)" : " (deleted)");
     }
 
     // Taken again, a recording keeps that time while it is the same
     // recording written further: the same file, or the same first block.
-    const FileVersion grown = with([](FileVersion &v) { v.size += 10, v.changedNs += 1; });
-    const FileVersion rewritten = with([](FileVersion &v) { v.size -= 10, v.changedNs += 1; });
+    const FileVersion grown = with([](FileVersion &v) { v.size += 10; });
+    const FileVersion rewritten = with([](FileVersion &v) { v.size -= 10; });
     const FileVersion another = with([](FileVersion &v) { v.inode += 1, v.content = 0xbad; });
-    const FileVersion remounted = with([](FileVersion &v) { v.device += 1; });
-    const FileVersion restored = with([](FileVersion &v) { v.inode += 1, v.device += 1; });
+    const FileVersion remounted = kVersion;
+    const FileVersion restored = with([](FileVersion &v) { v.inode += 1; });
     const struct {
         RecordState state;
         FileVersion before;
@@ -236,7 +232,8 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
         {RecordState::Done, kVersion, grown, std::nullopt},
     };
     for (const auto &r : retaken)
-        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt}, r.now), r.logged)
+        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt, std::nullopt}, r.now),
+                  r.logged)
             << int(r.state);
 }
 
@@ -244,14 +241,19 @@ FolderRecord sampleRecord() {
     FolderRecord record;
     record.folder = QStringLiteral("/data/ünder watch");
     record.identity = FolderIdentity{4242, 1'700'000'000'123'456'789};
-    record.files.insert(QStringLiteral("/data/ünder watch/a b.wav"),
-                        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt});
     record.files.insert(
-        QStringLiteral("/data/ünder watch/line\nbreak.wav"),
-        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt, 1.5e9});
+        QStringLiteral("/data/ünder watch/a b.wav"),
+        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt, std::nullopt});
+    record.files.insert(QStringLiteral("/data/ünder watch/line\nbreak.wav"),
+                        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt,
+                                    1.5e9, std::nullopt});
     record.files.insert(QStringLiteral("/data/ünder watch/x"), entry(RecordState::LeftAlone, FileVersion{}));
-    record.files.insert(QStringLiteral("/data/ünder watch/gqrx_1.raw"),
-                        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5});
+    RecordEntry away = entry(RecordState::Done, kVersion);
+    away.awaySinceNs = 1'700'000'000'987'654'321;
+    record.files.insert(QStringLiteral("/data/ünder watch/moved out.wav"), away);
+    record.files.insert(
+        QStringLiteral("/data/ünder watch/gqrx_1.raw"),
+        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5, std::nullopt});
     return record;
 }
 
@@ -269,11 +271,11 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
         std::optional<int> entries; // nothing: no record at all
         int dropped;
     } cases[] = {
-        {"cut off in the last entry", bytes.left(bytes.size() - 3), 3, 1},
-        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 3, 1},
-        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 3, 1},
+        {"cut off in the last entry", bytes.left(bytes.size() - 3), 4, 1},
+        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 4, 1},
+        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 4, 1},
         {"bytes inserted before an entry",
-         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 4, 1},
+         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 5, 1},
         {"the folder not UTF-8", QByteArray(bytes).replace("/data/\xc3\xbcnder watch\0", "\xff\0"), {}, 0},
         {"not a record",
          QByteArray("\x7f"
@@ -301,16 +303,37 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     EXPECT_TRUE(listed.onlyInProgress);
     EXPECT_EQ(listed.files.value(QStringLiteral("/w/a.wav")).state, RecordState::InProgress);
 
-    // Written by the version before: no identity, no hashes, no feed ends.
-    static const char before[] = "ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0";
-    int count = -1;
-    const std::optional<FolderRecord> old = decodeFolderRecord(QByteArray(before, sizeof before - 1), &count);
-    ASSERT_TRUE(old.has_value());
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(old->identity, std::nullopt);
-    EXPECT_EQ(
-        old->files.value(QStringLiteral("/w/a.wav")),
-        (RecordEntry{RecordState::Done, {10, 20, 30, 40, 50, std::nullopt}, {}, std::nullopt, std::nullopt}));
+    // Written by earlier versions, with each file's device and status change
+    // time (30 and 50), which are read over: the first without identity,
+    // hashes or feed ends.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        std::optional<FolderIdentity> identity;
+        RecordEntry entry;
+    } earlier[] = {
+        {"record 1", QByteArray("ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0", 64),
+         std::nullopt,
+         RecordEntry{
+             RecordState::Done, {10, 20, 40, std::nullopt}, {}, std::nullopt, std::nullopt, std::nullopt}},
+        {"record 2",
+         QByteArray(
+             "ALE Harrower folder record 2\n/w\0-\0/w/a.wav\0kept 10 20 30 40 50 7.5 5eed 9\0cut short\0",
+             84),
+         std::nullopt,
+         RecordEntry{
+             RecordState::Kept, {10, 20, 40, kContent}, QStringLiteral("cut short"), 7.5, 9.0, std::nullopt}},
+    };
+    for (const auto &e : earlier) {
+        int count = -1;
+        const std::optional<FolderRecord> old = decodeFolderRecord(e.bytes, &count);
+        ASSERT_TRUE(old.has_value()) << e.what;
+        EXPECT_EQ(count, 0) << e.what;
+        EXPECT_EQ(old->identity, e.identity) << e.what;
+        EXPECT_EQ(old->files.value(QStringLiteral("/w/a.wav")), e.entry) << e.what;
+    }
+    // What is read over is not written.
+    EXPECT_FALSE(encodeFolderRecord(*decodeFolderRecord(earlier[1].bytes)).contains(" 30 "));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ protected:
     static RecordEntry entry(RecordState state, int64_t size) {
         RecordEntry e;
         e.state = state;
-        e.version = FileVersion{size, 1'700'000'000'000'000'000, 2049, uint64_t(size), 1, std::nullopt};
+        e.version = FileVersion{size, 1'700'000'000'000'000'000, uint64_t(size), std::nullopt};
         return e;
     }
 
@@ -160,36 +160,60 @@ TEST_F(WatchedFolderMemoryTest, ChangesOlderThanTheRecordOrDamagedNeverOverrideI
 }
 
 // A record is never written larger than a start reads: the folder that
-// outgrows it leaves no record (an older one would no longer say what this
-// run did), with a line. A larger stored file is no record of ours: it is
-// not read at all (reading it would hold up the start), but set aside with a
-// line, as an unreadable one.
+// outgrows it keeps the record of what matters (recordings in progress and
+// kept ones, and the record's time), with one line saying what is not kept.
+// A larger stored file is no record of ours: it is not read at all (reading
+// it would hold up the start), but set aside with a line, as an unreadable one.
 TEST_F(WatchedFolderMemoryTest, NoRecordIsWrittenOrReadLargerThanAStartReads) {
+    // A name of about a kilobyte: 20,000 of them are past the limit.
+    const QString longName = QString(1000, QLatin1Char('n'));
     const struct {
         const char *what;
         int files;
-        bool tooLarge;
+        QString name; // of each file
+        bool pastTheLimit;
     } rows[] = {
-        {"a folder of 5,000 files", 5'000, false},
-        {"a folder of 100,000 files", 100'000, true},
+        {"a folder of 5,000 files", 5'000, QString(), false},
+        {"a folder of 100,000 files", 100'000, QString(), false},
+        {"folder past the limit", 20'000, longName, true},
     };
+    const auto fileOf = [](const auto &row, int i) { return file(i) + row.name; };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         QFile::remove(store());
         QFile::remove(changes());
+        FolderRecord written;
         {
             WatchedFolderMemory memory(store());
             writeFolderOf(memory, 10); // an earlier, smaller record of the folder
             for (int i = 0; i < row.files; ++i)
-                memory.set(file(i), entry(RecordState::LeftAlone, 2000 + i));
+                memory.set(fileOf(row, i), entry(RecordState::LeftAlone, 2000 + i));
+            // What matters: recordings in progress and kept.
+            memory.set(fileOf(row, 1), entry(RecordState::InProgress, 3001));
+            memory.set(fileOf(row, 2), entry(RecordState::Kept, 3002));
+            memory.set(fileOf(row, 3), entry(RecordState::KeptForLog, 3003));
             const std::optional<QString> line = memory.save();
             EXPECT_EQ(line.value_or(QString()),
-                      row.tooLarge ? memorytext::cannotWrite(memorytext::recordTooLarge()) : QString());
+                      row.pastTheLimit
+                          ? memorytext::keptInPart(QStringLiteral("/watched"), row.files + 10 - 3)
+                          : QString());
+            written = memory.record();
+            // Said once.
+            memory.set(fileOf(row, 4), entry(RecordState::Done, 3004));
+            EXPECT_EQ(memory.save(), std::nullopt);
+            written = memory.record();
         }
-        EXPECT_NE(QFileInfo::exists(store()), row.tooLarge);
-        EXPECT_FALSE(row.tooLarge && QFileInfo::exists(changes()));
         EXPECT_LE(sizeOf(store()), WatchedFolderMemory::kMaxStoredBytes);
-        EXPECT_EQ(readBack().files.size(), row.tooLarge ? 0 : row.files);
+        const FolderRecord read = readBack();
+        if (!row.pastTheLimit) {
+            EXPECT_EQ(read, written);
+            continue;
+        }
+        EXPECT_TRUE(read.partial);
+        EXPECT_EQ(read.folder, QStringLiteral("/watched"));
+        for (int i : {1, 2, 3})
+            EXPECT_EQ(read.files.value(fileOf(row, i)), written.files.value(fileOf(row, i))) << i;
+        EXPECT_EQ(read.files.size(), 4) << "and the change that followed";
     }
 }
 
