@@ -357,22 +357,28 @@ bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const floa
     return nextFloorsScalar(rows, bin, floor, used, k, n, out, peak) || unknown;
 }
 
-// For each i, the value of values[i - reach … i + reach] (clipped to the
-// vector) that `first` puts first, in O(n): the extreme of each aligned
-// stretch of 2·reach + 1 up to and from every place (van Herk, Gil and Werman).
+// For each i, out[i] is the value of values[i - reach … i + reach] (clipped
+// to the vector) that `first` puts first, in O(n): the extreme of each
+// aligned stretch of 2·reach + 1 up to and from every place (van Herk, Gil
+// and Werman); upTo and from are room for those.
 template <typename First>
-std::vector<float> slidingExtreme(const std::vector<float> &values, std::ptrdiff_t reach, First first) {
+void slidingExtreme(const std::vector<float> &values, std::ptrdiff_t reach, First first,
+                    std::vector<float> &upTo, std::vector<float> &from, std::vector<float> &out) {
     const std::ptrdiff_t n = std::ptrdiff_t(values.size());
     const std::ptrdiff_t span = 2 * reach + 1;
     auto pick = [&](float a, float b) { return first(b, a) ? b : a; };
-    std::vector<float> upTo(values.size());
-    std::vector<float> from(values.size());
-    for (std::ptrdiff_t i = 0; i < n; ++i)
-        upTo[size_t(i)] = i % span == 0 ? values[size_t(i)] : pick(upTo[size_t(i - 1)], values[size_t(i)]);
-    for (std::ptrdiff_t i = n - 1; i >= 0; --i)
-        from[size_t(i)] = (i + 1) % span == 0 || i == n - 1 ? values[size_t(i)]
-                                                            : pick(from[size_t(i + 1)], values[size_t(i)]);
-    std::vector<float> out(values.size());
+    upTo.resize(values.size());
+    from.resize(values.size());
+    out.resize(values.size());
+    for (std::ptrdiff_t s0 = 0; s0 < n; s0 += span) {
+        const std::ptrdiff_t s1 = std::min(n, s0 + span);
+        upTo[size_t(s0)] = values[size_t(s0)];
+        for (std::ptrdiff_t i = s0 + 1; i < s1; ++i)
+            upTo[size_t(i)] = pick(upTo[size_t(i - 1)], values[size_t(i)]);
+        from[size_t(s1 - 1)] = values[size_t(s1 - 1)];
+        for (std::ptrdiff_t i = s1 - 2; i >= s0; --i)
+            from[size_t(i)] = pick(from[size_t(i + 1)], values[size_t(i)]);
+    }
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(0, i - reach);
         const std::ptrdiff_t hi = std::min(n - 1, i + reach);
@@ -384,7 +390,6 @@ std::vector<float> slidingExtreme(const std::vector<float> &values, std::ptrdiff
         else
             out[size_t(i)] = lo % span == 0 ? upTo[size_t(hi)] : from[size_t(lo)];
     }
-    return out;
 }
 
 // A bin's first floor: the median of its energies over the step (of noise:
@@ -472,7 +477,8 @@ void BinFloor::reset(int width) {
 
 std::size_t BinFloor::bytes() const {
     return 3 * 3 * slots_[0].floor.size() * sizeof(float) +
-           (binPeak_.size() + binBase_.size()) * sizeof(float) + leaky_.capacity() * sizeof(BinRange);
+           (binPeak_.size() + binBase_.size()) * sizeof(float) + leaky_.capacity() * sizeof(BinRange) +
+           4 * scratch_[0].capacity() * sizeof(float);
 }
 
 void BinFloor::advance() {
@@ -494,10 +500,13 @@ void BinFloor::markLeakyBins() {
     }
     if (!(highest > kStrongPeak * quietestAnywhere))
         return;
-    const std::vector<float> peak =
-        slidingExtreme(binPeak_, kLeakReachBins, [](float a, float b) { return a > b; });
-    const std::vector<float> quietest = slidingExtreme(
-        binBase_, kLeakReachBins, [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); });
+    std::vector<float> &peak = scratch_[0];
+    std::vector<float> &quietest = scratch_[1];
+    slidingExtreme(
+        binPeak_, kLeakReachBins, [](float a, float b) { return a > b; }, scratch_[2], scratch_[3], peak);
+    slidingExtreme(
+        binBase_, kLeakReachBins, [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); },
+        scratch_[2], scratch_[3], quietest);
     for (size_t j = 0; j < peak.size(); ++j) {
         if (!(quietest[j] > 0.0f && peak[j] > kStrongPeak * quietest[j]))
             continue;

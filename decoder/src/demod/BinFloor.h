@@ -69,9 +69,10 @@ private:
     Slot slots_[3];
     int current_ = 0;
     int64_t steps_ = 0;
-    std::vector<float> binPeak_;  // of each bin, its largest energy in the last step
-    std::vector<float> binBase_;  // of each bin, the level of the bins around it (setLevels)
-    std::vector<BinRange> leaky_; // leaky()
+    std::vector<float> binPeak_;    // of each bin, its largest energy in the last step
+    std::vector<float> binBase_;    // of each bin, the level of the bins around it (setLevels)
+    std::vector<BinRange> leaky_;   // leaky()
+    std::vector<float> scratch_[4]; // markLeakyBins' sliding extremes and the room they take
     void markLeakyBins();
 };
 
