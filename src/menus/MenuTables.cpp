@@ -68,7 +68,7 @@ const MenuTable &editMenuTable() {
 }
 
 const MenuTable &callsignsMenuTable() {
-    static const MenuTable table{"CallsignsMenu", "Callsigns", kCallsignsRows};
+    static const MenuTable table{"CallsignsMenu", "&Callsigns", kCallsignsRows};
     return table;
 }
 

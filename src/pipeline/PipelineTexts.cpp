@@ -86,8 +86,9 @@ QString skippedFileLine(const QString &fileName, const QString &reason) {
     return QStringLiteral("Skipped file ") + fileName + QStringLiteral(": ") + reason;
 }
 
-QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond) {
-    const uint64_t promised = dataLength / static_cast<uint64_t>(std::max<int64_t>(1, bytesPerSecond));
+QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t promisedBytes,
+                     int64_t bytesPerSecond) {
+    const uint64_t promised = promisedBytes / static_cast<uint64_t>(std::max<int64_t>(1, bytesPerSecond));
     return QStringLiteral("Recording ") + fileName + QStringLiteral(" was cut short: ") +
            decimalText(wholeSeconds(bytesFed, bytesPerSecond)) + QStringLiteral(" of the ") +
            QString::number(promised) + QStringLiteral(" seconds its header promised were fed");

@@ -73,7 +73,8 @@ int64_t wholeSeconds(int64_t bytes, int64_t bytesPerSecond);
 
 // "Recording <name> was cut short: <fed> of the <promised> seconds its header
 // promised were fed" (no line end); whole seconds of `bytesPerSecond` bytes.
-QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t dataLength, int64_t bytesPerSecond);
+QString cutShortLine(const QString &fileName, int64_t bytesFed, uint64_t promisedBytes,
+                     int64_t bytesPerSecond);
 
 // "Processing of file <name> was stopped at <fed> of the <seconds> seconds"
 // (no line end): the recording was aborted after `bytesFed` bytes.

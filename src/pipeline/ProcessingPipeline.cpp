@@ -253,12 +253,12 @@ void ProcessingPipeline::endOfRecording(double time) {
     endOfData(time);
     noteLogProgress(time);
     host_.setFeedTimerRunMode(kTimerOff);
+    // The length processed is what was fed, not what the header promised.
+    stats_.seconds = wholeSeconds(state_.bytesReadSoFar, state_.bytesPerSecond);
     if (cutShort_ || endedEarly()) {
         cutShort_ = true;
         appendLine(cutShortLine(fileNameOf(recording_.theFile.value_or(QString())), state_.bytesReadSoFar,
-                                recording_.data_len, state_.bytesPerSecond));
-        // The length processed is what was fed, not what the header promised.
-        stats_.seconds = wholeSeconds(state_.bytesReadSoFar, state_.bytesPerSecond);
+                                promisedBytes(), state_.bytesPerSecond));
     }
     FinishedWithFile();
 }
@@ -280,7 +280,18 @@ bool ProcessingPipeline::endedEarly() const {
     const int64_t lastBlock = dataMB1_ ? dataMB1_->size() : 0;
     const auto delivered = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesReadSoFar + lastBlock));
     const auto block = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesPerSecond));
-    return recording_.data_len > delivered && recording_.data_len - delivered > block;
+    const uint64_t promised = promisedBytes();
+    return promised > delivered && promised - delivered > block;
+}
+
+uint64_t ProcessingPipeline::promisedBytes() const {
+    if (recording_.promisedSeconds <= 0)
+        return recording_.data_len;
+    const auto block = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesPerSecond));
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(recording_.promisedSeconds), block, &bytes))
+        return std::numeric_limits<uint64_t>::max();
+    return bytes;
 }
 
 void ProcessingPipeline::skipRecording(const QString &file, const QString &reason) {

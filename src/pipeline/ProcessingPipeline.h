@@ -203,8 +203,11 @@ private:
     // Abort in the middle of a recording: its data ends where feeding
     // reached, and one line says so.
     void stopFeeding();
-    // Whether fewer bytes than the header's data length, less one block, came.
+    // Whether fewer bytes than the header promised, less one block, came.
     bool endedEarly() const;
+    // The bytes of sample data the header promises: its data size, or,
+    // where that is a placeholder, the span from its start to its stop.
+    uint64_t promisedBytes() const;
     // The recording at `file` is not processed: one line with the reason.
     void skipRecording(const QString &file, const QString &reason);
     // Closes the calls left waiting at the end of the previous recording.

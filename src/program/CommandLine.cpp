@@ -60,7 +60,8 @@ CommandLineAnswer refusal(const QString &program, const QString &reason) {
                                  QStringLiteral(" --help'.\n")};
 }
 
-QString startProgram; // the name a fatal toolkit error is reported under
+QString startProgram;       // the name a fatal toolkit error is reported under
+QStringList startPlatforms; // the platform plugins that start asked for
 QtMessageHandler previousHandler = nullptr;
 
 void fatalEndsStart(QtMsgType type, const QMessageLogContext &context, const QString &message) {
@@ -69,7 +70,7 @@ void fatalEndsStart(QtMsgType type, const QMessageLogContext &context, const QSt
             previousHandler(type, context, message);
         return;
     }
-    std::fputs(noDisplayMessage(startProgram).toLocal8Bit().constData(), stderr);
+    std::fputs(startFailureMessage(startProgram, startPlatforms, message).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -150,8 +151,53 @@ QString noDisplayMessage(const QString &program) {
                                     "display it may open.\n");
 }
 
+namespace {
+
+// The plugins the toolkit's fatal message lists as there, in its words
+// "Available platform plugins are: a, b, c."; nothing when it lists none.
+QStringList platformsThere(const QString &toolkitMessage) {
+    static const QString lead = QStringLiteral("Available platform plugins are: ");
+    const qsizetype at = toolkitMessage.indexOf(lead);
+    if (at < 0)
+        return {};
+    QString list = toolkitMessage.mid(at + lead.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (list.endsWith(QLatin1Char('.')))
+        list.chop(1);
+    return list.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QStringList platformsAsked(const QStringList &args, const QString &qpaPlatform) {
+    QString asked = qpaPlatform;
+    for (qsizetype i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("-platform") || args[i] == QLatin1String("--platform"))
+            asked = args[++i];
+    QStringList names;
+    for (const QString &plugin : asked.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names.append(plugin.section(QLatin1Char(':'), 0, 0));
+    return names;
+}
+
+QString startFailureMessage(const QString &program, const QStringList &asked, const QString &toolkitMessage) {
+    const QStringList there = platformsThere(toolkitMessage);
+    QStringList missing;
+    for (const QString &name : asked)
+        if (!there.contains(name))
+            missing.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    if (missing.isEmpty())
+        return noDisplayMessage(program);
+    const QString plugins = there.isEmpty()
+                                ? QStringLiteral("none was found")
+                                : QStringLiteral("those there are ") + there.join(QStringLiteral(", "));
+    return program + QStringLiteral(" could not start: it has no platform plugin ") +
+           missing.join(QStringLiteral(" or ")) + QStringLiteral(" (") + plugins +
+           QStringLiteral("). Name one with -platform or QT_QPA_PLATFORM, or neither.\n");
+}
+
 DisplayStartGuard::DisplayStartGuard(const QStringList &args) {
     startProgram = programName(args);
+    startPlatforms = platformsAsked(args, qEnvironmentVariable("QT_QPA_PLATFORM"));
     previousHandler = qInstallMessageHandler(fatalEndsStart);
 }
 

@@ -33,8 +33,8 @@ std::optional<CommandLineAnswer> answerWithoutDisplay(const QStringList &args);
 
 // While one exists, a fatal error of the toolkit (it found no display to
 // open, or no platform plugin it could start) ends the program with a
-// message saying so and exit status 1 instead of an abort. For the
-// construction of the QApplication.
+// message saying so (startFailureMessage) and exit status 1 instead of an
+// abort. For the construction of the QApplication.
 class DisplayStartGuard {
 public:
     explicit DisplayStartGuard(const QStringList &args);
@@ -45,6 +45,18 @@ public:
 
 // The message of a start that found no display to show its window on.
 QString noDisplayMessage(const QString &program);
+
+// The platform plugins asked for, as the toolkit takes them: the value of
+// the last "-platform" (or "--platform") in args, else qpaPlatform (the
+// environment's QT_QPA_PLATFORM); several are separated by ';', each may
+// carry ":options". Empty when neither names one.
+QStringList platformsAsked(const QStringList &args, const QString &qpaPlatform);
+
+// The message of a start that the toolkit ended with toolkitMessage: where a
+// platform plugin asked for is not among those the message lists as there
+// (or it lists none), the message names the missing plugin and those there
+// are; otherwise the start found no display (noDisplayMessage).
+QString startFailureMessage(const QString &program, const QStringList &asked, const QString &toolkitMessage);
 
 // argv as a list.
 QStringList argumentList(int argc, char **argv);

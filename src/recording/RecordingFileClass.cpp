@@ -27,6 +27,9 @@ void seekTo(QFile &file, int64_t position) {
         throw lastSystemIoError(QStringLiteral("Cannot move to byte %1").arg(position));
 }
 
+// A header's byte offset as a position in the file (none before its start).
+uint64_t fileOffset(int64_t from) { return static_cast<uint64_t>(std::max<int64_t>(0, from)); }
+
 // Unix seconds of a date as a start time: 0 for a date before 1970.
 uint64_t startSecondsOf(const FwDate &date) { return toUInt64Saturating(date.toUnix()); }
 
@@ -138,6 +141,7 @@ void RecordingFileClass::clearRecordingFields() {
     startTimestamp = 0;
     endTimestamp = 0;
     numberSeconds = 0;
+    promisedSeconds = 0;
     dt1.reset();
     dt2.reset();
     mb.reset();
@@ -309,8 +313,11 @@ uint64_t RecordingFileClass::streamLength() const {
 }
 
 uint64_t RecordingFileClass::declaredOrFileSize(uint64_t declared, int64_t from, SizeField field) const {
-    return declaredSizeOrRest(declared, static_cast<uint64_t>(std::max<int64_t>(0, from)), streamLength(),
-                              field);
+    return declaredSizeOrRest(declared, fileOffset(from), streamLength(), field);
+}
+
+bool RecordingFileClass::isPlaceholderSize(uint64_t declared, int64_t from) const {
+    return ale::isPlaceholderSize(declared, fileOffset(from), streamLength());
 }
 
 uint64_t RecordingFileClass::riffSize(const ByteView &header) const {

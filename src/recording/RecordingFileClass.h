@@ -58,6 +58,11 @@ public:
     uint64_t startTimestamp = 0;    // Unix seconds, UTC offset included
     uint32_t endTimestamp = 0;      // Unix seconds, UTC offset included
     int64_t numberSeconds = 0;      // duration in whole seconds
+    // Where the header's data size is a placeholder but its start and stop
+    // give a span: that span in whole seconds, which the data fed must reach
+    // for the recording to be whole. 0 where the data size says how much
+    // there is, or where nothing but the data does.
+    int64_t promisedSeconds = 0;
     std::optional<FwDate> dt1;      // start as a date (seconds since 1904)
     std::optional<FwDate> dt2;      // end as a date
     std::optional<QByteArray> mb;   // the block of the last ReadBytes / ReadBytesAtPosition
@@ -159,6 +164,8 @@ public:
     // the open file holds from there where the field is a placeholder (0 or
     // all ones) or has wrapped past 4 GiB: declaredSizeOrRest.
     uint64_t declaredOrFileSize(uint64_t declared, int64_t from, SizeField field = SizeField::Bits32) const;
+    // Whether such a size field is a placeholder in the open file (isPlaceholderSize).
+    bool isPlaceholderSize(uint64_t declared, int64_t from) const;
     // The RIFF size at byte 4 (the file's length less 8), the same way.
     uint64_t riffSize(const ByteView &header) const;
 

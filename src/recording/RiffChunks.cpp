@@ -27,12 +27,21 @@ int64_t riffDataStart(const ByteView &header, int64_t fixedPosition) {
     return data ? data->dataOffset : fixedPosition;
 }
 
-uint64_t declaredSizeOrRest(uint64_t declared, uint64_t from, uint64_t fileLength, SizeField field) {
+namespace {
+
+uint64_t restFrom(uint64_t from, uint64_t fileLength) { return fileLength > from ? fileLength - from : 0; }
+
+} // namespace
+
+bool isPlaceholderSize(uint64_t declared, uint64_t from, uint64_t fileLength, SizeField field) {
     constexpr uint64_t kLargest32 = 0xFFFFFFFFu;
     const uint64_t allOnes = field == SizeField::Bits32 ? kLargest32 : ~uint64_t{0};
-    const uint64_t rest = fileLength > from ? fileLength - from : 0;
-    const bool wrapped = field == SizeField::Bits32 && rest > kLargest32;
-    return declared == 0 || declared == allOnes || wrapped ? rest : declared;
+    const bool wrapped = field == SizeField::Bits32 && restFrom(from, fileLength) > kLargest32;
+    return declared == 0 || declared == allOnes || wrapped;
+}
+
+uint64_t declaredSizeOrRest(uint64_t declared, uint64_t from, uint64_t fileLength, SizeField field) {
+    return isPlaceholderSize(declared, from, fileLength, field) ? restFrom(from, fileLength) : declared;
 }
 
 } // namespace ale

@@ -35,15 +35,20 @@ int64_t riffDataStart(const ByteView &header, int64_t fixedPosition);
 // 64-bit size of an RF64 "ds64" chunk.
 enum class SizeField { Bits32, Bits64 };
 
+// Whether a size field of a header, counting the bytes of a file of
+// fileLength bytes from byte `from` on, cannot describe a finished
+// recording: it holds 0 or all ones (what recorders leave there until they
+// close the file, and what a recorder that crashed leaves for good), or the
+// file holds more from `from` on than a 32-bit field can count (the size has
+// wrapped past 4 GiB).
+bool isPlaceholderSize(uint64_t declared, uint64_t from, uint64_t fileLength,
+                       SizeField field = SizeField::Bits32);
+
 // The bytes a file of fileLength bytes holds from byte `from` on, as a size
 // field of its header declares them: the declared size, except where the
-// field cannot describe a finished recording. That is where it holds 0 or
-// all ones (what recorders leave there until they close the file, and what a
-// recorder that crashed leaves for good), or where the file holds more from
-// `from` on than a 32-bit field can count (the size has wrapped past 4 GiB):
-// then the bytes the file really holds from `from` on (0 when it ends
-// before). A declared size above what the file holds stands, so a recording
-// cut short is seen as such.
+// field is a placeholder (isPlaceholderSize): then the bytes the file really
+// holds from `from` on (0 when it ends before). A declared size above what
+// the file holds stands, so a recording cut short is seen as such.
 uint64_t declaredSizeOrRest(uint64_t declared, uint64_t from, uint64_t fileLength,
                             SizeField field = SizeField::Bits32);
 

@@ -84,10 +84,12 @@ protected:
     MainMenuBar bar{handlers};
 };
 
+// Each opens from the keyboard (Alt and its underlined letter), no two by the same letter.
 TEST_F(MenuStructure, TopLevelMenusAreFileEditCallsignsInOrder) {
     ASSERT_EQ(bar.menus().size(), 3u);
     const char *names[] = {"FileMenu", "EditMenu", "CallsignsMenu"};
-    const char *texts[] = {"&File", "&Edit", "Callsigns"};
+    const char *texts[] = {"&File", "&Edit", "&Callsigns"};
+    QSet<QChar> mnemonics;
     for (int i = 0; i < 3; ++i) {
         const MenuItem *menu = bar.menus()[i];
         EXPECT_EQ(menu->objectName(), QLatin1String(names[i]));
@@ -95,7 +97,11 @@ TEST_F(MenuStructure, TopLevelMenusAreFileEditCallsignsInOrder) {
         EXPECT_TRUE(menu->shortcut().isEmpty());
         EXPECT_TRUE(menu->isVisible());
         EXPECT_EQ(bar.Child(QLatin1String(names[i])), menu);
+        const qsizetype mark = menu->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(mark, 0) << names[i] << " has no keyboard mnemonic";
+        mnemonics.insert(menu->text().at(mark + 1).toLower());
     }
+    EXPECT_EQ(mnemonics.size(), 3);
 }
 
 TEST_F(MenuStructure, EveryItemHasItsNameCaptionShortcutAndClassInOrder) {

@@ -4,6 +4,7 @@
 
 #include "PipelineTestSupport.h"
 #include "RecordingWriters.h"
+#include "VendorChunkWriters.h"
 #include "ale/MessageFormats.h"
 #include "config/Version.h"
 #include "core/NumberText.h"
@@ -314,6 +315,79 @@ TEST_F(Pipeline, PlaceholderSizesOfAWholeRecordingGiveItsTrueLength) {
         EXPECT_TRUE(areaHas(" of length 3 seconds"));
         EXPECT_FALSE(areaHas("cut short")) << window.text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path)) << "fed to its end, so deleted";
+    }
+}
+
+// Recordings whose header gives a start and a stop as well as a data size,
+// read by their real readers. Where the data size is a placeholder, the stop
+// is what the data fed must reach: a recording that ends before it is cut
+// short and kept. "Ending file" gives the seconds fed, whatever the header
+// says. Each is written 5.5 seconds long with its stop 5 seconds after its
+// start, then changed as a recorder that did not close its file leaves it.
+TEST_F(Pipeline, ARecordingWithoutADataSizeThatEndsBeforeItsStopIsCutShortAndKept) {
+    settings.prefsDeleteAfterProcessing = true;
+    settings.prefsDisplayInfoInDecodeArea = true;
+    pipeline.setRecordingOpener(
+        [](RecordingFileClass &recording, const std::optional<QString> &file) { recording.OpenFile(file); });
+    constexpr int64_t kRate = 8000;
+    constexpr int64_t kBlock = 4 * kRate; // one second of 16-bit samples
+    const struct {
+        const char *what;
+        alerec::VendorChunkLayout layout;
+        qint64 sizeAt; // the data size field
+        qint64 stopAt; // the stop record
+    } layouts[] = {
+        {"RF Space", alerec::VendorChunkLayout::RfSpace, 122, 62},
+        {"RF Space, data chunk first", alerec::VendorChunkLayout::RfSpaceData, 40, 62},
+        {"ELAD", alerec::VendorChunkLayout::Elad, 184, 60},
+        {"Studio1 Format 2", alerec::VendorChunkLayout::Studio1Format2, 212, 60},
+    };
+    const struct {
+        const char *what;
+        bool placeholder;     // the data size left at 0xFFFFFFFF
+        int64_t stop;         // seconds from the start to the stop record
+        double seconds;       // of samples left in the file
+        int64_t fed;          // the length "Ending file" gives
+        const char *cutShort; // "" for a whole recording, deleted
+    } cases[] = {
+        {"size unknown, samples up to the stop", true, 5, 5.5, 5, ""},
+        {"size unknown, samples end before the stop", true, 5, 2.5, 2, "2 of the 5"},
+        {"size given, samples end before it", false, 5, 2.5, 2, "2 of the 5"},
+        {"size unknown, stop at the start", true, 0, 2.5, 2, ""},
+        {"size unknown, samples past the stop", true, 3, 5.5, 5, ""},
+    };
+    for (const auto &layout : layouts) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(layout.what) + ", " + c.what);
+            window.text.clear();
+            QTemporaryDir folder;
+            const alerec::RecordingSpec setup{folder.path().toStdString(), static_cast<int64_t>(kStart),
+                                              7'000'000, kRate, alerec::SampleFormat::Int16};
+            const QString path = QString::fromStdString(
+                alerec::writeVendorChunkWav(setup, silence(11 * kRate / 2), layout.layout).string());
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                const std::string stop = alerec::systemTimeRecord(static_cast<int64_t>(kStart) + c.stop);
+                ASSERT_TRUE(file.seek(layout.stopAt));
+                ASSERT_EQ(file.write(stop.data(), 16), 16);
+                const char *size = c.placeholder ? "\xFF\xFF\xFF\xFF" : nullptr;
+                ASSERT_TRUE(!size || (file.seek(layout.sizeAt) && file.write(size, 4) == 4));
+                ASSERT_TRUE(file.resize(file.size() - static_cast<qint64>((5.5 - c.seconds) * kBlock)));
+            }
+            const std::string name = QFileInfo(path).fileName().toStdString();
+            ASSERT_TRUE(pipeline.OpenFile(path)) << window.text.toStdString();
+            runToEnd();
+            EXPECT_EQ(pipeline.theProcessingStats().seconds, c.fed);
+            EXPECT_TRUE(
+                areaHas("Ending file " + name + " of length " + std::to_string(c.fed) + " seconds, at "))
+                << window.text.toStdString();
+            const std::string cutShort =
+                *c.cutShort ? "Recording " + name + " was cut short: " + c.cutShort + " seconds"
+                            : "cut short";
+            EXPECT_EQ(areaHas(cutShort), *c.cutShort != 0) << window.text.toStdString();
+            EXPECT_EQ(QFileInfo::exists(path), *c.cutShort != 0) << "only a recording fed whole is deleted";
+        }
     }
 }
 

@@ -156,6 +156,86 @@ TEST(CommandLine, WithoutADisplayEveryStartEndsWithAMessageAndTheManualsStatus) 
     }
 }
 
+TEST(CommandLine, APlatformPluginAskedForAndNotThereIsNamedNotTakenForAMissingDisplay) {
+    const QStringList program{QStringLiteral("ale-harrower")};
+    const auto with = [&](const QStringList &more) { return program + more; };
+    const struct {
+        const char *what;
+        QStringList args;
+        QString qpaPlatform;
+        QStringList asked;
+    } asking[] = {
+        {"nothing", program, {}, {}},
+        {"the environment",
+         program,
+         QStringLiteral("wayland;xcb:dpi=96"),
+         {QStringLiteral("wayland"), QStringLiteral("xcb")}},
+        {"the command line over the environment",
+         with({QStringLiteral("-platform"), QStringLiteral("foo")}),
+         QStringLiteral("xcb"),
+         {QStringLiteral("foo")}},
+        {"the last of two",
+         with({QStringLiteral("--platform"), QStringLiteral("a"), QStringLiteral("-platform"),
+               QStringLiteral("b")}),
+         {},
+         {QStringLiteral("b")}},
+    };
+    for (const auto &c : asking)
+        EXPECT_EQ(platformsAsked(c.args, c.qpaPlatform), c.asked) << c.what;
+
+    const QString fatal =
+        QStringLiteral("This application failed to start because no Qt platform plugin could "
+                       "be initialized. Reinstalling the application may fix this problem.\n\n"
+                       "Available platform plugins are: offscreen, xcb.");
+    const QString lead = QStringLiteral("ale-harrower could not start: it has no platform plugin ");
+    const QString name = QStringLiteral(". Name one with -platform or QT_QPA_PLATFORM, or neither.\n");
+    const struct {
+        const char *what;
+        QStringList asked;
+        QString toolkitMessage;
+        QString message;
+    } messages[] = {
+        {"a plugin that is not there",
+         {QStringLiteral("foo")},
+         fatal,
+         lead + QStringLiteral("\"foo\" (those there are offscreen, xcb)") + name},
+        {"none there at all",
+         {QStringLiteral("xcb")},
+         QStringLiteral("no plugin"),
+         lead + QStringLiteral("\"xcb\" (none was found)") + name},
+        {"a plugin there that found no display",
+         {QStringLiteral("xcb")},
+         fatal,
+         noDisplayMessage(QStringLiteral("ale-harrower"))},
+        {"none asked for", {}, fatal, noDisplayMessage(QStringLiteral("ale-harrower"))},
+    };
+    for (const auto &c : messages)
+        EXPECT_EQ(startFailureMessage(QStringLiteral("ale-harrower"), c.asked, c.toolkitMessage), c.message)
+            << c.what;
+
+    // The program itself, with a display it could use.
+    QTemporaryDir home;
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("-platform"), QStringLiteral("foo")}, QStringList{}}) {
+        QProcess started;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           args.isEmpty() ? QStringLiteral("foo") : QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        started.setProcessEnvironment(environment);
+        started.start(QStringLiteral(ALE_HARROWER_EXE), args);
+        ASSERT_TRUE(started.waitForFinished(60'000));
+        EXPECT_EQ(started.exitCode(), 1);
+        const QString standardError = QString::fromLocal8Bit(started.readAllStandardError());
+        EXPECT_TRUE(standardError.contains(lead + QStringLiteral("\"foo\" (those there are ")))
+            << standardError.toStdString();
+        EXPECT_TRUE(standardError.contains(QStringLiteral("offscreen"))) << standardError.toStdString();
+        EXPECT_FALSE(standardError.contains(QStringLiteral("found no display")))
+            << standardError.toStdString();
+    }
+}
+
 TEST(ProgramIdentity, NamesTheProgramItsVersionDesktopEntryAndIcon) {
     setProgramIdentity();
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral(ALE_PRODUCT_TITLE));

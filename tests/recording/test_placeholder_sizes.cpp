@@ -3,8 +3,9 @@
 // that wrapped past 4 GiB. Every reader that reads such a size reads the
 // recording as it reads the finished file: the length, the end time and the
 // amount of sample data come from what the file holds, so the recording is
-// read whole and never called cut short. Each recording is written by the
-// generator's writer of its recorder, then its size fields are overwritten.
+// read whole; where the header gives a stop after the start, that stop is
+// what the data must reach. Each recording is written by the generator's
+// writer of its recorder, then its size fields are overwritten.
 #include "NamedRecordingWriters.h"
 #include "SdrConsoleWriters.h"
 #include "VendorChunkWriters.h"
@@ -85,7 +86,7 @@ const ReaderRow kReaders[] = {
     {"RF Space, data chunk first", vendor(alerec::VendorChunkLayout::RfSpaceData, SampleFormat::Int16), 4, 40,
      4, 44, false},
     {"Perseus", vendor(alerec::VendorChunkLayout::Perseus, SampleFormat::Int16, 125000), 4, 82, 4, 86, true},
-    {"ELAD", vendor(alerec::VendorChunkLayout::Elad, SampleFormat::Int16), 4, -1, 4, 0, false},
+    {"ELAD", vendor(alerec::VendorChunkLayout::Elad, SampleFormat::Int16), 4, 184, 4, 188, false},
     {"Studio1", vendor(alerec::VendorChunkLayout::Studio1, SampleFormat::Int16), 4, 86, 4, 90, true},
     {"Studio1 Format 2", vendor(alerec::VendorChunkLayout::Studio1Format2, SampleFormat::Int16), 4, 212, 4,
      216, false},
@@ -170,6 +171,9 @@ TEST_F(PlaceholderSizes, ReadLikeTheFinishedRecording) {
             EXPECT_EQ(rec.numberSeconds, kSeconds);
             EXPECT_EQ(rec.endTimestamp, finished.endTimestamp);
             EXPECT_EQ(rec.ReadStream->pos(), finished.ReadStream->pos());
+            // Where the start and stop give the duration, the stop is what
+            // the data must reach once the data size is a placeholder.
+            EXPECT_EQ(rec.promisedSeconds, !row.durationFromData && v.data ? kSeconds : 0);
         }
         QFile::remove(path + QStringLiteral(".finished"));
         QFile::remove(path);

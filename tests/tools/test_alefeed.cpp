@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -152,6 +153,49 @@ TEST(Alefeed, ReadsEveryRecordingWithVendorChunks) {
                 return alerec::writeVendorChunkWav(setup, source, c.layout);
             },
             c.rate, c.format);
+    }
+}
+
+// A recording whose data size was never written and whose samples end
+// before the stop in its header: the harness says it was cut short and
+// gives the seconds fed, as the program does.
+TEST(Alefeed, TellsARecordingThatEndsBeforeItsStopAndGivesTheSecondsFed) {
+    const struct {
+        const char *what;
+        alerec::VendorChunkLayout layout;
+        long sizeAt; // the data size field
+    } layouts[] = {{"RF Space", alerec::VendorChunkLayout::RfSpace, 122},
+                   {"ELAD", alerec::VendorChunkLayout::Elad, 184}};
+    constexpr long kRate = 48000;
+    constexpr long kBlock = 4 * kRate; // one second of 16-bit samples
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const auto folder = freshFolder();
+        const auto path = alerec::writeVendorChunkWav(
+            {folder, 1767225600, 7000000, kRate, alerec::SampleFormat::Int16},
+            [left = 6 * kRate](std::span<std::complex<float>> out) mutable {
+                const auto n = std::min<size_t>(static_cast<size_t>(left), out.size());
+                std::fill_n(out.begin(), n, std::complex<float>());
+                left -= static_cast<long>(n);
+                return n;
+            },
+            layout.layout);
+        // Three and a half of its six seconds stay; the size reads "not written".
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - kBlock * 5 / 2);
+        FILE *file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fseek(file, layout.sizeAt, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, file), 4u);
+        std::fclose(file);
+
+        const std::string errors =
+            runCommand(std::string(ALEFEED_PATH) + " '" + path.string() + "' --threads 2 2>&1 >/dev/null");
+        EXPECT_NE(errors.find("Recording " + path.filename().string() +
+                              " was cut short: 3 of the 6 seconds its header promised were fed\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("alefeed: 3 s of recording in "), std::string::npos) << errors;
+        std::filesystem::remove_all(folder);
     }
 }
 

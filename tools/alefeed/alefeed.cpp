@@ -162,7 +162,6 @@ int main(int argc, char **argv) {
                        QStringLiteral(" is not a recording that can be processed"));
             return 1;
         }
-        const int64_t seconds = pipeline.theRecordingFile().numberSeconds;
         // Ticks only once the library is ready: the pipeline's watchdog counts
         // busy ticks at the program's pace, and a harness ticking faster would
         // take a slow block for a hung library and start the recording again.
@@ -172,6 +171,8 @@ int main(int argc, char **argv) {
             pipeline.TimerDataFeed_Action();
         }
         const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        // The seconds fed, as the program's "Ending file" line gives them.
+        const int64_t seconds = pipeline.theProcessingStats().seconds;
         std::fflush(stdout);
         printError(QStringLiteral("alefeed: %1 s of recording in %2 s: %3x real time")
                        .arg(seconds)

@@ -472,9 +472,11 @@ __attribute__((target("avx2"))) size_t hardDecisionsAvx2(const uint16_t *row, si
 }
 
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
-// an uninitialised value.
+// an uninitialised value (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The same loops 16 and 32 values at a time, for processors with AVX-512
 // (foundation and byte/word instructions), whose mask registers also save
@@ -552,7 +554,9 @@ hardDecisionsAvx512(const uint16_t *row, size_t positions, size_t step, [[maybe_
     return j;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 } // namespace
 #endif

@@ -139,9 +139,11 @@ __attribute__((target("avx2"))) size_t nextFloorsAvx2(const StepRows &rows, size
 }
 
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
-// an uninitialised value.
+// an uninitialised value (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The same sixteen bins at a time, for processors with AVX-512; the same
 // float operations again, lane by lane.
@@ -191,7 +193,9 @@ __attribute__((target("avx512f,avx512bw"))) size_t nextFloorsAvx512(const StepRo
     return k;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // Levels and scales of bins [k, n) (see setLevels), eight at a time; returns
 // how many bins it handled.

@@ -68,9 +68,11 @@ void DetectorTribits::pickEach(const uint8_t *hard, size_t begin, size_t end, ui
 namespace {
 
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
-// an uninitialised value.
+// an uninitialised value (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define ALEDEC_PICK_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi"
 
@@ -134,7 +136,9 @@ pickGroups(const uint8_t *hard, const DetectorTribits::Wide *wide, size_t wideCo
 }
 
 #undef ALEDEC_PICK_TARGET
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 } // namespace
 #endif

@@ -645,9 +645,11 @@ __attribute__((target("avx2"))) size_t scanFour(const uint8_t *tribits, Detector
 }
 
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
-// an uninitialised value.
+// an uninitialised value (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The same steps eight detectors at a time, for processors with AVX-512 (with
 // its 64-bit population counts); returns the new count of due ones and leaves
@@ -708,7 +710,9 @@ __attribute__((target(ALEDEC_AVX512_SCAN_TARGET))) size_t scanEight(const uint8_
     return count;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #undef ALEDEC_AVX512_SCAN_TARGET
 #endif
 

@@ -85,9 +85,11 @@ std::size_t unpackFloat32Sse2(const uint8_t *bytes, std::size_t count, float *ou
 
 #if defined(ALEDEC_AVX512_UNPACK)
 // GCC 12 takes the undefined fill inside its AVX-512 intrinsics for a read of
-// an uninitialised value.
+// an uninitialised value (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The SSE2 loops above eight complex samples at a time, for processors with
 // AVX-512 (checked once at run time): the same exact conversions and scale.
@@ -116,7 +118,9 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t unpackFloat32Avx512(cons
     return i;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 template <float (*Read)(const uint8_t *)>

@@ -34,18 +34,20 @@ QString decoderLibraryPrivateFolder(const QString &appDir) {
     return QDir::cleanPath(QDir(appDir).filePath(QStringLiteral(ALE_DECODER_PRIVATE_DIR)));
 }
 
+QStringList decoderLibraryCandidates(const QString &appDir) {
+    const QString fileName = QString::fromLatin1(kDecoderLibraryFileName);
+    return {QDir(appDir).filePath(fileName), QDir(decoderLibraryPrivateFolder(appDir)).filePath(fileName),
+            QDir::cleanPath(QDir(appDir).filePath(QStringLiteral("../lib/") + fileName))};
+}
+
 QString chooseDecoderLibraryPath(const QString &envValue, const QString &appDir) {
     if (!envValue.isEmpty())
         return envValue;
-    const QString fileName = QString::fromLatin1(kDecoderLibraryFileName);
-    const QString privateFile = QDir(decoderLibraryPrivateFolder(appDir)).filePath(fileName);
-    const QString candidates[] = {
-        QDir(appDir).filePath(fileName), privateFile,
-        QDir::cleanPath(QDir(appDir).filePath(QStringLiteral("../lib/") + fileName))};
+    const QStringList candidates = decoderLibraryCandidates(appDir);
     for (const QString &candidate : candidates)
         if (QFileInfo::exists(candidate))
             return candidate;
-    return privateFile;
+    return candidates[1]; // the private folder's
 }
 
 RealDecoderLib::RealDecoderLib() = default;
@@ -59,18 +61,29 @@ RealDecoderLib::~RealDecoderLib() {
 
 void *RealDecoderLib::entry(const char *name) {
     if (!handle_) {
-        if (path_.isEmpty())
-            path_ =
-                chooseDecoderLibraryPath(qEnvironmentVariable(kDecoderLibraryEnvironment), executableDir());
+        if (path_.isEmpty()) {
+            const QString named = qEnvironmentVariable(kDecoderLibraryEnvironment);
+            path_ = chooseDecoderLibraryPath(named, executableDir());
+            if (named.isEmpty())
+                lookedAt_ = decoderLibraryCandidates(executableDir());
+        }
         handle_ = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_)
-            throw FunctionNotFound::libraryNotLoaded(path_, loadFailureReason(path_));
+            throw loadFailure();
     }
     dlerror();
     void *address = dlsym(handle_, name);
     if (!address)
         throw FunctionNotFound(QString::fromLatin1(name) + QStringLiteral(" in ") + path_);
     return address;
+}
+
+FunctionNotFound RealDecoderLib::loadFailure() const {
+    if (!lookedAt_.isEmpty() && !QFileInfo::exists(path_))
+        return FunctionNotFound::libraryNotLoaded(QString::fromLatin1(kDecoderLibraryFileName),
+                                                  QStringLiteral("it is at none of the places looked at: ") +
+                                                      lookedAt_.join(QStringLiteral(", ")));
+    return FunctionNotFound::libraryNotLoaded(path_, loadFailureReason(path_));
 }
 
 int64_t RealDecoderLib::set_debug_build(int64_t on) {

@@ -7,9 +7,11 @@
 // entry point up by name; a missing file or entry point raises
 // FunctionNotFound (and the next call tries again).
 
+#include "core/Errors.h"
 #include "pipeline/decoderlib/DecoderLib.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ale {
 
@@ -19,10 +21,13 @@ inline constexpr char kDecoderLibraryEnvironment[] = "ALE_DECODER_LIBRARY";
 // The install's private folder of the library, seen from the executable's folder appDir.
 QString decoderLibraryPrivateFolder(const QString &appDir);
 
-// The file to load: envValue when not empty, else the first of
-// appDir/libaledecoder.so, the private folder's and appDir/../lib's that
-// exists; when none does, the private folder's, so a failure names the file
-// an installed program lacks.
+// The files looked for, in this order, where the environment names none:
+// appDir/libaledecoder.so, the private folder's and appDir/../lib's.
+QStringList decoderLibraryCandidates(const QString &appDir);
+
+// The file to load: envValue when not empty, else the first of the
+// candidates that exists; when none does, the private folder's, the file an
+// installed program lacks.
 QString chooseDecoderLibraryPath(const QString &envValue, const QString &appDir);
 
 class RealDecoderLib final : public DecoderLib {
@@ -52,12 +57,16 @@ public:
 private:
     // The address of the named entry point; throws FunctionNotFound.
     void *entry(const char *name);
+    // Why the file could not be loaded: each place looked at where the file
+    // is at none of them, else the loader's reason.
+    FunctionNotFound loadFailure() const;
     template <typename Fn>
     Fn resolve(const char *name) {
         return reinterpret_cast<Fn>(entry(name));
     }
 
     QString path_;
+    QStringList lookedAt_; // the candidates, where the rule chose the file
     void *handle_ = nullptr;
 };
 

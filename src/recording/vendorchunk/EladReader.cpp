@@ -4,10 +4,10 @@
 // one right after the other with no pad bytes. The sample data runs from
 // behind the "data" chunk's head for the chunk's size, or to the end of the
 // file where that size is a placeholder (declaredOrFileSize), so a recording
-// cut short is seen as such; the first sample moves by the "Elad:" data
-// offset. A stop record not after the start (all
-// zeros, as a recorder that never closed its file leaves it, among them)
-// gives way to the duration of that data.
+// cut short is seen as such (against its stop where the size is a
+// placeholder); the first sample moves by the "Elad:" data offset. A stop
+// record not after the start (all zeros, as a recorder that never closed its
+// file leaves it, among them) gives way to the duration of that data.
 #include "core/ByteView.h"
 #include "recording/RecorderTypes.h"
 #include "recording/RecordingFileClass.h"
@@ -31,7 +31,7 @@ void RecordingFileClass::OpenEladFile(const QByteArray &header, int64_t auxiSize
     avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     CenterFreq = h.u32(76);
     Bandwidth = h.u32(88);
-    setTimesFromSystemTimes(*this, h, 44);
+    setTimesFromSystemTimes(*this, h, 44, isPlaceholderSize(dataSize, firstSample));
     if (!moveToFirstSample(firstSample, kOffsetElad))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

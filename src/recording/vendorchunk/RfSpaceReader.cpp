@@ -5,8 +5,9 @@
 // carries the same values at the same places. The first sample is taken at
 // byte 158 (156 for 24-bit samples of kind 2), whatever the chunk sizes say.
 // A data or RIFF size left at 0 or 0xFFFFFFFF, or wrapped past 4 GiB, gives
-// way to what the file holds; a stop record at or before the start (all
-// zeros among them) to the data size's duration.
+// way to what the file holds, and the stop is then what the data must reach;
+// a stop record at or before the start (all zeros among them) gives way to
+// the data size's duration.
 #include "core/ByteView.h"
 #include "recording/RecordingFileClass.h"
 #include "recording/vendorchunk/VendorChunk.h"
@@ -27,10 +28,12 @@ void RecordingFileClass::OpenRfSpaceFile(const QByteArray &header, int64_t kind)
     avg_bytes_per_sec = h.u32(28);
     bits_per_sample = h.u16(34);
     // Kind 2's "data" chunk stands at 118; kind 1's at 36 counts the values at its head too.
-    data_len = kind == 2 ? declaredOrFileSize(h.u32(122), 126) : declaredOrFileSize(h.u32(40), 44);
+    const int64_t sizeAt = kind == 2 ? 122 : 40;
+    const uint32_t dataSize = h.u32(sizeAt);
+    data_len = declaredOrFileSize(dataSize, sizeAt + 4);
     CenterFreq = h.u32(78);
     Bandwidth = h.u32(90);
-    setTimesFromSystemTimes(*this, h, 46);
+    setTimesFromSystemTimes(*this, h, 46, isPlaceholderSize(dataSize, sizeAt + 4));
     if (!moveToFirstSample(rfSpaceFirstSample(kind, bits_per_sample)))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

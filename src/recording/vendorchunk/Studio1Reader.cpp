@@ -13,7 +13,8 @@
 // the data size where the stop record is not later than the start.
 //
 // In both, a data or RIFF size left at 0 or 0xFFFFFFFF, or wrapped past
-// 4 GiB, gives way to what the file holds.
+// 4 GiB, gives way to what the file holds; in Format 2 the stop is then what
+// the data must reach.
 #include "core/ByteView.h"
 #include "core/NumberText.h"
 #include "recording/RecorderTypes.h"
@@ -52,11 +53,12 @@ void RecordingFileClass::OpenStudio1Format2(const QByteArray &header, int64_t) {
     filelength = riffSize(h);
     samples_per_sec = h.u32(24);
     bits_per_sample = studio1Bits(h.u16(34));
-    data_len = declaredOrFileSize(h.u32(212), 216);
+    const uint32_t dataSize = h.u32(212);
+    data_len = declaredOrFileSize(dataSize, 216);
     avg_bytes_per_sec = toUInt64Saturating(samples_per_sec * vendorBytesPerComplexSample(bits_per_sample));
     CenterFreq = h.u32(76);
     Bandwidth = studio1Bandwidth(samples_per_sec);
-    setTimesFromSystemTimes(*this, h, 44);
+    setTimesFromSystemTimes(*this, h, 44, isPlaceholderSize(dataSize, 216));
     if (!moveToFirstSample(216, kOffsetStudio1Format2))
         return;
     dataStartPositon = static_cast<uint64_t>(ReadStream->pos());

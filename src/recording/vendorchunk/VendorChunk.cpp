@@ -21,7 +21,8 @@ FwDate dateOf(const SystemTimeRecord &record) {
                               record.second);
 }
 
-void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset) {
+void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset,
+                             bool placeholderDataSize) {
     const FwDate start = dateOf(readSystemTime(header, startOffset));
     const FwDate stop = dateOf(readSystemTime(header, startOffset + 16));
     // Whole seconds on both sides, so the difference is exact; the stop then
@@ -30,6 +31,8 @@ void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &head
     if (recording.numberSeconds <= 0)
         recording.numberSeconds = durationSeconds(static_cast<double>(recording.data_len),
                                                   static_cast<double>(recording.avg_bytes_per_sec));
+    else if (placeholderDataSize)
+        recording.promisedSeconds = recording.numberSeconds;
     recording.setStartAndEnd(start);
 }
 

@@ -37,8 +37,11 @@ FwDate dateOf(const SystemTimeRecord &record);
 // whole seconds. A stop record at or before the start (all zeros, as a
 // recorder that never closed its file leaves it, among them) gives way to
 // the duration the data gives, data_len over avg_bytes_per_sec, which must
-// be set, and the end to the start plus that duration.
-void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset);
+// be set, and the end to the start plus that duration. Where the header's
+// data size is a placeholder (placeholderDataSize), a stop after the start
+// is what the data must reach: promisedSeconds.
+void setTimesFromSystemTimes(RecordingFileClass &recording, const ByteView &header, int64_t startOffset,
+                             bool placeholderDataSize);
 
 // Bytes of one complex sample as these recorders' byte rates count them: 4
 // for 16 bits, 8 for 32 bits and 6 for any other width.

@@ -3,6 +3,7 @@
 #include "pipeline/decoderlib/FakeDecoderLib.h"
 #include "pipeline/decoderlib/RealDecoderLib.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -94,6 +96,35 @@ TEST(DecoderLibLoader, MissingFileRaisesFunctionNotFoundOnEveryCall) {
     EXPECT_THROW(named.IsReadDataThreadFinished(), FunctionNotFound);
     EXPECT_EQ(named.libraryPath(), QStringLiteral("/nonexistent/libnamed.so"));
     unsetenv("ALE_DECODER_LIBRARY");
+}
+
+// A program copied away from its library (here the test, whose folder holds
+// none): the message names every place the program looked at, in order.
+TEST(DecoderLibLoader, ALibraryFoundNowhereNamesEachPlaceLookedAt) {
+    unsetenv("ALE_DECODER_LIBRARY");
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString places[] = {
+        appDir + QStringLiteral("/libaledecoder.so"),
+        decoderLibraryPrivateFolder(appDir) + QStringLiteral("/libaledecoder.so"),
+        QDir::cleanPath(appDir + QStringLiteral("/../lib/libaledecoder.so")),
+    };
+    for (const QString &place : places)
+        ASSERT_FALSE(QFileInfo::exists(place)) << place.toStdString();
+    RealDecoderLib lib;
+    try {
+        lib.IsReadDataThreadFinished();
+        ADD_FAILURE() << "no exception";
+    } catch (const FunctionNotFound &error) {
+        const QString what = QString::fromStdString(error.what());
+        EXPECT_TRUE(what.startsWith(QStringLiteral("The library libaledecoder.so could not be loaded: ")))
+            << error.what();
+        qsizetype after = 0;
+        for (const QString &place : places) {
+            const qsizetype at = what.indexOf(place, after);
+            EXPECT_GE(at, after) << place.toStdString() << " in " << error.what();
+            after = std::max(after, at);
+        }
+    }
 }
 
 TEST(DecoderLibLoader, MissingEntryPointRaisesFunctionNotFound) {

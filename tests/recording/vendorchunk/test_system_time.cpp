@@ -19,14 +19,16 @@ struct Converted {
     uint64_t startTimestamp;
     uint32_t endTimestamp;
     int64_t seconds;
+    int64_t promisedSeconds;
 };
 
-Converted convert(const HeaderBlock &block, int64_t utcOffset) {
+Converted convert(const HeaderBlock &block, int64_t utcOffset, bool placeholderDataSize = false) {
     test::RecordingSetup setup;
     setup.settings.prefsUtcOffset = utcOffset;
     RecordingFileClass rec = setup.recording();
-    setTimesFromSystemTimes(rec, ByteView(block.bytes()), 44);
-    return {rec.dt1->fields(), rec.dt2->fields(), rec.startTimestamp, rec.endTimestamp, rec.numberSeconds};
+    setTimesFromSystemTimes(rec, ByteView(block.bytes()), 44, placeholderDataSize);
+    return {rec.dt1->fields(), rec.dt2->fields(), rec.startTimestamp,
+            rec.endTimestamp,  rec.numberSeconds, rec.promisedSeconds};
 }
 
 HeaderBlock records(const RecordTime &start, const RecordTime &stop, uint16_t dayOfWeek = 0,
@@ -115,6 +117,25 @@ TEST(SystemTimeRecords, ConvertWithCarriesAndTheUtcOffset) {
         EXPECT_EQ(c.endTimestamp, static_cast<uint32_t>(static_cast<int64_t>(r.startTimestamp) + r.seconds));
         EXPECT_EQ(c.seconds, r.seconds);
     }
+}
+
+// The stop is what the data must reach only where the header's data size
+// is a placeholder and the stop lies after the start.
+TEST(SystemTimeRecords, AStopPromisesTheDataOnlyWhereTheDataSizeIsAPlaceholder) {
+    const RecordTime start{2021, 6, 15, 12, 34, 56};
+    const struct {
+        const char *what;
+        RecordTime stop;
+        bool placeholder;
+        int64_t promised;
+    } rows[] = {
+        {"size a placeholder, stop ten minutes on", {2021, 6, 15, 12, 44, 56}, true, 600},
+        {"size given, stop ten minutes on", {2021, 6, 15, 12, 44, 56}, false, 0},
+        {"size a placeholder, stop at the start", start, true, 0},
+        {"size a placeholder, stop a minute early", {2021, 6, 15, 12, 33, 56}, true, 0},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(convert(records(start, r.stop), 0, r.placeholder).promisedSeconds, r.promised) << r.what;
 }
 
 TEST(SystemTimeRecords, DayOfWeekAndMillisecondsPlayNoPart) {
