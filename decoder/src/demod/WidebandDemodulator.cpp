@@ -40,7 +40,8 @@ void WidebandDemodulator::start(const RecordingParams &params) {
 
 std::size_t WidebandDemodulator::memoryBytes() const {
     return ring_.bytes() + bank_.bytes() + tribits_.bytes() + floor_.bytes() +
-           plan_.detectors.size() * sizeof(Detector) + tail_.capacity() * sizeof(std::complex<float>);
+           plan_.detectors.size() * sizeof(Detector) + tail_.capacity() * sizeof(std::complex<float>) +
+           railLooks_.capacity() * sizeof(ConverterRails::Look);
 }
 
 DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const {
@@ -128,34 +129,23 @@ void WidebandDemodulator::readSamples(int64_t first, int64_t count, std::complex
     block_.read(size_t(first + fromTail - blockStart), size_t(count - fromTail), out + fromTail);
 }
 
-ConverterRails::Look WidebandDemodulator::railLook(int64_t tick) const {
-    const int64_t length = geometry_.windowLength;
-    const int64_t newest = std::min<int64_t>(length, int64_t(std::ceil(geometry_.hop)));
-    const int64_t first = geometry_.frameStart(tick) + length - newest;
-    // A few hundred newest samples are read at once; of more, only the pairs looked at.
-    if (newest <= int64_t(4 * ConverterRails::kPairs)) {
-        thread_local std::vector<std::complex<float>> hop;
-        hop.resize(size_t(newest));
-        readSamples(first, newest, hop.data());
-        return ConverterRails::look(size_t(newest), [&](size_t k, std::complex<float> *pair) {
-            std::copy_n(hop.begin() + std::ptrdiff_t(k), 2, pair);
-        });
-    }
-    return ConverterRails::look(size_t(newest), [&](size_t k, std::complex<float> *pair) {
-        readSamples(first + int64_t(k), 2, pair);
-    });
-}
-
-// Frame `tick`. Its hard
-// decisions by bin stay with the thread (they are read right away), the
-// detectors' go to the ring.
-void WidebandDemodulator::transformFrame(int64_t tick) {
+// Frame `tick`. Its newest samples' look at the converter's rails goes to
+// `look`; its hard decisions by bin stay with the thread (they are read right
+// away), the detectors' go to the ring.
+void WidebandDemodulator::transformFrame(int64_t tick, ConverterRails::Look &look) {
     thread_local std::vector<uint8_t> hard;
     hard.resize(size_t(plan_.width));
     const int64_t start = geometry_.frameStart(tick);
-    const bool steady =
-        analyser_.frame([&](std::complex<float> *in) { readSamples(start, geometry_.windowLength, in); },
-                        ring_.row(tick), hard.data(), floor_.scale(), floor_.leaky(), tieSeedOf(tick));
+    const size_t length = size_t(geometry_.windowLength);
+    const size_t newest = std::min(length, size_t(std::ceil(geometry_.hop)));
+    const bool steady = analyser_.frame(
+        [&](std::complex<float> *in) {
+            readSamples(start, int64_t(length), in);
+            look = ConverterRails::look(newest, [&](size_t k, std::complex<float> *pair) {
+                std::copy_n(in + (length - newest + k), 2, pair);
+            });
+        },
+        ring_.row(tick), hard.data(), floor_.scale(), floor_.leaky(), tieSeedOf(tick));
     ring_.setSteady(tick, steady);
     tribits_.pick(hard.data(), ring_.tribits(tick));
 }
@@ -174,9 +164,7 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     const size_t scans = scanFrames > 0 ? taskWords_.size() : 0;
     const size_t floors = floorTasks_;
     const WordSearch search(ring_, settings.toneType, toneOffset_);
-    // Frame after frame: each frame's look at the rails extends what the ones before it saw.
-    for (int64_t t = transformFirst; t < transformFirst + transformFrames; ++t)
-        ring_.setAtRails(t, rails_.heldAfter(railLook(t)));
+    railLooks_.resize(transforms);
     parallelFor(scans + floors + transforms, [&](size_t i) {
         if (i < scans) {
             scanTask(search, i, scanFirst, cancel.cancelled() ? 0 : scanFrames);
@@ -187,12 +175,17 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
             const size_t end = std::min(size_t(plan_.width), begin + size_t(kFloorBinsPerTask));
             floor_.update(ring_, scanFirst, scanFrames, begin, end);
         } else {
-            transformFrame(transformFirst + int64_t(i - scans - floors));
+            const size_t k = i - scans - floors;
+            transformFrame(transformFirst + int64_t(k), railLooks_[k]);
         }
     });
     if (cancel.cancelled())
         return false;
     floor_.advance();
+    // Frame after frame: each frame's look at the rails extends what the ones
+    // before it saw. These frames are scanned in the next step.
+    for (size_t k = 0; k < transforms; ++k)
+        ring_.setAtRails(transformFirst + int64_t(k), rails_.heldAfter(railLooks_[k]));
     nextTick_ = transformFirst + transformFrames;
     if (scans > 0) {
         scanTick_ = scanFirst + scanFrames;

@@ -108,11 +108,10 @@ private:
     std::vector<std::vector<WordCandidate>> taskWords_;
     std::size_t floorTasks_ = 0;
     ConverterRails rails_;
-    void transformFrame(int64_t tick);
+    std::vector<ConverterRails::Look> railLooks_; // of the frames transformed in a step
+    void transformFrame(int64_t tick, ConverterRails::Look &look);
     // Samples [first, first + count) of the recording, from the kept tail, then from the block.
     void readSamples(int64_t first, int64_t count, std::complex<float> *out) const;
-    // The values of the newest samples of frame `tick` that ConverterRails looks at.
-    ConverterRails::Look railLook(int64_t tick) const;
 
     std::vector<std::complex<float>> tail_; // samples from bufferStart_ up to the block
     BlockSamples block_;                    // the block being processed
