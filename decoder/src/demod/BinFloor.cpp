@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -396,6 +399,38 @@ void slidingExtreme(const std::vector<float> &values, std::ptrdiff_t reach, Firs
     }
 }
 
+// The highest of the peaks and the lowest positive base level (the largest
+// float where none is), four bins at a time where it can: this runs every
+// step over every bin, on one thread.
+std::pair<float, float> highestAndQuietest(const std::vector<float> &peaks, const std::vector<float> &bases) {
+    float highest = 0.0f;
+    float quietest = std::numeric_limits<float>::max();
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 none = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 high = zero;
+    __m128 quiet = none;
+    for (; j + 4 <= peaks.size(); j += 4) {
+        high = _mm_max_ps(_mm_loadu_ps(peaks.data() + j), high); // a NaN peak keeps the highest
+        const __m128 b = _mm_loadu_ps(bases.data() + j);
+        const __m128 known = _mm_cmpgt_ps(b, zero);
+        quiet = _mm_min_ps(quiet, _mm_or_ps(_mm_and_ps(known, b), _mm_andnot_ps(known, none)));
+    }
+    float h[4];
+    float q[4];
+    _mm_storeu_ps(h, high);
+    _mm_storeu_ps(q, quiet);
+    highest = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    quietest = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
+#endif
+    for (; j < peaks.size(); ++j) {
+        highest = std::max(highest, peaks[j]);
+        quietest = bases[j] > 0.0f ? std::min(quietest, bases[j]) : quietest;
+    }
+    return {highest, quietest};
+}
+
 // A bin's first floor: the median of its energies over the step (of noise:
 // ln 2 times its mean), which a call's tones, on in fewer than half the
 // frames, leave where the noise puts it; 0 (unknown) where that is not a
@@ -496,12 +531,7 @@ void BinFloor::advance() {
 void BinFloor::markLeakyBins() {
     leaky_.clear();
     // Mostly no peak in the band comes near the threshold over the quietest level anywhere.
-    float highest = 0.0f;
-    float quietestAnywhere = std::numeric_limits<float>::max();
-    for (size_t j = 0; j < binPeak_.size(); ++j) {
-        highest = std::max(highest, binPeak_[j]);
-        quietestAnywhere = binBase_[j] > 0.0f ? std::min(quietestAnywhere, binBase_[j]) : quietestAnywhere;
-    }
+    const auto [highest, quietestAnywhere] = highestAndQuietest(binPeak_, binBase_);
     if (!(highest > kStrongPeak * quietestAnywhere))
         return;
     std::vector<float> &peak = scratch_[0];
