@@ -388,15 +388,16 @@ void fileSeeds(const QString &root) {
     // fuzz_folder_record: a record of each state, and the older list of paths.
     ale::FolderRecord record;
     record.folder = QStringLiteral("/home/user/iq");
-    const ale::FileVersion version{1'000'000, 1'700'000'000'123'456'789, 2049,
-                                   131'077,   1'700'000'001'000'000'000, std::nullopt};
-    record.files.insert(QStringLiteral("/home/user/iq/a.wav"),
-                        {ale::RecordState::InProgress, version, QString(), 3'909'000'000.5, std::nullopt});
+    const ale::FileVersion version{1'000'000, 1'700'000'000'123'456'789, 131'077, std::nullopt};
     record.files.insert(
-        QStringLiteral("/home/user/iq/b.wav"),
-        {ale::RecordState::Kept, version, QStringLiteral("cut short"), std::nullopt, std::nullopt});
+        QStringLiteral("/home/user/iq/a.wav"),
+        {ale::RecordState::InProgress, version, QString(), 3'909'000'000.5, std::nullopt, std::nullopt});
+    record.files.insert(QStringLiteral("/home/user/iq/b.wav"),
+                        {ale::RecordState::Kept, version, QStringLiteral("cut short"), std::nullopt,
+                         std::nullopt, std::nullopt});
     record.files.insert(QStringLiteral("/home/user/iq/c \xC3\xA9.raw"),
-                        {ale::RecordState::LeftAlone, version, QString(), std::nullopt, std::nullopt});
+                        {ale::RecordState::LeftAlone, version, QString(), std::nullopt, std::nullopt,
+                         1'700'000'002'000'000'000});
     put(root + "/folder_record", "record", ale::encodeFolderRecord(record));
     put(root + "/folder_record", "paths", QByteArray("/home/user/iq/a.wav\0/home/user/iq/b.wav\0", 40));
 
