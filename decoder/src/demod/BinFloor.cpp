@@ -220,24 +220,6 @@ __attribute__((target("avx2"))) size_t levelsAvx2(const float *floor, const floa
     return k;
 }
 
-// The k-th smallest (from 0) of 16 values, none NaN: the one with at most k
-// of them below it and more than k at or below it (the value nth_element
-// puts at k), without nth_element's unpredictable branches.
-__attribute__((target("avx2,popcnt"))) float smallestOf16Avx2(const float *values, size_t k) {
-    const __m256 low = _mm256_loadu_ps(values);
-    const __m256 high = _mm256_loadu_ps(values + 8);
-    for (size_t i = 0; i < 16; ++i) {
-        const __m256 x = _mm256_set1_ps(values[i]);
-        const unsigned below = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(low, x, _CMP_LT_OQ))) |
-                               unsigned(_mm256_movemask_ps(_mm256_cmp_ps(high, x, _CMP_LT_OQ))) << 8;
-        const unsigned atOrBelow = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(low, x, _CMP_LE_OQ))) |
-                                   unsigned(_mm256_movemask_ps(_mm256_cmp_ps(high, x, _CMP_LE_OQ))) << 8;
-        if (size_t(std::popcount(below)) <= k && k < size_t(std::popcount(atOrBelow)))
-            return values[i];
-    }
-    return values[k]; // not reached for values that are not NaN
-}
-
 // The base level's rank among the kBaseBins floors around a bin: their
 // lower quartile.
 constexpr std::size_t kBaseRank = BinFloor::kBaseBins / 4;
@@ -340,10 +322,6 @@ void setBinLevels(const float *floor, const float *base, size_t n, float *level,
 
 // The lower quartile of n floors (reordered).
 float lowerQuartile(float *floors, size_t n) {
-#if defined(ALEDEC_AVX2_FLOOR)
-    if (n == 16 && cpu::hasAvx2())
-        return smallestOf16Avx2(floors, n / 4);
-#endif
     std::nth_element(floors, floors + n / 4, floors + n);
     return floors[n / 4];
 }
