@@ -1461,6 +1461,32 @@ TEST(ToneDecision, DefaultTypeTakesTheSquareRootOfEveryEnergy) {
         EXPECT_EQ(std::bit_cast<uint32_t>(e[i]), std::bit_cast<uint32_t>(expected[i])) << i;
 }
 
+// The median of 49 values is their 25th smallest, whatever their order and
+// however many equal it: drawn at random, from a few levels (ties across the
+// middle), all alike, with zeros and infinities.
+TEST(ToneDecision, MiddleOfSymbolsIsTheTwentyFifthSmallest) {
+    std::mt19937 rng(2026);
+    std::exponential_distribution<float> spread(1.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::function<float(int)> sets[] = {
+        [&](int) { return spread(rng); },
+        [&](int) { return float(rng() % 4); },
+        [&](int) { return 2.5f; },
+        [&](int s) { return s % 3 == 0 ? 0.0f : (s % 5 == 0 ? inf : spread(rng)); },
+        [&](int s) { return float(kWordSymbols - s); },
+    };
+    for (size_t k = 0; k < std::size(sets); ++k)
+        for (int round = 0; round < 50; ++round) {
+            float values[kWordSymbols];
+            for (int s = 0; s < kWordSymbols; ++s)
+                values[s] = sets[k](s);
+            float sorted[kWordSymbols];
+            std::copy(std::begin(values), std::end(values), std::begin(sorted));
+            std::sort(std::begin(sorted), std::end(sorted));
+            ASSERT_EQ(middleOfSymbols(values), sorted[kWordSymbols / 2]) << "set " << k << " round " << round;
+        }
+}
+
 // Every energy is capped at four times the typical symbol's strongest: a
 // few symbols a product fills come down to the cap, a word's own symbols
 // (fading ones three times the typical too) and a window without energy stay
@@ -1469,14 +1495,16 @@ TEST(ToneDecision, DefaultTypeTakesTheSquareRootOfEveryEnergy) {
 TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
     struct Case {
         const char *what;
-        float strong;           // energy of the strong tone in the symbols below
-        std::vector<int> where; // symbols holding it
-        float typical;          // every other symbol's strongest tone
+        float strong;                // energy of the strong tone in the symbols below
+        std::vector<int> where;      // symbols holding it
+        float typical;               // every other symbol's strongest tone
+        std::vector<int> nanAt = {}; // symbols with a NaN on another tone too
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {{"a product in six symbols", 400.0f, {2, 9, 17, 30, 31, 47}, 4.0f},
                           {"a fading word's peaks", 12.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 4.0f},
                           {"NaN in some symbols", nan, {4, 20, 33}, 4.0f},
+                          {"NaN beside a product", 400.0f, {2, 9, 17}, 4.0f, {3, 9, 40}},
                           {"no energy", 0.0f, {}, 0.0f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1486,6 +1514,8 @@ TEST(ToneDecision, CapsAFewSymbolsFarAboveTheTypicalOne) {
                 e[s * kTones + n] = n == s % kTones ? c.typical : c.typical / 8;
         for (int s : c.where)
             e[s * kTones + (s + 3) % kTones] = c.strong;
+        for (int s : c.nanAt)
+            e[s * kTones + (s + 6) % kTones] = nan;
         float expected[kWordSymbols * kTones];
         for (size_t i = 0; i < std::size(e); ++i)
             expected[i] = std::min(e[i], kAmplitudeProductCap * c.typical);

@@ -29,34 +29,37 @@ uint32_t codewordA(uint32_t word) { return golayEncode(uint16_t((word >> 12) & 0
 
 uint32_t codewordB(uint32_t word) { return golayEncode(uint16_t(word & 0xFFF)) ^ 0xFFFu; }
 
+namespace {
+
+// Bit j of a 24-bit value at bit 2j, in halving steps.
+uint64_t spreadBits(uint32_t v) {
+    uint64_t x = v & 0xFFFFFFu;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x << 2)) & 0x3333333333333333ull;
+    x = (x | (x << 1)) & 0x5555555555555555ull;
+    return x;
+}
+
+} // namespace
+
 uint64_t frameBits(uint32_t word) {
-    const uint32_t a = codewordA(word);
-    const uint32_t b = codewordB(word);
-    uint64_t frame = 0;
-    for (int i = 0; i < 24; ++i) {
-        frame = (frame << 1) | ((a >> (23 - i)) & 1u);
-        frame = (frame << 1) | ((b >> (23 - i)) & 1u);
-    }
-    return frame << 1; // stuff bit 0
+    // A's and B's bits alternate, A's first, MSB first; then the stuff bit 0.
+    return ((spreadBits(codewordA(word)) << 1) | spreadBits(codewordB(word))) << 1;
 }
 
 std::array<uint8_t, kSymbolsPerWord> wordTribits(uint32_t word) {
+    // The frame sent three times over, three bits per symbol. The frame with
+    // its first two bits again after its last holds every symbol's three bits
+    // in a row, wherever in the frame they begin (the 49 bits of a frame are
+    // three symbols' and one bit: each copy begins one bit later in a symbol).
     const uint64_t frame = frameBits(word);
-    // The frame sent three times over, three bits per symbol; `at` is the
-    // frame position of the symbol's first bit.
+    const uint64_t cyclic = (frame << 2) | (frame >> (kFrameBits - 2));
     std::array<uint8_t, kSymbolsPerWord> out{};
-    int at = 0;
     for (size_t s = 0; s < out.size(); ++s) {
-        if (at + 3 <= kFrameBits) {
-            out[s] = uint8_t((frame >> (kFrameBits - 3 - at)) & 7u);
-        } else {
-            // The symbol spans the end of one copy and the start of the next.
-            for (int b = 0; b < 3; ++b) {
-                const int p = (at + b) % kFrameBits;
-                out[s] = uint8_t(out[s] | (((frame >> (kFrameBits - 1 - p)) & 1u) << (2 - b)));
-            }
-        }
-        at = (at + 3) % kFrameBits;
+        const int at = int(3 * s) % kFrameBits; // the frame position of the symbol's first bit
+        out[s] = uint8_t((cyclic >> (kFrameBits - 1 - at)) & 7u);
     }
     return out;
 }

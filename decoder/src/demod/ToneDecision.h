@@ -51,4 +51,8 @@ inline constexpr float kEnergyProductCap = 2.0f;
 float productCap(int64_t toneType);
 void capProductSymbols(float *energies392, float cap);
 
+// The median of a window's 49 per-symbol values (the 25th smallest); the
+// values may be reordered.
+float middleOfSymbols(float (&values)[codec::kSymbolsPerWord]);
+
 } // namespace aledec::demod

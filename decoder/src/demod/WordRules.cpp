@@ -138,10 +138,16 @@ bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
 
 namespace {
 
-// Bin b of a spectrum of n bins centred on 0, folded back into it.
+// Bin b of a spectrum of n bins centred on 0, folded back into it. A harmonic
+// lies a few spectra out: whole spectra are taken off or added one at a time,
+// each step exact (n is a whole number of bins), as fmod's remainder is.
 double foldedBin(double b, double n) {
-    double x = std::fmod(b + n / 2, n);
-    if (x < 0)
+    double x = b + n / 2;
+    if (!(std::abs(x) < 64 * n))
+        x = std::fmod(x, n);
+    while (x >= n)
+        x -= n;
+    while (x < 0)
         x += n;
     return x - n / 2;
 }

@@ -78,13 +78,13 @@ bool anyTiedSymbol(const uint16_t *const (&rows)[kWordSymbols], const int (&bins
 // The median over the window's symbols (49 × 8 energies) of the energy of
 // the word's tone over `others` (the empty tones' mean).
 float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others) {
-    float ratios[kWordSymbols];
-    for (int s = 0; s < kWordSymbols; ++s) {
-        const float e = energies[s * kTones + tones[size_t(s)]];
-        ratios[s] = others > 0.0 ? float(e / others) : (e > 0.0f ? 1e9f : 0.0f);
-    }
-    std::nth_element(ratios, ratios + kWordSymbols / 2, ratios + kWordSymbols);
-    return ratios[kWordSymbols / 2];
+    // The ratio grows with the energy, so the median ratio is the median
+    // energy's: one division rather than 49.
+    float expected[kWordSymbols];
+    for (int s = 0; s < kWordSymbols; ++s)
+        expected[s] = energies[s * kTones + tones[size_t(s)]];
+    const float e = middleOfSymbols(expected);
+    return others > 0.0 ? float(e / others) : (e > 0.0f ? 1e9f : 0.0f);
 }
 
 // The window's symbols (49 × 8 energies) whose word tone is lit (at least
@@ -108,8 +108,16 @@ float toneConcentration(uint64_t lit, const std::array<uint8_t, kWordSymbols> &t
             ++total;
         }
     }
-    std::sort(std::begin(count), std::end(count), std::greater<>());
-    return total > 0 ? float(count[0] + count[1] + count[2]) / float(total) : 1.0f;
+    int top[3] = {}; // the three largest counts, largest first
+    for (const int n : count) {
+        if (n > top[2])
+            top[2] = n;
+        if (top[2] > top[1])
+            std::swap(top[1], top[2]);
+        if (top[1] > top[0])
+            std::swap(top[0], top[1]);
+    }
+    return total > 0 ? float(top[0] + top[1] + top[2]) / float(total) : 1.0f;
 }
 
 // Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
