@@ -30,6 +30,8 @@
 //              (--rows NAME: only the rows whose figure name contains NAME;
 //              silence too, beside noise). Wrong words are reported with
 //              those that carry a word sent on another channel (images).
+//              Beside a clipping receiver, also the CPU the demodulator took
+//              per recording second (every thread's; the generator's not).
 // Sensitivity and crowded cases run on two sets of seeds and geometry: the
 // tuned one and one held out, reported side by side.
 // noise        false words per hour on noise alone over a full channel list.
@@ -312,13 +314,26 @@ std::string randomAddress(std::mt19937_64 &rng) {
     return a;
 }
 
+// The CPU the demodulator took (every thread's) and the recording seconds it
+// was given.
+struct DecodeCost {
+    double cpu = 0;
+    double seconds = 0;
+};
+
+// The cost of decoding the band in the scenes of the row being measured (not
+// of the generator, nor of decoding calls' channels alone).
+DecodeCost gBandCost;
+
 // The scene's words, its samples handed over as complex floats, or encoded in
 // a recording's sample format (its full scale, steps and rails) and unpacked
-// by the demodulator the way the engine feeds it.
+// by the demodulator the way the engine feeds it; the decoding's cost is added
+// to `cost`.
 std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
                                              const aledec::RecordingParams &params,
                                              const aledec::ParallelFor &pf, int64_t toneType = 0,
-                                             std::optional<alerec::SampleFormat> format = {}) {
+                                             std::optional<alerec::SampleFormat> format = {},
+                                             DecodeCost *cost = nullptr) {
     aledec::demod::WidebandDemodulator demod;
     demod.start(params);
     aledec::Settings settings;
@@ -330,13 +345,19 @@ std::vector<aledec::DecodedWord> decodeScene(alegen::SceneGenerator &gen,
     gen.rewind();
     for (size_t n = gen.fill(block); n > 0; n = gen.fill(block)) {
         const std::span samples(block.data(), n);
-        if (!format) {
-            demod.process(samples, settings, pf, cancel, words);
-            continue;
+        if (format) {
+            bytes.clear();
+            alerec::encodeSamples(samples, *format, bytes);
         }
-        bytes.clear();
-        alerec::encodeSamples(samples, *format, bytes);
-        demod.processRaw({bytes, decoderFormat(*format)}, settings, pf, cancel, words);
+        const double cpu0 = cpuSeconds();
+        if (format)
+            demod.processRaw({bytes, decoderFormat(*format)}, settings, pf, cancel, words);
+        else
+            demod.process(samples, settings, pf, cancel, words);
+        if (cost != nullptr) {
+            cost->cpu += cpuSeconds() - cpu0;
+            cost->seconds += double(n) / params.sampleRate;
+        }
     }
     return words;
 }
@@ -394,7 +415,7 @@ SceneTally decodeAndSplit(const alegen::SceneSpec &setup, const aledec::Recordin
                           const aledec::ParallelFor &pf, const std::string &what, int64_t toneType,
                           int64_t uncounted, std::optional<alerec::SampleFormat> format = {}) {
     alegen::SceneGenerator gen(setup);
-    const auto words = decodeScene(gen, params, pf, toneType, format);
+    const auto words = decodeScene(gen, params, pf, toneType, format, &gBandCost);
     const auto m = alebench::matchWords(gen.truth(), words, setup.sampleRate);
     if (gVerbose && (m.wrong > 0 || m.missed > 0))
         std::fprintf(stderr, "-- %s, %s seeds:\n%s", what.c_str(), gSet->name, m.report.c_str());
@@ -1078,6 +1099,7 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
                           const std::function<Tally(Tally &)> &measure, bool lostMeasured = true) {
         Tally strong;
         Tally weak;
+        gBandCost = {};
         row(
             name, key,
             [&] {
@@ -1087,6 +1109,12 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
             95);
         if (weak.sent == 0)
             return;
+        if (gBandCost.seconds > 0) {
+            const double cpu = gBandCost.cpu / gBandCost.seconds;
+            std::printf("%-58s %-8s CPU %.3f s per recording second\n", "", gSet->name, cpu);
+            gReport.add(std::string(gSet->key) + "crowded/" + key + "/cpu_per_recording_second", cpu, "s",
+                        benchreport::Better::Lower);
+        }
         if (lostMeasured) {
             std::printf("%-58s %-8s %d words found on their channels alone but not in the band\n", "",
                         gSet->name, weak.lost);
