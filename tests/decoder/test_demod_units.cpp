@@ -441,6 +441,52 @@ TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
     }
 }
 
+// Frames judged together against the extremes seen before their step, then
+// taken in order, are held exactly where frames taken one by one are: when a
+// frame of the step raises the extremes (a louder burst clips at new rails
+// inside a step), the frames after it are judged again.
+TEST(DemodConverterRails, FramesJudgedTogetherAsOneByOne) {
+    constexpr size_t kHop = 384;
+    constexpr int kFrames = 120;
+    constexpr int kStep = 7;
+    std::mt19937 rng{11};
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    std::vector<std::complex<float>> samples(kHop * kFrames);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int frame = int(i / kHop);
+        // Quiet, then clipping at 0.6, but for one frame inside a step that
+        // clips at 0.9: the frames after it no longer reach the extremes.
+        const float rail = frame < 30 ? 2.0f : (frame == 66 ? 0.9f : 0.6f);
+        const float amplitude = frame < 30 ? 0.2f : 1.5f;
+        const std::complex<float> tone = std::polar(amplitude, 0.071f * float(i));
+        samples[i] = {std::clamp(tone.real() + noise(rng), -rail, rail),
+                      std::clamp(tone.imag() + noise(rng), -rail, rail)};
+    }
+    const auto lookAt = [&](int f) {
+        const std::complex<float> *frame = samples.data() + size_t(f) * kHop;
+        return ConverterRails::look(
+            kHop, [&](size_t k, std::complex<float> *pair) { std::copy_n(frame + k, 2, pair); });
+    };
+    ConverterRails oneByOne;
+    ConverterRails together;
+    int overturned = 0;
+    for (int first = 0; first < kFrames; first += kStep) {
+        const int last = std::min(kFrames, first + kStep);
+        std::vector<ConverterRails::Look> looks;
+        for (int f = first; f < last; ++f) {
+            looks.push_back(lookAt(f));
+            ConverterRails::prejudge(looks.back(), together.extremes());
+        }
+        for (int f = first; f < last; ++f) {
+            const ConverterRails::Look &judged = looks[size_t(f - first)];
+            const bool held = together.heldAfter(judged);
+            EXPECT_EQ(held, oneByOne.heldAfter(lookAt(f))) << "frame " << f;
+            overturned += held != judged.held ? 1 : 0;
+        }
+    }
+    EXPECT_GT(overturned, 0); // the rails moved inside a step
+}
+
 // A lone sample at a new extreme, or a few, is no clipping; frames that hold
 // their values there, on both sides, are.
 TEST(DemodConverterRails, AFewValuesAtTheExtremeAreNotHeld) {
@@ -684,17 +730,26 @@ TEST_F(BinFloorTest, ACarriersScaleIsTheSameWhereverItLies) {
 
 // Bins within 136 of one holding a signal 40 dB above the quietest level near
 // it are leaky (a strong call's leakage may fill them), measured from the
-// signal whatever bin it falls on; noise and weaker signals mark none.
+// signal whatever bin it falls on, in a narrow band or across the stretches
+// of a wide one that are marked apart; noise and weaker signals mark none.
 TEST_F(BinFloorTest, BinsNearAStrongSignalAreLeaky) {
     const struct {
         int strongBin;
         std::vector<BinRange> leaky;
+        int width = kWidth;
     } cases[] = {
-        {100, {{0, 237}}}, {101, {{0, 238}}}, {107, {{0, 244}}}, {115, {{0, 252}}}, {200, {{64, 256}}},
+        {100, {{0, 237}}},
+        {101, {{0, 238}}},
+        {107, {{0, 244}}},
+        {115, {{0, 252}}},
+        {200, {{64, 256}}},
+        {1020, {{884, 1157}}, 2600},
+        {2053, {{1917, 2190}}, 2600},
+        {2500, {{2364, 2600}}, 2600},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.strongBin);
-        floor.reset(kWidth);
+        useWidth(c.width);
         tick = 0;
         run(4, [&](int64_t, int j) { return noise(rng) + (j == c.strongBin ? 3000.0f : 0.0f); });
         EXPECT_TRUE(floor.leaky().empty());

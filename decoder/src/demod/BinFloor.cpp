@@ -1,7 +1,9 @@
 #include "demod/BinFloor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -30,6 +32,9 @@ constexpr float kOwnFloor = 2.0f; // a bin this far above its base level is divi
 // bins (8.5 kHz on the 62.5 Hz grid) away.
 constexpr float kStrongPeak = 1.0e4f;
 constexpr std::ptrdiff_t kLeakReachBins = 136;
+// Bins marked leaky by one task: each also reads the bins within reach of
+// them, a quarter as many again.
+constexpr std::size_t kLeakBinsPerTask = 1024;
 // Mean of min(x, kClip) for exponentially distributed noise of mean 1.
 const float kClippedMean = 1.0f - std::exp(-kClip);
 
@@ -343,18 +348,17 @@ bool nextFloors(const StepRows &rows, size_t bin, const float *floor, const floa
 }
 
 // For each i, out[i] is the value of values[i - reach … i + reach] (clipped
-// to the vector) that `first` puts first, in O(n): the extreme of each
+// to [0, n)) that `first` puts first, in O(n): the extreme of each
 // aligned stretch of 2·reach + 1 up to and from every place (van Herk, Gil
 // and Werman); upTo and from are room for those.
 template <typename First>
-void slidingExtreme(const std::vector<float> &values, std::ptrdiff_t reach, First first,
+void slidingExtreme(const float *values, std::ptrdiff_t n, std::ptrdiff_t reach, First first,
                     std::vector<float> &upTo, std::vector<float> &from, std::vector<float> &out) {
-    const std::ptrdiff_t n = std::ptrdiff_t(values.size());
     const std::ptrdiff_t span = 2 * reach + 1;
     auto pick = [&](float a, float b) { return first(b, a) ? b : a; };
-    upTo.resize(values.size());
-    from.resize(values.size());
-    out.resize(values.size());
+    upTo.resize(size_t(n));
+    from.resize(size_t(n));
+    out.resize(size_t(n));
     for (std::ptrdiff_t s0 = 0; s0 < n; s0 += span) {
         const std::ptrdiff_t s1 = std::min(n, s0 + span);
         upTo[size_t(s0)] = values[size_t(s0)];
@@ -364,16 +368,19 @@ void slidingExtreme(const std::vector<float> &values, std::ptrdiff_t reach, Firs
         for (std::ptrdiff_t i = s1 - 2; i >= s0; --i)
             from[size_t(i)] = pick(from[size_t(i + 1)], values[size_t(i)]);
     }
+    std::ptrdiff_t next = span; // where the stretch after lo's begins (lo moves by one at most)
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(0, i - reach);
         const std::ptrdiff_t hi = std::min(n - 1, i + reach);
+        if (lo >= next)
+            next += span;
         // [lo, hi] spans at most two aligned stretches: the rest of lo's and the
         // start of hi's; within one, it starts one (clipped at 0) or ends one
         // (clipped at the end).
-        if (lo / span != hi / span)
+        if (hi >= next)
             out[size_t(i)] = pick(from[size_t(lo)], upTo[size_t(hi)]);
         else
-            out[size_t(i)] = lo % span == 0 ? upTo[size_t(hi)] : from[size_t(lo)];
+            out[size_t(i)] = lo == next - span ? upTo[size_t(hi)] : from[size_t(lo)];
     }
 }
 
@@ -488,44 +495,81 @@ void BinFloor::reset(int width) {
     binPeak_.assign(bins, 0.0f);
     binBase_.assign(bins, 0.0f);
     leaky_.clear();
+    leakyMask_.assign(bins, 0);
     current_ = 0;
     steps_ = 0;
 }
 
 std::size_t BinFloor::bytes() const {
+    std::size_t scratch = 0;
+    for (const auto &room : scratch_)
+        for (const std::vector<float> &v : room)
+            scratch += v.capacity() * sizeof(float);
     return 3 * 3 * slots_[0].floor.size() * sizeof(float) +
            (binPeak_.size() + binBase_.size()) * sizeof(float) + leaky_.capacity() * sizeof(BinRange) +
-           4 * scratch_[0].capacity() * sizeof(float);
+           leakyMask_.capacity() + scratch;
 }
 
 void BinFloor::advance() {
-    markLeakyBins();
+    advance([](std::size_t n, const std::function<void(std::size_t)> &fn) {
+        for (std::size_t i = 0; i < n; ++i)
+            fn(i);
+    });
+}
+
+void BinFloor::advance(const ParallelFor &parallelFor) {
+    markLeakyBins(parallelFor);
     current_ = (current_ + 1) % 3;
     ++steps_;
 }
 
 // A bin is leaky when a bin within kLeakReachBins of it holds a strong
 // signal: its peak lies kStrongPeak above the quietest base level among them.
-void BinFloor::markLeakyBins() {
+// The bins are marked kLeakBinsPerTask at a time in parallel (each stretch
+// reads the bins within reach of it), then gathered into runs.
+void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     leaky_.clear();
     // Mostly no peak in the band comes near the threshold over the quietest level anywhere.
     const auto [highest, quietestAnywhere] = highestAndQuietest(binPeak_, binBase_);
     if (!(highest > kStrongPeak * quietestAnywhere))
         return;
-    std::vector<float> &peak = scratch_[0];
-    std::vector<float> &quietest = scratch_[1];
-    slidingExtreme(
-        binPeak_, kLeakReachBins, [](float a, float b) { return a > b; }, scratch_[2], scratch_[3], peak);
-    slidingExtreme(
-        binBase_, kLeakReachBins, [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); },
-        scratch_[2], scratch_[3], quietest);
-    for (size_t j = 0; j < peak.size(); ++j) {
-        if (!(quietest[j] > 0.0f && peak[j] > kStrongPeak * quietest[j]))
+    const std::size_t n = binPeak_.size();
+    const std::size_t tasks = (n + kLeakBinsPerTask - 1) / kLeakBinsPerTask;
+    leakyMask_.resize(n);
+    if (scratch_.size() < tasks)
+        scratch_.resize(tasks);
+    parallelFor(tasks, [&](std::size_t t) {
+        markLeakyStretch(t * kLeakBinsPerTask, std::min(n, (t + 1) * kLeakBinsPerTask), scratch_[t]);
+    });
+    for (std::size_t j = 0; j < n; ++j) {
+        if (leakyMask_[j] == 0)
             continue;
         if (!leaky_.empty() && leaky_.back().end == j)
             ++leaky_.back().end;
         else
             leaky_.push_back({j, j + 1});
+    }
+}
+
+// leakyMask_ over bins [begin, end): the sliding extremes are taken over the
+// bins within reach of them, where the window of each is clipped exactly as
+// over the whole band.
+void BinFloor::markLeakyStretch(std::size_t begin, std::size_t end, std::array<std::vector<float>, 4> &room) {
+    const std::size_t reach = std::size_t(kLeakReachBins);
+    const std::size_t lo = begin > reach ? begin - reach : 0;
+    const std::size_t hi = std::min(binPeak_.size(), end + reach);
+    const auto count = std::ptrdiff_t(hi - lo);
+    std::vector<float> &peak = room[0];
+    std::vector<float> &quietest = room[1];
+    slidingExtreme(
+        binPeak_.data() + lo, count, kLeakReachBins, [](float a, float b) { return a > b; }, room[2], room[3],
+        peak);
+    slidingExtreme(
+        binBase_.data() + lo, count, kLeakReachBins,
+        [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); }, room[2], room[3], quietest);
+    for (std::size_t j = begin; j < end; ++j) {
+        const float q = quietest[j - lo];
+        leakyMask_[j] = uint8_t(q > 0.0f && peak[j - lo] > kStrongPeak * q ? 1 : 0);
     }
 }
 

@@ -27,12 +27,14 @@
 // previous step (three sets in rotation: the one those rows were divided by,
 // the current one, the next).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "demod/BandGeometry.h"
 #include "demod/EnergyRing.h"
+#include "engine/Demodulator.h"
 
 namespace aledec::demod {
 
@@ -44,7 +46,9 @@ public:
     // Bins [begin, end) of the next floor from the rows of frames
     // [first, first + count), which were divided by the previous scale.
     void update(const EnergyRing &ring, int64_t first, int64_t count, std::size_t begin, std::size_t end);
-    // Once every bin is updated: the next floor becomes the current one.
+    // Once every bin is updated: the next floor becomes the current one (the
+    // leaky bins are marked on parallelFor's threads, or on this one).
+    void advance(const ParallelFor &parallelFor);
     void advance();
     // Runs of bins, for the frames transformed now, within kLeakReachBins of
     // a strong signal (a bin's energy in the last step kStrongPeak above the
@@ -69,11 +73,14 @@ private:
     Slot slots_[3];
     int current_ = 0;
     int64_t steps_ = 0;
-    std::vector<float> binPeak_;    // of each bin, its largest energy in the last step
-    std::vector<float> binBase_;    // of each bin, the level of the bins around it (setLevels)
-    std::vector<BinRange> leaky_;   // leaky()
-    std::vector<float> scratch_[4]; // markLeakyBins' sliding extremes and the room they take
-    void markLeakyBins();
+    std::vector<float> binPeak_;     // of each bin, its largest energy in the last step
+    std::vector<float> binBase_;     // of each bin, the level of the bins around it (setLevels)
+    std::vector<BinRange> leaky_;    // leaky()
+    std::vector<uint8_t> leakyMask_; // of each bin, 1 when leaky (markLeakyBins)
+    // Per stretch of bins marked at once, its sliding extremes and the room they take.
+    std::vector<std::array<std::vector<float>, 4>> scratch_;
+    void markLeakyBins(const ParallelFor &parallelFor);
+    void markLeakyStretch(std::size_t begin, std::size_t end, std::array<std::vector<float>, 4> &room);
 };
 
 } // namespace aledec::demod

@@ -23,19 +23,16 @@ constexpr int kHeld = 8;
 
 } // namespace
 
-void ConverterRails::reset() {
-    highest_ = {};
-    lowest_ = {};
-}
+void ConverterRails::reset() { extremes_ = {}; }
 
-bool ConverterRails::heldAfter(const Look &look) {
+ConverterRails::Extremes ConverterRails::extended(Extremes e, const Look &look) {
     // Values alternate I, Q: value i belongs to part i % 2. A NaN never
     // becomes an extreme.
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Four values at a time, lanes I, Q, I, Q.
-    __m128 high = _mm_setr_ps(highest_[0], highest_[1], highest_[0], highest_[1]);
-    __m128 low = _mm_setr_ps(lowest_[0], lowest_[1], lowest_[0], lowest_[1]);
+    __m128 high = _mm_setr_ps(e.highest[0], e.highest[1], e.highest[0], e.highest[1]);
+    __m128 low = _mm_setr_ps(e.lowest[0], e.lowest[1], e.lowest[0], e.lowest[1]);
     for (; i + 4 <= look.count; i += 4) {
         const __m128 v = _mm_loadu_ps(look.values.data() + i);
         high = _mm_max_ps(v, high); // the second where either is NaN
@@ -45,24 +42,55 @@ bool ConverterRails::heldAfter(const Look &look) {
     float l[4];
     _mm_storeu_ps(h, high);
     _mm_storeu_ps(l, low);
-    highest_ = {std::max(h[0], h[2]), std::max(h[1], h[3])};
-    lowest_ = {std::min(l[0], l[2]), std::min(l[1], l[3])};
+    e.highest = {std::max(h[0], h[2]), std::max(h[1], h[3])};
+    e.lowest = {std::min(l[0], l[2]), std::min(l[1], l[3])};
 #endif
     for (; i < look.count; ++i) {
         const float v = look.values[i];
-        highest_[i % 2] = v > highest_[i % 2] ? v : highest_[i % 2];
-        lowest_[i % 2] = v < lowest_[i % 2] ? v : lowest_[i % 2];
+        e.highest[i % 2] = v > e.highest[i % 2] ? v : e.highest[i % 2];
+        e.lowest[i % 2] = v < e.lowest[i % 2] ? v : e.lowest[i % 2];
     }
+    return e;
+}
+
+// Both sets of extremes at once: extending by a look's own extremes is
+// extending by the look (neither holds a NaN, and both began at 0).
+ConverterRails::Extremes ConverterRails::combined(const Extremes &a, const Extremes &b) {
+    return {{std::max(a.highest[0], b.highest[0]), std::max(a.highest[1], b.highest[1])},
+            {std::min(a.lowest[0], b.lowest[0]), std::min(a.lowest[1], b.lowest[1])}};
+}
+
+void ConverterRails::prejudge(Look &look, const Extremes &before) {
+    look.own = extended({}, look);
+    look.judgedWith = combined(before, look.own);
+    look.held = heldAt(look, look.judgedWith);
+    look.judged = true;
+}
+
+bool ConverterRails::heldAfter(const Look &look) {
+    if (!look.judged) {
+        extremes_ = extended(extremes_, look);
+        return heldAt(look, extremes_);
+    }
+    extremes_ = combined(extremes_, look.own);
+    // Once the rails are reached the extremes stay, and the look was judged
+    // against them already.
+    if (look.judgedWith == extremes_)
+        return look.held;
+    return heldAt(look, extremes_);
+}
+
+bool ConverterRails::heldAt(const Look &look, const Extremes &e) {
     // Of I and Q, how many values lie at their highest and at their lowest:
     // one of each is there by definition. An extreme of 0 (silence) is no rail.
     constexpr float kNone = std::numeric_limits<float>::infinity();
-    const float top[2] = {highest_[0] > 0.0f ? kRailShare * highest_[0] : kNone,
-                          highest_[1] > 0.0f ? kRailShare * highest_[1] : kNone};
-    const float bottom[2] = {lowest_[0] < 0.0f ? kRailShare * lowest_[0] : -kNone,
-                             lowest_[1] < 0.0f ? kRailShare * lowest_[1] : -kNone};
+    const float top[2] = {e.highest[0] > 0.0f ? kRailShare * e.highest[0] : kNone,
+                          e.highest[1] > 0.0f ? kRailShare * e.highest[1] : kNone};
+    const float bottom[2] = {e.lowest[0] < 0.0f ? kRailShare * e.lowest[0] : -kNone,
+                             e.lowest[1] < 0.0f ? kRailShare * e.lowest[1] : -kNone};
     int atTop[2] = {0, 0};
     int atBottom[2] = {0, 0};
-    i = 0;
+    std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128 tops = _mm_setr_ps(top[0], top[1], top[0], top[1]);
     const __m128 bottoms = _mm_setr_ps(bottom[0], bottom[1], bottom[0], bottom[1]);

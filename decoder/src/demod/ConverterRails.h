@@ -21,10 +21,22 @@ namespace aledec::demod {
 class ConverterRails {
 public:
     static constexpr std::size_t kPairs = 128;
-    // The values of I and Q looked at in a frame's newest samples.
+    // Of I and Q: the highest and the lowest value seen (0 before any).
+    struct Extremes {
+        std::array<float, 2> highest{};
+        std::array<float, 2> lowest{};
+        bool operator==(const Extremes &) const = default;
+    };
+    // The values of I and Q looked at in a frame's newest samples; once
+    // judged (prejudge), their own extremes and whether they are held at
+    // `judgedWith`.
     struct Look {
         std::array<float, 4 * kPairs> values{};
         std::size_t count = 0;
+        Extremes own;
+        bool judged = false;
+        Extremes judgedWith;
+        bool held = false;
     };
     // The values looked at of `count` samples: pairs of them spread over the
     // count, each read by read(k, out) (samples k and k + 1 to out[0], out[1]).
@@ -44,15 +56,22 @@ public:
     }
 
     void reset();
+    const Extremes &extremes() const { return extremes_; }
+    // Judges a look against `before` (the extremes before the frames of its
+    // step) taken with its own; may run on any thread, while heldAfter runs
+    // on none.
+    static void prejudge(Look &look, const Extremes &before);
     // Takes a frame's looked-at values into the extremes, then tells whether
     // they are held at the rails: several values at the extremes (of their
     // part, I or Q, and sign) and, in I or in Q, more than one on each side.
+    // A look judged against these same extremes is not counted again.
     bool heldAfter(const Look &look);
 
 private:
-    // Of I and Q: the highest and the lowest value seen.
-    std::array<float, 2> highest_{};
-    std::array<float, 2> lowest_{};
+    Extremes extremes_;
+    static Extremes extended(Extremes e, const Look &look);
+    static Extremes combined(const Extremes &a, const Extremes &b);
+    static bool heldAt(const Look &look, const Extremes &e);
 };
 
 } // namespace aledec::demod

@@ -144,6 +144,7 @@ void WidebandDemodulator::transformFrame(int64_t tick, ConverterRails::Look &loo
             look = ConverterRails::look(newest, [&](size_t k, std::complex<float> *pair) {
                 std::copy_n(in + (length - newest + k), 2, pair);
             });
+            ConverterRails::prejudge(look, rails_.extremes());
         },
         ring_.row(tick), hard.data(), floor_.scale(), floor_.leaky(), tieSeedOf(tick));
     ring_.setSteady(tick, steady);
@@ -181,9 +182,10 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     });
     if (cancel.cancelled())
         return false;
-    floor_.advance();
+    floor_.advance(parallelFor);
     // Frame after frame: each frame's look at the rails extends what the ones
-    // before it saw. These frames are scanned in the next step.
+    // before it saw (each was judged in parallel against what the frames
+    // before the step saw). These frames are scanned in the next step.
     for (size_t k = 0; k < transforms; ++k)
         ring_.setAtRails(transformFirst + int64_t(k), rails_.heldAfter(railLooks_[k]));
     nextTick_ = transformFirst + transformFrames;

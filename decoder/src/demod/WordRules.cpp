@@ -173,6 +173,17 @@ bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
         return false;
     const auto tones = codec::wordTones(c.decision.word);
     for (const int harmonic : kClippingHarmonics) {
+        // The tones the harmonic lights of each tone the source may send:
+        // within kHarmonicBins of it (one, or the two it lies between).
+        uint8_t litBy[kTones] = {};
+        for (int tone = 0; tone < kTones; ++tone) {
+            const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * tone;
+            const double steps =
+                (foldedBin(harmonic * source, binsPerRate) - at.bin) * at.direction / at.toneStep;
+            for (const double near : {std::floor(steps), std::floor(steps) + 1})
+                if (near >= 0 && near < kTones && std::abs(steps - near) * at.toneStep <= kHarmonicBins)
+                    litBy[tone] = uint8_t(litBy[tone] | (1u << int(near)));
+        }
         int predicted = 0;
         int matched = 0;
         float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
@@ -183,19 +194,10 @@ bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
                 sent[0] = straddled.first[s];
                 sent[1] = straddled.second[s];
             }
-            // The tones the harmonic lights: within kHarmonicBins of it (one,
-            // or the two it lies between), of each tone sent.
             uint8_t lit = 0;
-            for (const int8_t tone : sent) {
-                if (tone < 0)
-                    continue;
-                const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * tone;
-                const double steps =
-                    (foldedBin(harmonic * source, binsPerRate) - at.bin) * at.direction / at.toneStep;
-                for (const double near : {std::floor(steps), std::floor(steps) + 1})
-                    if (near >= 0 && near < kTones && std::abs(steps - near) * at.toneStep <= kHarmonicBins)
-                        lit |= uint8_t(1u << int(near));
-            }
+            for (const int8_t tone : sent)
+                if (tone >= 0 && tone < kTones)
+                    lit = uint8_t(lit | litBy[tone]);
             if (lit == 0)
                 continue;
             odds[predicted++] = float(std::popcount(lit)) / float(kTones);
