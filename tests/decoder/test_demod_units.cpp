@@ -1116,9 +1116,16 @@ protected:
         c.contrast = fit;
         return c;
     }
+    // Through a parallelFor that runs its tasks last first: what the filter
+    // decides must not depend on their order (the tests that call add
+    // themselves run them on this thread).
     std::vector<int32_t> settle(std::vector<WordCandidate> words) {
+        const ParallelFor lastFirst = [](size_t n, const std::function<void(size_t)> &fn) {
+            for (size_t i = n; i-- > 0;)
+                fn(i);
+        };
         std::vector<WordCandidate> out;
-        filter.add(std::move(words), 10000, true, detectors, out);
+        filter.add(std::move(words), 10000, true, detectors, out, lastFirst);
         std::vector<int32_t> kept;
         for (const auto &c : out)
             kept.push_back(c.detector);

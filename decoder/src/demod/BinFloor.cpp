@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -35,6 +34,7 @@ constexpr std::ptrdiff_t kLeakReachBins = 136;
 // Bins marked leaky by one task: each also reads the bins within reach of
 // them, a quarter as many again.
 constexpr std::size_t kLeakBinsPerTask = 1024;
+constexpr std::size_t kLeakTasksInParallel = 8;
 // Mean of min(x, kClip) for exponentially distributed noise of mean 1.
 const float kClippedMean = 1.0f - std::exp(-kClip);
 
@@ -510,13 +510,6 @@ std::size_t BinFloor::bytes() const {
            leakyMask_.capacity() + scratch;
 }
 
-void BinFloor::advance() {
-    advance([](std::size_t n, const std::function<void(std::size_t)> &fn) {
-        for (std::size_t i = 0; i < n; ++i)
-            fn(i);
-    });
-}
-
 void BinFloor::advance(const ParallelFor &parallelFor) {
     markLeakyBins(parallelFor);
     current_ = (current_ + 1) % 3;
@@ -538,7 +531,9 @@ void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     leakyMask_.resize(n);
     if (scratch_.size() < tasks)
         scratch_.resize(tasks);
-    parallelFor(tasks, [&](std::size_t t) {
+    // A narrow band's few stretches are marked on this thread: waking the
+    // pool for them costs more than it saves.
+    forEachIndex(tasks >= kLeakTasksInParallel ? parallelFor : ParallelFor{}, tasks, [&](std::size_t t) {
         markLeakyStretch(t * kLeakBinsPerTask, std::min(n, (t + 1) * kLeakBinsPerTask), scratch_[t]);
     });
     for (std::size_t j = 0; j < n; ++j) {

@@ -48,8 +48,7 @@ public:
     void update(const EnergyRing &ring, int64_t first, int64_t count, std::size_t begin, std::size_t end);
     // Once every bin is updated: the next floor becomes the current one (the
     // leaky bins are marked on parallelFor's threads, or on this one).
-    void advance(const ParallelFor &parallelFor);
-    void advance();
+    void advance(const ParallelFor &parallelFor = {});
     // Runs of bins, for the frames transformed now, within kLeakReachBins of
     // a strong signal (a bin's energy in the last step kStrongPeak above the
     // quietest base level there), so that its spectral leakage, not noise, may

@@ -246,7 +246,8 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> 
 }
 
 void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd,
-                          const std::vector<Detector> &detectors, std::vector<WordCandidate> &out) {
+                          const std::vector<Detector> &detectors, std::vector<WordCandidate> &out,
+                          const ParallelFor &parallelFor) {
     waiting_.insert(waiting_.end(), words.begin(), words.end());
     if (waiting_.empty())
         return;
@@ -262,6 +263,21 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
     for (const WordCandidate &c : waiting_)
         all.push_back(describe(c, detectors[size_t(c.detector)]));
     noteImages(all);
+    // Whether a word is a product of a stronger one depends on the words
+    // alone, not on which of them win: the words read at full scale (the
+    // others are none) are tested at once, a few to a task, on the pool's
+    // threads when there are enough of them to be worth waking it.
+    constexpr size_t kTestsPerTask = 8;
+    std::vector<size_t> atFullScale;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].candidate.atFullScale)
+            atFullScale.push_back(i);
+    std::vector<uint8_t> product(all.size());
+    const size_t tasks = (atFullScale.size() + kTestsPerTask - 1) / kTestsPerTask;
+    forEachIndex(tasks > 1 ? parallelFor : ParallelFor{}, tasks, [&](size_t t) {
+        for (size_t n = t * kTestsPerTask; n < std::min(atFullScale.size(), (t + 1) * kTestsPerTask); ++n)
+            product[atFullScale[n]] = drawnFromStronger(all[atFullScale[n]], all) ? 1 : 0;
+    });
     const size_t first = out.size();
     for (size_t i = 0; i < waiting_.size(); ++i) {
         const WordCandidate &c = waiting_[i];
@@ -284,7 +300,7 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
                                    (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
                                     worseReading(k.candidate, h.candidate));
                         }) ||
-            drawnFromStronger(k, all) || loneImage(k, all);
+            product[i] != 0 || loneImage(k, all);
         const int64_t age = tick - c.decidedTick;
         const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
         if (!beaten)

@@ -45,6 +45,7 @@
 #include "demod/ChannelPlan.h"
 #include "demod/ImageMemory.h"
 #include "demod/WordSearch.h"
+#include "engine/Demodulator.h"
 
 namespace aledec::demod {
 
@@ -63,9 +64,11 @@ public:
     }
     // Takes the words reported up to frame `tick`; appends the words settled
     // by then that won their collisions to out, in time order. blockEnd: the
-    // last frames of the block, settle what can be settled.
+    // last frames of the block, settle what can be settled. The product tests,
+    // which do not depend on one another, run through parallelFor.
     void add(std::vector<WordCandidate> &&words, int64_t tick, bool blockEnd,
-             const std::vector<Detector> &detectors, std::vector<WordCandidate> &out);
+             const std::vector<Detector> &detectors, std::vector<WordCandidate> &out,
+             const ParallelFor &parallelFor = {});
 
 private:
     struct Kept {

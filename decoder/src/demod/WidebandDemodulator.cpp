@@ -191,7 +191,7 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     nextTick_ = transformFirst + transformFrames;
     if (scans > 0) {
         scanTick_ = scanFirst + scanFrames;
-        settleWords(out);
+        settleWords(out, parallelFor);
     }
     return true;
 }
@@ -218,7 +218,7 @@ float WidebandDemodulator::noiseLevelAt(const Detector &d) const {
 
 // The words of the groups' last scan through the collision filter, in group
 // order; the settled ones go out.
-void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out) {
+void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out, const ParallelFor &parallelFor) {
     std::vector<WordCandidate> words;
     for (const auto &w : taskWords_)
         words.insert(words.end(), w.begin(), w.end());
@@ -227,7 +227,7 @@ void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out) {
     std::vector<WordCandidate> settled;
     const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size);
     const bool blockEnd = geometry_.frameStart(scanTick_) + geometry_.windowLength > samplesEnd;
-    collisions_.add(std::move(words), scanTick_ - 1, blockEnd, plan_.detectors, settled);
+    collisions_.add(std::move(words), scanTick_ - 1, blockEnd, plan_.detectors, settled, parallelFor);
     for (const WordCandidate &c : settled)
         out.push_back(toDecodedWord(c));
 }

@@ -94,7 +94,7 @@ private:
     bool runStep(int64_t transformFrames, const Settings &settings, const ParallelFor &parallelFor,
                  const CancelToken &cancel, std::vector<DecodedWord> &out);
     void scanTask(const WordSearch &search, std::size_t task, int64_t firstTick, int64_t frames);
-    void settleWords(std::vector<DecodedWord> &out);
+    void settleWords(std::vector<DecodedWord> &out, const ParallelFor &parallelFor);
     float noiseLevelAt(const Detector &d) const;
     DecodedWord toDecodedWord(const WordCandidate &c) const;
 

@@ -75,6 +75,17 @@ private:
 // Runs fn(i) for i in [0, n) on the library's worker threads and returns when all are done.
 using ParallelFor = std::function<void(std::size_t n, const std::function<void(std::size_t)> &fn)>;
 
+// fn(i) for i in [0, n): through parallelFor, or on this thread when there is none.
+inline void forEachIndex(const ParallelFor &parallelFor, std::size_t n,
+                         const std::function<void(std::size_t)> &fn) {
+    if (parallelFor) {
+        parallelFor(n, fn);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        fn(i);
+}
+
 class Demodulator {
 public:
     virtual ~Demodulator() = default;
