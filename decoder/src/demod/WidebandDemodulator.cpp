@@ -16,6 +16,7 @@ void WidebandDemodulator::start(const RecordingParams &params) {
     bufferStart_ = 0;
     nextTick_ = 0;
     scanTick_ = 0;
+    settling_ = {};
     rails_.reset();
     if (plan_.detectors.empty()) {
         ring_.reset(1, 1, 0, 0);
@@ -104,10 +105,12 @@ void WidebandDemodulator::run(const BlockSamples &block, const Settings &setting
     };
     for (int64_t frames = framesReady(); frames > 0 || scanTick_ < nextTick_; frames = framesReady()) {
         if (cancel.cancelled() || !runStep(frames, settings, parallelFor, cancel, out)) {
+            settleNow(parallelFor, out);
             block_ = {};
             return;
         }
     }
+    settleNow(parallelFor, out);
     // Keep the samples from the next frame's start on.
     const int64_t keepFrom = std::min(geometry_.frameStart(nextTick_), end);
     std::vector<std::complex<float>> kept(size_t(end - keepFrom));
@@ -166,7 +169,15 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     const size_t floors = floorTasks_;
     const WordSearch search(ring_, settings.toneType, toneOffset_);
     railLooks_.resize(transforms);
-    parallelFor(scans + floors + transforms, [&](size_t i) {
+    // The words of the step before go through the collision filter first, on
+    // one of the threads: the longest task.
+    const size_t settles = settling_.due ? 1 : 0;
+    parallelFor(settles + scans + floors + transforms, [&](size_t task) {
+        if (task < settles) {
+            settle({});
+            return;
+        }
+        const size_t i = task - settles;
         if (i < scans) {
             scanTask(search, i, scanFirst, cancel.cancelled() ? 0 : scanFrames);
         } else if (cancel.cancelled()) {
@@ -180,6 +191,7 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
             transformFrame(transformFirst + int64_t(k), railLooks_[k]);
         }
     });
+    emitSettled(out);
     if (cancel.cancelled())
         return false;
     floor_.advance(parallelFor);
@@ -191,7 +203,7 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
     nextTick_ = transformFirst + transformFrames;
     if (scans > 0) {
         scanTick_ = scanFirst + scanFrames;
-        settleWords(out, parallelFor);
+        gatherWords();
     }
     return true;
 }
@@ -216,20 +228,43 @@ float WidebandDemodulator::noiseLevelAt(const Detector &d) const {
     return median > 0.0f ? median : 1.0f;
 }
 
-// The words of the groups' last scan through the collision filter, in group
-// order; the settled ones go out.
-void WidebandDemodulator::settleWords(std::vector<DecodedWord> &out, const ParallelFor &parallelFor) {
-    std::vector<WordCandidate> words;
+// The words of the groups' last scan, in group order, with the noise level
+// at each (the base levels change in the next parallel section), for the
+// collision filter.
+void WidebandDemodulator::gatherWords() {
+    settling_.words.clear();
     for (const auto &w : taskWords_)
-        words.insert(words.end(), w.begin(), w.end());
-    for (WordCandidate &c : words)
+        settling_.words.insert(settling_.words.end(), w.begin(), w.end());
+    for (WordCandidate &c : settling_.words)
         c.noiseLevel = noiseLevelAt(plan_.detectors[size_t(c.detector)]);
-    std::vector<WordCandidate> settled;
     const int64_t samplesEnd = bufferStart_ + int64_t(tail_.size()) + int64_t(block_.size);
-    const bool blockEnd = geometry_.frameStart(scanTick_) + geometry_.windowLength > samplesEnd;
-    collisions_.add(std::move(words), scanTick_ - 1, blockEnd, plan_.detectors, settled, parallelFor);
-    for (const WordCandidate &c : settled)
+    settling_.tick = scanTick_ - 1;
+    settling_.blockEnd = geometry_.frameStart(scanTick_) + geometry_.windowLength > samplesEnd;
+    settling_.due = true;
+}
+
+// The gathered words through the collision filter; the settled ones wait
+// for emitSettled.
+void WidebandDemodulator::settle(const ParallelFor &parallelFor) {
+    if (!settling_.due)
+        return;
+    collisions_.add(std::move(settling_.words), settling_.tick, settling_.blockEnd, plan_.detectors,
+                    settling_.settled, parallelFor);
+    settling_.words.clear();
+    settling_.due = false;
+}
+
+void WidebandDemodulator::emitSettled(std::vector<DecodedWord> &out) {
+    for (const WordCandidate &c : settling_.settled)
         out.push_back(toDecodedWord(c));
+    settling_.settled.clear();
+}
+
+// At the block's end: the last step's words settle before the block's words
+// are handed over.
+void WidebandDemodulator::settleNow(const ParallelFor &parallelFor, std::vector<DecodedWord> &out) {
+    settle(parallelFor);
+    emitSettled(out);
 }
 
 } // namespace aledec::demod

@@ -94,7 +94,20 @@ private:
     bool runStep(int64_t transformFrames, const Settings &settings, const ParallelFor &parallelFor,
                  const CancelToken &cancel, std::vector<DecodedWord> &out);
     void scanTask(const WordSearch &search, std::size_t task, int64_t firstTick, int64_t frames);
-    void settleWords(std::vector<DecodedWord> &out, const ParallelFor &parallelFor);
+    // A step's words wait for the collision filter, which takes them during
+    // the next step's parallel section (or at the block's end).
+    struct Settling {
+        std::vector<WordCandidate> words;
+        int64_t tick = 0;
+        bool blockEnd = false;
+        bool due = false;
+        std::vector<WordCandidate> settled;
+    };
+    Settling settling_;
+    void gatherWords();
+    void settle(const ParallelFor &parallelFor);
+    void emitSettled(std::vector<DecodedWord> &out);
+    void settleNow(const ParallelFor &parallelFor, std::vector<DecodedWord> &out);
     float noiseLevelAt(const Detector &d) const;
     DecodedWord toDecodedWord(const WordCandidate &c) const;
 
