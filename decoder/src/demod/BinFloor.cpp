@@ -495,6 +495,8 @@ void BinFloor::reset(int width) {
     binPeak_.assign(bins, 0.0f);
     binBase_.assign(bins, 0.0f);
     leaky_.clear();
+    nextLeaky_.clear();
+    marked_ = false;
     leakyMask_.assign(bins, 0);
     current_ = 0;
     steps_ = 0;
@@ -506,12 +508,15 @@ std::size_t BinFloor::bytes() const {
         for (const std::vector<float> &v : room)
             scratch += v.capacity() * sizeof(float);
     return 3 * 3 * slots_[0].floor.size() * sizeof(float) +
-           (binPeak_.size() + binBase_.size()) * sizeof(float) + leaky_.capacity() * sizeof(BinRange) +
-           leakyMask_.capacity() + scratch;
+           (binPeak_.size() + binBase_.size()) * sizeof(float) +
+           (leaky_.capacity() + nextLeaky_.capacity()) * sizeof(BinRange) + leakyMask_.capacity() + scratch;
 }
 
 void BinFloor::advance(const ParallelFor &parallelFor) {
-    markLeakyBins(parallelFor);
+    if (!marked_)
+        markLeakyBins(parallelFor);
+    std::swap(leaky_, nextLeaky_);
+    marked_ = false;
     current_ = (current_ + 1) % 3;
     ++steps_;
 }
@@ -521,7 +526,8 @@ void BinFloor::advance(const ParallelFor &parallelFor) {
 // The bins are marked kLeakBinsPerTask at a time in parallel (each stretch
 // reads the bins within reach of it), then gathered into runs.
 void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
-    leaky_.clear();
+    marked_ = true;
+    nextLeaky_.clear();
     // Mostly no peak in the band comes near the threshold over the quietest level anywhere.
     const auto [highest, quietestAnywhere] = highestAndQuietest(binPeak_, binBase_);
     if (!(highest > kStrongPeak * quietestAnywhere))
@@ -539,10 +545,10 @@ void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     for (std::size_t j = 0; j < n; ++j) {
         if (leakyMask_[j] == 0)
             continue;
-        if (!leaky_.empty() && leaky_.back().end == j)
-            ++leaky_.back().end;
+        if (!nextLeaky_.empty() && nextLeaky_.back().end == j)
+            ++nextLeaky_.back().end;
         else
-            leaky_.push_back({j, j + 1});
+            nextLeaky_.push_back({j, j + 1});
     }
 }
 

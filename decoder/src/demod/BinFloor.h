@@ -49,6 +49,9 @@ public:
     // Once every bin is updated: the next floor becomes the current one (the
     // leaky bins are marked on parallelFor's threads, or on this one).
     void advance(const ParallelFor &parallelFor = {});
+    // Marks the leaky bins for the next step from this step's floors (once
+    // every bin is updated; advance does it when nothing has).
+    void markLeakyBins(const ParallelFor &parallelFor = {});
     // Runs of bins, for the frames transformed now, within kLeakReachBins of
     // a strong signal (a bin's energy in the last step kStrongPeak above the
     // quietest base level there), so that its spectral leakage, not noise, may
@@ -72,13 +75,14 @@ private:
     Slot slots_[3];
     int current_ = 0;
     int64_t steps_ = 0;
-    std::vector<float> binPeak_;     // of each bin, its largest energy in the last step
-    std::vector<float> binBase_;     // of each bin, the level of the bins around it (setLevels)
-    std::vector<BinRange> leaky_;    // leaky()
-    std::vector<uint8_t> leakyMask_; // of each bin, 1 when leaky (markLeakyBins)
+    std::vector<float> binPeak_;      // of each bin, its largest energy in the last step
+    std::vector<float> binBase_;      // of each bin, the level of the bins around it (setLevels)
+    std::vector<BinRange> leaky_;     // leaky()
+    std::vector<BinRange> nextLeaky_; // leaky() from the next step on
+    bool marked_ = false;             // nextLeaky_ is this step's
+    std::vector<uint8_t> leakyMask_;  // of each bin, 1 when leaky (markLeakyBins)
     // Per stretch of bins marked at once, its sliding extremes and the room they take.
     std::vector<std::array<std::vector<float>, 4>> scratch_;
-    void markLeakyBins(const ParallelFor &parallelFor);
     void markLeakyStretch(std::size_t begin, std::size_t end, std::array<std::vector<float>, 4> &room);
 };
 

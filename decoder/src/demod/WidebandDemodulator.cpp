@@ -186,6 +186,10 @@ bool WidebandDemodulator::runStep(int64_t transformFrames, const Settings &setti
             const size_t begin = (i - scans) * size_t(kFloorBinsPerTask);
             const size_t end = std::min(size_t(plan_.width), begin + size_t(kFloorBinsPerTask));
             floor_.update(ring_, scanFirst, scanFrames, begin, end);
+            // One task updates every bin: it marks the leaky bins for the
+            // next step too, while the others run.
+            if (floors == 1)
+                floor_.markLeakyBins();
         } else {
             const size_t k = i - scans - floors;
             transformFrame(transformFirst + int64_t(k), railLooks_[k]);
