@@ -585,7 +585,10 @@ protected:
             for (int64_t t = tick; t < tick + kFrames; ++t)
                 for (int j = 0; j < width; ++j)
                     ring.row(t)[j] = packEnergy(energy(t, j) * floor.scale()[j]);
-            floor.update(ring, tick - kFrames, step == 0 && tick == 0 ? 0 : kFrames, 0, size_t(width));
+            // In the demodulator's ranges, one task each.
+            for (size_t begin = 0; begin < size_t(width); begin += BinFloor::kUpdateBins)
+                floor.update(ring, tick - kFrames, step == 0 && tick == 0 ? 0 : kFrames, begin,
+                             std::min(size_t(width), begin + BinFloor::kUpdateBins));
             floor.advance();
         }
     }
@@ -746,6 +749,7 @@ TEST_F(BinFloorTest, BinsNearAStrongSignalAreLeaky) {
         {1020, {{884, 1157}}, 2600},
         {2053, {{1917, 2190}}, 2600},
         {2500, {{2364, 2600}}, 2600},
+        {8300, {{8164, 8437}}, 9000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.strongBin);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -387,7 +388,7 @@ void slidingExtreme(const float *values, std::ptrdiff_t n, std::ptrdiff_t reach,
 // The highest of the peaks and the lowest positive base level (the largest
 // float where none is), four bins at a time where it can: this runs every
 // step over every bin, on one thread.
-std::pair<float, float> highestAndQuietest(const std::vector<float> &peaks, const std::vector<float> &bases) {
+std::pair<float, float> highestAndQuietest(const float *peaks, const float *bases, size_t n) {
     float highest = 0.0f;
     float quietest = std::numeric_limits<float>::max();
     size_t j = 0;
@@ -396,9 +397,9 @@ std::pair<float, float> highestAndQuietest(const std::vector<float> &peaks, cons
     const __m128 none = _mm_set1_ps(std::numeric_limits<float>::max());
     __m128 high = zero;
     __m128 quiet = none;
-    for (; j + 4 <= peaks.size(); j += 4) {
-        high = _mm_max_ps(_mm_loadu_ps(peaks.data() + j), high); // a NaN peak keeps the highest
-        const __m128 b = _mm_loadu_ps(bases.data() + j);
+    for (; j + 4 <= n; j += 4) {
+        high = _mm_max_ps(_mm_loadu_ps(peaks + j), high); // a NaN peak keeps the highest
+        const __m128 b = _mm_loadu_ps(bases + j);
         const __m128 known = _mm_cmpgt_ps(b, zero);
         quiet = _mm_min_ps(quiet, _mm_or_ps(_mm_and_ps(known, b), _mm_andnot_ps(known, none)));
     }
@@ -409,7 +410,7 @@ std::pair<float, float> highestAndQuietest(const std::vector<float> &peaks, cons
     highest = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
     quietest = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
 #endif
-    for (; j < peaks.size(); ++j) {
+    for (; j < n; ++j) {
         highest = std::max(highest, peaks[j]);
         quietest = bases[j] > 0.0f ? std::min(quietest, bases[j]) : quietest;
     }
@@ -497,6 +498,7 @@ void BinFloor::reset(int width) {
     leaky_.clear();
     nextLeaky_.clear();
     marked_ = false;
+    ranges_.assign((bins + kUpdateBins - 1) / kUpdateBins, RangeExtremes{});
     leakyMask_.assign(bins, 0);
     current_ = 0;
     steps_ = 0;
@@ -529,7 +531,7 @@ void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     marked_ = true;
     nextLeaky_.clear();
     // Mostly no peak in the band comes near the threshold over the quietest level anywhere.
-    const auto [highest, quietestAnywhere] = highestAndQuietest(binPeak_, binBase_);
+    const auto [highest, quietestAnywhere] = bandExtremes();
     if (!(highest > kStrongPeak * quietestAnywhere))
         return;
     const std::size_t n = binPeak_.size();
@@ -583,6 +585,7 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
         std::copy(now.floor.begin() + std::ptrdiff_t(begin), now.floor.begin() + std::ptrdiff_t(end),
                   next.floor.begin() + std::ptrdiff_t(begin));
         setLevels(next, begin, end);
+        noteRange(begin, end);
         return;
     }
     float *peak = binPeak_.data() + begin;
@@ -593,6 +596,35 @@ void BinFloor::update(const EnergyRing &ring, int64_t first, int64_t count, size
         setFirstFloors(StepRows(ring, first, count, 1), begin, end, now.floor.data(), used.level.data(),
                        next.floor.data());
     setLevels(next, begin, end);
+    noteRange(begin, end);
+}
+
+// The highest peak and quietest base level of bins [begin, end), for
+// bandExtremes: each update task takes its own.
+void BinFloor::noteRange(size_t begin, size_t end) {
+    if (begin / kUpdateBins >= ranges_.size())
+        return;
+    RangeExtremes &r = ranges_[begin / kUpdateBins];
+    std::tie(r.highest, r.quietest) =
+        highestAndQuietest(binPeak_.data() + begin, binBase_.data() + begin, end - begin);
+    r.noted = begin % kUpdateBins == 0 && end - begin <= kUpdateBins;
+}
+
+// The highest peak and the quietest base level over the band: from the
+// ranges the update tasks noted, or over every bin where one was not.
+std::pair<float, float> BinFloor::bandExtremes() {
+    float highest = 0.0f;
+    float quietest = std::numeric_limits<float>::max();
+    bool noted = true;
+    for (size_t r = 0; r * kUpdateBins < binPeak_.size(); ++r) {
+        noted = noted && ranges_[r].noted;
+        highest = std::max(highest, ranges_[r].highest);
+        quietest = std::min(quietest, ranges_[r].quietest);
+        ranges_[r].noted = false;
+    }
+    if (!noted)
+        return highestAndQuietest(binPeak_.data(), binBase_.data(), binPeak_.size());
+    return {highest, quietest};
 }
 
 // Per bin, the lower quartile of the floors of the kBaseBins bins centred on

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "demod/BandGeometry.h"
@@ -61,6 +62,8 @@ public:
     // carrier's or a clipping product's): its base level; 0 while not known.
     float baseLevel(std::size_t j) const { return binBase_[j]; }
     static constexpr std::size_t kBaseBins = std::size_t(demod::kBaseBins);
+    // Bins updated by one task (update's ranges begin at multiples of it).
+    static constexpr std::size_t kUpdateBins = 8192;
     std::size_t bytes() const;
 
 private:
@@ -80,7 +83,15 @@ private:
     std::vector<BinRange> leaky_;     // leaky()
     std::vector<BinRange> nextLeaky_; // leaky() from the next step on
     bool marked_ = false;             // nextLeaky_ is this step's
-    std::vector<uint8_t> leakyMask_;  // of each bin, 1 when leaky (markLeakyBins)
+    struct RangeExtremes {
+        float highest = 0.0f;
+        float quietest = 0.0f;
+        bool noted = false;
+    };
+    std::vector<RangeExtremes> ranges_; // of each update task's bins, this step
+    void noteRange(std::size_t begin, std::size_t end);
+    std::pair<float, float> bandExtremes();
+    std::vector<uint8_t> leakyMask_; // of each bin, 1 when leaky (markLeakyBins)
     // Per stretch of bins marked at once, its sliding extremes and the room they take.
     std::vector<std::array<std::vector<float>, 4>> scratch_;
     void markLeakyStretch(std::size_t begin, std::size_t end, std::array<std::vector<float>, 4> &room);

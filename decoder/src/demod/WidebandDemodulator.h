@@ -60,7 +60,7 @@ namespace aledec::demod {
 
 inline constexpr int kChunkTicks = 48;
 inline constexpr int kDetectorsPerTask = 1024;
-inline constexpr int kFloorBinsPerTask = 8192;
+inline constexpr int kFloorBinsPerTask = int(BinFloor::kUpdateBins);
 
 class WidebandDemodulator final : public Demodulator {
 public:
