@@ -543,23 +543,27 @@ void runSettings(const Options &opt, const aledec::ParallelFor &pf) {
         "\n== Settings: words decoded at -8 dB white noise and at 0 dB on the fading channel (USB x.0 and "
         "LSB x.5, %d calls each)\n",
         8 * scenes);
-    auto row = [&](const char *what, int64_t tone, int64_t window) {
+    auto row = [&](const std::string &what, const std::string &key, int64_t tone, int64_t window) {
         Tally white;
         Tally fading;
         for (bool lsb : {false, true}) {
             white += sensitivityPoint(-8, false, lsb, lsb ? 5 : 0, scenes, 77 + lsb, pf, tone, window);
             fading += sensitivityPoint(0, true, lsb, lsb ? 5 : 0, scenes, 88 + lsb, pf, tone, window);
         }
-        std::printf("%-28s white %5.1f%% (%d wrong)   fading %5.1f%% (%d wrong)\n", what,
-                    100.0 * white.found / std::max(1, white.sent), white.wrong,
-                    100.0 * fading.found / std::max(1, fading.sent), fading.wrong);
+        std::printf("%-28s white %5.1f%% (%d wrong)   fading %5.1f%% (%d wrong)\n", what.c_str(),
+                    white.percent(), white.wrong, fading.percent(), fading.wrong);
         std::fflush(stdout);
+        for (const auto &[channel, t] : {std::pair{"white", white}, std::pair{"fading", fading}}) {
+            const std::string cell = "settings/" + key + "/" + channel + "/";
+            gReport.add(cell + "words_decoded", t.percent(), "%", benchreport::Better::Higher);
+            gReport.add(cell + "false_words", t.wrong, "words", benchreport::Better::Lower);
+        }
     };
     const char *tones[] = {"Normal", "Closest", "Maximum", "Average", "Weighted", "Range"};
     for (int64_t t = 0; t < 6; ++t)
-        row((std::string("tone type ") + std::to_string(t) + " " + tones[t]).c_str(), t, 0);
+        row("tone type " + std::to_string(t) + " " + tones[t], "tone" + std::to_string(t), t, 0);
     for (int64_t w = 1; w < 7; ++w)
-        row((std::string("window type ") + std::to_string(w)).c_str(), 0, w);
+        row("window type " + std::to_string(w), "window" + std::to_string(w), 0, w);
 }
 
 // A 192 kS/s recording of noise and its channel list: both sidebands, every
