@@ -427,11 +427,12 @@ TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
             samples[i] = {c.adc(tone.real() + noise(rng)), c.adc(tone.imag() + noise(rng))};
         }
         ConverterRails rails;
+        ConverterRails::Look look; // filled anew for each frame
         int held = 0;
         for (int f = 0; f < kFrames; ++f) {
             const std::complex<float> *frame = samples.data() + size_t(f) * kHop;
-            const auto look = ConverterRails::look(
-                kHop, [&](size_t k, std::complex<float> *pair) { std::copy_n(frame + k, 2, pair); });
+            ConverterRails::look(
+                look, kHop, [&](size_t k, std::complex<float> *pair) { std::copy_n(frame + k, 2, pair); });
             held += rails.heldAfter(look) ? 1 : 0;
         }
         if (c.held)
@@ -462,10 +463,12 @@ TEST(DemodConverterRails, FramesJudgedTogetherAsOneByOne) {
         samples[i] = {std::clamp(tone.real() + noise(rng), -rail, rail),
                       std::clamp(tone.imag() + noise(rng), -rail, rail)};
     }
+    ConverterRails::Look filled; // filled anew for each frame, as the demodulator's are
     const auto lookAt = [&](int f) {
         const std::complex<float> *frame = samples.data() + size_t(f) * kHop;
-        return ConverterRails::look(
-            kHop, [&](size_t k, std::complex<float> *pair) { std::copy_n(frame + k, 2, pair); });
+        ConverterRails::look(filled, kHop,
+                             [&](size_t k, std::complex<float> *pair) { std::copy_n(frame + k, 2, pair); });
+        return filled;
     };
     ConverterRails oneByOne;
     ConverterRails together;
@@ -481,10 +484,28 @@ TEST(DemodConverterRails, FramesJudgedTogetherAsOneByOne) {
             const ConverterRails::Look &judged = looks[size_t(f - first)];
             const bool held = together.heldAfter(judged);
             EXPECT_EQ(held, oneByOne.heldAfter(lookAt(f))) << "frame " << f;
+            // Held from the first clipping frame to the louder one: after it,
+            // the rails it reached are no longer met.
+            EXPECT_EQ(held, f >= 30 && f <= 66) << "frame " << f;
             overturned += held != judged.held ? 1 : 0;
         }
     }
     EXPECT_GT(overturned, 0); // the rails moved inside a step
+}
+
+// A look's own extremes are those of its I and of its Q values, from 0; a NaN
+// (a corrupt float sample) never becomes one, wherever it falls.
+TEST(DemodConverterRails, ALooksOwnExtremesSkipNaN) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::complex<float>> samples = {{nan, 0.2f}, {0.5f, nan},  {-0.3f, -0.6f},
+                                                      {nan, nan},  {0.1f, 0.4f}, {-0.2f, nan}};
+    ConverterRails::Look look;
+    ConverterRails::look(look, samples.size(), [&](size_t k, std::complex<float> *pair) {
+        std::copy_n(samples.begin() + std::ptrdiff_t(k), 2, pair);
+    });
+    ASSERT_EQ(look.count, 4 * samples.size() / 2);
+    const ConverterRails::Extremes expected{{0.5f, 0.4f}, {-0.3f, -0.6f}};
+    EXPECT_EQ(look.own, expected);
 }
 
 // A lone sample at a new extreme, or a few, is no clipping; frames that hold
@@ -501,14 +522,20 @@ TEST(DemodConverterRails, AFewValuesAtTheExtremeAreNotHeld) {
         {"ten, both sides", 5, 5, true},    {"many, both sides", 40, 40, true},
     };
     for (const auto &c : cases) {
-        ConverterRails::Look look;
-        look.count = look.values.size();
-        for (size_t i = 0; i < look.count; ++i)
-            look.values[i] = 0.3f * std::sin(0.37f * float(i));
+        // Every value of the samples is looked at: I, Q of sample s are values 2s, 2s + 1.
+        std::vector<float> values(4 * ConverterRails::kPairs);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = 0.3f * std::sin(0.37f * float(i));
         for (int k = 0; k < c.atTop; ++k)
-            look.values[size_t(4 * k)] = 0.8f;
+            values[size_t(4 * k)] = 0.8f;
         for (int k = 0; k < c.atBottom; ++k)
-            look.values[size_t(4 * k + 2)] = -0.8f;
+            values[size_t(4 * k + 2)] = -0.8f;
+        ConverterRails::Look look;
+        ConverterRails::look(look, values.size() / 2, [&](size_t k, std::complex<float> *pair) {
+            pair[0] = {values[2 * k], values[2 * k + 1]};
+            pair[1] = {values[2 * k + 2], values[2 * k + 3]};
+        });
+        ASSERT_EQ(look.count, values.size());
         ConverterRails rails;
         EXPECT_EQ(rails.heldAfter(look), c.held) << c.what;
     }

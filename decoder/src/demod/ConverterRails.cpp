@@ -25,54 +25,35 @@ constexpr int kHeld = 8;
 
 void ConverterRails::reset() { extremes_ = {}; }
 
-ConverterRails::Extremes ConverterRails::extended(Extremes e, const Look &look) {
-    // Values alternate I, Q: value i belongs to part i % 2. A NaN never
-    // becomes an extreme.
-    std::size_t i = 0;
+ConverterRails::Extremes ConverterRails::Tally::extremes() const {
 #if defined(__SSE2__)
-    // Four values at a time, lanes I, Q, I, Q.
-    __m128 high = _mm_setr_ps(e.highest[0], e.highest[1], e.highest[0], e.highest[1]);
-    __m128 low = _mm_setr_ps(e.lowest[0], e.lowest[1], e.lowest[0], e.lowest[1]);
-    for (; i + 4 <= look.count; i += 4) {
-        const __m128 v = _mm_loadu_ps(look.values.data() + i);
-        high = _mm_max_ps(v, high); // the second where either is NaN
-        low = _mm_min_ps(v, low);
-    }
     float h[4];
     float l[4];
-    _mm_storeu_ps(h, high);
-    _mm_storeu_ps(l, low);
-    e.highest = {std::max(h[0], h[2]), std::max(h[1], h[3])};
-    e.lowest = {std::min(l[0], l[2]), std::min(l[1], l[3])};
+    _mm_storeu_ps(h, high_);
+    _mm_storeu_ps(l, low_);
+    return {{std::max(h[0], h[2]), std::max(h[1], h[3])}, {std::min(l[0], l[2]), std::min(l[1], l[3])}};
+#else
+    return e_;
 #endif
-    for (; i < look.count; ++i) {
-        const float v = look.values[i];
-        e.highest[i % 2] = v > e.highest[i % 2] ? v : e.highest[i % 2];
-        e.lowest[i % 2] = v < e.lowest[i % 2] ? v : e.lowest[i % 2];
-    }
-    return e;
 }
 
 // Both sets of extremes at once: extending by a look's own extremes is
-// extending by the look (neither holds a NaN, and both began at 0).
+// extending by its values (neither holds a NaN, and both began at 0).
 ConverterRails::Extremes ConverterRails::combined(const Extremes &a, const Extremes &b) {
     return {{std::max(a.highest[0], b.highest[0]), std::max(a.highest[1], b.highest[1])},
             {std::min(a.lowest[0], b.lowest[0]), std::min(a.lowest[1], b.lowest[1])}};
 }
 
 void ConverterRails::prejudge(Look &look, const Extremes &before) {
-    look.own = extended({}, look);
     look.judgedWith = combined(before, look.own);
     look.held = heldAt(look, look.judgedWith);
     look.judged = true;
 }
 
 bool ConverterRails::heldAfter(const Look &look) {
-    if (!look.judged) {
-        extremes_ = extended(extremes_, look);
-        return heldAt(look, extremes_);
-    }
     extremes_ = combined(extremes_, look.own);
+    if (!look.judged)
+        return heldAt(look, extremes_);
     // Once the rails are reached the extremes stay, and the look was judged
     // against them already.
     if (look.judgedWith == extremes_)
@@ -83,6 +64,8 @@ bool ConverterRails::heldAfter(const Look &look) {
 bool ConverterRails::heldAt(const Look &look, const Extremes &e) {
     // Of I and Q, how many values lie at their highest and at their lowest:
     // one of each is there by definition. An extreme of 0 (silence) is no rail.
+    if (e == Extremes{})
+        return false;
     constexpr float kNone = std::numeric_limits<float>::infinity();
     const float top[2] = {e.highest[0] > 0.0f ? kRailShare * e.highest[0] : kNone,
                           e.highest[1] > 0.0f ? kRailShare * e.highest[1] : kNone};

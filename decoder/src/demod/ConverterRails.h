@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace aledec::demod {
 
 class ConverterRails {
@@ -27,8 +31,8 @@ public:
         std::array<float, 2> lowest{};
         bool operator==(const Extremes &) const = default;
     };
-    // The values of I and Q looked at in a frame's newest samples; once
-    // judged (prejudge), their own extremes and whether they are held at
+    // The values of I and Q looked at in a frame's newest samples and their
+    // own extremes; once judged (prejudge), whether they are held at
     // `judgedWith`.
     struct Look {
         std::array<float, 4 * kPairs> values{};
@@ -38,21 +42,23 @@ public:
         Extremes judgedWith;
         bool held = false;
     };
-    // The values looked at of `count` samples: pairs of them spread over the
-    // count, each read by read(k, out) (samples k and k + 1 to out[0], out[1]).
+    // Fills `into` (whatever it held) with the values looked at of `count`
+    // samples: pairs of them spread over the count, each read by
+    // read(k, out) (samples k and k + 1 to out[0], out[1]).
     template <typename Read>
-    static Look look(std::size_t count, Read read) {
+    static void look(Look &into, std::size_t count, Read read) {
         const std::size_t every = std::max<std::size_t>(2, count / kPairs);
-        Look look;
+        into.count = 0;
+        into.judged = false;
+        into.held = false;
+        Tally tally;
         std::complex<float> pair[2];
-        for (std::size_t k = 0; k + 2 <= count && look.count + 4 <= look.values.size(); k += every) {
+        for (std::size_t k = 0; k + 2 <= count && into.count + 4 <= into.values.size(); k += every) {
             read(k, pair);
-            for (const std::complex<float> &v : pair) {
-                look.values[look.count++] = v.real();
-                look.values[look.count++] = v.imag();
-            }
+            tally.take(pair, into.values.data() + into.count);
+            into.count += 4;
         }
-        return look;
+        into.own = tally.extremes();
     }
 
     void reset();
@@ -68,8 +74,37 @@ public:
     bool heldAfter(const Look &look);
 
 private:
+    // The extremes of the values a look takes, lanes I, Q, I, Q (a NaN never
+    // becomes one), from 0.
+    class Tally {
+    public:
+        // Takes a pair's four values and stores them at `to`.
+        void take(const std::complex<float> (&pair)[2], float *to) {
+#if defined(__SSE2__)
+            const __m128 v = _mm_loadu_ps(reinterpret_cast<const float *>(pair));
+            _mm_storeu_ps(to, v);
+            high_ = _mm_max_ps(v, high_); // the second where either is NaN
+            low_ = _mm_min_ps(v, low_);
+#else
+            for (int i = 0; i < 4; ++i) {
+                const float v = i % 2 == 0 ? pair[i / 2].real() : pair[i / 2].imag();
+                to[i] = v;
+                e_.highest[i % 2] = v > e_.highest[i % 2] ? v : e_.highest[i % 2];
+                e_.lowest[i % 2] = v < e_.lowest[i % 2] ? v : e_.lowest[i % 2];
+            }
+#endif
+        }
+        Extremes extremes() const;
+
+    private:
+#if defined(__SSE2__)
+        __m128 high_ = _mm_setzero_ps();
+        __m128 low_ = _mm_setzero_ps();
+#else
+        Extremes e_;
+#endif
+    };
     Extremes extremes_;
-    static Extremes extended(Extremes e, const Look &look);
     static Extremes combined(const Extremes &a, const Extremes &b);
     static bool heldAt(const Look &look, const Extremes &e);
 };

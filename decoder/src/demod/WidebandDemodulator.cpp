@@ -144,7 +144,7 @@ void WidebandDemodulator::transformFrame(int64_t tick, ConverterRails::Look &loo
     const bool steady = analyser_.frame(
         [&](std::complex<float> *in) {
             readSamples(start, int64_t(length), in);
-            look = ConverterRails::look(newest, [&](size_t k, std::complex<float> *pair) {
+            ConverterRails::look(look, newest, [&](size_t k, std::complex<float> *pair) {
                 std::copy_n(in + (length - newest + k), 2, pair);
             });
             ConverterRails::prejudge(look, rails_.extremes());
