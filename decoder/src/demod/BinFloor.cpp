@@ -385,9 +385,9 @@ void slidingExtreme(const float *values, std::ptrdiff_t n, std::ptrdiff_t reach,
     }
 }
 
-// The highest of the peaks and the lowest positive base level (the largest
-// float where none is), four bins at a time where it can: this runs every
-// step over every bin, on one thread.
+// The highest of n peaks and the lowest positive base level (the largest
+// float where none is), four bins at a time where it can: each update task
+// takes its own bins' every step.
 std::pair<float, float> highestAndQuietest(const float *peaks, const float *bases, size_t n) {
     float highest = 0.0f;
     float quietest = std::numeric_limits<float>::max();
@@ -525,8 +525,9 @@ void BinFloor::advance(const ParallelFor &parallelFor) {
 
 // A bin is leaky when a bin within kLeakReachBins of it holds a strong
 // signal: its peak lies kStrongPeak above the quietest base level among them.
-// The bins are marked kLeakBinsPerTask at a time in parallel (each stretch
-// reads the bins within reach of it), then gathered into runs.
+// The bins are marked kLeakBinsPerTask at a time (each stretch reads the
+// bins within reach of it), in parallel where there are many stretches, then
+// gathered into runs.
 void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     marked_ = true;
     nextLeaky_.clear();
