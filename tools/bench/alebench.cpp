@@ -32,8 +32,9 @@
 //              those that carry a word sent on another channel (images).
 //              Beside a clipping receiver, also the CPU the demodulator took
 //              per recording second (every thread's; the generator's not).
-// Sensitivity and crowded cases run on two sets of seeds and geometry: the
-// tuned one and one held out, reported side by side.
+// Sensitivity, crowded and scanning cases run on two sets of seeds and
+// geometry: the tuned one and one held out, reported side by side
+// (--fresh N: and N more held-out sets, up to 4).
 // noise        false words per hour on noise alone over a full channel list.
 // silence      CPU per recording second of degenerate recordings beside noise, in
 //              one run (192 kS/s, 30 s, both sidebands, all ten steps): exact
@@ -98,6 +99,7 @@ struct Options {
     int scenes = 0;        // sensitivity, scanning: scenes of four calls per cell (0: 6, --quick 2)
     std::string json;      // write the figures to this file as JSON
     std::string rows;      // crowded: only the rows whose figure name contains this
+    int fresh = 0;         // sensitivity, crowded, scanning: further held-out seed sets (kFreshSeedSets)
 };
 
 benchreport::Report gReport("alebench");
@@ -381,7 +383,15 @@ struct SeedSet {
 };
 constexpr SeedSet kSeedSets[2] = {{"tuned", "", 0, 7100000, 0, 0, false},
                                   {"held out", "heldout/", 0x6A09E667F3BCC909ull, 10137300, 2, 500, true}};
+// Further held-out sets (--fresh N: the first N of them beside the two),
+// for telling what a change does at the sensitivity limit from chance: a
+// cell of 24 calls there moves by several points with the noise alone.
+constexpr SeedSet kFreshSeedSets[4] = {{"fresh 1", "fresh1/", 0xBB67AE8584CAA73Bull, 3596500, 1, 0, true},
+                                       {"fresh 2", "fresh2/", 0x3C6EF372FE94F82Bull, 5371200, 3, 500, false},
+                                       {"fresh 3", "fresh3/", 0xA54FF53A5F1D36F1ull, 14102700, 1, 500, true},
+                                       {"fresh 4", "fresh4/", 0x510E527FADE682D1ull, 18106400, 3, 0, false}};
 const SeedSet *gSet = &kSeedSets[0];
+std::vector<const SeedSet *> gSeedSets{&kSeedSets[0], &kSeedSets[1]}; // the sets every case runs on
 
 // The 48 kS/s recording of the sensitivity and crowded-band scenes.
 alegen::SceneSpec sceneAt48k(uint64_t seed) {
@@ -509,9 +519,9 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
         for (double snr : ch.snrs) {
             if (!opt.snrs.empty() && std::find(opt.snrs.begin(), opt.snrs.end(), int(snr)) == opt.snrs.end())
                 continue;
-            for (const SeedSet &set : kSeedSets) {
-                gSet = &set;
-                std::printf("%6.0f dB %-8s", snr, set.name);
+            for (const SeedSet *set : gSeedSets) {
+                gSet = set;
+                std::printf("%6.0f dB %-8s", snr, set->name);
                 for (bool lsb : {false, true}) {
                     for (int st : steps) {
                         const Tally t =
@@ -519,7 +529,7 @@ void runSensitivity(const Options &opt, const aledec::ParallelFor &pf) {
                                              uint64_t(1000 + snr * 10 + st + (lsb ? 100 : 0)), pf);
                         std::printf("  %5.1f%% (%3.0f)", 100.0 * t.found / std::max(1, t.sent),
                                     t.wrong * 3600.0 / std::max(1.0, t.seconds));
-                        const std::string cell = std::string(set.key) + "sensitivity/" +
+                        const std::string cell = std::string(set->key) + "sensitivity/" +
                                                  (ch.fading ? "fading/" : "white/") +
                                                  std::to_string(int(snr)) + "dB/" + (lsb ? "LSB" : "USB") +
                                                  "x." + std::to_string(st) + "/";
@@ -1064,8 +1074,8 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf);
 void runCrowded(const Options &opt, const aledec::ParallelFor &pf) {
     std::printf("\n== Crowded and dirty bands (48 kS/s unless named, words decoded on their own channel; "
                 "false or misplaced words)\n");
-    for (const SeedSet &set : kSeedSets) {
-        gSet = &set;
+    for (const SeedSet *set : gSeedSets) {
+        gSet = set;
         runCrowdedSet(opt, pf);
     }
     gSet = &kSeedSets[0];
@@ -1458,16 +1468,16 @@ void runScanning(const Options &opt, const aledec::ParallelFor &pf) {
     std::printf("\n== Scanning calls of 20 to 60 s, white noise: words decoded (false words), %d calls per "
                 "cell\n%18s",
                 4 * scenes, "SNR 3 kHz");
-    for (const SeedSet &set : kSeedSets)
-        std::printf("  %-16s", set.name);
+    for (const SeedSet *set : gSeedSets)
+        std::printf("  %-16s", set->name);
     std::printf("\n");
     for (int snr : snrs) {
         std::printf("%6d dB          ", snr);
-        for (const SeedSet &set : kSeedSets) {
-            gSet = &set;
+        for (const SeedSet *set : gSeedSets) {
+            gSet = set;
             const Tally t = longScanningCalls(snr, scenes, uint64_t(9000 + snr * 10), pf);
             std::printf("  %5.1f%% (%4d)   ", t.percent(), t.wrong);
-            const std::string cell = std::string(set.key) + "scanning/" + std::to_string(snr) + "dB/";
+            const std::string cell = std::string(set->key) + "scanning/" + std::to_string(snr) + "dB/";
             gReport.add(cell + "words_decoded", t.percent(), "%", benchreport::Better::Higher);
             gReport.add(cell + "false_words", t.wrong, "words", benchreport::Better::Lower);
         }
@@ -1514,6 +1524,8 @@ int main(int argc, char **argv) {
             opt.scenes = std::max(1, std::atoi(argv[++i]));
         else if (a == "--rows" && i + 1 < argc)
             opt.rows = argv[++i];
+        else if (a == "--fresh" && i + 1 < argc)
+            opt.fresh = std::clamp(std::atoi(argv[++i]), 0, int(std::size(kFreshSeedSets)));
         else if (a == "--json" && i + 1 < argc)
             opt.json = argv[++i];
         else if (a == "--seconds" && i + 1 < argc)
@@ -1523,11 +1535,14 @@ int main(int argc, char **argv) {
                          "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] "
                          "[offsets] [scanning] "
                          "[--threads 2,8] [--seconds 20] "
-                         "[--case 1..4] [--snr -8,-7] [--rows NAME] [--quick] [--verbose] [--json FILE]\n");
+                         "[--case 1..4] [--snr -8,-7] [--rows NAME] [--fresh 0..4] [--quick] [--verbose] "
+                         "[--json FILE]\n");
             return 2;
         }
     }
     gVerbose = opt.verbose;
+    for (int k = 0; k < opt.fresh; ++k)
+        gSeedSets.push_back(&kFreshSeedSets[k]);
     if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings && !opt.crowded && !opt.silence &&
         !opt.offsets && !opt.scanning)
         opt.speed = opt.sensitivity = opt.noise = opt.crowded = opt.silence = true;
