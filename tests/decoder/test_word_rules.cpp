@@ -842,6 +842,54 @@ TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
     }
 }
 
+// An overdriven transmitter's audio harmonics lie at its dial plus 3, 5, 7,
+// … times each tone's audio, on its sideband: of a call with tone 0 at bin
+// 100 (dial 88, tone steps of 4 bins), the 3rd of tones 4, 5 and 6 lands on
+// tones 1, 4 and 7 of a detector at bin 168. A word there whose tone is the
+// harmonic's where one lands is the call's product at any level, on either
+// sideband; one whose tones differ there, or with too few such symbols, is
+// not, nor is a word where no harmonic lands.
+TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct) {
+    constexpr int kBinsPerRate = 768;
+    struct Case {
+        const char *what;
+        int direction;
+        bool follows; // the word's tone is the 3rd harmonic's, else another it lights
+        int landings; // symbols in which the harmonic lands on the word's tones
+        bool product;
+    };
+    const Case cases[] = {
+        {"follows the 3rd harmonic", 1, true, kWordSymbols, true},
+        {"the same on LSB", -1, true, kWordSymbols, true},
+        {"other tones where the harmonic lands", 1, false, kWordSymbols, false},
+        {"follows it in just enough symbols", 1, true, kMinHarmonicSymbols, true},
+        {"follows it in too few symbols", 1, true, kMinHarmonicSymbols - 1, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        const TonePosition call{100.0 * t.direction, t.direction, 4};
+        const TonePosition word{168.0 * t.direction, t.direction, 4};
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::TIS, 'M', '2', 'H');
+        const auto tones = codec::wordTones(c.decision.word);
+        int8_t source[kWordSymbols];
+        int landings = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            // The call's tone 3 puts no harmonic on the detector.
+            const int tone = tones[size_t(s)];
+            source[s] = 3;
+            if (tone % 3 != 1 || landings == t.landings)
+                continue;
+            const int lit = t.follows ? tone : (tone + 3) % 9; // 1, 4 or 7
+            source[s] = int8_t(4 + lit / 3);
+            ++landings;
+        }
+        EXPECT_TRUE(splatterLands(word, call, kBinsPerRate));
+        EXPECT_EQ(splatterOf(c, word, source, {}, call, kBinsPerRate), t.product);
+    }
+    EXPECT_FALSE(splatterLands({400.0, 1, 4}, {100.0, 1, 4}, kBinsPerRate));
+}
+
 // Of two readings of one transmission at once on neighbouring detectors, at
 // full scale the one whose typical symbol fits better is the word (a faded
 // DATA Y@@ beside THRU W@@, read on the next bin through two symbols a

@@ -52,16 +52,15 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 
 } // namespace
 
-// A clipping product of a call: a word read at full scale whose symbols are
-// drawn from those of a stronger word sent at the same time on other bins
-// (drawnFrom) or follow that word's harmonics (harmonicOf), that word's
-// detector's words giving its tones at each symbol, or the two it straddles
-// half a symbol off their grid (a scanning call's product may straddle two
-// of its words). The same word elsewhere is an image (clippingImage),
-// decided in loses, and tells nothing here.
-bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const {
-    if (!c.candidate.atFullScale)
-        return false;
+// A product of a call: a word whose symbols follow the harmonics of a
+// stronger word sent at the same time on other bins, an overdriven
+// transmitter's (splatterOf), or, read at full scale, are drawn from it
+// (drawnFrom) or follow the converter's harmonics of it (harmonicOf); that
+// word's detector's words give its tones at each symbol, or the two it
+// straddles half a symbol off their grid (a scanning call's product may
+// straddle two of its words). The same word elsewhere is an image
+// (clippingImage), decided in loses, and tells nothing here.
+bool CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all) const {
     const auto overlapping = [&](const Kept &h) {
         const int64_t dt = h.firstTick - c.firstTick;
         return dt < kWordTicks && dt > -kWordTicks;
@@ -69,8 +68,13 @@ bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &
     const auto anyWord = [&](auto &&test) {
         return std::any_of(kept_.begin(), kept_.end(), test) || std::any_of(all.begin(), all.end(), test);
     };
+    const TonePosition at = positionOf(c);
     return anyWord([&](const Kept &h) {
         if (sharedBins(c, h) || h.word == c.word || !(h.score > c.score) || !overlapping(h))
+            return false;
+        const TonePosition source = positionOf(h);
+        const bool splatter = splatterLands(at, source, binsPerRate_);
+        if (!splatter && !c.candidate.atFullScale)
             return false;
         int8_t tones[kWordSymbols];
         std::fill(std::begin(tones), std::end(tones), int8_t(-1));
@@ -82,8 +86,9 @@ bool CollisionFilter::drawnFromStronger(const Kept &c, const std::vector<Kept> &
             }
             return false;
         });
-        return drawnFrom(c.candidate, tones) ||
-               harmonicOf(c.candidate, positionOf(c), tones, straddled, positionOf(h), binsPerRate_);
+        return (splatter && splatterOf(c.candidate, at, tones, straddled, source, binsPerRate_)) ||
+               drawnFrom(c.candidate, tones) ||
+               harmonicOf(c.candidate, at, tones, straddled, source, binsPerRate_);
     });
 }
 
@@ -264,19 +269,15 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         all.push_back(describe(c, detectors[size_t(c.detector)]));
     noteImages(all);
     // Whether a word is a product of a stronger one depends on the words
-    // alone, not on which of them win: the words read at full scale (the
-    // others are none) are tested at once, a few to a task, on the pool's
-    // threads when there are enough of them to be worth waking it.
+    // alone, not on which of them win: they are tested at once, a few to a
+    // task, on the pool's threads when there are enough of them to be worth
+    // waking it.
     constexpr size_t kTestsPerTask = 8;
-    std::vector<size_t> atFullScale;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].candidate.atFullScale)
-            atFullScale.push_back(i);
     std::vector<uint8_t> product(all.size());
-    const size_t tasks = (atFullScale.size() + kTestsPerTask - 1) / kTestsPerTask;
+    const size_t tasks = (all.size() + kTestsPerTask - 1) / kTestsPerTask;
     forEachIndex(tasks > 1 ? parallelFor : ParallelFor{}, tasks, [&](size_t t) {
-        for (size_t n = t * kTestsPerTask; n < std::min(atFullScale.size(), (t + 1) * kTestsPerTask); ++n)
-            product[atFullScale[n]] = drawnFromStronger(all[atFullScale[n]], all) ? 1 : 0;
+        for (size_t n = t * kTestsPerTask; n < std::min(all.size(), (t + 1) * kTestsPerTask); ++n)
+            product[n] = productOfStronger(all[n], all) ? 1 : 0;
     });
     const size_t first = out.size();
     for (size_t i = 0; i < waiting_.size(); ++i) {

@@ -29,7 +29,9 @@
 // recent words on its channel and a mirror channel showed the call on the
 // mirror (loneImage); a word whose symbols are drawn from a stronger word's
 // at the same time on other bins, or follow its harmonics, is a clipping
-// product of it (drawnFromStronger: drawnFrom, harmonicOf); of different
+// product of it (productOfStronger: drawnFrom, harmonicOf). At any level, a
+// word following the harmonics of an overdriven transmitter's stronger word
+// is its product too (productOfStronger: splatterOf). Of different
 // words read at once on detectors a bin or two apart (one transmission
 // between their bins), the one whose typical symbol fits better, not the one
 // a product's few lit symbols raise (worseReading). Detectors settle on a
@@ -99,7 +101,7 @@ private:
     bool loneImage(const Kept &c, std::span<const Kept> batch) const;
     // Whether c is a clipping product of a stronger word among the settled
     // ones and `all` (those waiting).
-    bool drawnFromStronger(const Kept &c, const std::vector<Kept> &all) const;
+    bool productOfStronger(const Kept &c, const std::vector<Kept> &all) const;
 
     // Where k's detector's tones lie, with the word's offset from its bins.
     TonePosition positionOf(const Kept &k) const;

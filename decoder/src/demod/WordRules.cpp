@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "codec/AleWord.h"
@@ -167,23 +168,43 @@ double chanceOfAtLeast(int matched, const float *odds, int count) {
 
 } // namespace
 
-bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
-    if (!c.atFullScale || binsPerRate <= 0 || at.toneStep <= 0)
+namespace {
+
+// Of each tone the source may send, the word's tones that harmonic n of it
+// lights (within kHarmonicBins: one, or the two it lies between), where
+// landing(n, bin) is where harmonic n of a source tone at baseband bin
+// `bin` lies; false when it lights none.
+template <typename Landing>
+bool tonesLit(TonePosition at, TonePosition sourceAt, int harmonic, Landing landing,
+              uint8_t (&litBy)[kTones]) {
+    bool any = false;
+    for (int tone = 0; tone < kTones; ++tone) {
+        litBy[tone] = 0;
+        const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * tone;
+        const double steps = (landing(harmonic, source) - at.bin) * at.direction / at.toneStep;
+        for (const double near : {std::floor(steps), std::floor(steps) + 1})
+            if (near >= 0 && near < kTones && std::abs(steps - near) * at.toneStep <= kHarmonicBins)
+                litBy[tone] = uint8_t(litBy[tone] | (1u << int(near)));
+        any = any || litBy[tone] != 0;
+    }
+    return any;
+}
+
+// Whether c follows one of `harmonics` of the source (see kClippingHarmonics):
+// over at least kMinHarmonicSymbols in which it lands on c's tones, c's tone
+// is a lit one more often than chance would make it, less than
+// kHarmonicChance of the time.
+template <typename Landing>
+bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                     const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
+                     Landing landing) {
+    if (at.toneStep <= 0)
         return false;
     const auto tones = codec::wordTones(c.decision.word);
-    for (const int harmonic : kClippingHarmonics) {
-        // The tones the harmonic lights of each tone the source may send:
-        // within kHarmonicBins of it (one, or the two it lies between).
-        uint8_t litBy[kTones] = {};
-        for (int tone = 0; tone < kTones; ++tone) {
-            const double source = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * tone;
-            const double steps =
-                (foldedBin(harmonic * source, binsPerRate) - at.bin) * at.direction / at.toneStep;
-            for (const double near : {std::floor(steps), std::floor(steps) + 1})
-                if (near >= 0 && near < kTones && std::abs(steps - near) * at.toneStep <= kHarmonicBins)
-                    litBy[tone] = uint8_t(litBy[tone] | (1u << int(near)));
-        }
+    for (const int harmonic : harmonics) {
+        uint8_t litBy[kTones];
+        if (!tonesLit(at, sourceAt, harmonic, landing, litBy))
+            continue;
         int predicted = 0;
         int matched = 0;
         float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
@@ -207,6 +228,45 @@ bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
             return true;
     }
     return false;
+}
+
+// Where harmonic n of a converter's clipping of a tone at baseband bin f
+// lies: n·f, folded into the band.
+auto converterLanding(int binsPerRate) {
+    return [binsPerRate](int n, double f) { return foldedBin(n * f, binsPerRate); };
+}
+
+// Where harmonic n of a transmitter's audio tone lies: its dial (three tone
+// steps below tone 0, at 750 Hz) plus n times the tone's audio, on its
+// sideband, folded into the band.
+auto transmitterLanding(TonePosition sourceAt, int binsPerRate) {
+    const double stepsBelowTone0 = codec::kFirstToneHz / codec::kToneSpacingHz;
+    const double dial = sourceAt.bin - sourceAt.direction * sourceAt.toneStep * stepsBelowTone0;
+    return [dial, binsPerRate](int n, double f) { return foldedBin(dial + n * (f - dial), binsPerRate); };
+}
+
+} // namespace
+
+bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
+    return c.atFullScale && binsPerRate > 0 &&
+           followsHarmonic(c, at, sourceTones, straddled, sourceAt, kClippingHarmonics,
+                           converterLanding(binsPerRate));
+}
+
+bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
+    if (binsPerRate <= 0 || at.toneStep <= 0)
+        return false;
+    uint8_t litBy[kTones];
+    return std::any_of(std::begin(kSplatterHarmonics), std::end(kSplatterHarmonics), [&](int n) {
+        return tonesLit(at, sourceAt, n, transmitterLanding(sourceAt, binsPerRate), litBy);
+    });
+}
+
+bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
+    return binsPerRate > 0 && followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
+                                              transmitterLanding(sourceAt, binsPerRate));
 }
 
 bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other) {

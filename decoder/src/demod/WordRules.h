@@ -235,6 +235,19 @@ inline constexpr int kClippingHarmonics[] = {-3, 5, -7, 9, -11, 13, -15};
 inline constexpr double kHarmonicBins = 3.0;
 inline constexpr int kMinHarmonicSymbols = 6;
 inline constexpr double kHarmonicChance = 1e-4;
+// A transmitter that clips its own audio (overdriven) sends odd harmonics of
+// its tones too, 3, 5, … times their audio (the kth at about 1/k of the
+// tone, its filter taking 25 to 30 dB off those beyond 3 kHz), each on its
+// sideband at the dial plus k times the tone's audio: they reach tens of kHz
+// from a strong call, on any recording, and light a few tones of detectors
+// there in a pattern that repeats with the call's words, so that one word
+// may decode there again and again. A +45 dB call whose harmonics up to the
+// 15th passed 25 dB down gave TIS M2H 1,064 times on the channels 10 to 20
+// kHz from it over the 16 offsets of one seed set, each reading following
+// the 5th to 15th harmonic of the call's word (bit errors 23 to 34). Such a
+// word is judged as harmonicOf judges a converter's products, with the same
+// thresholds (kHarmonicBins, kMinHarmonicSymbols, kHarmonicChance).
+inline constexpr int kSplatterHarmonics[] = {3, 5, 7, 9, 11, 13, 15};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
@@ -404,6 +417,13 @@ struct TonePosition {
 // `straddled` tones (kClippingHarmonics); binsPerRate: bins across the
 // sample rate, over which the harmonics fold.
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
+// Whether a transmitter's harmonics (kSplatterHarmonics) of the source's tones
+// at `sourceAt` land on any tone of a detector at `at`.
+bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate);
+// Whether a word at `at`, at full scale or not, follows one of those
+// harmonics of the source's tones (as harmonicOf).
+bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
 
 // Of two different words read at once from one transmission on detectors a
