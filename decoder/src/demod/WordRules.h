@@ -237,14 +237,14 @@ inline constexpr int kMinHarmonicSymbols = 6;
 inline constexpr double kHarmonicChance = 1e-4;
 // A transmitter that clips its own audio (overdriven) sends odd harmonics of
 // its tones too, 3, 5, … times their audio (the kth at about 1/k of the
-// tone, its filter taking 25 to 30 dB off those beyond 3 kHz), each on its
-// sideband at the dial plus k times the tone's audio: they reach tens of kHz
+// tone, those beyond 3 kHz as far down as its filter takes them), each on
+// its sideband at the dial plus k times the tone's audio: they reach tens of kHz
 // from a strong call, on any recording, and light a few tones of detectors
 // there in a pattern that repeats with the call's words, so that one word
 // may decode there again and again. A +45 dB call whose harmonics up to the
-// 15th passed 25 dB down gave TIS M2H 1,064 times on the channels 10 to 20
-// kHz from it over the 16 offsets of one seed set, each reading following
-// the 5th to 15th harmonic of the call's word (bit errors 23 to 34). Such a
+// 15th passed 25 dB down gave TIS M2H 1,064 times on channels 7 to 11 kHz
+// from it over the 16 offsets of one seed set (bit errors 20 to 39), the
+// readings following its 5th harmonic, some the 7th, 9th or 13th. Such a
 // word is judged as harmonicOf judges a converter's products, with the same
 // thresholds (kHarmonicBins, kMinHarmonicSymbols, kHarmonicChance).
 inline constexpr int kSplatterHarmonics[] = {3, 5, 7, 9, 11, 13, 15};
