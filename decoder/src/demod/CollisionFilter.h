@@ -99,8 +99,8 @@ private:
     // sideband among the settled words and `batch`, lies where the recent
     // words were the images of a call on a mirror channel.
     bool loneImage(const Kept &c, std::span<const Kept> batch) const;
-    // Whether c is a clipping product of a stronger word among the settled
-    // ones and `all` (those waiting).
+    // Whether c is a product (a converter's or an overdriven transmitter's)
+    // of a stronger word among the settled ones and `all` (those waiting).
     bool productOfStronger(const Kept &c, const std::vector<Kept> &all) const;
 
     // Where k's detector's tones lie, with the word's offset from its bins.
