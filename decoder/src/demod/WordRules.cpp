@@ -190,6 +190,16 @@ bool tonesLit(TonePosition at, TonePosition sourceAt, int harmonic, Landing land
     return any;
 }
 
+// How a word not drawn from the source is taken to choose its tones, for
+// followsHarmonic: each as likely, or as often as the word itself uses each
+// (filler characters and shared addresses make real words use a few tones
+// far more than others), the symbols where a lit tone is the source's own
+// then telling nothing (two real words with characters in common send the
+// same tones in the same symbols: a DATA 0@@ followed another call's 13th
+// harmonic in 11 of 23 symbols, by chance 1e-6 if its tones were even,
+// where that harmonic lit its tone 0 when the call sent tone 0).
+enum class ChanceModel { EvenTones, OwnTones };
+
 // Whether c follows one of `harmonics` of the source (see kClippingHarmonics):
 // over at least kMinHarmonicSymbols in which it lands on c's tones, c's tone
 // is a lit one more often than chance would make it, less than
@@ -197,10 +207,13 @@ bool tonesLit(TonePosition at, TonePosition sourceAt, int harmonic, Landing land
 template <typename Landing>
 bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                      const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
-                     Landing landing) {
+                     Landing landing, ChanceModel model) {
     if (at.toneStep <= 0)
         return false;
     const auto tones = codec::wordTones(c.decision.word);
+    int uses[kTones] = {};
+    for (const uint8_t tone : tones)
+        ++uses[tone];
     for (const int harmonic : harmonics) {
         uint8_t litBy[kTones];
         if (!tonesLit(at, sourceAt, harmonic, landing, litBy))
@@ -216,12 +229,18 @@ bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sou
                 sent[1] = straddled.second[s];
             }
             uint8_t lit = 0;
+            uint8_t own = 0;
             for (const int8_t tone : sent)
-                if (tone >= 0 && tone < kTones)
+                if (tone >= 0 && tone < kTones) {
                     lit = uint8_t(lit | litBy[tone]);
-            if (lit == 0)
+                    own = uint8_t(own | (1u << tone));
+                }
+            if (lit == 0 || (model == ChanceModel::OwnTones && (lit & own) != 0))
                 continue;
-            odds[predicted++] = float(std::popcount(lit)) / float(kTones);
+            int likely = 0;
+            for (int tone = 0; tone < kTones; ++tone)
+                likely += (lit >> tone) & 1u ? (model == ChanceModel::OwnTones ? uses[tone] : 1) : 0;
+            odds[predicted++] = float(likely) / float(model == ChanceModel::OwnTones ? kWordSymbols : kTones);
             matched += (lit >> tones[size_t(s)]) & 1u;
         }
         if (predicted >= kMinHarmonicSymbols && chanceOfAtLeast(matched, odds, predicted) < kHarmonicChance)
@@ -251,7 +270,7 @@ bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
     return c.atFullScale && binsPerRate > 0 &&
            followsHarmonic(c, at, sourceTones, straddled, sourceAt, kClippingHarmonics,
-                           converterLanding(binsPerRate));
+                           converterLanding(binsPerRate), ChanceModel::EvenTones);
 }
 
 bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
@@ -265,8 +284,9 @@ bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
 
 bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
-    return binsPerRate > 0 && followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
-                                              transmitterLanding(sourceAt, binsPerRate));
+    return binsPerRate > 0 &&
+           followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
+                           transmitterLanding(sourceAt, binsPerRate), ChanceModel::OwnTones);
 }
 
 bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other) {
