@@ -888,6 +888,24 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
         EXPECT_EQ(splatterOf(c, word, source, {}, call, kBinsPerRate), t.product);
     }
     EXPECT_FALSE(splatterLands({400.0, 1, 4}, {100.0, 1, 4}, kBinsPerRate));
+    // The 3rd of the call's tone 2 lands on tone 2 of a detector at bin 140:
+    // a word there sending tone 2 wherever the call does (two real words
+    // with characters in common) tells nothing, while one at bin 136 sending
+    // tone 6 where the call sends 3 (the 3rd of tone 3 lands there) follows
+    // the harmonic.
+    WordCandidate c;
+    c.decision.word = codec::packWord(codec::TIS, 'M', '2', 'H');
+    const auto tones = codec::wordTones(c.decision.word);
+    int8_t same[kWordSymbols];
+    int8_t drawn[kWordSymbols];
+    for (int s = 0; s < kWordSymbols; ++s) {
+        same[s] = int8_t(tones[size_t(s)] == 2 ? 2 : 7); // the call's tone 7 lands nowhere near
+        drawn[s] = int8_t(tones[size_t(s)] == 6 ? 3 : 7);
+    }
+    ASSERT_GE(std::count(std::begin(same), std::end(same), 2), kMinHarmonicSymbols);
+    ASSERT_GE(std::count(std::begin(drawn), std::end(drawn), 3), kMinHarmonicSymbols);
+    EXPECT_FALSE(splatterOf(c, {140.0, 1, 4}, same, {}, {100.0, 1, 4}, kBinsPerRate));
+    EXPECT_TRUE(splatterOf(c, {136.0, 1, 4}, drawn, {}, {100.0, 1, 4}, kBinsPerRate));
 }
 
 // Of two readings of one transmission at once on neighbouring detectors, at
