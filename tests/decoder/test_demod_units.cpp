@@ -252,6 +252,8 @@ TEST(DemodChannelPlan, PlacesTonesOnBothSidebands) {
     bool usb = false;
     bool lsb = false;
     for (const Detector &d : plan.detectors) {
+        // Every detector near a channel knows where that channel's tone 0 lies.
+        EXPECT_DOUBLE_EQ(d.nominalBin, d.direction > 0 ? -68.0 : 68.0);
         if (d.direction > 0 && d.baseBin == -68) {
             usb = true;
             EXPECT_EQ(d.channel, 0);

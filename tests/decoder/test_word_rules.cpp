@@ -848,7 +848,11 @@ TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
 // tones 1, 4 and 7 of a detector at bin 168. A word there whose tone is the
 // harmonic's where one lands is the call's product at any level, on either
 // sideband; one whose tones differ there, or with too few such symbols, is
-// not, nor is a word where no harmonic lands.
+// not, nor is a word where no harmonic lands. Of a call whose tones lie a
+// tone step above its channel's, the dial moved with them (to 88) where the
+// error arises after the clipping, and the harmonics land as before; where
+// the tones themselves are off, the dial is the channel's (84) and the 3rd
+// lands 8 bins higher, on the same tones of a detector at 176.
 TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct) {
     constexpr int kBinsPerRate = 768;
     struct Case {
@@ -857,6 +861,8 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
         bool follows; // the word's tone is the 3rd harmonic's, else another it lights
         int landings; // symbols in which the harmonic lands on the word's tones
         bool product;
+        double error = 0;        // the call's frequency error, bins
+        bool inTheTones = false; // the word's detector where that error in the tones puts the harmonic
     };
     const Case cases[] = {
         {"follows the 3rd harmonic", 1, true, kWordSymbols, true},
@@ -864,11 +870,16 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
         {"other tones where the harmonic lands", 1, false, kWordSymbols, false},
         {"follows it in just enough symbols", 1, true, kMinHarmonicSymbols, true},
         {"follows it in too few symbols", 1, true, kMinHarmonicSymbols - 1, false},
+        {"a call off frequency after its clipping", 1, true, kWordSymbols, true, 4},
+        {"a call whose tones are off", 1, true, kWordSymbols, true, 4, true},
+        {"the same on LSB", -1, true, kWordSymbols, true, 4, true},
+        {"other tones where that harmonic lands", 1, false, kWordSymbols, false, 4, true},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
-        const TonePosition call{100.0 * t.direction, t.direction, 4};
-        const TonePosition word{168.0 * t.direction, t.direction, 4};
+        const TonePosition call{100.0 * t.direction, t.direction, 4, t.error * t.direction};
+        const double wordBin = 168.0 + (t.inTheTones ? 2 * t.error : 0.0);
+        const TonePosition word{wordBin * t.direction, t.direction, 4};
         WordCandidate c;
         c.decision.word = codec::packWord(codec::TIS, 'M', '2', 'H');
         const auto tones = codec::wordTones(c.decision.word);

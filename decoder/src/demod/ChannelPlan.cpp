@@ -44,10 +44,12 @@ ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, c
                 d.toneStepOf = g.toneStep;
                 d.channel = int64_t(i);
                 d.distanceHz = distance;
+                d.nominalBin = p;
                 plan.detectors.push_back(d);
             } else if (distance < plan.detectors[it->second].distanceHz) {
                 plan.detectors[it->second].channel = int64_t(i);
                 plan.detectors[it->second].distanceHz = distance;
+                plan.detectors[it->second].nominalBin = p;
             }
         }
     }

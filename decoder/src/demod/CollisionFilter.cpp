@@ -98,7 +98,7 @@ bool CollisionFilter::sharedBins(const Kept &a, const Kept &b) {
 
 TonePosition CollisionFilter::positionOf(const Kept &k) const {
     const double offset = binHz_ > 0 ? k.candidate.toneOffsetHz / binHz_ : 0.0;
-    return {k.baseBin + offset, k.direction, k.reach / 2};
+    return {k.baseBin + offset, k.direction, k.reach / 2, k.baseBin + offset - k.nominalBin};
 }
 
 CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const Detector &d) {
@@ -112,7 +112,8 @@ CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const De
                 c.decision.nonUnanimous,
                 c.score,
                 std::max(c.contrast, c.spreadContrast),
-                2 * d.toneStepOf};
+                2 * d.toneStepOf,
+                d.nominalBin};
 }
 
 // One transmitter sends one word at a time on one channel, and a strong one

@@ -83,8 +83,9 @@ private:
         uint32_t word;
         int splitVotes;
         float score;
-        float fit; // tone fit: the larger of contrast and spread contrast
-        int reach; // bins of two tone steps
+        float fit;         // tone fit: the larger of contrast and spread contrast
+        int reach;         // bins of two tone steps
+        double nominalBin; // the channel's nominal tone 0
     };
     static Kept describe(const WordCandidate &c, const Detector &d);
     // Whether two words' detectors share a bin.
@@ -103,7 +104,8 @@ private:
     // of a stronger word among the settled ones and `all` (those waiting).
     bool productOfStronger(const Kept &c, const std::vector<Kept> &all) const;
 
-    // Where k's detector's tones lie, with the word's offset from its bins.
+    // Where k's detector's tones lie, with the word's offset from its bins
+    // (its offset: from its channel's nominal tone 0).
     TonePosition positionOf(const Kept &k) const;
 
     double binHz_ = 0;

@@ -255,12 +255,20 @@ auto converterLanding(int binsPerRate) {
     return [binsPerRate](int n, double f) { return foldedBin(n * f, binsPerRate); };
 }
 
+// Where the source's frequency error arises: after its audio clips (its
+// oscillator, the receiver's tuning), which moves every harmonic as far as
+// the tones, or in the tones themselves, which moves harmonic n n times as far.
+enum class FrequencyError { AfterClipping, InTheTones };
+constexpr FrequencyError kFrequencyErrors[] = {FrequencyError::AfterClipping, FrequencyError::InTheTones};
+
 // Where harmonic n of a transmitter's audio tone lies: its dial (three tone
-// steps below tone 0, at 750 Hz) plus n times the tone's audio, on its
-// sideband, folded into the band.
-auto transmitterLanding(TonePosition sourceAt, int binsPerRate) {
+// steps below tone 0, at 750 Hz, moved by the frequency error where that
+// arises after the clipping) plus n times the tone's audio, on its sideband,
+// folded into the band.
+auto transmitterLanding(TonePosition sourceAt, int binsPerRate, FrequencyError error) {
     const double stepsBelowTone0 = codec::kFirstToneHz / codec::kToneSpacingHz;
-    const double dial = sourceAt.bin - sourceAt.direction * sourceAt.toneStep * stepsBelowTone0;
+    const double dial = sourceAt.bin - (error == FrequencyError::InTheTones ? sourceAt.offset : 0.0) -
+                        sourceAt.direction * sourceAt.toneStep * stepsBelowTone0;
     return [dial, binsPerRate](int n, double f) { return foldedBin(dial + n * (f - dial), binsPerRate); };
 }
 
@@ -277,16 +285,21 @@ bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
     if (binsPerRate <= 0 || at.toneStep <= 0)
         return false;
     uint8_t litBy[kTones];
-    return std::any_of(std::begin(kSplatterHarmonics), std::end(kSplatterHarmonics), [&](int n) {
-        return tonesLit(at, sourceAt, n, transmitterLanding(sourceAt, binsPerRate), litBy);
+    return std::any_of(std::begin(kFrequencyErrors), std::end(kFrequencyErrors), [&](FrequencyError error) {
+        return std::any_of(std::begin(kSplatterHarmonics), std::end(kSplatterHarmonics), [&](int n) {
+            return tonesLit(at, sourceAt, n, transmitterLanding(sourceAt, binsPerRate, error), litBy);
+        });
     });
 }
 
 bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
     return binsPerRate > 0 &&
-           followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
-                           transmitterLanding(sourceAt, binsPerRate), ChanceModel::OwnTones);
+           std::any_of(std::begin(kFrequencyErrors), std::end(kFrequencyErrors), [&](FrequencyError error) {
+               return followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
+                                      transmitterLanding(sourceAt, binsPerRate, error),
+                                      ChanceModel::OwnTones);
+           });
 }
 
 bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other) {

@@ -246,7 +246,12 @@ inline constexpr double kHarmonicChance = 1e-4;
 // from it over the 16 offsets of one seed set (bit errors 20 to 39), the
 // readings following its 5th harmonic, some the 7th, 9th or 13th. Such a
 // word is judged as harmonicOf judges a converter's products, with the same
-// thresholds (kHarmonicBins, kMinHarmonicSymbols, kHarmonicChance).
+// thresholds (kHarmonicBins, kMinHarmonicSymbols, kHarmonicChance). The
+// call's frequency error moves its harmonics once where it arises after the
+// clipping (the transmitter's or the receiver's tuning) but k times where the
+// tones themselves are off (a modem shifting them in audio): each is tried.
+// A call 35 Hz off whose 5th harmonic lay 140 Hz from where the first put it
+// gave TIS K8M 72 times on another seed set, following it in 7 of 8 symbols.
 inline constexpr int kSplatterHarmonics[] = {3, 5, 7, 9, 11, 13, 15};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
@@ -405,11 +410,13 @@ bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]
 // The same, its tones those of one source word.
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
 // Where a detector's tones lie: tone 0's baseband bin (with the word's
-// offset from the detector's bins), its sideband and bins per tone step.
+// offset from the detector's bins), its sideband, bins per tone step, and
+// the transmitter's frequency error: `bin` less its channel's nominal tone 0.
 struct TonePosition {
     double bin = 0;
     int direction = 1;
     int toneStep = 4;
+    double offset = 0;
 };
 // Whether a word read while the converter was at full scale at `at` is a
 // harmonic of the source at `sourceAt`, which sends sourceTones (−1 where not
