@@ -919,6 +919,55 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
     EXPECT_TRUE(splatterOf(c, {136.0, 1, 4}, drawn, {}, {100.0, 1, 4}, kBinsPerRate));
 }
 
+// An overdriven transmitter sends all its harmonics at once. Of a call with
+// tone 0 at bin 100 (dial 88), the 5th of tone 5, the 7th of tone 3, the 9th
+// of tone 1 and the 13th of tone 0 land on tones 4, 6, 0 and 3 of a detector
+// at bin 232, and nothing else does. A word there following each in three
+// symbols (too few to tell for one harmonic alone) follows them together;
+// one with other tones where they land, following them in too few symbols in
+// all, or in 8 of 12 (as real words do by chance now and then), does not.
+TEST(DemodAcceptance, AWordFollowingSeveralOfATransmittersHarmonicsAtOnceIsItsProduct) {
+    constexpr int kBinsPerRate = 768;
+    constexpr int8_t kQuiet = 7; // the call's tone 7 lands nowhere on the detector
+    const std::pair<int, int> lights[] = {
+        {5, 4}, {3, 6}, {1, 0}, {0, 3}}; // the call's tone, the word's it lights
+    struct Case {
+        const char *what;
+        int follows; // symbols of each harmonic in which the word's tone is the one lit
+        int misses;  // and in which it is another
+        bool product;
+    };
+    const Case cases[] = {
+        {"three symbols of each of four harmonics", 3, 0, true},
+        {"other tones where they land", 0, 3, false},
+        {"too few symbols in all", 1, 0, false},
+        {"8 of 12 symbols", 2, 1, false},
+    };
+    WordCandidate c;
+    c.decision.word = codec::packWord(codec::TIS, 'K', '8', 'M');
+    const auto tones = codec::wordTones(c.decision.word);
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        int8_t source[kWordSymbols];
+        std::fill(std::begin(source), std::end(source), kQuiet);
+        for (const auto &[sent, lit] : lights) {
+            int follows = 0;
+            int misses = 0;
+            for (int s = 0; s < kWordSymbols; ++s) {
+                int &landings = tones[size_t(s)] == lit ? follows : misses;
+                const int wanted = tones[size_t(s)] == lit ? t.follows : t.misses;
+                if (source[s] != kQuiet || landings == wanted)
+                    continue;
+                source[s] = int8_t(sent);
+                ++landings;
+            }
+            ASSERT_EQ(follows, t.follows);
+            ASSERT_EQ(misses, t.misses);
+        }
+        EXPECT_EQ(splatterOf(c, {232.0, 1, 4}, source, {}, {100.0, 1, 4}, kBinsPerRate), t.product);
+    }
+}
+
 // Of two readings of one transmission at once on neighbouring detectors, at
 // full scale the one whose typical symbol fits better is the word (a faded
 // DATA Y@@ beside THRU W@@, read on the next bin through two symbols a

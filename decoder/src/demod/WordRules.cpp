@@ -1,6 +1,7 @@
 #include "demod/WordRules.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -200,53 +201,79 @@ bool tonesLit(TonePosition at, TonePosition sourceAt, int harmonic, Landing land
 // where that harmonic lit its tone 0 when the call sent tone 0).
 enum class ChanceModel { EvenTones, OwnTones };
 
-// Whether c follows one of `harmonics` of the source (see kClippingHarmonics):
-// over at least kMinHarmonicSymbols in which it lands on c's tones, c's tone
-// is a lit one more often than chance would make it, less than
-// kHarmonicChance of the time.
+// A word's tone in each symbol, and how many symbols send each tone.
+struct WordToneUse {
+    std::array<uint8_t, kWordSymbols> tones;
+    int uses[kTones] = {};
+    explicit WordToneUse(uint32_t word) : tones(codec::wordTones(word)) {
+        for (const uint8_t tone : tones)
+            ++uses[tone];
+    }
+};
+
+// Whether the word's tone is one that litBy (of each tone the source may
+// send, the tones of the word's detector it lights) names, in the symbols
+// where the source's tone lights any, so often that chance would make it so
+// less than `chance` of the time (see followsHarmonic).
+bool followsLitTones(const WordToneUse &word, const int8_t (&sourceTones)[kWordSymbols],
+                     const StraddledTones &straddled, const uint8_t (&litBy)[kTones], ChanceModel model,
+                     double chance) {
+    const auto &tones = word.tones;
+    const auto &uses = word.uses;
+    int predicted = 0;
+    int matched = 0;
+    float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
+    for (int s = 0; s < kWordSymbols; ++s) {
+        // The source's tones in symbol s: one, or the two it straddles.
+        int8_t sent[2] = {sourceTones[s], -1};
+        if (sent[0] < 0 && straddled.first[s] >= 0 && straddled.second[s] >= 0) {
+            sent[0] = straddled.first[s];
+            sent[1] = straddled.second[s];
+        }
+        uint8_t lit = 0;
+        uint8_t own = 0;
+        for (const int8_t tone : sent)
+            if (tone >= 0 && tone < kTones) {
+                lit = uint8_t(lit | litBy[tone]);
+                own = uint8_t(own | (1u << tone));
+            }
+        if (lit == 0 || (model == ChanceModel::OwnTones && (lit & own) != 0))
+            continue;
+        int likely = 0;
+        for (int tone = 0; tone < kTones; ++tone)
+            likely += (lit >> tone) & 1u ? (model == ChanceModel::OwnTones ? uses[tone] : 1) : 0;
+        odds[predicted++] = float(likely) / float(model == ChanceModel::OwnTones ? kWordSymbols : kTones);
+        matched += (lit >> tones[size_t(s)]) & 1u;
+    }
+    return predicted >= kMinHarmonicSymbols && chanceOfAtLeast(matched, odds, predicted) < chance;
+}
+
+// Whether c follows one of `harmonics` of the source (see kClippingHarmonics),
+// or all of them at once (the source sends them together: a word may follow
+// four, each in too few symbols to tell alone): over at least
+// kMinHarmonicSymbols in which they land on c's tones, c's tone is a lit one
+// more often than chance would make it, less than kHarmonicChance of the time
+// for one harmonic, kTogetherChance for all.
 template <typename Landing>
 bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                      const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
                      Landing landing, ChanceModel model) {
     if (at.toneStep <= 0)
         return false;
-    const auto tones = codec::wordTones(c.decision.word);
-    int uses[kTones] = {};
-    for (const uint8_t tone : tones)
-        ++uses[tone];
+    const WordToneUse word(c.decision.word);
+    uint8_t together[kTones] = {};
+    int landed = 0;
     for (const int harmonic : harmonics) {
         uint8_t litBy[kTones];
         if (!tonesLit(at, sourceAt, harmonic, landing, litBy))
             continue;
-        int predicted = 0;
-        int matched = 0;
-        float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
-        for (int s = 0; s < kWordSymbols; ++s) {
-            // The source's tones in symbol s: one, or the two it straddles.
-            int8_t sent[2] = {sourceTones[s], -1};
-            if (sent[0] < 0 && straddled.first[s] >= 0 && straddled.second[s] >= 0) {
-                sent[0] = straddled.first[s];
-                sent[1] = straddled.second[s];
-            }
-            uint8_t lit = 0;
-            uint8_t own = 0;
-            for (const int8_t tone : sent)
-                if (tone >= 0 && tone < kTones) {
-                    lit = uint8_t(lit | litBy[tone]);
-                    own = uint8_t(own | (1u << tone));
-                }
-            if (lit == 0 || (model == ChanceModel::OwnTones && (lit & own) != 0))
-                continue;
-            int likely = 0;
-            for (int tone = 0; tone < kTones; ++tone)
-                likely += (lit >> tone) & 1u ? (model == ChanceModel::OwnTones ? uses[tone] : 1) : 0;
-            odds[predicted++] = float(likely) / float(model == ChanceModel::OwnTones ? kWordSymbols : kTones);
-            matched += (lit >> tones[size_t(s)]) & 1u;
-        }
-        if (predicted >= kMinHarmonicSymbols && chanceOfAtLeast(matched, odds, predicted) < kHarmonicChance)
+        if (followsLitTones(word, sourceTones, straddled, litBy, model, kHarmonicChance))
             return true;
+        for (int tone = 0; tone < kTones; ++tone)
+            together[tone] = uint8_t(together[tone] | litBy[tone]);
+        ++landed;
     }
-    return false;
+    return landed > 1 && followsLitTones(word, sourceTones, straddled, together, model, kTogetherChance);
 }
 
 // Where harmonic n of a converter's clipping of a tone at baseband bin f

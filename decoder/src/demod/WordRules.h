@@ -216,6 +216,7 @@ inline constexpr float kDrawnShare = 0.6f;
 // tones within kHarmonicBins of it, one or the two it lies between; a word
 // read half a symbol off the source's grid sees the harmonics of both
 // symbols each of its symbols straddles. A word is a product of a harmonic
+// (or of all of them together, as they are sent: see kTogetherChance)
 // when, over at least kMinHarmonicSymbols in which it lands, the word's tone
 // is a lit one so often that a word not drawn from it (each of its tones as
 // likely) would do so by chance less than kHarmonicChance of the time: THRU
@@ -252,7 +253,16 @@ inline constexpr double kHarmonicChance = 1e-4;
 // tones themselves are off (a modem shifting them in audio): each is tried.
 // A call 35 Hz off whose 5th harmonic lay 140 Hz from where the first put it
 // gave TIS K8M 72 times on another seed set, following it in 7 of 8 symbols.
+// Its harmonics all reach a detector at once: some K8M readings followed the
+// 5th, 7th, 9th and 11th in 7 of 8, 5 of 6, 5 of 5 and 6 of 6 symbols, each
+// by chance about 2e-4, so they are also judged together (followsHarmonic),
+// where more tones are lit in more symbols, against kTogetherChance: those
+// readings followed them together by chance 3e-12, while a real DATA N@@ at
+// −2 dB followed another call's together by chance 6.5e-5 (9 of 16), and
+// real words beside calls clipped at 1.1 and 1.4 times full scale followed
+// the converter's at 1.1e-5 to 5.9e-5.
 inline constexpr int kSplatterHarmonics[] = {3, 5, 7, 9, 11, 13, 15};
+inline constexpr double kTogetherChance = 1e-6;
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
