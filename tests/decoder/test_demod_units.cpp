@@ -292,7 +292,7 @@ TEST(DemodChannelPlan, HugeListsStayBoundedAndKeepTheLowestIndex) {
     for (const Detector &d : plan.detectors) {
         EXPECT_LT(d.channel, 40000);                // the first of the equal entries
         if (d.channel > 400 && d.channel < 39600) { // inside the dense run every bin has a channel close by
-            EXPECT_LE(d.distanceHz, 0.5 * g.binHz + 1e-9);
+            EXPECT_LE(std::fabs(d.baseBin - d.nominalBin), 0.5 + 1e-9);
         }
     }
 }

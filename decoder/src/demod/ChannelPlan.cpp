@@ -23,6 +23,9 @@ ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, c
     const double edge = g.sampleRate * 0.5 - kBandMarginHz;
     const double reachBins = (kMaxOffsetHz + 0.5 * g.binHz) / g.binHz;
     std::unordered_map<int64_t, size_t> index;
+    // Each detector goes to the channel whose nominal tone 0 lies nearest to
+    // its bin; the first listed of equally near ones.
+    std::vector<double> distanceHz;
     for (size_t i = 0; i < channels.size(); ++i) {
         const double dial = channels[i];
         if (!std::isfinite(dial) || dial == 0.0)
@@ -43,13 +46,13 @@ ChannelPlan makeChannelPlan(std::span<const double> channels, double centreHz, c
                 d.direction = direction;
                 d.toneStepOf = g.toneStep;
                 d.channel = int64_t(i);
-                d.distanceHz = distance;
                 d.nominalBin = p;
                 plan.detectors.push_back(d);
-            } else if (distance < plan.detectors[it->second].distanceHz) {
+                distanceHz.push_back(distance);
+            } else if (distance < distanceHz[it->second]) {
                 plan.detectors[it->second].channel = int64_t(i);
-                plan.detectors[it->second].distanceHz = distance;
                 plan.detectors[it->second].nominalBin = p;
+                distanceHz[it->second] = distance;
             }
         }
     }

@@ -27,7 +27,6 @@ struct Detector {
     int32_t baseBin = 0;
     int32_t direction = 1; // +1 USB, −1 LSB
     int64_t channel = 0;   // index into the channel list
-    double distanceHz = 0; // from the channel's nominal tone 0 (attribution)
     double nominalBin = 0; // the channel's nominal tone 0, in bins
 
     int bin(int tone) const { return baseBin + direction * tone * toneStepOf; }
