@@ -842,6 +842,55 @@ TEST(DemodAcceptance, AWordLitWhereAHarmonicLandsIsAClippingProduct) {
     }
 }
 
+// A product is lit where the harmonics reach its detector and seldom
+// elsewhere; a real word at full scale is lit in most of its symbols. A word
+// following the −11th harmonic in 6 of 7 symbols (as above) is the call's
+// product while lit in under half of the symbols where the call's tone is
+// known and no harmonic of it reaches the word's tones, but sent itself from
+// half of them on; symbols where the call's tone is not known tell nothing.
+TEST(DemodAcceptance, AWordAtFullScaleLitWhereNoHarmonicReachesIsSentItself) {
+    constexpr int kBinsPerRate = 768;
+    const TonePosition call{173.0, 1, 4};
+    const uint32_t word = codec::packWord(codec::THRU, 'M', 'A', '3');
+    const auto tones = codec::wordTones(word);
+    struct Case {
+        const char *what;
+        int litElsewhere; // of the symbols no harmonic reaches, those where the word's tone is lit
+        bool sourceKnown; // the call's tone known in those symbols
+        bool product;
+    };
+    constexpr int kReached = 7;
+    constexpr int kUnreached = kWordSymbols - kReached;
+    const Case cases[] = {
+        {"lit only where the harmonic lands", 0, true, true},
+        {"lit in just under half of the rest", kUnreached / 2 - 1, true, true},
+        {"lit in half of the rest", kUnreached / 2, true, false},
+        {"lit throughout", kUnreached, true, false},
+        {"lit throughout, the call's tone unknown elsewhere", kUnreached, false, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = word;
+        c.atFullScale = true;
+        int8_t source[kWordSymbols];
+        int follows = 0;
+        int misses = 0;
+        int litElsewhere = 0;
+        int reached = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const bool three = tones[size_t(s)] == 3;
+            const bool lands = three ? follows++ < 6 : misses++ < 1;
+            reached += lands ? 1 : 0;
+            source[s] = int8_t(lands ? 0 : t.sourceKnown ? 4 : -1);
+            if (lands || litElsewhere++ < t.litElsewhere)
+                c.litSymbols |= uint64_t(1) << s;
+        }
+        ASSERT_EQ(reached, kReached); // 6 follow, 1 misses
+        EXPECT_EQ(harmonicOf(c, {-379.0, 1, 4}, source, {}, call, kBinsPerRate), t.product);
+    }
+}
+
 // An overdriven transmitter's audio harmonics lie at its dial plus 3, 5, 7,
 // … times each tone's audio, on its sideband: of a call with tone 0 at bin
 // 100 (dial 88, tone steps of 4 bins), the 3rd of tones 4, 5 and 6 lands on

@@ -211,17 +211,28 @@ struct WordToneUse {
     }
 };
 
-// Whether the word's tone is one that litBy (of each tone the source may
-// send, the tones of the word's detector it lights) names, in the symbols
-// where the source's tone lights any, so often that chance would make it so
-// less than `chance` of the time (see followsHarmonic).
-bool followsLitTones(const WordToneUse &word, const int8_t (&sourceTones)[kWordSymbols],
-                     const StraddledTones &straddled, const uint8_t (&litBy)[kTones], ChanceModel model,
-                     double chance) {
+// Of the symbols in which the source's tones light any of the word's
+// (`reached`, bit s for symbol s), whether the word's tone is a lit one so
+// often that chance would make it so less than the limit of the time; and
+// the symbols in which the source's tone is known (`known`).
+struct LitTonesVerdict {
+    bool follows = false;
+    uint64_t reached = 0;
+    uint64_t known = 0;
+};
+
+// The verdict on the word's tones against those that litBy (of each tone the
+// source may send, the tones of the word's detector it lights) names, in the
+// symbols where the source's tone lights any (see followsHarmonic).
+LitTonesVerdict followsLitTones(const WordToneUse &word, const int8_t (&sourceTones)[kWordSymbols],
+                                const StraddledTones &straddled, const uint8_t (&litBy)[kTones],
+                                ChanceModel model, double chance) {
     const auto &tones = word.tones;
     const auto &uses = word.uses;
     int predicted = 0;
     int matched = 0;
+    uint64_t reached = 0;
+    uint64_t known = 0;
     float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
     for (int s = 0; s < kWordSymbols; ++s) {
         // The source's tones in symbol s: one, or the two it straddles.
@@ -237,7 +248,12 @@ bool followsLitTones(const WordToneUse &word, const int8_t (&sourceTones)[kWordS
                 lit = uint8_t(lit | litBy[tone]);
                 own = uint8_t(own | (1u << tone));
             }
-        if (lit == 0 || (model == ChanceModel::OwnTones && (lit & own) != 0))
+        if (sent[0] >= 0)
+            known |= uint64_t(1) << s;
+        if (lit == 0)
+            continue;
+        reached |= uint64_t(1) << s;
+        if (model == ChanceModel::OwnTones && (lit & own) != 0)
             continue;
         int likely = 0;
         for (int tone = 0; tone < kTones; ++tone)
@@ -245,8 +261,25 @@ bool followsLitTones(const WordToneUse &word, const int8_t (&sourceTones)[kWordS
         odds[predicted++] = float(likely) / float(model == ChanceModel::OwnTones ? kWordSymbols : kTones);
         matched += (lit >> tones[size_t(s)]) & 1u;
     }
-    return predicted >= kMinHarmonicSymbols && chanceOfAtLeast(matched, odds, predicted) < chance;
+    return {predicted >= kMinHarmonicSymbols && chanceOfAtLeast(matched, odds, predicted) < chance, reached,
+            known};
 }
+
+// Whether a word at full scale is lit (litSymbols) in so many of the symbols
+// where the source's tone is known and no harmonic of it reaches the word's
+// tones that it is sent itself there (kSentItselfLitShare).
+bool litWhereNoHarmonicReaches(const WordCandidate &c, const LitTonesVerdict &harmonics) {
+    const uint64_t unreached = harmonics.known & ~harmonics.reached;
+    const int count = std::popcount(unreached);
+    return count >= kMinHarmonicSymbols &&
+           float(std::popcount(c.litSymbols & unreached)) >= kSentItselfLitShare * float(count);
+}
+
+// How followsHarmonic treats a word whose tone is lit where no harmonic
+// reaches: as its product all the same (a transmitter's harmonics, judged at
+// any level, where litSymbols is not known), or as sent itself
+// (litWhereNoHarmonicReaches: a converter's, judged at full scale).
+enum class LitElsewhere { Ignored, SentItself };
 
 // Whether c follows one of `harmonics` of the source (see kClippingHarmonics),
 // or all of them at once (the source sends them together: a word may follow
@@ -257,23 +290,31 @@ bool followsLitTones(const WordToneUse &word, const int8_t (&sourceTones)[kWordS
 template <typename Landing>
 bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                      const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
-                     Landing landing, ChanceModel model) {
+                     Landing landing, ChanceModel model, LitElsewhere elsewhere) {
     if (at.toneStep <= 0)
         return false;
     const WordToneUse word(c.decision.word);
     uint8_t together[kTones] = {};
     int landed = 0;
+    bool follows = false;
     for (const int harmonic : harmonics) {
         uint8_t litBy[kTones];
         if (!tonesLit(at, sourceAt, harmonic, landing, litBy))
             continue;
-        if (followsLitTones(word, sourceTones, straddled, litBy, model, kHarmonicChance))
+        follows =
+            follows || followsLitTones(word, sourceTones, straddled, litBy, model, kHarmonicChance).follows;
+        if (follows && elsewhere == LitElsewhere::Ignored)
             return true;
         for (int tone = 0; tone < kTones; ++tone)
             together[tone] = uint8_t(together[tone] | litBy[tone]);
         ++landed;
     }
-    return landed > 1 && followsLitTones(word, sourceTones, straddled, together, model, kTogetherChance);
+    if (landed == 0)
+        return false;
+    const LitTonesVerdict all =
+        followsLitTones(word, sourceTones, straddled, together, model, kTogetherChance);
+    follows = follows || (landed > 1 && all.follows);
+    return follows && !(elsewhere == LitElsewhere::SentItself && litWhereNoHarmonicReaches(c, all));
 }
 
 // Where harmonic n of a converter's clipping of a tone at baseband bin f
@@ -305,7 +346,7 @@ bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
     return c.atFullScale && binsPerRate > 0 &&
            followsHarmonic(c, at, sourceTones, straddled, sourceAt, kClippingHarmonics,
-                           converterLanding(binsPerRate), ChanceModel::EvenTones);
+                           converterLanding(binsPerRate), ChanceModel::EvenTones, LitElsewhere::SentItself);
 }
 
 bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
@@ -324,8 +365,8 @@ bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
     return binsPerRate > 0 &&
            std::any_of(std::begin(kFrequencyErrors), std::end(kFrequencyErrors), [&](FrequencyError error) {
                return followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
-                                      transmitterLanding(sourceAt, binsPerRate, error),
-                                      ChanceModel::OwnTones);
+                                      transmitterLanding(sourceAt, binsPerRate, error), ChanceModel::OwnTones,
+                                      LitElsewhere::Ignored);
            });
 }
 

@@ -236,6 +236,17 @@ inline constexpr int kClippingHarmonics[] = {-3, 5, -7, 9, -11, 13, -15};
 inline constexpr double kHarmonicBins = 3.0;
 inline constexpr int kMinHarmonicSymbols = 6;
 inline constexpr double kHarmonicChance = 1e-4;
+// A product is lit where the harmonics reach its detector and seldom
+// elsewhere; a real word is lit in most of its symbols wherever the
+// harmonics fall. A word at full scale whose tone is lit (kLitFit) in at
+// least this share of the symbols no harmonic of the source reaches (and in
+// at least kMinHarmonicSymbols of them) is sent itself, whatever it follows.
+// Set in the crowded scenes of both seed sets: the 5 dB call 44U beside a
+// call clipped at 1.4 times full scale, repeating its word, followed the
+// −7th in 6 of 6 symbols (chance 3.8e-6) and lost 12 of 16 words; its
+// readings were lit in 0.54 to 1.0 of the other symbols (II9, another real
+// word, 0.61), the converter's products in 0.09 to 0.42.
+inline constexpr float kSentItselfLitShare = 0.5f;
 // A transmitter that clips its own audio (overdriven) sends odd harmonics of
 // its tones too, 3, 5, … times their audio (the kth at about 1/k of the
 // tone, those beyond 3 kHz as far down as its filter takes them), each on
@@ -431,8 +442,9 @@ struct TonePosition {
 // Whether a word read while the converter was at full scale at `at` is a
 // harmonic of the source at `sourceAt`, which sends sourceTones (−1 where not
 // known) in its symbols, and in those half a symbol off its grid the two
-// `straddled` tones (kClippingHarmonics); binsPerRate: bins across the
-// sample rate, over which the harmonics fold.
+// `straddled` tones (kClippingHarmonics), and not lit where none of them
+// reaches as a word sent itself is (kSentItselfLitShare); binsPerRate: bins
+// across the sample rate, over which the harmonics fold.
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
 // Whether a transmitter's harmonics (kSplatterHarmonics) of the source's tones
