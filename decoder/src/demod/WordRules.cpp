@@ -309,7 +309,7 @@ bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sou
             together[tone] = uint8_t(together[tone] | litBy[tone]);
         ++landed;
     }
-    if (landed == 0)
+    if (!follows && landed < 2)
         return false;
     const LitTonesVerdict all =
         followsLitTones(word, sourceTones, straddled, together, model, kTogetherChance);
