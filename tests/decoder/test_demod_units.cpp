@@ -1537,6 +1537,64 @@ TEST_F(CollisionTest, SettlesAfterAWordPeriodOrAtTheBlockEnd) {
     EXPECT_EQ(out.size(), 2u);
 }
 
+// A word judged at a block's end while a stronger call's word over its last
+// symbols is still to be read waits for that word where the symbols known
+// lean towards the call's harmonics, and is then dropped as their product,
+// or settles a word period after it was reported where the call sends
+// nothing more; a word they do not lean towards settles at the block's end,
+// as the recording may end with it. The call TO PNR, TIS PNR has tone 0 at
+// bin 100; the 3rd harmonic of its tones 4, 5 and 6 lands on tones 1, 4 and
+// 7 of a detector at bin 168, where TIS @SP, starting 15 symbols into TO
+// PNR, follows it (leaning with TO PNR alone known, a product with both) and
+// TIS K4T does not.
+TEST_F(CollisionTest, AWordWhoseSourceIsStillToBeReadWaitsAtTheBlockEnd) {
+    BandGeometry geometry;
+    geometry.fftLength = 768;
+    geometry.binHz = 62.5;
+    const int32_t call = addDetectors({{100, 1}});
+    const int32_t there = addDetectors({{168, 1}});
+    for (const int32_t d : {call, there})
+        detectors[size_t(d)].nominalBin = detectors[size_t(d)].baseBin;
+    const uint32_t first = codec::packWord(codec::TO, 'P', 'N', 'R');
+    const uint32_t next = codec::packWord(codec::TIS, 'P', 'N', 'R');
+    const uint32_t product = codec::packWord(codec::TIS, '@', 'S', 'P');
+    const uint32_t real = codec::packWord(codec::TIS, 'K', '4', 'T');
+    struct Case {
+        const char *what;
+        uint32_t word;
+        bool callGoesOn;
+        std::vector<uint32_t> atBlockEnd;
+        std::vector<uint32_t> later;
+    };
+    const Case cases[] = {
+        {"its product", product, true, {first}, {next}},
+        {"its product, the call ending", product, false, {first}, {product}},
+        {"a word sent itself", real, true, {first, real}, {next}},
+        {"a word sent itself, the call ending", real, false, {first, real}, {}},
+    };
+    const auto words = [](const std::vector<WordCandidate> &out) {
+        std::vector<uint32_t> w;
+        for (const WordCandidate &c : out)
+            w.push_back(c.decision.word);
+        return w;
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset(geometry);
+        const WordCandidate sent = word(call, first, 900.0f, 0, 1000);
+        const WordCandidate c = word(there, t.word, 3.0f, 0, 1000 + 15 * kTicksPerSymbol);
+        std::vector<WordCandidate> out;
+        filter.add({sent, c}, c.decidedTick + kSettleTicks, true, detectors, out);
+        EXPECT_EQ(words(out), t.atBlockEnd);
+        out.clear();
+        std::vector<WordCandidate> more;
+        if (t.callGoesOn)
+            more.push_back(word(call, next, 900.0f, 0, 1000 + kWordTicks));
+        filter.add(std::move(more), c.decidedTick + kWordTicks + kSettleTicks, true, detectors, out);
+        EXPECT_EQ(words(out), t.later);
+    }
+}
+
 // The default tone type decides from amplitudes: each energy is replaced by
 // its square root (0 for a negative or NaN energy), every one of the window's.
 TEST(ToneDecision, DefaultTypeTakesTheSquareRootOfEveryEnergy) {

@@ -59,8 +59,13 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 // word's detector's words give its tones at each symbol, or the two it
 // straddles half a symbol off their grid (a scanning call's product may
 // straddle two of its words). The same word elsewhere is an image
-// (clippingImage), decided in loses, and tells nothing here.
-bool CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all) const {
+// (clippingImage), decided in loses, and tells nothing here. Where the
+// source's tone at the word's last symbol is not known yet (its next word
+// is still to be read) and the symbols known lean towards its harmonics
+// (Evidence::Leaning), the verdict waits for it (asked only where the word
+// would otherwise settle now: `settling`).
+CollisionFilter::ProductVerdict
+CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, bool settling) const {
     const auto overlapping = [&](const Kept &h) {
         const int64_t dt = h.firstTick - c.firstTick;
         return dt < kWordTicks && dt > -kWordTicks;
@@ -69,7 +74,8 @@ bool CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &
         return std::any_of(kept_.begin(), kept_.end(), test) || std::any_of(all.begin(), all.end(), test);
     };
     const TonePosition at = positionOf(c);
-    return anyWord([&](const Kept &h) {
+    bool awaited = false;
+    const bool product = anyWord([&](const Kept &h) {
         if (sharedBins(c, h) || h.word == c.word || !(h.score > c.score) || !overlapping(h))
             return false;
         const TonePosition source = positionOf(h);
@@ -86,10 +92,19 @@ bool CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &
             }
             return false;
         });
-        return (splatter && splatterOf(c.candidate, at, tones, straddled, source, binsPerRate_)) ||
-               drawnFrom(c.candidate, tones) ||
-               harmonicOf(c.candidate, at, tones, straddled, source, binsPerRate_);
+        const auto followsHarmonics = [&](Evidence evidence) {
+            return (splatter &&
+                    splatterOf(c.candidate, at, tones, straddled, source, binsPerRate_, evidence)) ||
+                   harmonicOf(c.candidate, at, tones, straddled, source, binsPerRate_, evidence);
+        };
+        if (drawnFrom(c.candidate, tones) || followsHarmonics(Evidence::Verdict))
+            return true;
+        constexpr int kLast = kWordSymbols - 1;
+        awaited = awaited || (settling && tones[kLast] < 0 && straddled.first[kLast] < 0 &&
+                              followsHarmonics(Evidence::Leaning));
+        return false;
     });
+    return product ? ProductVerdict::Product : awaited ? ProductVerdict::Awaited : ProductVerdict::None;
 }
 
 bool CollisionFilter::sharedBins(const Kept &a, const Kept &b) {
@@ -274,11 +289,17 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
     // task, on the pool's threads when there are enough of them to be worth
     // waking it.
     constexpr size_t kTestsPerTask = 8;
-    std::vector<uint8_t> product(all.size());
+    std::vector<ProductVerdict> product(all.size());
     const size_t tasks = (all.size() + kTestsPerTask - 1) / kTestsPerTask;
+    // A word settles a word period after it was reported, or kSettleTicks
+    // after it at the block's end unless its verdict awaits its source.
+    const auto age = [&](size_t n) { return tick - waiting_[n].decidedTick; };
+    const auto settlingEarly = [&](size_t n) {
+        return blockEnd && age(n) >= kSettleTicks && age(n) < kWordTicks;
+    };
     forEachIndex(tasks > 1 ? parallelFor : ParallelFor{}, tasks, [&](size_t t) {
         for (size_t n = t * kTestsPerTask; n < std::min(all.size(), (t + 1) * kTestsPerTask); ++n)
-            product[n] = productOfStronger(all[n], all) ? 1 : 0;
+            product[n] = productOfStronger(all[n], all, settlingEarly(n));
     });
     const size_t first = out.size();
     for (size_t i = 0; i < waiting_.size(); ++i) {
@@ -302,9 +323,9 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
                                    (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
                                     worseReading(k.candidate, h.candidate));
                         }) ||
-            product[i] != 0 || loneImage(k, all);
-        const int64_t age = tick - c.decidedTick;
-        const bool settled = age >= kWordTicks || (blockEnd && age >= kSettleTicks);
+            product[i] == ProductVerdict::Product || loneImage(k, all);
+        const bool settled =
+            age(i) >= kWordTicks || (settlingEarly(i) && product[i] != ProductVerdict::Awaited);
         if (!beaten)
             winners.push_back(k);
         if (!settled)

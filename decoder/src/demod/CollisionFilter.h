@@ -37,7 +37,8 @@
 // a product's few lit symbols raise (worseReading). Detectors settle on a
 // word up to one word period apart, so a word is settled one word period
 // after it was reported, or kSettleTicks after it when the block ends (the
-// recording may end with it); words already settled stay in view for a
+// recording may end with it) unless its product test awaits the source's
+// next word (Evidence::Leaning); words already settled stay in view for a
 // while, so a late duplicate is dropped as well.
 
 #include <cstdint>
@@ -101,8 +102,11 @@ private:
     // words were the images of a call on a mirror channel.
     bool loneImage(const Kept &c, std::span<const Kept> batch) const;
     // Whether c is a product (a converter's or an overdriven transmitter's)
-    // of a stronger word among the settled ones and `all` (those waiting).
-    bool productOfStronger(const Kept &c, const std::vector<Kept> &all) const;
+    // of a stronger word among the settled ones and `all` (those waiting),
+    // or, where it is `settling` early, may prove one once that word's next
+    // word is read.
+    enum class ProductVerdict : uint8_t { None, Product, Awaited };
+    ProductVerdict productOfStronger(const Kept &c, const std::vector<Kept> &all, bool settling) const;
 
     // Where k's detector's tones lie, with the word's offset from its bins
     // (its offset: from its channel's nominal tone 0).

@@ -286,11 +286,13 @@ enum class LitElsewhere { Ignored, SentItself };
 // four, each in too few symbols to tell alone): over at least
 // kMinHarmonicSymbols in which they land on c's tones, c's tone is a lit one
 // more often than chance would make it, less than kHarmonicChance of the time
-// for one harmonic, kTogetherChance for all.
+// for one harmonic, kTogetherChance for all (kLeaningChanceScale times as
+// often where the evidence asked is whether it leans that way).
 template <typename Landing>
 bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                      const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
-                     Landing landing, ChanceModel model, LitElsewhere elsewhere) {
+                     Landing landing, ChanceModel model, LitElsewhere elsewhere, Evidence evidence) {
+    const double scale = evidence == Evidence::Leaning ? kLeaningChanceScale : 1.0;
     if (at.toneStep <= 0)
         return false;
     const WordToneUse word(c.decision.word);
@@ -302,7 +304,8 @@ bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sou
         if (!tonesLit(at, sourceAt, harmonic, landing, litBy))
             continue;
         follows =
-            follows || followsLitTones(word, sourceTones, straddled, litBy, model, kHarmonicChance).follows;
+            follows ||
+            followsLitTones(word, sourceTones, straddled, litBy, model, kHarmonicChance * scale).follows;
         if (follows && elsewhere == LitElsewhere::Ignored)
             return true;
         for (int tone = 0; tone < kTones; ++tone)
@@ -312,7 +315,7 @@ bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sou
     if (!follows && landed < 2)
         return false;
     const LitTonesVerdict all =
-        followsLitTones(word, sourceTones, straddled, together, model, kTogetherChance);
+        followsLitTones(word, sourceTones, straddled, together, model, kTogetherChance * scale);
     follows = follows || (landed > 1 && all.follows);
     return follows && !(elsewhere == LitElsewhere::SentItself && litWhereNoHarmonicReaches(c, all));
 }
@@ -343,10 +346,11 @@ auto transmitterLanding(TonePosition sourceAt, int binsPerRate, FrequencyError e
 } // namespace
 
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate, Evidence evidence) {
     return c.atFullScale && binsPerRate > 0 &&
            followsHarmonic(c, at, sourceTones, straddled, sourceAt, kClippingHarmonics,
-                           converterLanding(binsPerRate), ChanceModel::EvenTones, LitElsewhere::SentItself);
+                           converterLanding(binsPerRate), ChanceModel::EvenTones, LitElsewhere::SentItself,
+                           evidence);
 }
 
 bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
@@ -361,12 +365,12 @@ bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {
 }
 
 bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate) {
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate, Evidence evidence) {
     return binsPerRate > 0 &&
            std::any_of(std::begin(kFrequencyErrors), std::end(kFrequencyErrors), [&](FrequencyError error) {
                return followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
                                       transmitterLanding(sourceAt, binsPerRate, error), ChanceModel::OwnTones,
-                                      LitElsewhere::Ignored);
+                                      LitElsewhere::Ignored, evidence);
            });
 }
 

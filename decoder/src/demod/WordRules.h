@@ -26,7 +26,9 @@
 //                    time per transmitter (kClearlyWorse), splatter
 //                    (kFarWorseFit), leakage (kLeakedFit, kLeakageRatio), the
 //                    other sideband read in reverse (kMirrorMoreSplitVotes,
-//                    kMirrorFit), clipping products and images.
+//                    kMirrorFit), clipping and splatter products and images;
+//                    when a word settles (kSettleTicks, and the wait for a
+//                    product's source, kLeaningChanceScale).
 //   ImageMemory      what the recent words on two channels mirrored about a
 //                    clipped carrier showed of each as a call, by which the
 //                    filter tells an image from its call.
@@ -274,6 +276,20 @@ inline constexpr float kSentItselfLitShare = 0.5f;
 // the converter's at 1.1e-5 to 5.9e-5.
 inline constexpr int kSplatterHarmonics[] = {3, 5, 7, 9, 11, 13, 15};
 inline constexpr double kTogetherChance = 1e-6;
+// What the harmonic tests ask of the symbols known: a verdict, or whether
+// they lean towards a product, following the harmonics by chance less than
+// kLeaningChanceScale times the limits. A word judged before the source's
+// word over its last symbols is read (at a block's end) waits for that word
+// where they lean; one that does not lean settles, as the recording may end
+// with it. The +45 dB call PNR put 0DV 6 kHz from it, where its 3rd to 5th
+// harmonics land, a quarter of a word after a PNR began: judged with that
+// PNR alone known (15 of its 49 symbols) it passed, with the next one it is
+// a product. A hundred times the limits held no real word at a scene's end
+// in the benchmark's crowded scenes (six seed sets) and took the one such
+// false line left there; ten thousand times held real ones, which the end
+// of the recording then lost.
+enum class Evidence { Verdict, Leaning };
+inline constexpr double kLeaningChanceScale = 100.0;
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
@@ -446,14 +462,16 @@ struct TonePosition {
 // reaches as a word sent itself is (kSentItselfLitShare); binsPerRate: bins
 // across the sample rate, over which the harmonics fold.
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate,
+                Evidence evidence = Evidence::Verdict);
 // Whether a transmitter's harmonics (kSplatterHarmonics) of the source's tones
 // at `sourceAt` land on any tone of a detector at `at`.
 bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate);
 // Whether a word at `at`, at full scale or not, follows one of those
 // harmonics of the source's tones (as harmonicOf).
 bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
-                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate);
+                const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate,
+                Evidence evidence = Evidence::Verdict);
 
 // Of two different words read at once from one transmission on detectors a
 // bin or two apart (its tones lie between their bins), whether c is the worse
