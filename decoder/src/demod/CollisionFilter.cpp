@@ -99,8 +99,7 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
         };
         if (drawnFrom(c.candidate, tones) || followsHarmonics(Evidence::Verdict))
             return true;
-        constexpr int kLast = kWordSymbols - 1;
-        awaited = awaited || (settling && tones[kLast] < 0 && straddled.first[kLast] < 0 &&
+        awaited = awaited || (settling && !sourceToneKnown(tones, straddled, kWordSymbols - 1) &&
                               followsHarmonics(Evidence::Leaning));
         return false;
     });

@@ -103,6 +103,10 @@ void overlayStraddledTones(const WordCandidate &c, const WordCandidate &source, 
     }
 }
 
+bool sourceToneKnown(const int8_t (&sourceTones)[kWordSymbols], const StraddledTones &straddled, int s) {
+    return sourceTones[s] >= 0 || (straddled.first[s] >= 0 && straddled.second[s] >= 0);
+}
+
 float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted) {
     const auto tones = codec::wordTones(c.decision.word);
     // explained[m][b]: the lit symbols whose tone is (m − kMaxDrawnSlope) times
@@ -248,7 +252,7 @@ LitTonesVerdict followsLitTones(const WordToneUse &word, const int8_t (&sourceTo
                 lit = uint8_t(lit | litBy[tone]);
                 own = uint8_t(own | (1u << tone));
             }
-        if (sent[0] >= 0)
+        if (sourceToneKnown(sourceTones, straddled, s))
             known |= uint64_t(1) << s;
         if (lit == 0)
             continue;
@@ -292,9 +296,9 @@ template <typename Landing>
 bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                      const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
                      Landing landing, ChanceModel model, LitElsewhere elsewhere, Evidence evidence) {
-    const double scale = evidence == Evidence::Leaning ? kLeaningChanceScale : 1.0;
     if (at.toneStep <= 0)
         return false;
+    const double scale = evidence == Evidence::Leaning ? kLeaningChanceScale : 1.0;
     const WordToneUse word(c.decision.word);
     uint8_t together[kTones] = {};
     int landed = 0;

@@ -437,6 +437,9 @@ struct StraddledTones {
     StraddledTones();
 };
 void overlayStraddledTones(const WordCandidate &c, const WordCandidate &source, StraddledTones &tones);
+// Whether the source's tone in c's symbol s is known: its own, or the two
+// it straddles.
+bool sourceToneKnown(const int8_t (&sourceTones)[kWordSymbols], const StraddledTones &straddled, int s);
 // Of c's lit symbols with a source tone known, how many (`counted`) and the
 // share whose tone the best map from the source's tells (see kDrawnShare).
 float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted);
