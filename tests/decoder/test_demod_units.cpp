@@ -1061,6 +1061,32 @@ TEST_F(WordSearchTest, TheWordsBeforeAHeldOneMayRepeatIt) {
         (Words{{to, 3}, {to, 4}, {tis, 5}}));
 }
 
+// A held word's follower that repeats it is taken on a repeat's tone fit
+// (kRepeatFit), below the relaxed rules' own: a weak scanning call acquires
+// at its first pair of words. A weak follower that is another word, a repeat
+// fitting no better than noise, or one decided beyond the relaxed rules'
+// reach (a repeating interferer's wrong word) is not: the word after it
+// follows.
+TEST_F(WordSearchTest, AHeldWordsFollowerThatRepeatsItNeedsARepeatsFitOnly) {
+    using Words = std::vector<std::pair<uint32_t, int64_t>>;
+    const auto weak = [](uint32_t word, float tone) { return Slot{word, {}, kWordSymbols, {}, tone}; };
+    const struct {
+        const char *what;
+        Slot follower;
+        Words expected;
+    } cases[] = {
+        {"a repeat fitting between the two limits", weak(to, 1.9f), {{to, 2}, {to, 3}, {tis, 4}}},
+        {"another word fitting as well", weak(tis, 1.9f), {{to, 2}, {tis, 4}}},
+        {"a repeat fitting as noise does", weak(to, 1.75f), {{to, 2}, {tis, 4}}},
+        {"a repeat overruling more than the relaxed rules allow",
+         sent(to, {0, 1, 2, 16, 17, 18, 32, 33, 34, 35}),
+         {{to, 2}, {tis, 4}}},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(run({noise(), noise(), sent(to), t.follower, sent(tis), noise(), noise()}), t.expected)
+            << t.what;
+}
+
 // A strict word the hard vote missed (four errors in a half, few split votes),
 // followed by a word that decodes only under the relaxed rules (a command),
 // acquires when that second word is decided.

@@ -414,16 +414,26 @@ bool acceptsStrict(const WordCandidate &c) {
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }
 
-bool acceptsRelaxed(const WordCandidate &c) {
+namespace {
+
+// The relaxed rules with a tone fit of at least minFit.
+bool relaxedWithFit(const WordCandidate &c, float minFit) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < kRelaxedContrast || !addressWordCharacters(d) || !confident(c) ||
-        clippingProduct(c))
+    if (!d.ok || toneFit(c) < minFit || !addressWordCharacters(d) || !confident(c) || clippingProduct(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
         return d.maxCorrections() <= kStrongRelaxedCorrections &&
                d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] && agreesAsStrong(c);
     return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
+}
+
+} // namespace
+
+bool acceptsRelaxed(const WordCandidate &c) { return relaxedWithFit(c, kRelaxedContrast); }
+
+bool acceptsHeldRepeat(const WordCandidate &c, uint32_t held) {
+    return c.decision.word == held && c.contrast < kWeakContrast && relaxedWithFit(c, kRepeatFit);
 }
 
 AddressPart addressPart(int preamble, AddressPart previous) {

@@ -147,8 +147,9 @@ inline constexpr float kTextContrast = 3.6f;
 // wrong codeword shows.
 inline constexpr int kAloneSplitVotes = 6;
 inline constexpr float kAloneContrast = 8.0f;
-// Tone fit above which a word repeating one the lock reported is taken
-// (noise windows that decode fit below 2.7, see above).
+// Tone fit above which a word repeating one the lock reported is taken, and
+// a held word's follower repeating it (noise windows that decode fit below
+// 2.7, see above).
 inline constexpr float kRepeatFit = 2.7f;
 // Corrections in a half that make a word contradicting its neighbour a wrong
 // codeword (contradicts): a decision that needed none or one is kept (set on
@@ -384,6 +385,9 @@ bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
 // A weak word that repeats an earlier word of its grid (locked, or before a held word).
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
+// A weak follower that repeats the held word: decided as the relaxed rules
+// ask, its tone fit only a repeat's (kRepeatFit).
+bool acceptsHeldRepeat(const WordCandidate &c, uint32_t held);
 // Whether a decision whose first half is this could pass the strict or the
 // relaxed rules (a codec::FirstHalfTest, to spare the second half's decoding).
 bool firstHalfAcceptable(const codec::WordDecision &d);

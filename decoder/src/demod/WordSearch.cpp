@@ -364,7 +364,13 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
     if (found && s.lockedEnd >= 0)
         found = newOnLockTaken(s.grid, next);
-    else if (found && s.hasHeld)
+    if (!found && s.lockedEnd < 0 && s.hasHeld) {
+        const uint32_t held = s.held.decision.word;
+        found = bestNear(
+            index, d, tick - 1, [held](const WordCandidate &c) { return acceptsHeldRepeat(c, held); },
+            previous, next);
+    }
+    if (found && s.lockedEnd < 0 && s.hasHeld)
         found = confirms(next, s.held.decision.word) && !readOffGrid(index, d, s.held, next, tick);
     // Locked right after a reported word: a repeat of one of the last two.
     const bool afterWord = s.lockedEnd >= 0 && s.grid.lastEmittedEnd == s.lockedEnd;

@@ -17,8 +17,9 @@
 //
 // Acquisition is strict (little overruled, few corrections when strong, a
 // clear tone fit and address characters). A strict word is held until the
-// window one word (392 ms) later also decodes under the relaxed rules; a
-// better fitting strict word found before then replaces it. Then the word
+// window one word (392 ms) later also decodes under the relaxed rules (or
+// repeats it, decided as they ask, on a repeat's tone fit: a weak scanning
+// call); a better fitting strict word found before then replaces it. Then the word
 // before it (if it decodes relaxed or repeats the held one) and the one
 // before that (if it repeats it: a scanning call's first words), the held
 // word and the new one are reported and the detector locks onto that word
