@@ -362,16 +362,14 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
         previous = AddressPart::None;
     WordCandidate next;
     bool found = bestNear(index, d, tick - 1, acceptsRelaxed, previous, next);
-    if (found && s.lockedEnd >= 0)
+    if (found && s.lockedEnd >= 0) {
         found = newOnLockTaken(s.grid, next);
-    if (!found && s.lockedEnd < 0 && s.hasHeld) {
+    } else if (s.lockedEnd < 0 && s.hasHeld) {
         const uint32_t held = s.held.decision.word;
-        found = bestNear(
-            index, d, tick - 1, [held](const WordCandidate &c) { return acceptsHeldRepeat(c, held); },
-            previous, next);
+        const auto repeatsHeld = [held](const WordCandidate &c) { return acceptsHeldRepeat(c, held); };
+        found = found || bestNear(index, d, tick - 1, repeatsHeld, previous, next);
+        found = found && confirms(next, held) && !readOffGrid(index, d, s.held, next, tick);
     }
-    if (found && s.lockedEnd < 0 && s.hasHeld)
-        found = confirms(next, s.held.decision.word) && !readOffGrid(index, d, s.held, next, tick);
     // Locked right after a reported word: a repeat of one of the last two.
     const bool afterWord = s.lockedEnd >= 0 && s.grid.lastEmittedEnd == s.lockedEnd;
     for (int k = 0; !found && afterWord && k < std::min(s.grid.recentCount, 2); ++k)

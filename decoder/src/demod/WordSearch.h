@@ -23,8 +23,8 @@
 // the word before it (if it decodes relaxed or repeats the held one) and the
 // one before that (if it repeats it: a scanning call's first words), the
 // held word and the new one are reported and the detector locks onto that
-// word grid. When the follower does not decode, the window a word after it may
-// take its place (one word lost between them). A window that decodes only
+// word grid. When the follower does not decode, the window a word after it
+// may take its place (one word lost between them). A window that decodes only
 // relaxed acquires too when the one a word before it decodes strict with few
 // split votes (a strict word that was never held: its hard vote did not
 // decode). Under either rule an address word (TO, TIS, TWAS, FROM, THRU) holds
