@@ -1087,6 +1087,31 @@ TEST_F(WordSearchTest, AHeldWordsFollowerThatRepeatsItNeedsARepeatsFitOnly) {
             << t.what;
 }
 
+// A held word its follower contradicts (both TO words, the held one needing
+// corrections and fitting its tones worse) is a wrong codeword read from the
+// call's word: the follower is reported and the lock goes on, the held word
+// is not. Held clean, or fitting better than its follower, it is.
+TEST_F(WordSearchTest, AHeldWordItsFollowerContradictsIsAWrongCodeword) {
+    using Words = std::vector<std::pair<uint32_t, int64_t>>;
+    const uint32_t other = codec::packWord(codec::TO, 'A', 'B', 'D');
+    const std::vector<int> damage = {0, 1, 16, 17, 32, 33};
+    const Slot wrong{other, damage, kWordSymbols, {}, 0.8f * kTone};
+    ASSERT_EQ(softDecision(wrong).word, other);
+    ASSERT_GE(softDecision(wrong).maxCorrections(), kContradictingCorrections);
+    const struct {
+        const char *what;
+        Slot held;
+        Words expected;
+    } cases[] = {
+        {"needing corrections, fitting worse", wrong, {{to, 3}, {tis, 4}}},
+        {"clean", {other, {}, kWordSymbols, {}, 0.8f * kTone}, {{other, 2}, {to, 3}, {tis, 4}}},
+        {"fitting better", {other, damage, kWordSymbols, {}, 1.25f * kTone}, {{other, 2}, {to, 3}, {tis, 4}}},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(run({noise(), noise(), t.held, sent(to), sent(tis), noise(), noise()}), t.expected)
+            << t.what;
+}
+
 // A strict word the hard vote missed (four errors in a half, few split votes),
 // followed by a word that decodes only under the relaxed rules (a command),
 // acquires when that second word is decided.

@@ -406,14 +406,19 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
                                      : (s.held.toneOffsetHz + next.toneOffsetHz) / 2;
             s.before.toneOffsetHz = s.held.toneOffsetHz = next.toneOffsetHz = offset;
             s.earlier.toneOffsetHz = offset;
-            // (The word before the held one is two word periods before its follower.)
-            if (s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held)) &&
+            // A held word its follower contradicts is a wrong codeword read from
+            // the call's word (the follower goes on, and the words before the
+            // held one, judged against it, go with it). (The word before the
+            // held one is two word periods before its follower.)
+            const bool heldWrong = contradicts(s.held, next.decision.word, toneFit(next));
+            if (!heldWrong && s.hasBefore && !contradicts(s.before, s.held.decision.word, toneFit(s.held)) &&
                 (s.heldMissed || !contradicts(s.before, next.decision.word, toneFit(next)))) {
                 if (s.hasEarlier)
                     emit(s, s.earlier, WordFit::Before, tick, out);
                 emit(s, s.before, WordFit::Before, tick, out);
             }
-            emit(s, s.held, WordFit::Held, tick, out);
+            if (!heldWrong)
+                emit(s, s.held, WordFit::Held, tick, out);
             emit(s, next, WordFit::Follower, tick, out);
             s.lockedEnd = next.endTick;
             s.misses = 0;

@@ -19,22 +19,24 @@
 // clear tone fit and address characters). A strict word is held until the
 // window one word (392 ms) later also decodes under the relaxed rules (or
 // repeats it, decided as they ask, on a repeat's tone fit: a weak scanning
-// call); a better fitting strict word found before then replaces it. Then
-// the word before it (if it decodes relaxed or repeats the held one) and the
-// one before that (if it repeats it: a scanning call's first words), the
-// held word and the new one are reported and the detector locks onto that
-// word grid. When the follower does not decode, the window a word after it
-// may take its place (one word lost between them). A window that decodes only
-// relaxed acquires too when the one a word before it decodes strict with few
-// split votes (a strict word that was never held: its hard vote did not
-// decode). Under either rule an address word (TO, TIS, TWAS, FROM, THRU) holds
-// only address characters. A held word with no follower is reported only when
-// it is nearly perfect. Locked, the detector decodes only at the expected
-// ends (±1 frame, which follows clock drift) under the relaxed rules, and
-// lets go after two misses. There a weak word that repeats one of the last
-// two it reported back to back (a scanning call, an address sent again) needs
-// only a tone fit above noise's: noise does not decode to a given word. So do
-// the word before a held one that repeats it and the word before that one.
+// call); a better fitting strict word found before then replaces it. Then the
+// word before it (if it decodes relaxed or repeats the held one) and the one
+// before that (if it repeats it: a scanning call's first words), the held
+// word and the new one are reported and the detector locks onto that word
+// grid; a held word the new one contradicts (WordRules: contradicts) is a
+// wrong codeword, and goes with the words before it. When the follower does
+// not decode, the window a word after it may take its place (one word lost
+// between them). A window that decodes only relaxed acquires too when the one
+// a word before it decodes strict with few split votes (a strict word that
+// was never held: its hard vote did not decode). Under either rule an address
+// word (TO, TIS, TWAS, FROM, THRU) holds only address characters. A held word
+// with no follower is reported only when it is nearly perfect. Locked, the
+// detector decodes only at the expected ends (±1 frame, which follows clock
+// drift) under the relaxed rules, and lets go after two misses. There a weak
+// word that repeats one of the last two it reported back to back (a scanning
+// call, an address sent again) needs only a tone fit above noise's: noise
+// does not decode to a given word. So do the word before a held one that
+// repeats it and the word before that one.
 //
 // A decoded word's tones also give the transmitter's offset from the
 // detector's bins (ToneOffset), from the bins either side of each tone.
