@@ -144,6 +144,55 @@ TEST(DemodEnergy, PackingTimesEveryBinsScaleMatchesThePlainProducts) {
     }
 }
 
+// Near a strong signal each bin is the lower of the rectangular and the
+// Hann-tapered energy where the taper keeps less than a quarter: the vector
+// loop and the scalar tail give what the plain rule gives bin by bin, for
+// every neighbour distance, with and without a scale per bin, wherever a run
+// starts and ends, and on both sides of the quarter.
+TEST(DemodEnergy, LowerLeakagePackingMatchesThePlainRule) {
+    constexpr size_t kBins = 90;
+    std::mt19937 rng(21);
+    std::normal_distribution<float> normal(0.0f, 1000.0f);
+    std::uniform_real_distribution<float> level(1e-6f, 10.0f);
+    std::vector<std::complex<float>> values(kBins);
+    for (auto &v : values)
+        v = {normal(rng), normal(rng)};
+    values[37] = {std::numeric_limits<float>::infinity(), 1.0f};
+    values[52] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    std::vector<float> binScale(kBins);
+    for (float &scale : binScale)
+        scale = level(rng);
+    int tapered = 0;
+    int rectangular = 0;
+    for (const size_t shift : {1, 2, 3}) {
+        for (const auto &[first, count] :
+             {std::pair<size_t, size_t>{3, 84}, {3, 8}, {5, 17}, {12, 31}, {40, 7}, {80, 5}, {9, 0}}) {
+            for (const bool scaled : {false, true}) {
+                const float *scale = scaled ? binScale.data() + first : nullptr;
+                std::vector<uint16_t> packed(count + 1, 0xFFFF);
+                std::vector<uint16_t> plain(count + 1, 0xFFFF);
+                packLowerLeakage(reinterpret_cast<const float *>(values.data() + first), count, shift,
+                                 packed.data(), scale);
+                for (size_t m = 0; m < count; ++m) {
+                    const std::complex<float> x = values[first + m];
+                    const std::complex<float> hann =
+                        x - 0.5f * (values[first + m + shift] + values[first + m - shift]);
+                    const float r = std::norm(x);
+                    const float t = std::norm(hann);
+                    const bool taper = t < 0.25f * r;
+                    tapered += taper ? 1 : 0;
+                    rectangular += taper ? 0 : 1;
+                    const float e = taper ? t : r;
+                    plain[m] = packEnergy(scaled ? e * binScale[first + m] : e);
+                }
+                EXPECT_EQ(packed, plain) << shift << " " << first << " " << count << " " << scaled;
+            }
+        }
+    }
+    EXPECT_GT(tapered, 20);
+    EXPECT_GT(rectangular, 50);
+}
+
 // Widths that leave every vector width's loop some positions to do.
 // |x|² is two products and one sum, never a fused multiply-add (whose single
 // rounding would move some energies across a packing boundary): complex values

@@ -140,6 +140,19 @@ Scratch &scratchFor(int length, int frame) {
     return s;
 }
 
+// Share of a bin's energy that must go with the Hann window for it to count as
+// leakage: a tone or noise keeps about as much through either window.
+constexpr float kLeakageShare = 0.25f;
+
+// A bin's energy near a strong signal (packLowerLeakage), from the bin and
+// the sum of its two Hann neighbours.
+float lowerOfWindows(std::complex<float> x, std::complex<float> sides) {
+    const std::complex<float> hann = x - 0.5f * sides; // twice the Hann-windowed value
+    const float rectangular = std::norm(x);
+    const float tapered = std::norm(hann);
+    return tapered < kLeakageShare * rectangular ? tapered : rectangular;
+}
+
 } // namespace
 
 void BandAnalyser::configure(const BandGeometry &geometry, int64_t windowType, int firstBin, int width) {
@@ -193,25 +206,29 @@ bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
     return steady;
 }
 
-// Share of a bin's energy that must go with the Hann window for it to count as
-// leakage: a tone or noise keeps about as much through either window.
-constexpr float kLeakageShare = 0.25f;
-
 // Stored bins [first, end): the frame window times a periodic Hann
 // window is, on the transform's grid, the bin less the mean of the bins
-// hannShift_ either side, halved; times 4 a tone at a bin keeps its energy.
+// hannShift_ either side, halved; times 4 a tone at a bin keeps its energy
+// (packLowerLeakage). Runs whose neighbours lie inside the transform go
+// whole; the few bins at its ends wrap.
 void BandAnalyser::lowerLeakage(const std::complex<float> *out, size_t first, size_t end, uint16_t *row,
                                 const float *scale) const {
-    const int n = geometry_.fftLength;
-    for (size_t j = first; j < end; ++j) {
-        const int k = binIndex_[j];
-        const std::complex<float> x = out[k];
-        const std::complex<float> sides = out[(k + hannShift_) % n] + out[(k - hannShift_ + n) % n];
-        const std::complex<float> hann = x - 0.5f * sides; // twice the Hann-windowed value
-        const float rectangular = std::norm(x);
-        const float tapered = std::norm(hann);
-        const float e = tapered < kLeakageShare * rectangular ? tapered : rectangular;
+    const size_t n = size_t(geometry_.fftLength);
+    const size_t shift = size_t(hannShift_);
+    for (size_t j = first; j < end;) {
+        const size_t k = size_t(binIndex_[j]);
+        if (k >= shift && k + shift < n) {
+            // Consecutive outputs up to the last whose upper neighbour exists.
+            const size_t run = std::min(end - j, n - shift - k);
+            packLowerLeakage(reinterpret_cast<const float *>(out + k), run, shift, row + j,
+                             scale ? scale + j : nullptr);
+            j += run;
+            continue;
+        }
+        const std::complex<float> sides = out[(k + shift) % n] + out[(k + n - shift) % n];
+        const float e = lowerOfWindows(out[k], sides);
         row[j] = packEnergy(scale ? e * scale[j] : e);
+        ++j;
     }
 }
 
@@ -401,13 +418,16 @@ namespace {
 // handled; the caller finishes the rest. Results equal the scalar ones bit
 // for bit: the same float products and integer steps.
 
-// |x|² of eight interleaved complex values, in order.
-__attribute__((target("avx2"))) inline __m256 energiesAvx2(const float *interleaved) {
-    const __m256 a = _mm256_loadu_ps(interleaved);     // values 0..3
-    const __m256 b = _mm256_loadu_ps(interleaved + 8); // values 4..7
+// |x|² of eight interleaved complex values, in order: values 0..3 in a,
+// 4..7 in b.
+__attribute__((target("avx2"))) inline __m256 energiesAvx2(__m256 a, __m256 b) {
     // re² + im², lanes in the order 0 1 4 5 2 3 6 7, then put back in order.
     const __m256 mixed = _mm256_hadd_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b));
     return _mm256_permutevar8x32_ps(mixed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+__attribute__((target("avx2"))) inline __m256 energiesAvx2(const float *interleaved) {
+    return energiesAvx2(_mm256_loadu_ps(interleaved), _mm256_loadu_ps(interleaved + 8));
 }
 
 // Eight energies packed (packEnergy).
@@ -428,6 +448,33 @@ __attribute__((target("avx2"))) size_t packEnergiesAvx2(const float *interleaved
     size_t m = 0;
     for (; m + 8 <= count; m += 8) {
         __m256 e = energiesAvx2(interleaved + 2 * m);
+        if constexpr (kScaled)
+            e = _mm256_mul_ps(e, _mm256_loadu_ps(scale + m));
+        storePackedAvx2(e, packed + m);
+    }
+    return m;
+}
+
+// Eight bins of packLowerLeakage at a time.
+template <bool kScaled>
+__attribute__((target("avx2"))) size_t packLowerLeakageAvx2(const float *at, size_t count, size_t shift,
+                                                            uint16_t *packed, const float *scale) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 share = _mm256_set1_ps(kLeakageShare);
+    const size_t apart = 2 * shift; // floats between a bin and each neighbour
+    size_t m = 0;
+    for (; m + 8 <= count; m += 8) {
+        const float *x = at + 2 * m;
+        __m256 hann[2];
+        for (size_t h = 0; h < 2; ++h) {
+            const __m256 sides =
+                _mm256_add_ps(_mm256_loadu_ps(x + 8 * h + apart), _mm256_loadu_ps(x + 8 * h - apart));
+            hann[h] = _mm256_sub_ps(_mm256_loadu_ps(x + 8 * h), _mm256_mul_ps(half, sides));
+        }
+        const __m256 rectangular = energiesAvx2(x);
+        const __m256 tapered = energiesAvx2(hann[0], hann[1]);
+        __m256 e = _mm256_blendv_ps(rectangular, tapered,
+                                    _mm256_cmp_ps(tapered, _mm256_mul_ps(share, rectangular), _CMP_LT_OQ));
         if constexpr (kScaled)
             e = _mm256_mul_ps(e, _mm256_loadu_ps(scale + m));
         storePackedAvx2(e, packed + m);
@@ -597,6 +644,20 @@ void packEnergies(const float *interleaved, size_t count, uint16_t *packed, cons
         const float re = interleaved[2 * m];
         const float im = interleaved[2 * m + 1];
         packed[m] = packEnergy(scale ? (re * re + im * im) * scale[m] : re * re + im * im);
+    }
+}
+
+void packLowerLeakage(const float *at, size_t count, size_t shift, uint16_t *packed, const float *scale) {
+    size_t m = 0;
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (cpu::hasAvx2())
+        m = scale ? packLowerLeakageAvx2<true>(at, count, shift, packed, scale)
+                  : packLowerLeakageAvx2<false>(at, count, shift, packed, nullptr);
+#endif
+    const auto *values = reinterpret_cast<const std::complex<float> *>(at);
+    for (; m < count; ++m) {
+        const float e = lowerOfWindows(values[m], values[m + shift] + values[m - shift]);
+        packed[m] = packEnergy(scale ? e * scale[m] : e);
     }
 }
 

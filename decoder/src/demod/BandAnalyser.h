@@ -61,6 +61,15 @@ bool blankClicks(std::complex<float> *samples, std::size_t count);
 void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
                   const float *scale = nullptr);
 
+// Energies of count consecutive transform outputs (interleaved from `at`)
+// where a strong call's leakage may fill them: each the lower of the frame
+// window's |x|² and that of the frame window times a periodic Hann,
+// x − (x[−shift] + x[+shift]) / 2, where the taper keeps less than a quarter
+// of it; times its scale when given, packed (EnergyRing). The outputs shift
+// before the first and after the last must exist.
+void packLowerLeakage(const float *at, std::size_t count, std::size_t shift, uint16_t *packed,
+                      const float *scale = nullptr);
+
 // Hard decisions of one frame for every detector position (EnergyRing::hard):
 // the tribit of the strongest of the eight tones (the lowest of those that
 // tie). Where the eight tie (tonesTie) there is nothing to decide, and a
