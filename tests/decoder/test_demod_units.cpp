@@ -1583,6 +1583,51 @@ TEST_F(CollisionTest, AWordDrawnFromAStrongerWordsSymbolsAtFullScaleGoes) {
     EXPECT_EQ(settle({real, image, next}), (std::vector<int32_t>{4, 0}));
 }
 
+// A call clipped at 3 times full scale (TO HMB, repeated) and a 10 dB call
+// (TO BR7) put their intermodulation on a channel far from both, read there
+// as FROM BM0 (the benchmark's lit symbols): while the converter is at full
+// scale it is a product of the two and goes, though neither call alone tells
+// its symbols. With one of the calls only, or off full scale, it stays.
+TEST_F(CollisionTest, AWordDrawnFromTwoStrongerWordsAtFullScaleGoes) {
+    const int32_t other = addDetectors({{250, 1}});
+    const uint32_t clipped = codec::packWord(codec::TO, 'H', 'M', 'B');
+    const uint32_t weaker = codec::packWord(codec::TO, 'B', 'R', '7');
+    const char *lit = " **  * ** *******    ***  *  * *    *  ** *  * **";
+    struct Case {
+        const char *what;
+        bool withWeaker;
+        bool atFullScale;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"both calls, at full scale", true, true, {0, other, 0, other}},
+        {"the clipped call only", false, true, {0, 4, 0}},
+        {"both calls, off full scale", true, false, {0, other, 4, 0, other}},
+    };
+    int64_t end = 1000;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        end += 2000; // out of the earlier ones' view
+        // The calls' words start 71 frames (17.75 symbols) before the product's.
+        std::vector<WordCandidate> words;
+        for (int n = 0; n < 2; ++n) {
+            words.push_back(word(0, clipped, 1500.0f, 0, end - 71 + n * kWordTicks, 1500.0f));
+            if (t.withWeaker)
+                words.push_back(word(other, weaker, 30.0f, 0, end - 71 + n * kWordTicks, 20.0f));
+        }
+        WordCandidate product = word(4, codec::packWord(codec::FROM, 'B', 'M', '0'), 5.4f, 20, end, 3.6f);
+        product.decision.corrections[0] = 2;
+        product.decision.corrections[1] = 3;
+        for (int s = 0; s < kWordSymbols; ++s)
+            if (lit[s] == '*')
+                product.litSymbols |= uint64_t(1) << s;
+        words.push_back(product);
+        for (WordCandidate &c : words)
+            c.atFullScale = t.atFullScale;
+        EXPECT_EQ(settle(words), t.kept);
+    }
+}
+
 // A faded DATA Y@@ beside a call clipped at 3 times full scale, read on its
 // detector and, as THRU W@@ (seven corrections), on the next one up, where
 // two symbols a clipping product lit raise its score above the word's: at

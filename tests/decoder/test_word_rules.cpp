@@ -709,6 +709,87 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     EXPECT_TRUE(drawnFrom(f3n, source));
 }
 
+// Two calls clipped together put third-order intermodulation products on
+// detectors far from both: each lit symbol's tone is told by both calls'
+// tones at that instant (twice one's less the other's, or the like), though
+// neither alone tells it. A word so told in six in ten of its lit symbols
+// or more is a product; one half told, one with too few symbols where both
+// tones are known, one off full scale, or a word whose tones are its own is
+// not.
+TEST(DemodAcceptance, AWordDrawnFromTwoCallsTonesIsTheirIntermodulation) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        int a, b, k; // the map: a times the first source's tone plus b times the second's plus k
+        int known;   // the first symbols where both sources' tones are known, every one lit
+        int drawn;   // of them, the first told by the map; the rest independent
+        bool product;
+    };
+    const Case cases[] = {
+        {"2f1 - f2, every symbol told", true, 2, -1, 4, 49, 49, true},
+        {"2f2 - f1, seven in ten told", true, -1, 2, 4, 40, 28, true},
+        {"2f1 + f2, as few symbols as may tell", true, 2, 1, 0, kMinDrawnSymbols, kMinDrawnSymbols, true},
+        {"2f1 - f2, every symbol told, off full scale", false, 2, -1, 4, 49, 49, false},
+        {"half told", true, 2, -1, 4, 40, 20, false},
+        {"too few symbols with both tones known", true, 2, -1, 4, kMinDrawnSymbols - 1, kMinDrawnSymbols - 1,
+         false},
+        {"a real word, its tones its own", true, 2, -1, 4, 49, 0, false},
+    };
+    const auto own = codec::wordTones(codec::packWord(codec::FROM, 'B', 'M', '0'));
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::FROM, 'B', 'M', '0');
+        c.atFullScale = t.atFullScale;
+        c.litSymbols = (uint64_t(1) << kWordSymbols) - 1;
+        int8_t first[kWordSymbols];
+        int8_t second[kWordSymbols];
+        for (int s = 0; s < kWordSymbols; ++s) {
+            // Told: a pair of source tones the map takes to the word's own
+            // (plus its constant); else tones of no relation to it.
+            int f = (5 * s + 2) % kTones;
+            int g = (3 * s + 1) % kTones;
+            for (int pair = 0; s < t.drawn && pair < kTones * kTones; ++pair) {
+                f = pair / kTones;
+                g = pair % kTones;
+                if (t.a * f + t.b * g + t.k == own[size_t(s)])
+                    break;
+            }
+            ASSERT_TRUE(s >= t.drawn || t.a * f + t.b * g + t.k == own[size_t(s)]) << s;
+            first[s] = int8_t(s < t.known ? f : -1);
+            second[s] = int8_t(g);
+        }
+        int counted = 0;
+        const float share = pairDrawnShare(c, first, second, counted);
+        EXPECT_EQ(counted, t.known);
+        EXPECT_EQ(drawnFromPair(c, first, second), t.product) << share;
+    }
+    // The benchmark's FROM BM0 beside a call clipped at 3 times full scale
+    // and a 10 dB call 25 kHz from it: its lit symbols and the two calls'
+    // tones meanwhile. 18 of its 25 lit symbols are twice the clipped call's
+    // tone less the other's; neither call alone tells more than 0.4 of them.
+    WordCandidate bm0;
+    bm0.decision.word = codec::packWord(codec::FROM, 'B', 'M', '0');
+    bm0.atFullScale = true;
+    const char *lit = " **  * ** *******    ***  *  * *    *  ** *  * **";
+    const char *clipped = "4340042231655472212002166045553167670174472255604";
+    const char *other = "2012145425143174170675251575104204034265754277217";
+    int8_t first[kWordSymbols];
+    int8_t second[kWordSymbols];
+    for (int s = 0; s < kWordSymbols; ++s) {
+        if (lit[s] == '*')
+            bm0.litSymbols |= uint64_t(1) << s;
+        first[s] = int8_t(clipped[s] - '0');
+        second[s] = int8_t(other[s] - '0');
+    }
+    int counted = 0;
+    EXPECT_FLOAT_EQ(pairDrawnShare(bm0, first, second, counted), 18.0f / 25.0f);
+    EXPECT_EQ(counted, 25);
+    EXPECT_TRUE(drawnFromPair(bm0, first, second));
+    EXPECT_FALSE(drawnFrom(bm0, first));
+    EXPECT_FALSE(drawnFrom(bm0, second));
+}
+
 // A converter clipping I and Q apart puts odd harmonics of a strong call's
 // tones at −3, 5 and −7 times their baseband bins, folded over the sampling:
 // each sweeps a detector three or more tone steps per step of the call's, so

@@ -1,6 +1,7 @@
 #include "demod/CollisionFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 namespace aledec::demod {
@@ -75,6 +76,15 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
     };
     const TonePosition at = positionOf(c);
     bool awaited = false;
+    // The tones each stronger source's detector sends in c's symbols, kept
+    // for the test on pairs of them (intermodulation).
+    struct Source {
+        int32_t detector;
+        int8_t tones[kWordSymbols];
+    };
+    std::vector<Source> sources;
+    const bool pairsMayTell =
+        c.candidate.atFullScale && std::popcount(c.candidate.litSymbols) >= kMinDrawnSymbols;
     const bool product = anyWord([&](const Kept &h) {
         if (sharedBins(c, h) || h.word == c.word || !(h.score > c.score) || !overlapping(h))
             return false;
@@ -101,9 +111,22 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
             return true;
         awaited = awaited || (settling && !sourceToneKnown(tones, straddled, kWordSymbols - 1) &&
                               followsHarmonics(Evidence::Leaning));
+        if (pairsMayTell && std::none_of(sources.begin(), sources.end(), [&](const Source &o) {
+                return o.detector == h.candidate.detector;
+            })) {
+            Source &added = sources.emplace_back();
+            added.detector = h.candidate.detector;
+            std::copy(std::begin(tones), std::end(tones), std::begin(added.tones));
+        }
         return false;
     });
-    return product ? ProductVerdict::Product : awaited ? ProductVerdict::Awaited : ProductVerdict::None;
+    if (product)
+        return ProductVerdict::Product;
+    for (size_t i = 0; i < sources.size(); ++i)
+        for (size_t j = i + 1; j < sources.size(); ++j)
+            if (drawnFromPair(c.candidate, sources[i].tones, sources[j].tones))
+                return ProductVerdict::Product;
+    return awaited ? ProductVerdict::Awaited : ProductVerdict::None;
 }
 
 bool CollisionFilter::sharedBins(const Kept &a, const Kept &b) {

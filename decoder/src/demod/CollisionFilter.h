@@ -29,12 +29,14 @@
 // recent words on its channel and a mirror channel showed the call on the
 // mirror (loneImage); a word whose symbols are drawn from a stronger word's
 // at the same time on other bins, or follow its harmonics, is a clipping
-// product of it (productOfStronger: drawnFrom, harmonicOf). At any level, a
-// word following the harmonics of an overdriven transmitter's stronger word
-// is its product too (productOfStronger: splatterOf). Of different
-// words read at once on detectors a bin or two apart (one transmission
-// between their bins), the one whose typical symbol fits better, not the one
-// a product's few lit symbols raise (worseReading). Detectors settle on a
+// product of it (productOfStronger: drawnFrom, harmonicOf), and one whose
+// symbols two stronger words' tell together is their intermodulation
+// (drawnFromPair). At any level, a word following the harmonics of an
+// overdriven transmitter's stronger word is its product too
+// (productOfStronger: splatterOf). Of different words read at once on
+// detectors a bin or two apart (one transmission between their bins), the
+// one whose typical symbol fits better, not the one a product's few lit
+// symbols raise (worseReading). Detectors settle on a
 // word up to one word period apart, so a word is settled one word period
 // after it was reported, or kSettleTicks after it when the block ends (the
 // recording may end with it) unless its product test awaits the source's

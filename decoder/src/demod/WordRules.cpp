@@ -135,6 +135,36 @@ bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]
     return c.atFullScale && counted >= kMinDrawnSymbols && share >= kDrawnShare;
 }
 
+float pairDrawnShare(const WordCandidate &c, const int8_t (&first)[kWordSymbols],
+                     const int8_t (&second)[kWordSymbols], int &counted) {
+    // The third-order maps: a times the first source's tone plus b times the
+    // second's, |a| + |b| = 3, either sign each.
+    constexpr int kMaps[][2] = {{2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {1, 2}, {1, -2}, {-1, 2}, {-1, -2}};
+    constexpr int kMapCount = int(std::size(kMaps));
+    constexpr int kLowest = -3 * (kTones - 1); // the least a tone less a map can be
+    int explained[kMapCount][7 * (kTones - 1) + 1] = {};
+    const auto tones = codec::wordTones(c.decision.word);
+    counted = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        if (!((c.litSymbols >> s) & 1u) || first[s] < 0 || second[s] < 0)
+            continue;
+        ++counted;
+        for (int m = 0; m < kMapCount; ++m)
+            ++explained[m][tones[size_t(s)] - kMaps[m][0] * first[s] - kMaps[m][1] * second[s] - kLowest];
+    }
+    int best = 0;
+    for (const auto &row : explained)
+        best = std::max(best, *std::max_element(std::begin(row), std::end(row)));
+    return counted > 0 ? float(best) / float(counted) : 0.0f;
+}
+
+bool drawnFromPair(const WordCandidate &c, const int8_t (&first)[kWordSymbols],
+                   const int8_t (&second)[kWordSymbols]) {
+    int counted = 0;
+    const float share = pairDrawnShare(c, first, second, counted);
+    return c.atFullScale && counted >= kMinDrawnSymbols && share >= kDrawnShare;
+}
+
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
     int8_t tones[kWordSymbols];
     std::fill(std::begin(tones), std::end(tones), int8_t(-1));

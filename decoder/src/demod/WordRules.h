@@ -66,7 +66,8 @@
 // Clipping. While the recording is at full scale, a word whose typical
 // symbol fits its tone no better than noise, or whose lit symbols lie on
 // three tones or fewer, is a clipping product, and so is one whose lit
-// symbols a stronger word's at the same instants tell (drawnFrom); of
+// symbols a stronger word's at the same instants tell (drawnFrom), or two
+// stronger words' together (drawnFromPair: their intermodulation); of
 // one word at one time on several channels only the strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
@@ -208,6 +209,17 @@ inline constexpr float kClippedConcentration = 0.8f;
 inline constexpr int kMinDrawnSymbols = 16;
 inline constexpr int kMaxDrawnSlope = 3;
 inline constexpr float kDrawnShare = 0.6f;
+// Two calls clipped together also put their third-order intermodulation
+// products (at 2f1 − f2 and 2f2 − f1, and the mirrors of those) on detectors
+// far from either: in each symbol the tone lit is told by both calls' tones
+// at that instant, a times one's plus b times the other's plus a constant,
+// with |a| + |b| = 3 (pairDrawnShare; drawnFromPair asks kMinDrawnSymbols and
+// kDrawnShare as for one source). Set where a call clipped at 3 times full
+// scale beside a 10 dB call 25 kHz from it put FROM BM0 (two and three
+// corrections, read twice) 60 kHz away: 18 of its 25 lit symbols told by
+// twice the clipped call's tone less the other call's, against at most 0.38
+// by either call alone.
+//
 // Where a harmonic lies is told by the physics too: a converter that clips
 // I and Q apart turns a tone at baseband bin f into odd harmonics at −3f,
 // 5f, −7f, 9f, −11f, … (folded into the band by the sampling), the kth at
@@ -453,6 +465,14 @@ float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbol
 bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]);
 // The same, its tones those of one source word.
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
+// Of c's lit symbols with both sources' tones known, how many (`counted`) and
+// the share whose tone the best third-order map from the two tells.
+float pairDrawnShare(const WordCandidate &c, const int8_t (&first)[kWordSymbols],
+                     const int8_t (&second)[kWordSymbols], int &counted);
+// Whether a word read while the converter was at full scale is an
+// intermodulation product of two sources (kMinDrawnSymbols, kDrawnShare).
+bool drawnFromPair(const WordCandidate &c, const int8_t (&first)[kWordSymbols],
+                   const int8_t (&second)[kWordSymbols]);
 // Where a detector's tones lie: tone 0's baseband bin (with the word's
 // offset from the detector's bins), its sideband, bins per tone step, and
 // the transmitter's frequency error: `bin` less its channel's nominal tone 0.
