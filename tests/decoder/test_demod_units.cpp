@@ -1525,6 +1525,32 @@ TEST_F(CollisionTest, FarWorseWordOnBinsOfAStrongWordBeingSentIsDropped) {
               (std::vector<int32_t>{0, 2}));
 }
 
+// An 8 dB scanning call read on the detector 500 Hz from its own (six of its
+// tones land there), off its word grid: the word there fitting well under
+// half as well as the call's while it is sent is the call and goes; one
+// fitting half as well, or read on the other sideband's detector, stays.
+TEST_F(CollisionTest, ACallReadOffItsChannelAndGridGoes) {
+    struct Case {
+        const char *what;
+        int32_t detector;
+        float fit;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"same sideband, fitting 0.38 of the call", 2, 3.4f, {0}},
+        {"same sideband, fitting half the call", 2, 4.5f, {0, 2}},
+        {"other sideband, fitting 0.38 of the call", 3, 3.4f, {0, 3}},
+    };
+    int64_t end = 1000;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        end += 2000; // out of the earlier ones' view
+        EXPECT_EQ(settle({word(t.detector, 0x123456, 5.4f, 0, end + 57, t.fit),
+                          word(0, 0x506143, 9.2f, 0, end, 9.0f)}),
+                  t.kept);
+    }
+}
+
 // A scanning call clipped at 1.4 times full scale puts THRU 0ME, four
 // corrections, on a channel far from its own, read from the symbols of two
 // of its repeated words (its lit symbols, as read there, below): while the

@@ -37,6 +37,16 @@ constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
 // second real call sharing the bins splits as few votes or fits as well.
 constexpr int kMirrorMoreSplitVotes = 16;
 constexpr float kMirrorFit = 0.5f;
+// A word on the same sideband's bins as a word sent meanwhile, off that
+// word's grid, fitting below this share of its fit, is that call read on a
+// detector two tone steps from its own: six of its tones land there, and its
+// symbols straddle the detector's windows. Set where an 8 dB scanning call
+// (fit 8.5 to 9.4) read as FROM JYN twice (fits 3.3 and 4.0, shares 0.37 to
+// 0.44) on the channel 500 Hz below its own; a real call there, whose empty
+// tones the other call fills in six places of eight, fits about half as well
+// as it would alone, and one that weak under a call that strong is lost to it
+// anyway (its tones are not the strongest in most symbols).
+constexpr float kOffChannelFit = 0.45f;
 
 // Whether two words start at the same time or one or two copies of a word
 // (a third of it, 16⅓ symbols) apart: a repeated word's three copies of
@@ -276,6 +286,9 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> 
     if (oneTransmission(c, h))
         return worseReading(c.candidate, h.candidate);
     if (dominated(c, h))
+        return true;
+    if (overlapping && !sameTime && c.direction == h.direction && c.word != h.word &&
+        c.fit < kOffChannelFit * h.fit)
         return true;
     if (overlapping && c.direction != h.direction && c.splitVotes >= h.splitVotes + kMirrorMoreSplitVotes &&
         c.fit < kMirrorFit * h.fit)

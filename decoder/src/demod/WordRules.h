@@ -23,7 +23,8 @@
 //                    characters its place allows, contradictions, coin tosses,
 //                    fading, and the clipping tests the collision filter asks.
 //   CollisionFilter  the words of all detectors at one time: one word at one
-//                    time per transmitter (kClearlyWorse), splatter
+//                    time per transmitter (kClearlyWorse), a call read off
+//                    its channel and grid (kOffChannelFit), splatter
 //                    (kFarWorseFit), leakage (kLeakedFit, kLeakageRatio), the
 //                    other sideband read in reverse (kMirrorMoreSplitVotes,
 //                    kMirrorFit), clipping and splatter products and images;
