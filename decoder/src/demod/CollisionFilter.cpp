@@ -69,7 +69,9 @@ bool sameTimeOrCopiesOff(int64_t dt) {
 // (drawnFrom) or follow the converter's harmonics of it (harmonicOf); that
 // word's detector's words give its tones at each symbol, or the two it
 // straddles half a symbol off their grid (a scanning call's product may
-// straddle two of its words). The same word elsewhere is an image
+// straddle two of its words). At full scale, two such stronger words may
+// tell its symbols together where neither does alone (drawnFromPair: their
+// intermodulation). The same word elsewhere is an image
 // (clippingImage), decided in loses, and tells nothing here. Where the
 // source's tone at the word's last symbol is not known yet (its next word
 // is still to be read) and the symbols known lean towards its harmonics

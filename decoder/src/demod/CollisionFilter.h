@@ -104,9 +104,9 @@ private:
     // words were the images of a call on a mirror channel.
     bool loneImage(const Kept &c, std::span<const Kept> batch) const;
     // Whether c is a product (a converter's or an overdriven transmitter's)
-    // of a stronger word among the settled ones and `all` (those waiting),
-    // or, where it is `settling` early, may prove one once that word's next
-    // word is read.
+    // of a stronger word, or of two at full scale, among the settled ones and
+    // `all` (those waiting), or, where it is `settling` early, may prove one
+    // once that word's next word is read.
     enum class ProductVerdict : uint8_t { None, Product, Awaited };
     ProductVerdict productOfStronger(const Kept &c, const std::vector<Kept> &all, bool settling) const;
 
