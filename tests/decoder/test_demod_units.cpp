@@ -958,6 +958,9 @@ protected:
         // the tone whose tribit differs from the word's in all three bits.
         std::vector<int> product = {};
         float tone = kTone; // the word's tone's energy
+        // Symbols in which a lightning crash fills every tone alike, fifty
+        // times the word's tone.
+        std::vector<int> crashed = {};
     };
     static Slot sent(uint32_t word, std::vector<int> damaged = {}) {
         return {word, std::move(damaged), kWordSymbols};
@@ -987,6 +990,8 @@ protected:
                 e[codec::toneForTribit(codec::tribitForTone(tone) ^ 7)] = kDamage;
             if (std::find(slot.product.begin(), slot.product.end(), symbolInSlot) != slot.product.end())
                 e[codec::toneForTribit(codec::tribitForTone(tone) ^ 7)] = 8 * slot.tone;
+            if (std::find(slot.crashed.begin(), slot.crashed.end(), symbolInSlot) != slot.crashed.end())
+                std::fill(e.begin(), e.end(), 50 * slot.tone);
         }
         return e;
     }
@@ -1091,6 +1096,26 @@ TEST_F(WordSearchTest, ALockedDetectorTakesARepeatedWordOnItsFitAlone) {
     ASSERT_EQ(d.corrections[0] + d.corrections[1], 8);
     const std::vector<std::pair<uint32_t, int64_t>> expected = {{to, 2}, {to, 3}, {to, 4}, {to, 5}};
     EXPECT_EQ(run({noise(), noise(), sent(to), sent(to), damaged, sent(to), noise(), noise()}), expected);
+}
+
+// Locked, a repeat decoded without a correction is taken whatever its tone
+// fit: a lightning crash that fills every tone in two symbols pulls the
+// word's mean fit below a repeat's, but no window of noise decodes cleanly
+// to the word the lock just read. Off a lock (the word before a held one)
+// the fit still decides.
+TEST_F(WordSearchTest, ALockedDetectorTakesACleanRepeatWhateverItsFit) {
+    Slot crashed = sent(to);
+    crashed.crashed = {20, 21};
+    WordCandidate c;
+    c.decision = softDecision(crashed);
+    ASSERT_TRUE(c.decision.ok);
+    ASSERT_EQ(c.decision.word, to);
+    ASSERT_EQ(c.decision.maxCorrections(), 0);
+    using Words = std::vector<std::pair<uint32_t, int64_t>>;
+    EXPECT_EQ(run({noise(), noise(), sent(to), sent(to), crashed, sent(to), noise(), noise()}),
+              (Words{{to, 2}, {to, 3}, {to, 4}, {to, 5}}));
+    EXPECT_EQ(run({noise(), noise(), crashed, sent(to), sent(tis), noise(), noise()}),
+              (Words{{to, 3}, {tis, 4}}));
 }
 
 // The word before a held one is reported when it repeats it, on the same

@@ -410,6 +410,42 @@ TEST(DemodAcceptance, RepeatRule) {
     EXPECT_FALSE(acceptsRepeat(c, word));
 }
 
+// On a lock a repeat decoded without a correction needs no tone fit; one
+// needing a correction, another word, a strong word, or a clipping product
+// gets nothing more than acceptsRepeat gives.
+TEST(DemodAcceptance, LockedRepeatRule) {
+    const uint32_t word = codec::packWord(codec::TO, 'A', 'B', 'C');
+    struct Case {
+        const char *what;
+        uint32_t decoded;
+        int corrections;
+        float contrast;
+        bool product;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"clean, fitting as noise does", word, 0, 1.8f, false, true},
+        {"one correction, fitting as noise does", word, 1, 1.8f, false, false},
+        {"clean, another word", codec::packWord(codec::TO, 'A', 'B', 'D'), 0, 1.8f, false, false},
+        {"clean, strong", word, 0, 7.0f, false, false},
+        {"clean, a clipping product", word, 0, 1.8f, true, false},
+        {"five corrections, a repeat's fit", word, 5, 2.7f, false, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.ok = true;
+        c.decision.soft = true;
+        c.decision.word = t.decoded;
+        c.decision.corrections[0] = c.decision.corrections[1] = t.corrections;
+        c.contrast = t.contrast;
+        c.atFullScale = t.product;
+        c.typicalFit = t.product ? kClippedTypicalFit / 2 : 0.0f;
+        EXPECT_EQ(acceptsLockedRepeat(c, word), t.locked);
+        EXPECT_EQ(acceptsRepeat(c, word), t.locked && t.contrast >= kRepeatFit);
+    }
+}
+
 // A weak word right after one fitting a hundred times better on its grid is
 // noise read after the transmission ended; a strong one, or after a word not
 // that much better, is the transmission going on.

@@ -556,6 +556,13 @@ bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
            !clippingProduct(c);
 }
 
+bool acceptsLockedRepeat(const WordCandidate &c, uint32_t earlier) {
+    const codec::WordDecision &d = c.decision;
+    const bool clean = d.ok && d.soft && d.word == earlier && d.maxCorrections() == 0 &&
+                       c.contrast < kWeakContrast && !clippingProduct(c);
+    return clean || acceptsRepeat(c, earlier);
+}
+
 bool nearlyUndecided(const codec::WordDecision &d) {
     for (int h = 0; h < 2; ++h)
         if (d.discrepancy[h] > kUndecidedDiscrepancy && d.margin[h] < kUndecidedMargin)

@@ -53,7 +53,8 @@
 // characters); the word one period later, and any word on a lock, passes the
 // relaxed rules; a strict word without a follower is reported only when
 // nearly perfect (alone); a weak word that repeats one its grid reported
-// needs only a tone fit above noise's.
+// needs only a tone fit above noise's, and on a lock none where it decoded
+// without a correction.
 //
 // Place and characters. What a word may hold depends on where it stands in
 // a transmission (AddressPart): address characters in addresses, the 64-set
@@ -398,6 +399,14 @@ bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
 // A weak word that repeats an earlier word of its grid (locked, or before a held word).
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
+// On a lock, a weak word that repeats one of its last words: as acceptsRepeat,
+// or decided without a correction in either half, whatever its tone fit. No
+// window of noise or of another call decodes to a given word without
+// correction (the tone fit guards against windows that need corrections);
+// a lightning crash that fills every tone for a symbol or two pulls a
+// repeated word's mean fit below kRepeatFit (1.8 to 2.6 beside a call
+// clipped at 3 times full scale, the word decoded cleanly).
+bool acceptsLockedRepeat(const WordCandidate &c, uint32_t earlier);
 // A weak follower that repeats the held word: decided as the relaxed rules
 // ask, its tone fit only a repeat's (kRepeatFit).
 bool acceptsHeldRepeat(const WordCandidate &c, uint32_t held);

@@ -372,8 +372,11 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
     }
     // Locked right after a reported word: a repeat of one of the last two.
     const bool afterWord = s.lockedEnd >= 0 && s.grid.lastEmittedEnd == s.lockedEnd;
-    for (int k = 0; !found && afterWord && k < std::min(s.grid.recentCount, 2); ++k)
-        found = bestRepeatNear(index, d, tick - 1, s.grid.recentWords[k], previous, next);
+    for (int k = 0; !found && afterWord && k < std::min(s.grid.recentCount, 2); ++k) {
+        const uint32_t earlier = s.grid.recentWords[k];
+        const auto repeats = [earlier](const WordCandidate &c) { return acceptsLockedRepeat(c, earlier); };
+        found = bestNear(index, d, tick - 1, repeats, previous, next);
+    }
     if (found && afterWord && s.grid.recentCount >= 1 && fadedTooFast(next, s.grid.recentFits[0]))
         found = false;
     // The first word on a lock that repeats the one before it (a scanning

@@ -35,8 +35,9 @@
 // drift) under the relaxed rules, and lets go after two misses. There a weak
 // word that repeats one of the last two it reported back to back (a scanning
 // call, an address sent again) needs only a tone fit above noise's: noise
-// does not decode to a given word. So do the word before a held one that
-// repeats it and the word before that one.
+// does not decode to a given word; one decoded without a correction needs no
+// fit at all (acceptsLockedRepeat). The word before a held one that repeats
+// it, and the word before that one, need the fit.
 //
 // A decoded word's tones also give the transmitter's offset from the
 // detector's bins (ToneOffset), from the bins either side of each tone.
