@@ -404,8 +404,8 @@ bool acceptsRepeat(const WordCandidate &c, uint32_t earlier);
 // window of noise or of another call decodes to a given word without
 // correction (the tone fit guards against windows that need corrections);
 // a lightning crash that fills every tone for a symbol or two pulls a
-// repeated word's mean fit below kRepeatFit (1.8 to 2.6 beside a call
-// clipped at 3 times full scale, the word decoded cleanly).
+// repeated word's mean fit below kRepeatFit (1.8 to 2.6 among crashes that
+// drive the converter past full scale, the word decoded cleanly).
 bool acceptsLockedRepeat(const WordCandidate &c, uint32_t earlier);
 // A weak follower that repeats the held word: decided as the relaxed rules
 // ask, its tone fit only a repeat's (kRepeatFit).
