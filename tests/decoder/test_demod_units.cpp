@@ -961,6 +961,12 @@ protected:
         // Symbols in which a lightning crash fills every tone alike, fifty
         // times the word's tone.
         std::vector<int> crashed = {};
+        // Energy a strong neighbour's keying transients add in one frame of
+        // each symbol (the frame transientFrame of its four): half or one and
+        // a half times `transient` to the tones by turns, and half of it more
+        // to the word's tone.
+        float transient = 0.0f;
+        int transientFrame = 0;
     };
     static Slot sent(uint32_t word, std::vector<int> damaged = {}) {
         return {word, std::move(damaged), kWordSymbols};
@@ -1029,7 +1035,14 @@ protected:
         for (int64_t t = 0; t < ticks; ++t) {
             const int64_t symbol = t / kTicksPerSymbol;
             const auto [slot, n] = symbols[size_t(symbol)];
-            const auto e = energies(slots[slot], n, symbol);
+            auto e = energies(slots[slot], n, symbol);
+            if (t % kTicksPerSymbol == slots[slot].transientFrame && slots[slot].transient > 0.0f) {
+                for (int k = 0; k < kTones; ++k)
+                    e[size_t(k)] +=
+                        (k + symbol) % 2 == 0 ? 0.5f * slots[slot].transient : 1.5f * slots[slot].transient;
+                if (slots[slot].word != 0)
+                    e[size_t(codec::wordTones(slots[slot].word)[size_t(n)])] += 0.5f * slots[slot].transient;
+            }
             uint16_t *row = ring.row(t);
             std::fill(row, row + kWidth, packEnergy(0.5f));
             for (int n = 0; n < kTones; ++n)
@@ -1040,6 +1053,7 @@ protected:
             tribits.pick(hard, ring.tribits(t));
             search.advance(detectors, bank, 0, 1, t, 1, out);
         }
+        reported = out;
         std::vector<std::pair<uint32_t, int64_t>> words;
         for (const auto &c : out)
             words.emplace_back(
@@ -1049,6 +1063,7 @@ protected:
     }
 
     std::vector<Detector> detectors;
+    std::vector<WordCandidate> reported; // by the last run
     ToneOffset offset;
     EnergyRing ring;
     DetectorTribits tribits;
@@ -1116,6 +1131,32 @@ TEST_F(WordSearchTest, ALockedDetectorTakesACleanRepeatWhateverItsFit) {
               (Words{{to, 2}, {to, 3}, {to, 4}, {to, 5}}));
     EXPECT_EQ(run({noise(), noise(), crashed, sent(to), sent(tis), noise(), noise()}),
               (Words{{to, 3}, {tis, 4}}));
+}
+
+// Locked, each word is read from the window of the frames around the one due
+// that fits the word's tones best: a strong neighbour's keying transients,
+// falling on one frame of every symbol, add about as much to the word's tone
+// as to the others there, so that window's score is even a little higher, but
+// its fit is far lower (and a call so read beside a strong one is taken for its
+// leakage). Whichever frame they fall on, the word is read from clean ones.
+TEST_F(WordSearchTest, ALockReadsTheWordFromTheFramesThatFitItBest) {
+    constexpr float kStrong = 40.0f;
+    for (int frame = 0; frame < kTicksPerSymbol; ++frame) {
+        SCOPED_TRACE(frame);
+        std::vector<Slot> slots = {noise(),  noise(),  sent(to), sent(to),
+                                   sent(to), sent(to), noise(),  noise()};
+        for (size_t k = 2; k < 6; ++k) {
+            slots[k].tone = kStrong;
+            if (k >= 4) {
+                slots[k].transient = kStrong / 4;
+                slots[k].transientFrame = frame;
+            }
+        }
+        using Words = std::vector<std::pair<uint32_t, int64_t>>;
+        ASSERT_EQ(run(slots), (Words{{to, 2}, {to, 3}, {to, 4}, {to, 5}}));
+        for (const WordCandidate &c : reported)
+            EXPECT_GT(toneFit(c), kStrong / 2) << "word ending at frame " << c.endTick;
+    }
 }
 
 // The word before a held one is reported when it repeats it, on the same

@@ -464,6 +464,34 @@ TEST(DemodAcceptance, AWeakWordAfterAFarStrongerOneIsNoise) {
     }
 }
 
+// Of two windows a frame apart, the one that fits its word's tones better
+// reads it, though the other score higher (a neighbour's transients in its
+// frames); at full scale, where clipping products set the fit, the score
+// decides.
+TEST(DemodAcceptance, TheWindowThatFitsItsWordBestReadsIt) {
+    struct Case {
+        float score[2];
+        float fit[2];
+        bool fullScale[2];
+        bool firstReads;
+    };
+    for (const Case &t : {Case{{39.1f, 44.0f}, {40.0f, 6.0f}, {false, false}, true},
+                          Case{{44.0f, 39.1f}, {6.0f, 40.0f}, {false, false}, false},
+                          Case{{39.1f, 44.0f}, {40.0f, 6.0f}, {true, true}, false},
+                          Case{{39.1f, 44.0f}, {40.0f, 6.0f}, {false, true}, false},
+                          Case{{44.0f, 39.1f}, {6.0f, 40.0f}, {true, false}, true}}) {
+        WordCandidate w[2];
+        for (int k = 0; k < 2; ++k) {
+            w[k].score = t.score[k];
+            w[k].contrast = t.fit[k];
+            w[k].atFullScale = t.fullScale[k];
+        }
+        EXPECT_EQ(readsBetter(w[0], w[1]), t.firstReads)
+            << "scores " << t.score[0] << ", " << t.score[1] << " at full scale " << t.fullScale[0]
+            << t.fullScale[1];
+    }
+}
+
 // While the recording is at full scale, a word whose typical symbol fits its
 // tone no better than noise, or whose lit symbols lie on three tones or
 // fewer, is a clipping converter's product, refused by every rule that would

@@ -522,6 +522,12 @@ float toneFit(const WordCandidate &c) {
     return c.contrast > c.spreadContrast ? c.contrast : c.spreadContrast;
 }
 
+bool readsBetter(const WordCandidate &a, const WordCandidate &b) {
+    if (a.atFullScale || b.atFullScale)
+        return a.score > b.score;
+    return toneFit(a) > toneFit(b);
+}
+
 bool contradicts(const WordCandidate &c, uint32_t neighbourWord, float neighbourFit) {
     const codec::WordDecision &d = c.decision;
     const int neighbourPreamble = int(neighbourWord >> 21);

@@ -21,7 +21,9 @@
 //   WordRules        (here) the tests of one word against its own decision and
 //                    its grid's words: strict, relaxed, alone, repeat, the
 //                    characters its place allows, contradictions, coin tosses,
-//                    fading, and the clipping tests the collision filter asks.
+//                    fading, and the clipping tests the collision filter asks;
+//                    which of the windows a frame apart reads a word
+//                    (readsBetter).
 //   CollisionFilter  the words of all detectors at one time: one word at one
 //                    time per transmitter (kClearlyWorse), a call read off
 //                    its channel and grid (kOffChannelFit), splatter
@@ -393,6 +395,18 @@ struct GridHistory {
 // The tone fit: the contrast, or where a steady interferer rather than noise
 // fills the empty tones (a strong call's leakage), the contrast against their spread.
 float toneFit(const WordCandidate &c);
+
+// Whether window a reads its word better than window b, the two a frame or
+// two apart on one detector: by tone fit. A strong neighbour's keying
+// transients, falling on some frames of every symbol, add about as much to a
+// word's tone as to the empty ones there: the score of the window of those
+// frames barely moves while its fit falls several-fold (40 to 6 beside a
+// +40 dB call 2 kHz away, where the leakage rule then drops it). At full
+// scale, by score: there the clipping products set every window's fit, and
+// choosing by it raises a clipped call's images on the other sideband above
+// the real words they are judged against (a word lost on twelve of the
+// benchmark's clipping rows).
+bool readsBetter(const WordCandidate &a, const WordCandidate &b);
 
 bool acceptsStrict(const WordCandidate &c);
 bool acceptsRelaxed(const WordCandidate &c);

@@ -285,7 +285,7 @@ bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, con
     for (int64_t e = endTick - 1; e <= endTick + 1; ++e) {
         WordCandidate c;
         if (evaluate(index, d, e, c) && accepts(c) && fitsAfter(c.decision, previous) &&
-            (!found || c.score > best.score)) {
+            (!found || readsBetter(c, best))) {
             best = c;
             found = true;
         }
@@ -512,10 +512,14 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     if (!acceptsStrict(c)) {
         // A relaxed word one word after a strict one that split few votes but
         // whose hard vote did not decode (so it was never held) acquires too.
+        // (Of the strict windows near it, the best that split few votes: the
+        // best fitting may split more.)
         WordCandidate first;
+        const auto strictFewSplit = [](const WordCandidate &w) {
+            return acceptsStrict(w) && w.decision.nonUnanimous <= kCandidateSplitVotes;
+        };
         if (!waiting && acceptsRelaxed(c) &&
-            bestNear(index, d, tick - kWordTicks, acceptsStrict, AddressPart::None, first) &&
-            first.decision.nonUnanimous <= kCandidateSplitVotes &&
+            bestNear(index, d, tick - kWordTicks, strictFewSplit, AddressPart::None, first) &&
             first.endTick > s.grid.lastEmittedEnd + kWordTicks / 2 &&
             fitsAfter(c.decision, partAfter(first.decision, AddressPart::None)) &&
             confirms(c, first.decision.word) && !readOffGrid(index, d, first, c, tick)) {

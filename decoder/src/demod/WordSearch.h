@@ -152,8 +152,9 @@ private:
     // half passes firstHalf (nullptr: always).
     bool evaluate(int32_t index, const Detector &d, int64_t endTick, codec::FirstHalfTest firstHalf,
                   WordCandidate &c) const;
-    // The best scoring window ending within a frame of endTick that the rule
-    // accepts; previous: the address part of the word before it on the grid (fitsAfter).
+    // The window ending within a frame of endTick that the rule accepts and
+    // that reads its word best (readsBetter); previous: the address part of
+    // the word before it on the grid (fitsAfter).
     bool bestNear(int32_t index, const Detector &d, int64_t endTick, const Rule &accepts,
                   AddressPart previous, WordCandidate &best) const;
     // bestNear for a repeat of `earlier` (acceptsRepeat).
