@@ -494,12 +494,14 @@ void WordSearch::lock(DetectorState &s, DetectorBank &bank, int32_t index, const
 void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank, int64_t tick, int split,
                             std::vector<WordCandidate> &out) const {
     DetectorState &s = bank.states[size_t(index)];
-    // Until the held word's follower is due, a better fitting strict word
+    // Until the held word's follower is due, a strict word of higher score
     // replaces it: inside a repeated word, a window off the word grid may
-    // decode first, and the grid that fits best is the true one (and splits
-    // fewer votes, which spares the full decision of the others). A held word
-    // whose follower was lost gives way to any new one, but for the window
-    // due in its follower's place.
+    // decode first, and the grid that scores best is the true one (and splits
+    // fewer votes, which spares the full decision of the others). By score,
+    // not by readsBetter: replacing by fit lost words at the sensitivity limit
+    // and took a false word beside a strong call. A held word whose follower
+    // was lost gives way to any new one, but for the window due in its
+    // follower's place.
     const bool waiting = s.hasHeld && !s.heldMissed;
     if (waiting && tick > s.held.endTick + 2 &&
         (tick > s.held.endTick + kWordTicks - 3 || split >= s.held.decision.nonUnanimous))
