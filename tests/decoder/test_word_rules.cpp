@@ -293,7 +293,9 @@ TEST(DemodAcceptance, AWorseExtensionContradictingTheAddressSentAgainIsWrong) {
 // A call repeats its addresses, each alone or with its extension, so a
 // wrong codeword read from an address word contradicts the word one or two
 // word periods before it, also when the word between them was missed; the
-// grid's history takes only the words it reports.
+// grid's history takes only the words it reports. A word off that grid
+// (beyond a frame of drift a word) starts a new transmission, which the
+// last one's words tell nothing about.
 TEST(DemodAcceptance, AWrongCodewordIsNotTakenOntoItsGrid) {
     struct Step {
         int preamble;
@@ -329,6 +331,9 @@ TEST(DemodAcceptance, AWrongCodewordIsNotTakenOntoItsGrid) {
          {address, extension, {TO, "F9P", {0, 0}, 4.0f, 2, 0}, {DATA, "KLH", {0, 3}, 3.1f, 3, 0, false}}},
         {"a word contradicted is not taken",
          {address, {TO, "F5A", {0, 3}, 3.1f, 1, 0, false}, {TO, "F5A", {0, 3}, 3.1f, 2, 0, false}}},
+        {"a frame of drift a word", {address, extension, {TO, "F5A", {0, 3}, 3.1f, 2, -2, false}}},
+        {"a new transmission off the grid, after a missed word", {address, {TO, "F5A", {0, 3}, 3.1f, 2, 60}}},
+        {"a new transmission off the grid, right after", {address, {TO, "F5A", {0, 3}, 3.1f, 1, 2}}},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);

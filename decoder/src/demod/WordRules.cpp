@@ -610,9 +610,13 @@ void remember(GridHistory &h, const WordCandidate &c) {
 }
 
 // Word periods from a word ending at `earlier` to one ending at `later` on
-// the same grid (which drifts by a frame now and then).
+// the same grid (which drifts by up to a frame a word); 0 when `later` lies
+// off that grid: a new transmission's word, which the last one's words tell
+// nothing about.
 int64_t periodsBetween(int64_t earlier, int64_t later) {
-    return (later - earlier + kWordTicks / 2) / kWordTicks;
+    const int64_t periods = (later - earlier + kWordTicks / 2) / kWordTicks;
+    const int64_t off = later - earlier - periods * kWordTicks;
+    return off <= periods && off >= -periods ? periods : 0;
 }
 
 // Whether a word contradicts one of the words kept on its grid one or two
