@@ -1517,7 +1517,8 @@ TEST_F(CollisionTest, AClippedCarriersCopyOnTheCallsSidebandGoesThoughOfHigherSc
 // image decodes whole, alone at its time. Where the words before on the
 // same two channels showed the call on the other one, the lone word is an
 // image and goes. A word at the stronger of the two, a lone word off full
-// scale, and one on a channel never paired stay.
+// scale, one on a channel never paired, and one while the call there is
+// heard sending another word (a new call where its images lay) stay.
 TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
     const int32_t call = addDetectors({{156, 1}, {228, -1}, {-540, -1}, {700, 1}});
     const int32_t image = call + 1;
@@ -1539,6 +1540,7 @@ TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
         int32_t alone;     // where the word is read alone
         bool atFullScale;
         bool kept;
+        int64_t callSends = -1; // frames after the alone word's end another word at the call's channel ends
     };
     const Case cases[] = {
         {"the image alone, the call stronger before", 15.0f, 14.0f, false, image, true, false},
@@ -1548,6 +1550,8 @@ TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
         {"the image alone off full scale", 15.0f, 14.0f, true, image, false, true},
         {"alone where the pair before showed the call", 12.0f, 18.0f, false, image, true, true},
         {"a word alone on a channel never paired", 15.0f, 14.0f, true, elsewhere, true, true},
+        {"the call there sending another word meanwhile", 15.0f, 14.0f, false, image, true, true, 60},
+        {"the call there sending another word later", 15.0f, 14.0f, false, image, true, false, kWordTicks},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
@@ -1558,12 +1562,57 @@ TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
                                             clipped(t.alone, w, 15.0f, end, t.atFullScale)};
         if (t.secondImage)
             words.push_back(clipped(secondImage, before, 8.0f, end - kWordTicks));
+        if (t.callSends >= 0)
+            words.push_back(clipped(call, 0x4c1d43, 15.0f, end + t.callSends));
+        // (once every reading of the alone word can have been reported)
         std::vector<WordCandidate> out;
-        filter.add(std::move(words), end + 1 + kWordTicks, false, detectors, out);
+        filter.add(std::move(words), end + 1 + 3 * kWordTicks, false, detectors, out);
         const bool kept = std::any_of(out.begin(), out.end(), [&](const WordCandidate &c) {
             return c.endTick == end && c.detector == t.alone;
         });
         EXPECT_EQ(kept, t.kept);
+    }
+}
+
+// A weak call's held word whose follower was lost is reported with the word
+// after that, two word periods after its end, when its image (held with its
+// follower) settles: a word alone at full scale waits until every reading of
+// it can have been reported, and is then judged against the call's.
+TEST_F(CollisionTest, AWordAloneAtFullScaleWaitsForItsLateCall) {
+    const int32_t call = addDetectors({{156, 1}, {228, -1}});
+    const int32_t image = call + 1;
+    const uint32_t w = 0x4ca743;
+    const int64_t end = 10000;
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        std::vector<int32_t> first; // reported one word period after the image's word
+        std::vector<int32_t> late;  // and once the call's word came
+    };
+    const Case cases[] = {
+        {"at full scale", true, {}, {call}},
+        {"off full scale, nothing waits", false, {image}, {call}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        WordCandidate imageWord = word(image, w, 9.0f, 0, end, 20.0f);
+        WordCandidate callWord = word(call, w, 15.0f, 0, end + 1, 20.0f);
+        imageWord.atFullScale = callWord.atFullScale = t.atFullScale;
+        imageWord.decidedTick = end + kWordTicks + 1;
+        callWord.decidedTick = end + 2 * kWordTicks + 3;
+        const auto detectorsOf = [](const std::vector<WordCandidate> &out) {
+            std::vector<int32_t> ds;
+            for (const WordCandidate &c : out)
+                ds.push_back(c.detector);
+            return ds;
+        };
+        std::vector<WordCandidate> out;
+        filter.add({imageWord}, imageWord.decidedTick + kWordTicks, false, detectors, out);
+        EXPECT_EQ(detectorsOf(out), t.first);
+        out.clear();
+        filter.add({callWord}, callWord.decidedTick + kWordTicks, false, detectors, out);
+        EXPECT_EQ(detectorsOf(out), t.late);
     }
 }
 

@@ -47,6 +47,10 @@ constexpr float kMirrorFit = 0.5f;
 // as it would alone, and one that weak under a call that strong is lost to it
 // anyway (its tones are not the strongest in most symbols).
 constexpr float kOffChannelFit = 0.45f;
+// A word is reported as late as two word periods after its end (a held word
+// whose follower was lost, reported with the word after that), and its
+// readings on other detectors start up to kSameTimeTicks apart.
+constexpr int64_t kMirrorWaitTicks = 2 * kWordTicks + kSameTimeTicks;
 
 // Whether two words start at the same time or one or two copies of a word
 // (a third of it, 16⅓ symbols) apart: a repeated word's three copies of
@@ -263,16 +267,29 @@ bool CollisionFilter::oneTransmission(const Kept &c, const Kept &h) {
            overlapInTime(dt);
 }
 
-bool CollisionFilter::loneImage(const Kept &c, std::span<const Kept> batch) const {
+bool CollisionFilter::lone(const Kept &c, std::span<const Kept> batch) const {
     if (!c.candidate.atFullScale)
         return false;
     const auto mirrored = [&](const Kept &o) {
         return o.direction != c.direction && sameClippedWord(c.candidate, o.candidate);
     };
-    if (std::any_of(kept_.begin(), kept_.end(), mirrored) ||
-        std::any_of(batch.begin(), batch.end(), mirrored))
-        return false;
-    return images_.mirroredByStronger({c.baseBin, c.direction}, c.firstTick, c.reach / 2);
+    return std::none_of(kept_.begin(), kept_.end(), mirrored) &&
+           std::none_of(batch.begin(), batch.end(), mirrored);
+}
+
+bool CollisionFilter::loneImage(const Kept &c, std::span<const Kept> winners) const {
+    // A call on the mirror channel heard sending another word meanwhile has
+    // no image here now: a new call has come up where its images lay.
+    const auto sendsOtherWord = [&](BinPosition mirror) {
+        const auto other = [&](const Kept &o) {
+            return o.word != c.word && o.direction == mirror.direction &&
+                   std::abs(o.baseBin - mirror.bin) <= c.reach / 2 &&
+                   overlapInTime(o.firstTick - c.firstTick);
+        };
+        return std::any_of(kept_.begin(), kept_.end(), other) ||
+               std::any_of(winners.begin(), winners.end(), other);
+    };
+    return images_.mirroredByStronger({c.baseBin, c.direction}, c.firstTick, c.reach / 2, sendsOtherWord);
 }
 
 bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> batch) const {
@@ -343,6 +360,7 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         const WordCandidate &c = waiting_[i];
         const Kept &k = all[i];
         auto beats = [&](const Kept &h) { return loses(k, h, all); };
+        const bool isLone = lone(k, all);
         // A far better fitting word dominates whatever its order by score, a
         // call its clipping images (on the other sideband, which may fit
         // better than it, also where its own word was not read; on its own,
@@ -360,9 +378,13 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
                                    (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
                                     worseReading(k.candidate, h.candidate));
                         }) ||
-            product[i] == ProductVerdict::Product || loneImage(k, all);
-        const bool settled =
-            age(i) >= kWordTicks || (settlingEarly(i) && product[i] != ProductVerdict::Awaited);
+            product[i] == ProductVerdict::Product || (isLone && loneImage(k, winners));
+        // A lone word at full scale waits until every reading of its word
+        // can have been reported (kMirrorWaitTicks): the call's own, when
+        // this one is its image, comes as late as two word periods after it.
+        const bool awaitsMirror = isLone && tick < c.endTick + kMirrorWaitTicks;
+        const bool settled = (age(i) >= kWordTicks && (blockEnd || !awaitsMirror)) ||
+                             (settlingEarly(i) && product[i] != ProductVerdict::Awaited);
         if (!beaten)
             winners.push_back(k);
         if (!settled)

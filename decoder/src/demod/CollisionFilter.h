@@ -27,7 +27,10 @@
 // channels showed: ImageMemory), and a word with no copy on the other
 // sideband at its time is an image whose call's word was not read when the
 // recent words on its channel and a mirror channel showed the call on the
-// mirror (loneImage); a word whose symbols are drawn from a stronger word's
+// mirror and that call is not heard sending another word meanwhile (a new
+// call where its images lay) (loneImage); such a lone word waits until every
+// reading of its word can have been reported (a weak call's own may come two
+// word periods after it). A word whose symbols are drawn from a stronger word's
 // at the same time on other bins, or follow its harmonics, is a clipping
 // product of it (productOfStronger: drawnFrom, harmonicOf), and one whose
 // symbols two stronger words' tell together is their intermodulation
@@ -99,10 +102,13 @@ private:
     bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     float powerNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
     void noteImages(std::span<const Kept> batch);
-    // Whether c, read at full scale with no copy at its time on the other
-    // sideband among the settled words and `batch`, lies where the recent
-    // words were the images of a call on a mirror channel.
-    bool loneImage(const Kept &c, std::span<const Kept> batch) const;
+    // Whether c was read at full scale with no copy at its time on the other
+    // sideband among the settled words and `batch`.
+    bool lone(const Kept &c, std::span<const Kept> batch) const;
+    // Whether c, lone, lies where the recent words were the images of a call
+    // on a mirror channel that is not heard sending another word meanwhile
+    // (among the settled words and `winners`).
+    bool loneImage(const Kept &c, std::span<const Kept> winners) const;
     // Whether c is a product (a converter's or an overdriven transmitter's)
     // of a stronger word, or of two at full scale, among the settled ones and
     // `all` (those waiting), or, where it is `settling` early, may prove one

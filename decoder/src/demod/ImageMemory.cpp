@@ -66,12 +66,13 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
     }
 }
 
-bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const {
+bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance,
+                                     const std::function<bool(BinPosition)> &busy) const {
     for (const Pair &p : pairs_) {
         if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
-            if (!near(p.at[i], at, tolerance))
+            if (!near(p.at[i], at, tolerance) || busy(p.at[1 - i]))
                 continue;
             float own = 0;
             float mirror = 0;

@@ -19,6 +19,7 @@
 // 0 to 3 on the two seed sets).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace aledec::demod {
@@ -49,8 +50,10 @@ public:
     // Whether some position noted in a pair with `at` showed more strength
     // as a call than `at` (history) over the noted words other than the one
     // starting at firstTick: the recent words at `at` were images of a call
-    // there.
-    bool mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance) const;
+    // there. Positions `busy` names (its call sending another word now) do
+    // not count.
+    bool mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance,
+                            const std::function<bool(BinPosition)> &busy) const;
     // Forgets the words starting before `tick`.
     void forget(int64_t tick);
 
