@@ -395,6 +395,26 @@ TEST(DemodToneOffset, MeasuresATonesOffsetFromItsBin) {
     EXPECT_EQ(ToneOffset().offsetHz(1, 0, 1), 0.0);
 }
 
+// The packed energies of width bins of a frame holding a tone of
+// strongAmplitude at (fractional) bin 10.3 and one of amplitude 1 at bin 44,
+// each times scale when given, with the leaky runs `marks`.
+std::vector<uint16_t> twoToneFrame(const BandAnalyser &analyser, const BandGeometry &g, int width,
+                                   float strongAmplitude, std::span<const BinRange> marks,
+                                   const float *scale = nullptr) {
+    std::vector<uint16_t> row(size_t(width), 0);
+    std::vector<uint8_t> hard(size_t(width), 0);
+    analyser.frame(
+        [&](std::complex<float> *in) {
+            for (int i = 0; i < g.windowLength; ++i) {
+                const double t = 2.0 * std::numbers::pi * i / g.sampleRate;
+                in[i] = std::polar(strongAmplitude, float(10.3 * g.binHz * t)) +
+                        std::polar(1.0f, float(44 * g.binHz * t));
+            }
+        },
+        row.data(), hard.data(), scale, marks);
+    return row;
+}
+
 // Near a strong signal (bins marked leaky) a bin holds the lower of the
 // rectangular and the Hann-tapered frame's energy where the taper takes most
 // of it: a strong tone's leakage 1.25 to 1.9 kHz away drops by 20 dB and more,
@@ -407,22 +427,8 @@ TEST(DemodAnalyser, LeakyBinsLoseAStrongTonesLeakageNotTheirTones) {
     for (const int64_t window : {0, 5}) {
         BandAnalyser analyser;
         analyser.configure(g, window, 0, width);
-        auto frame = [&](double strongBin, double weakBin, std::span<const BinRange> marks) {
-            std::vector<uint16_t> row(width);
-            std::vector<uint8_t> hard(width);
-            analyser.frame(
-                [&](std::complex<float> *in) {
-                    for (int i = 0; i < g.windowLength; ++i) {
-                        const double t = 2.0 * std::numbers::pi * i / g.sampleRate;
-                        in[i] = std::polar(100.0f, float(strongBin * g.binHz * t)) +
-                                std::polar(1.0f, float(weakBin * g.binHz * t));
-                    }
-                },
-                row.data(), hard.data(), nullptr, marks);
-            return row;
-        };
-        const auto plain = frame(10.3, 44, {});
-        const auto marked = frame(10.3, 44, leaky);
+        const auto plain = twoToneFrame(analyser, g, width, 100.0f, {});
+        const auto marked = twoToneFrame(analyser, g, width, 100.0f, leaky);
         EXPECT_EQ(marked[44], plain[44]) << window;
         for (int bin = 30; bin < 40; ++bin) {
             if (window == 0)
@@ -430,6 +436,81 @@ TEST(DemodAnalyser, LeakyBinsLoseAStrongTonesLeakageNotTheirTones) {
             else
                 EXPECT_EQ(marked[size_t(bin)], plain[size_t(bin)]) << bin;
         }
+    }
+}
+
+// The leaky bins are marked from the frames a step or two behind: a strong
+// signal that has just begun has its leakage lowered from its first frame
+// on, where it lies kStrongPeak above its bins' level (their scale); a
+// weaker one's bins are read as they are.
+TEST(DemodAnalyser, AStrongSignalJustBegunIsLeakyFromItsFirstFrame) {
+    const auto g = makeGeometry(48000, 2048);
+    const int width = 64;
+    BandAnalyser analyser;
+    analyser.configure(g, 0, 0, width);
+    // The weak tone's energy alone, as the level of every bin.
+    const float weak = unpackEnergy(twoToneFrame(analyser, g, width, 0.0f, {})[44]);
+    const std::vector<float> scale(size_t(width), 1.0f / weak);
+    struct Case {
+        const char *what;
+        float strongAmplitude;
+        bool lowered;
+    };
+    for (const Case &c : {Case{"60 dB above the level", 1000.0f, true}, Case{"30 dB above", 30.0f, false}}) {
+        SCOPED_TRACE(c.what);
+        const auto row = twoToneFrame(analyser, g, width, c.strongAmplitude, {}, scale.data());
+        // The same frame without the scale, which turns the check off.
+        const auto plain = twoToneFrame(analyser, g, width, c.strongAmplitude, {});
+        // The weak tone keeps its energy (the strong one's leakage would
+        // bury it in the plain frame).
+        if (c.lowered) {
+            EXPECT_NEAR(unpackEnergy(row[44]), 1.0f, 0.1f);
+        }
+        for (int bin = 30; bin < 40; ++bin) {
+            const float scaled = unpackEnergy(row[size_t(bin)]) * weak;
+            if (c.lowered)
+                EXPECT_LT(scaled, 0.01f * unpackEnergy(plain[size_t(bin)])) << bin;
+            else
+                EXPECT_NEAR(scaled, unpackEnergy(plain[size_t(bin)]),
+                            0.01f * unpackEnergy(plain[size_t(bin)]))
+                    << bin;
+        }
+    }
+}
+
+// The runs a strong bin adds reach kLeakReachBins either side, clipped to
+// the band, and join the marked runs they touch.
+TEST(DemodAnalyser, StrongBinsJoinTheLeakyRuns) {
+    const size_t width = 1001; // (the last bin alone after groups of four)
+    const auto reach = size_t(kLeakReachBins);
+    const uint16_t strong = packEnergy(2.0f * kStrongPeak);
+    const uint16_t below = packEnergy(kStrongPeak);
+    struct Case {
+        const char *what;
+        std::vector<size_t> strongBins;
+        std::vector<BinRange> leaky;
+        std::vector<BinRange> joined; // empty: none strong
+    };
+    const Case cases[] = {
+        {"none", {}, {{10, 20}}, {}},
+        {"one", {500}, {}, {{500 - reach, 501 + reach}}},
+        {"at the band's edges", {3, 1000}, {}, {{0, 4 + reach}, {1000 - reach, width}}},
+        {"the last bin alone", {1000}, {}, {{1000 - reach, width}}},
+        {"inside a marked run", {500}, {{300, 700}}, {{300, 700}}},
+        {"overlapping one and apart from another",
+         {500},
+         {{10, 20}, {600, 900}},
+         {{10, 20}, {500 - reach, 900}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint16_t> row(width, below);
+        for (const size_t j : c.strongBins)
+            row[j] = strong;
+        const std::vector<BinRange> untouched{{1, 2}};
+        std::vector<BinRange> joined = untouched;
+        EXPECT_EQ(joinStrongBins(row.data(), width, c.leaky, joined), !c.joined.empty());
+        EXPECT_EQ(joined, c.joined.empty() ? untouched : c.joined);
     }
 }
 

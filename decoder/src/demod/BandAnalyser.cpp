@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -199,6 +200,9 @@ bool BandAnalyser::frame(const FrameFill &fill, uint16_t *row, uint8_t *hard, co
     }
     if (highSidelobes_) {
         const auto *spectrum = reinterpret_cast<const std::complex<float> *>(out);
+        std::vector<BinRange> joined;
+        if (scale && joinStrongBins(row, width, leaky, joined))
+            leaky = joined;
         for (const BinRange &r : leaky)
             lowerLeakage(spectrum, std::min(r.begin, width), std::min(r.end, width), row, scale);
     }
@@ -347,7 +351,53 @@ void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *co
         powerSumAndPeakFrom(parts[p], counts[p], sparse, done[p], sum[p], peak[p]);
 }
 
+// Whether any of count packed energies lies above `strong`, four at a time:
+// a packed energy is below 0x8000, so adding 0x7FFF − strong to it carries
+// into its top bit exactly when it lies above, and never into the next one.
+// (Every frame is checked; the strong bins are found only in one that has
+// any.)
+bool anyAbove(const uint16_t *packed, size_t count, uint16_t strong) {
+    constexpr uint64_t kLanes = 0x0001000100010001u;
+    const uint64_t add = kLanes * uint64_t(0x7FFFu - strong);
+    uint64_t top = 0;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t v;
+        std::memcpy(&v, packed + i, sizeof v);
+        top |= v + add;
+    }
+    for (; i < count; ++i)
+        top |= uint64_t(packed[i]) + (add & 0xFFFFu);
+    return (top & (kLanes << 15)) != 0;
+}
+
 } // namespace
+
+bool joinStrongBins(const uint16_t *row, size_t width, std::span<const BinRange> leaky,
+                    std::vector<BinRange> &joined) {
+    // (Packed energies compare as the energies do.)
+    const uint16_t strong = packEnergy(kStrongPeak);
+    if (!anyAbove(row, width, strong))
+        return false;
+    const auto isStrong = [strong](uint16_t e) { return e > strong; };
+    const uint16_t *first = std::find_if(row, row + width, isStrong);
+    const auto reach = size_t(kLeakReachBins);
+    std::vector<BinRange> runs(leaky.begin(), leaky.end());
+    for (const uint16_t *e = first; e != row + width; e = std::find_if(e + 1, row + width, isStrong)) {
+        const auto j = size_t(e - row);
+        runs.push_back({j > reach ? j - reach : 0, std::min(width, j + reach + 1)});
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const BinRange &a, const BinRange &b) { return a.begin < b.begin; });
+    joined.clear();
+    for (const BinRange &r : runs) {
+        if (!joined.empty() && r.begin <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, r.end);
+        else
+            joined.push_back(r);
+    }
+    return true;
+}
 
 bool blankClicks(std::complex<float> *samples, size_t count) {
     constexpr size_t kParts = kMaxParts;

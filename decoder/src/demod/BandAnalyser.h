@@ -23,7 +23,8 @@ public:
     // The frame `fill` writes in; row: width packed energies, each times its
     // bin's scale (of width) when given; hard: width hard decisions (see
     // EnergyRing::hard). leaky: the runs of bins where a strong call's
-    // leakage fills the bins (BinFloor::leaky); there a bin's
+    // leakage fills the bins (BinFloor::leaky, and joinStrongBins when
+    // scale is given); there a bin's
     // energy is the lower of the frame window's and the frame window times a
     // Hann window's, whose sidelobes fall far faster: a tone keeps its energy,
     // a distant strong call's leakage mostly goes.
@@ -69,6 +70,15 @@ void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
 // before the first and after the last must exist.
 void packLowerLeakage(const float *at, std::size_t count, std::size_t shift, uint16_t *packed,
                       const float *scale = nullptr);
+
+// The runs of `leaky` joined with the bins within kLeakReachBins of a bin of
+// `row` (width packed energies, each over its bin's level) lying kStrongPeak
+// above its level: a strong signal that began after the leaky bins were
+// marked (they follow the frames a step or two behind), whose leakage fills
+// those bins already. False, and `joined` untouched, when no bin is that
+// strong.
+bool joinStrongBins(const uint16_t *row, std::size_t width, std::span<const BinRange> leaky,
+                    std::vector<BinRange> &joined);
 
 // Hard decisions of one frame for every detector position (EnergyRing::hard):
 // the tribit of the strongest of the eight tones (the lowest of those that

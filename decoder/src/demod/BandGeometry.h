@@ -29,6 +29,12 @@ inline constexpr double kMaxSampleRate = 64.0e6;
 // 2 kHz on the 62.5 Hz grid, beyond the 1.75 kHz of a call's tones.
 inline constexpr int kBaseBins = 32;
 
+// A bin this far (40 dB) above the quiet level nearby holds a strong
+// signal, whose rectangular-window leakage reaches above the noise
+// kLeakReachBins bins (8.5 kHz on the 62.5 Hz grid) away.
+inline constexpr float kStrongPeak = 1.0e4f;
+inline constexpr std::ptrdiff_t kLeakReachBins = 136;
+
 // Stored bins [begin, end).
 struct BinRange {
     std::size_t begin = 0;

@@ -27,11 +27,6 @@ constexpr float kFollow = 0.1f;   // share of the distance to the new estimate m
 constexpr float kRising = 0.9f;   // clipped mean above this share of the clip: the bin has risen
 constexpr float kFallen = 0.25f;  // estimate below this share of the floor: the bin has fallen
 constexpr float kOwnFloor = 2.0f; // a bin this far above its base level is divided by its own floor
-// A bin this far (40 dB) above the quietest level nearby is a strong signal,
-// whose rectangular-window leakage reaches above the noise kLeakReachBins
-// bins (8.5 kHz on the 62.5 Hz grid) away.
-constexpr float kStrongPeak = 1.0e4f;
-constexpr std::ptrdiff_t kLeakReachBins = 136;
 // Bins marked leaky by one task: each also reads the bins within reach of
 // them, a quarter as many again.
 constexpr std::size_t kLeakBinsPerTask = 1024;
