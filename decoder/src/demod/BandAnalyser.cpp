@@ -382,10 +382,17 @@ bool joinStrongBins(const uint16_t *row, size_t width, std::span<const BinRange>
     const auto isStrong = [strong](uint16_t e) { return e > strong; };
     const uint16_t *first = std::find_if(row, row + width, isStrong);
     const auto reach = size_t(kLeakReachBins);
+    // The strong bins come in ascending order: each one's run joins the one
+    // before when they touch, so few runs are left to sort.
     std::vector<BinRange> runs(leaky.begin(), leaky.end());
+    const size_t marked = runs.size();
     for (const uint16_t *e = first; e != row + width; e = std::find_if(e + 1, row + width, isStrong)) {
         const auto j = size_t(e - row);
-        runs.push_back({j > reach ? j - reach : 0, std::min(width, j + reach + 1)});
+        const BinRange r{j > reach ? j - reach : 0, std::min(width, j + reach + 1)};
+        if (runs.size() > marked && r.begin <= runs.back().end)
+            runs.back().end = r.end;
+        else
+            runs.push_back(r);
     }
     std::sort(runs.begin(), runs.end(),
               [](const BinRange &a, const BinRange &b) { return a.begin < b.begin; });

@@ -282,8 +282,7 @@ bool CollisionFilter::loneImage(const Kept &c, std::span<const Kept> winners) co
     // no image here now: a new call has come up where its images lay.
     const auto sendsOtherWord = [&](BinPosition mirror) {
         const auto other = [&](const Kept &o) {
-            return o.word != c.word && o.direction == mirror.direction &&
-                   std::abs(o.baseBin - mirror.bin) <= c.reach / 2 &&
+            return o.word != c.word && samePosition({o.baseBin, o.direction}, mirror, c.reach / 2) &&
                    overlapInTime(o.firstTick - c.firstTick);
         };
         return std::any_of(kept_.begin(), kept_.end(), other) ||

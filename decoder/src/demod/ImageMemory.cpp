@@ -6,11 +6,12 @@
 #include "demod/WordRules.h"
 
 namespace aledec::demod {
-namespace {
 
-bool near(BinPosition p, BinPosition q, int tolerance) {
+bool samePosition(BinPosition p, BinPosition q, int tolerance) {
     return p.direction == q.direction && std::abs(p.bin - q.bin) <= tolerance;
 }
+
+namespace {
 
 // Where the second image of a call at `call` lies if `mirror` is its image.
 BinPosition secondImage(BinPosition call, BinPosition mirror) {
@@ -27,7 +28,7 @@ void ImageMemory::notePair(uint32_t word, int64_t firstTick, const BinPosition (
         for (int order = 0; order < 2; ++order) {
             const int a = order;
             const int b = 1 - order;
-            if (near(p.at[0], at[a], tolerance) && near(p.at[1], at[b], tolerance)) {
+            if (samePosition(p.at[0], at[a], tolerance) && samePosition(p.at[1], at[b], tolerance)) {
                 p.power[0] = std::max(p.power[0], power[a]);
                 p.power[1] = std::max(p.power[1], power[b]);
                 p.second[0] = std::max(p.second[0], second[a]);
@@ -44,7 +45,7 @@ void ImageMemory::noteWord(uint32_t word, int64_t firstTick, BinPosition at, flo
         if (p.word != word || !startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i)
-            if (near(secondImage(p.at[i], p.at[1 - i]), at, tolerance))
+            if (samePosition(secondImage(p.at[i], p.at[1 - i]), at, tolerance))
                 p.second[i] = std::max(p.second[i], power);
     }
 }
@@ -57,7 +58,7 @@ void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int t
         if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
-            if (near(p.at[i], a, tolerance) && near(p.at[1 - i], b, tolerance)) {
+            if (samePosition(p.at[i], a, tolerance) && samePosition(p.at[1 - i], b, tolerance)) {
                 aStrength += p.power[i] + p.second[i];
                 bStrength += p.power[1 - i] + p.second[1 - i];
                 break;
@@ -72,7 +73,7 @@ bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tole
         if (startTogether(p.firstTick - firstTick))
             continue;
         for (int i = 0; i < 2; ++i) {
-            if (!near(p.at[i], at, tolerance) || busy(p.at[1 - i]))
+            if (!samePosition(p.at[i], at, tolerance) || busy(p.at[1 - i]))
                 continue;
             float own = 0;
             float mirror = 0;

@@ -30,6 +30,10 @@ struct BinPosition {
     int direction = 1;
 };
 
+// Whether p and q are one position: the same sideband, tone 0 within
+// `tolerance` bins.
+bool samePosition(BinPosition p, BinPosition q, int tolerance);
+
 class ImageMemory {
 public:
     void reset() { pairs_.clear(); }
