@@ -1721,6 +1721,34 @@ TEST_F(CollisionTest, FarWorseWordOnBinsOfAStrongWordBeingSentIsDropped) {
               (std::vector<int32_t>{0, 2}));
 }
 
+// How much of a detector's bins the far better word's detector spans
+// decides whether a far worse word there is made of its tones: half or more
+// (the other sideband on the same bins, or two or three tone steps off them),
+// it goes; a real call on the other sideband sharing three or four tones
+// with it keeps its word unless it is weak enough to be that word's leakage.
+// (On its own sideband the word off its grid goes by kOffChannelFit anyway.)
+TEST_F(CollisionTest, FarWorseWordGoesOnlyWhereTheStrongWordFillsHalfItsBins) {
+    struct Case {
+        const char *what;
+        int base;  // of the far better word's LSB detector
+        float fit; // of the word on detector 0 (USB, bins 100 to 128)
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same bins", 128, 8, false},     {"six tones shared", 120, 8, false},
+        {"five tones shared", 116, 8, false}, {"four tones shared", 112, 8, true},
+        {"three tones shared", 108, 8, true}, {"three tones shared, weak", 108, 4, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        const int32_t strong = addDetectors({{t.base, -1}});
+        const auto kept = settle(
+            {word(0, 0x123456, 9.0f, 10, 1088, t.fit), word(strong, 0x506143, 50.0f, 0, 1000, 500.0f)});
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), 0), t.kept ? 1 : 0);
+    }
+}
+
 // An 8 dB scanning call read on the detector 500 Hz from its own (six of its
 // tones land there), off its word grid: the word there fitting well under
 // half as well as the call's while it is sent is the call and goes; one

@@ -149,6 +149,11 @@ bool CollisionFilter::sharedBins(const Kept &a, const Kept &b) {
     return a.highBin >= b.lowBin && b.highBin >= a.lowBin;
 }
 
+bool CollisionFilter::fillsHalf(const Kept &c, const Kept &h) {
+    const int overlap = std::min(c.highBin, h.highBin) - std::max(c.lowBin, h.lowBin);
+    return 2 * overlap >= c.highBin - c.lowBin;
+}
+
 TonePosition CollisionFilter::positionOf(const Kept &k) const {
     const double offset = binHz_ > 0 ? k.candidate.toneOffsetHz / binHz_ : 0.0;
     return {k.baseBin + offset, k.direction, k.reach / 2, k.baseBin + offset - k.nominalBin};
@@ -173,9 +178,15 @@ CollisionFilter::Kept CollisionFilter::describe(const WordCandidate &c, const De
 // shows where it does not transmit: its splatter (harmonics of its tones, its
 // keying transients through the spectrum's sidelobes) puts a few of its tones
 // on channels far from its own, where its word may decode again at the same
-// time, often with a wrong preamble; and on a detector whose bins some of its
-// tones fill, those tones may read as a word off its word grid. Either fits
-// its tones far worse than the word on the strong call's own channel. A
+// time, often with a wrong preamble; and on a detector half or more of whose
+// bins its tones fill, those tones may read as a word off its word grid.
+// Either fits its tones far worse than the word on the strong call's own
+// channel. Where its tones cross fewer of a detector's bins (a call beside
+// it, on either sideband, sharing two or three tones), its symbols light
+// only those few tones there, yet fill some of a real call's empty tones and
+// so lower that call's fit: such a word is judged as beside the strong call
+// (set where a 7 dB call on the other sideband sharing three tones with a
+// 9.5 dB one fitted 0.24 times as well and lost its word). A
 // converter that clips does the same across the whole band, where a
 // scanning call's repeated word may even decode one or two copies (thirds of
 // a word) off its own grid. Two real calls sending the same three characters
@@ -197,7 +208,7 @@ bool CollisionFilter::dominated(const Kept &c, const Kept &h) {
     if (!overlapInTime(dt))
         return false;
     const bool nearBins = c.highBin + c.reach >= h.lowBin && h.highBin + c.reach >= c.lowBin;
-    if (sharedBins(c, h))
+    if (fillsHalf(c, h))
         return true;
     if (!(nearBins && c.fit < kLeakedFit && c.fit * kLeakageRatio < h.fit))
         return false;

@@ -96,6 +96,8 @@ private:
     static Kept describe(const WordCandidate &c, const Detector &d);
     // Whether two words' detectors share a bin.
     static bool sharedBins(const Kept &a, const Kept &b);
+    // Whether h's detector's bins span half or more of c's.
+    static bool fillsHalf(const Kept &c, const Kept &h);
     static bool dominated(const Kept &challenger, const Kept &holder);
     static bool oneTransmission(const Kept &c, const Kept &h);
     bool loses(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
