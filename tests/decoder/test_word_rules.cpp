@@ -63,10 +63,23 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
         {"strong, lower-case address", codec::TO, "AbC", {0, 0}, 0, kClear, 0, 50, false, false, false},
         {"strong command never acquires", codec::CMD, "ABC", {0, 0}, 0, kClear, 0, 50, false, true, false},
         {"strong, 30 split votes", codec::TIS, "XYZ", {0, 0}, 0, kClear, 30, 50, false, true, false},
-        {"strong, 2 corrections, 27 split", codec::CMD, lqa, {0, 2}, 2, kClear, 27, 9, false, true, false},
-        {"strong, 2 corrections, 28 split", codec::CMD, lqa, {0, 2}, 2, kClear, 28, 9, false, false, false},
-        {"strong, 3 corrections, 22 split", codec::CMD, lqa, {0, 3}, 3, kClear, 22, 9, false, true, false},
-        {"strong, 3 corrections, 23 split", codec::CMD, lqa, {0, 3}, 3, kClear, 23, 9, false, false, false},
+        {"strong, 2 corrections, 27 split", codec::CMD, lqa, {0, 2}, 2, 1.9f, 27, 9, false, true, false},
+        {"strong, 2 corrections, 28 split", codec::CMD, lqa, {0, 2}, 2, 1.9f, 28, 9, false, false, false},
+        {"strong, 3 corrections, 22 split", codec::CMD, lqa, {0, 3}, 3, 1.9f, 22, 9, false, true, false},
+        {"strong, 3 corrections, 23 split", codec::CMD, lqa, {0, 3}, 3, 1.9f, 23, 9, false, false, false},
+        {"strong, 23 split, runner-up far", codec::CMD, lqa, {0, 3}, 3, 2.0f, 23, 9, false, true, false},
+        {"strong, 28 split, runner-up far", codec::TO, "ABC", {1, 2}, 1, 3.3f, 28, 9.4f, false, true, false},
+        {"strong, 4 corrections, runner-up far",
+         codec::TO,
+         "ABC",
+         {0, 4},
+         4,
+         kClear,
+         20,
+         9,
+         false,
+         false,
+         false},
         {"strong, 4 bits overruled", codec::DATA, "123", {0, 4}, 0.4f, kClear, 10, 40, false, false, false},
         {"mirrored sideband", codec::DATA, "123", {0, 0}, 0, kClear, 48, 50, false, false, false},
         {"strong, tone strongest in 26 symbols",
@@ -135,6 +148,15 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
     EXPECT_TRUE(acceptsRelaxed(hard));
     hard.decision.nonUnanimous = 23;
     EXPECT_FALSE(acceptsRelaxed(hard));
+    // Nor does a runner-up far off pass a strong word's split votes at full
+    // scale, where a clipping product decodes as clearly as its source.
+    WordCandidate clipped = candidate({"", codec::TO, "ABC", {0, 3}, 3, kClear, 23, 9, false, true, false});
+    clipped.typicalFit = 3.0f;
+    EXPECT_TRUE(acceptsRelaxed(clipped));
+    clipped.atFullScale = true;
+    EXPECT_FALSE(acceptsRelaxed(clipped));
+    clipped.decision.nonUnanimous = 22;
+    EXPECT_TRUE(acceptsRelaxed(clipped));
     // Empty tones filled by a strong call's steady leakage, not by noise: their
     // small spread lifts the tone fit over a poor contrast.
     WordCandidate leaked =

@@ -30,6 +30,17 @@ bool agreesAsStrong(const WordCandidate &c) {
     return c.contrast < kWeakContrast || c.agreement >= kStrongAgreement;
 }
 
+// A strong word's split votes within the relaxed rules' limit for its
+// corrections, or, off full scale, within what a word on its own sideband
+// splits (kMaxSplitVotes) with its soft decision far clear of its runner-up
+// (kStrongClearMargin).
+bool strongRelaxedSplit(const WordCandidate &c) {
+    const codec::WordDecision &d = c.decision;
+    const bool clear = d.soft && !c.atFullScale && d.nonUnanimous <= kMaxSplitVotes &&
+                       d.margin[0] >= kStrongClearMargin && d.margin[1] >= kStrongClearMargin;
+    return clear || d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()];
+}
+
 bool addressCharacters(const codec::WordDecision &d) {
     return d.preamble != codec::CMD && codec::allInBasic38(d.chars);
 }
@@ -452,8 +463,7 @@ bool relaxedWithFit(const WordCandidate &c, float minFit) {
     if (!d.ok || toneFit(c) < minFit || !addressWordCharacters(d) || !confident(c) || clippingProduct(c))
         return false;
     if (c.contrast >= kWeakContrast || !d.soft)
-        return d.maxCorrections() <= kStrongRelaxedCorrections &&
-               d.nonUnanimous <= kStrongRelaxedSplitVotes[d.maxCorrections()] && agreesAsStrong(c);
+        return d.maxCorrections() <= kStrongRelaxedCorrections && strongRelaxedSplit(c) && agreesAsStrong(c);
     return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
 }

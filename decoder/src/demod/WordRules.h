@@ -125,6 +125,17 @@ inline constexpr int kMaxWeakCorrections = 7;
 inline constexpr int kStrongStrictSplitVotes = 25;
 inline constexpr int kStrongRelaxedSplitVotes[4] = {30, 30, 27, 22};
 inline constexpr int kStrongRelaxedCorrections = 3;
+// Split votes count errors as hard decoding sees them; a soft decision tells
+// a miscorrection itself: its runner-up lies close. A relaxed strong word
+// whose runner-up would overrule kStrongClearMargin more average bits in
+// both halves is taken over kStrongRelaxedSplitVotes (up to kMaxSplitVotes,
+// beyond which it is the other sideband read in reverse). Set where a 10 dB
+// call on the fading channel lost a word in a fade (28 split votes with two
+// corrections, runner-up 3.3 and 4.9 bits off). Not at full scale: a
+// clipping product's symbols are a real call's and decode as clearly (a call
+// clipped at 3 times full scale was read on a wrong channel, margins 4 and
+// more).
+inline constexpr float kStrongClearMargin = 2.0f;
 // A strong word's tone is the strongest of its symbol in most symbols; a few
 // of a neighbour's tones lying in some of the detector's bins (a strong call
 // next to it) give high contrast while most symbols disagree (19 to 24). A
