@@ -1431,20 +1431,25 @@ TEST_F(CollisionTest, MirroredSidebandLosesOnSplitVotes) {
     EXPECT_EQ(settle({word(3, 0x506143, 1.0f, 48), word(0, 0x506143 ^ 1, 1.0f, 2)}), std::vector<int32_t>{0});
 }
 
-// The other sideband's detectors read a word in reverse a few frames off it:
-// far more votes split and a much worse fit lose; a second real call sharing
-// the bins (fitting as well, or splitting as few votes) stays.
+// The other sideband's detectors read a word in reverse a few frames off it,
+// on its symbols: far more votes split and a much worse fit lose; a second
+// real call sharing the bins (fitting as well, splitting as few votes, or
+// sent on symbols or words of its own timing) stays.
 TEST_F(CollisionTest, WordReadInReverseAFewFramesOffLoses) {
     struct Case {
         int split;
         float fit;
+        int64_t end; // the stronger word ends at frame 1000
         std::vector<int32_t> kept;
     };
-    for (const Case &t : {Case{25, 5.0f, {0}}, Case{15, 5.0f, {0, 3}}, Case{25, 11.0f, {0, 3}}}) {
-        SCOPED_TRACE(t.split);
+    for (const Case &t :
+         {Case{25, 5.0f, 1007, {0}}, Case{15, 5.0f, 1007, {0, 3}}, Case{25, 11.0f, 1007, {0, 3}},
+          Case{25, 5.0f, 1188, {0}}, Case{25, 5.0f, 1012, {0}}, Case{25, 5.0f, 1016, {0, 3}},
+          Case{25, 5.0f, 1010, {0, 3}}, Case{25, 5.0f, 1026, {0, 3}}, Case{25, 5.0f, 929, {3, 0}}}) {
+        SCOPED_TRACE(std::to_string(t.split) + " " + std::to_string(t.fit) + " " + std::to_string(t.end));
         filter.reset();
         EXPECT_EQ(
-            settle({word(3, 0x3DE2C5, 1.0f, t.split, 1007, t.fit), word(0, 0x506143, 3.0f, 0, 1000, 20.0f)}),
+            settle({word(3, 0x3DE2C5, 1.0f, t.split, t.end, t.fit), word(0, 0x506143, 3.0f, 0, 1000, 20.0f)}),
             t.kept);
     }
 }

@@ -37,6 +37,14 @@ constexpr uint32_t kCharacterBits = (uint32_t(1) << 21) - 1;
 // second real call sharing the bins splits as few votes or fits as well.
 constexpr int kMirrorMoreSplitVotes = 16;
 constexpr float kMirrorFit = 0.5f;
+// Such a reading is made of its call's own symbols, so it lies within a frame
+// of their grid, and within this many symbols of the call's word grid (two
+// in that case: 188 frames after a word's start). A second real call sharing
+// the bins keeps its own timing: set where 5 to 10 dB calls beside a call
+// clipped at 1.1 to 2 times full scale, 26 and 71 frames off a stronger
+// call's words on the other sideband, fitting under half as well, were
+// dropped as its reversed reading.
+constexpr int64_t kMirrorGridSymbols = 3;
 // A word on the same sideband's bins as a word sent meanwhile, off that
 // word's grid, fitting below this share of its fit, is that call read on a
 // detector two tone steps from its own: six of its tones land there, and its
@@ -63,6 +71,15 @@ bool sameTimeOrCopiesOff(int64_t dt) {
             return true;
     }
     return false;
+}
+
+// Whether a word starting dt frames after another may be that word's
+// transmission read in reverse: on its symbols, near its word grid.
+bool onMirrorTiming(int64_t dt) {
+    const int64_t symbolPhase = ((dt % kTicksPerSymbol) + kTicksPerSymbol) % kTicksPerSymbol;
+    const int64_t wordPhase = ((dt % kWordTicks) + kWordTicks) % kWordTicks;
+    return std::min<int64_t>(symbolPhase, kTicksPerSymbol - symbolPhase) <= 1 &&
+           std::min<int64_t>(wordPhase, kWordTicks - wordPhase) <= kMirrorGridSymbols * kTicksPerSymbol;
 }
 
 } // namespace
@@ -319,8 +336,8 @@ bool CollisionFilter::loses(const Kept &c, const Kept &h, std::span<const Kept> 
     if (overlapping && !sameTime && c.direction == h.direction && c.word != h.word &&
         c.fit < kOffChannelFit * h.fit)
         return true;
-    if (overlapping && c.direction != h.direction && c.splitVotes >= h.splitVotes + kMirrorMoreSplitVotes &&
-        c.fit < kMirrorFit * h.fit)
+    if (overlapping && c.direction != h.direction && onMirrorTiming(dt) &&
+        c.splitVotes >= h.splitVotes + kMirrorMoreSplitVotes && c.fit < kMirrorFit * h.fit)
         return true;
     if (!sameTime)
         return false;
