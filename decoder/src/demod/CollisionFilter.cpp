@@ -73,13 +73,17 @@ bool sameTimeOrCopiesOff(int64_t dt) {
     return false;
 }
 
+// Frames from dt to the nearest whole multiple of period.
+int64_t offGrid(int64_t dt, int64_t period) {
+    const int64_t phase = ((dt % period) + period) % period;
+    return std::min(phase, period - phase);
+}
+
 // Whether a word starting dt frames after another may be that word's
 // transmission read in reverse: on its symbols, near its word grid.
 bool onMirrorTiming(int64_t dt) {
-    const int64_t symbolPhase = ((dt % kTicksPerSymbol) + kTicksPerSymbol) % kTicksPerSymbol;
-    const int64_t wordPhase = ((dt % kWordTicks) + kWordTicks) % kWordTicks;
-    return std::min<int64_t>(symbolPhase, kTicksPerSymbol - symbolPhase) <= 1 &&
-           std::min<int64_t>(wordPhase, kWordTicks - wordPhase) <= kMirrorGridSymbols * kTicksPerSymbol;
+    return offGrid(dt, kTicksPerSymbol) <= 1 &&
+           offGrid(dt, kWordTicks) <= kMirrorGridSymbols * kTicksPerSymbol;
 }
 
 } // namespace
