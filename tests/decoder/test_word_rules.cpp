@@ -151,7 +151,7 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
     // Nor does a runner-up far off pass a strong word's split votes at full
     // scale, where a clipping product decodes as clearly as its source.
     WordCandidate clipped = candidate({"", codec::TO, "ABC", {0, 3}, 3, kClear, 23, 9, false, true, false});
-    clipped.typicalFit = 3.0f;
+    clipped.typicalFit = 9.0f;
     EXPECT_TRUE(acceptsRelaxed(clipped));
     clipped.atFullScale = true;
     EXPECT_FALSE(acceptsRelaxed(clipped));
@@ -171,6 +171,55 @@ TEST(DemodAcceptance, StrictRelaxedAndAloneRules) {
             const AcceptanceCase t{"", preamble, chars, {0, 0}, 0, kClear, 10, 9, false, false, false};
             EXPECT_EQ(acceptsRelaxed(candidate(t)), chars[2] == '@') << chars;
         }
+    }
+}
+
+// At full scale a word whose contrast passes the weak limit only by a few
+// bright symbols (a clipped call's products in some of its bins) is judged
+// by the weak rules, within hard decoding's reach.
+TEST(DemodAcceptance, AWordBrightInAFewSymbolsAtFullScaleIsJudgedWeak) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        float contrast;
+        float typicalFit;
+        int corrections[2];
+        float discrepancy;
+        bool strict, relaxed;
+    };
+    const Case cases[] = {
+        {"bright in a few, three corrections", true, 10, 2.4f, {0, 3}, 0.66f, true, true},
+        {"below full scale", false, 10, 2.4f, {0, 3}, 0.66f, false, true},
+        {"typical symbol strong", true, 10, 9.0f, {0, 3}, 0.66f, false, true},
+        {"typical symbol at the limit", true, 10, kStrongTypicalFit, {0, 3}, 0.66f, false, true},
+        {"bright enough to be a clipped call's own",
+         true,
+         kBrightFewContrast,
+         2.4f,
+         {0, 3},
+         0.66f,
+         false,
+         true},
+        {"bright in a few, beyond hard decoding's reach", true, 10, 2.4f, {1, 4}, 1.1f, false, false},
+        {"bright in a few, heavier overruled bits", true, 10, 2.4f, {0, 3}, 1.8f, false, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c = candidate({"",
+                                     codec::TO,
+                                     "ABC",
+                                     {t.corrections[0], t.corrections[1]},
+                                     t.discrepancy,
+                                     codec::kClearMargin,
+                                     20,
+                                     t.contrast,
+                                     false,
+                                     false,
+                                     false});
+        c.atFullScale = t.atFullScale;
+        c.typicalFit = t.typicalFit;
+        EXPECT_EQ(acceptsStrict(c), t.strict);
+        EXPECT_EQ(acceptsRelaxed(c), t.relaxed);
     }
 }
 

@@ -25,9 +25,18 @@ bool confident(const WordCandidate &c) {
            (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
 }
 
+// Whether the strong words' rules judge c.
+bool judgedStrong(const WordCandidate &c) { return c.contrast >= kWeakContrast && !brightInAFew(c); }
+
 // A word of strong contrast has its tone strongest in most symbols.
-bool agreesAsStrong(const WordCandidate &c) {
-    return c.contrast < kWeakContrast || c.agreement >= kStrongAgreement;
+bool agreesAsStrong(const WordCandidate &c) { return !judgedStrong(c) || c.agreement >= kStrongAgreement; }
+
+// The weak rules with at most maxOverruled average bits overruled per half.
+bool weakRulesPass(const WordCandidate &c, float maxOverruled) {
+    const codec::WordDecision &d = c.decision;
+    return maxDiscrepancy(d) <= maxOverruled && d.nonUnanimous <= kMaxSplitVotes &&
+           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections &&
+           (!brightInAFew(c) || d.maxCorrections() <= kStrongRelaxedCorrections);
 }
 
 // A strong word's split votes within the relaxed rules' limit for its
@@ -445,14 +454,18 @@ bool clippingImage(const WordCandidate &c, const WordCandidate &other, float cEv
     return strength < otherStrength || (strength == otherStrength && c.detector > other.detector);
 }
 
+bool brightInAFew(const WordCandidate &c) {
+    return c.atFullScale && c.contrast >= kWeakContrast && c.contrast < kBrightFewContrast &&
+           c.typicalFit < kStrongTypicalFit;
+}
+
 bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
     if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) || clippingProduct(c))
         return false;
-    if (c.contrast >= kWeakContrast || !d.soft)
+    if (judgedStrong(c) || !d.soft)
         return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes && agreesAsStrong(c);
-    return maxDiscrepancy(d) <= kStrictDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
-           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
+    return weakRulesPass(c, kStrictDiscrepancy);
 }
 
 namespace {
@@ -462,10 +475,9 @@ bool relaxedWithFit(const WordCandidate &c, float minFit) {
     const codec::WordDecision &d = c.decision;
     if (!d.ok || toneFit(c) < minFit || !addressWordCharacters(d) || !confident(c) || clippingProduct(c))
         return false;
-    if (c.contrast >= kWeakContrast || !d.soft)
+    if (judgedStrong(c) || !d.soft)
         return d.maxCorrections() <= kStrongRelaxedCorrections && strongRelaxedSplit(c) && agreesAsStrong(c);
-    return maxDiscrepancy(d) <= kRelaxedDiscrepancy && d.nonUnanimous <= kMaxSplitVotes &&
-           d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections;
+    return weakRulesPass(c, kRelaxedDiscrepancy);
 }
 
 } // namespace

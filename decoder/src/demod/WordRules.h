@@ -48,7 +48,8 @@
 // by its soft decision: the weight of the bits it overruled, its margin to
 // the next best codeword and the tone fit. A strong word must decode within
 // hard decoding's reach (more is a neighbour's tones, not a word on this
-// grid) and have its tone the strongest in most symbols.
+// grid) and have its tone the strongest in most symbols. At full scale a word
+// strong only in a few bright symbols is weak (brightInAFew).
 //
 // Strict, relaxed, alone, repeat. Acquisition takes a strict word (little
 // overruled, few corrections when strong, a clear tone fit, address
@@ -102,6 +103,24 @@ namespace aledec::demod {
 // word read in reverse on the other sideband up to 48.
 inline constexpr float kWeakContrast = 6.0f;
 inline constexpr int kMaxSplitVotes = 34;
+// While the recording is at full scale a clipped call's products light a few
+// of a weak word's symbols brightly: its mean contrast passes kWeakContrast
+// while its typical symbol (the median) stays below kStrongTypicalFit, where a
+// steady strong word's lies near its contrast (a faded word just over
+// kWeakContrast may lie under it, and is judged as it would be with a little
+// less contrast). Such a word is judged by the weak rules, within hard
+// decoding's reach (kStrongRelaxedCorrections per half), since its bright
+// symbols make the bits it overrules look light. Set where a 5 to 10 dB call
+// beside a call clipped at 3 times full scale (contrast 7.7 to 10.7, typical
+// fit 2.1 to 3.0, 0 to 3 corrections) lost 12 words to the strong words'
+// limit of one correction for acquisition; at 4 instead of 5 fewer such
+// words are read beside calls clipped at 3 and 6 times full scale, and no
+// fewer false ones. Symbols bright enough to lift the
+// contrast to kBrightFewContrast are a clipped call's own tones on a channel
+// it does not use, which the strong rules judge: its word read 8 kHz away
+// with contrast 72, typical fit 2.4 and two corrections.
+inline constexpr float kStrongTypicalFit = 5.0f;
+inline constexpr float kBrightFewContrast = 20.0f;
 // kStrictDiscrepancy, kRelaxedDiscrepancy: a strict word acquires a detector
 // on nothing else, a relaxed one has a held word or a lock to confirm it, and
 // may overrule more. They, kStrictContrast and kMinMargin were set with the
@@ -419,6 +438,10 @@ float toneFit(const WordCandidate &c);
 // benchmark's clipping rows).
 bool readsBetter(const WordCandidate &a, const WordCandidate &b);
 
+// Whether c, read at full scale, passes kWeakContrast (but not
+// kBrightFewContrast) only by a few bright symbols, its typical symbol below
+// kStrongTypicalFit: a weak word.
+bool brightInAFew(const WordCandidate &c);
 bool acceptsStrict(const WordCandidate &c);
 bool acceptsRelaxed(const WordCandidate &c);
 bool acceptsAlone(const WordCandidate &c);
