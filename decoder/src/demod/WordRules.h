@@ -112,13 +112,13 @@ inline constexpr int kMaxSplitVotes = 34;
 // decoding's reach (kStrongRelaxedCorrections per half), since its bright
 // symbols make the bits it overrules look light. Set where a 5 to 10 dB call
 // beside a call clipped at 3 times full scale (contrast 7.7 to 10.7, typical
-// fit 2.1 to 3.0, 0 to 3 corrections) lost 12 words to the strong words'
-// limit of one correction for acquisition; at 4 instead of 5 fewer such
-// words are read beside calls clipped at 3 and 6 times full scale, and no
-// fewer false ones. Symbols bright enough to lift the
-// contrast to kBrightFewContrast are a clipped call's own tones on a channel
-// it does not use, which the strong rules judge: its word read 8 kHz away
-// with contrast 72, typical fit 2.4 and two corrections.
+// fit 2.1 to 3.0, 0 to 3 corrections) lost all its words to the strong
+// words' limit of one correction for acquisition; a limit of 4 read fewer
+// such words beside calls clipped at 3 and 6 times full scale, and no fewer
+// false ones. Symbols bright enough to lift the contrast to
+// kBrightFewContrast are a clipped call's own tones on a channel it does not
+// use, which the strong rules judge: its word read 8 kHz away with contrast
+// 72, typical fit 2.4 and two corrections.
 inline constexpr float kStrongTypicalFit = 5.0f;
 inline constexpr float kBrightFewContrast = 20.0f;
 // kStrictDiscrepancy, kRelaxedDiscrepancy: a strict word acquires a detector
