@@ -712,8 +712,12 @@ void packLowerLeakage(const float *at, size_t count, size_t shift, uint16_t *pac
                   : packLowerLeakageAvx2<false>(at, count, shift, packed, nullptr);
 #endif
     const auto *values = reinterpret_cast<const std::complex<float> *>(at);
+    // The caller keeps both neighbours inside the transform; the lower one is
+    // reached from its own pointer, since m - shift wraps below zero.
+    const std::complex<float> *below = values - shift;
+    const std::complex<float> *above = values + shift;
     for (; m < count; ++m) {
-        const float e = lowerOfWindows(values[m], values[m + shift] + values[m - shift]);
+        const float e = lowerOfWindows(values[m], above[m] + below[m]);
         packed[m] = packEnergy(scale ? e * scale[m] : e);
     }
 }
