@@ -1048,6 +1048,9 @@ protected:
         // to the word's tone.
         float transient = 0.0f;
         int transientFrame = 0;
+        // Frames of each symbol (of its kTicksPerSymbol) that a crash fills,
+        // every tone alike, fifty times the word's tone.
+        std::vector<int> crashedFrames = {};
     };
     static Slot sent(uint32_t word, std::vector<int> damaged = {}) {
         return {word, std::move(damaged), kWordSymbols};
@@ -1124,6 +1127,10 @@ protected:
                 if (slots[slot].word != 0)
                     e[size_t(codec::wordTones(slots[slot].word)[size_t(n)])] += 0.5f * slots[slot].transient;
             }
+            const std::vector<int> &crashedFrames = slots[slot].crashedFrames;
+            if (std::find(crashedFrames.begin(), crashedFrames.end(), int(t % kTicksPerSymbol)) !=
+                crashedFrames.end())
+                std::fill(e.begin(), e.end(), 50 * slots[slot].tone);
             uint16_t *row = ring.row(t);
             std::fill(row, row + kWidth, packEnergy(0.5f));
             for (int n = 0; n < kTones; ++n)
@@ -1255,6 +1262,24 @@ TEST_F(WordSearchTest, TheWordsBeforeAHeldOneMayRepeatIt) {
     EXPECT_EQ(
         run({noise(), noise(), sent(tis, damage), sent(to, damage), sent(to), sent(tis), noise(), noise()}),
         (Words{{to, 3}, {to, 4}, {tis, 5}}));
+}
+
+// A later window of the held word that scores higher moves the grid by a
+// frame or two (here keying transients brighten one frame of each symbol);
+// the word found before the held one on the old grid is still reported when
+// the moved grid reads none there (its symbols readable in their first frame
+// only).
+TEST_F(WordSearchTest, AHeldWordMovedByAFrameKeepsTheWordBeforeIt) {
+    using Words = std::vector<std::pair<uint32_t, int64_t>>;
+    Slot before = sent(to, {0, 1, 2, 16, 17, 18, 32, 33, 34, 35});
+    before.crashedFrames = {1, 2, 3};
+    Slot held = sent(to);
+    held.transient = kTone / 8;
+    held.transientFrame = 2;
+    EXPECT_EQ(run({noise(), noise(), before, held, sent(tis), noise(), noise()}),
+              (Words{{to, 2}, {to, 3}, {tis, 4}}));
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported[1].endTick - reported[0].endTick, kWordTicks + 2);
 }
 
 // A held word's follower that repeats it is taken on a repeat's tone fit

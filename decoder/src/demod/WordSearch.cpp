@@ -534,6 +534,11 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     }
     if (waiting && c.score <= s.held.score)
         return;
+    // The same word read a frame or two later moves the grid by as much; the
+    // word found before the held one still lies one word before it, should
+    // the moved grid find none there.
+    const bool keepsBefore = waiting && s.hasBefore && c.decision.word == s.held.decision.word;
+    const WordCandidate before = s.before;
     s.held = c;
     s.hasHeld = true;
     s.heldMissed = false;
@@ -541,6 +546,10 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
         (bestNear(index, d, tick - kWordTicks, acceptsRelaxed, AddressPart::None, s.before) ||
          bestRepeatNear(index, d, tick - kWordTicks, c.decision.word, AddressPart::None, s.before)) &&
         s.before.endTick > s.grid.lastEmittedEnd + kWordTicks / 2;
+    if (!s.hasBefore && keepsBefore) {
+        s.before = before;
+        s.hasBefore = true;
+    }
     // A scanning call's first words are the same word again and again.
     s.hasEarlier = s.hasBefore &&
                    bestRepeatNear(index, d, s.before.endTick - kWordTicks, s.before.decision.word,
