@@ -424,6 +424,53 @@ TEST(DemodAcceptance, AWrongCodewordIsNotTakenOntoItsGrid) {
     }
 }
 
+// After a held word bright in a few symbols at full scale, another word
+// beyond hard decoding's reach in a half confirms it only fitting as a strict
+// word does; a repeat of it, a word within reach, or any word after another
+// held word is judged as before.
+TEST(DemodAcceptance, AFollowerOfABrightInAFewWordBeyondReachFitsAsAStrictWord) {
+    const uint32_t heldWord = codec::packWord(codec::TO, 'A', '6', 'J');
+    const uint32_t other = codec::packWord(codec::TWAS, 'A', '2', 'I');
+    struct Case {
+        const char *what;
+        float heldTypicalFit;
+        uint32_t word;
+        int corrections[2];
+        float fit;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"another word, four and three, fitting below strict", 2.4f, other, {4, 3}, 3.05f, false},
+        {"another word, four and three, fitting as strict", 2.4f, other, {4, 3}, kStrictContrast, true},
+        {"another word within reach", 2.4f, other, {3, 3}, 3.05f, true},
+        {"a repeat beyond reach", 2.4f, heldWord, {4, 3}, 3.05f, true},
+        {"after a held word strong throughout", 9.0f, other, {4, 3}, 3.05f, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate held = candidate(
+            {"", codec::TO, "A6J", {2, 1}, 1.0f, codec::kClearMargin, 20, 8.0f, false, false, false});
+        held.decision.word = heldWord;
+        held.atFullScale = true;
+        held.typicalFit = t.heldTypicalFit;
+        WordCandidate follower = candidate({"",
+                                            int(t.word >> 21),
+                                            "A2I",
+                                            {t.corrections[0], t.corrections[1]},
+                                            1.5f,
+                                            codec::kClearMargin,
+                                            32,
+                                            t.fit,
+                                            false,
+                                            false,
+                                            false});
+        follower.decision.word = t.word;
+        follower.atFullScale = true;
+        ASSERT_FALSE(nearlyUndecided(follower.decision));
+        EXPECT_EQ(confirms(follower, held), t.taken);
+    }
+}
+
 // A relaxed decision with one half that overruled much and came near its
 // runner-up is a coin toss: a follower other than its held word and a word
 // new on a lock are not taken so; a repeat is.
@@ -442,7 +489,8 @@ TEST(DemodAcceptance, ANearlyUndecidedWordNeedsARepeat) {
         {"near its runner-up, overruled little", {0.5f, 1.5f}, {3.0f, 0.5f}, false},
         {"the two in different halves", {2.0f, 0.5f}, {3.0f, 0.5f}, false},
     };
-    const uint32_t held = codec::packWord(codec::TO, 'A', '3', 'R');
+    WordCandidate held;
+    held.decision.word = codec::packWord(codec::TO, 'A', '3', 'R');
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         WordCandidate c;
@@ -453,7 +501,7 @@ TEST(DemodAcceptance, ANearlyUndecidedWordNeedsARepeat) {
         }
         EXPECT_EQ(nearlyUndecided(c.decision), t.undecided);
         EXPECT_EQ(confirms(c, held), !t.undecided);
-        EXPECT_TRUE(confirms(c, c.decision.word));
+        EXPECT_TRUE(confirms(c, c));
         GridHistory lock;
         c.endTick = 1000;
         EXPECT_EQ(newOnLockTaken(lock, c), !t.undecided);

@@ -598,8 +598,14 @@ bool nearlyUndecided(const codec::WordDecision &d) {
     return false;
 }
 
-bool confirms(const WordCandidate &follower, uint32_t heldWord) {
-    return follower.decision.word == heldWord || !nearlyUndecided(follower.decision);
+bool confirms(const WordCandidate &follower, const WordCandidate &held) {
+    const codec::WordDecision &d = follower.decision;
+    if (d.word == held.decision.word)
+        return true;
+    if (brightInAFew(held) && d.maxCorrections() > kStrongRelaxedCorrections &&
+        toneFit(follower) < kStrictContrast)
+        return false;
+    return !nearlyUndecided(d);
 }
 
 bool newOnLockTaken(const GridHistory &h, const WordCandidate &c) {

@@ -575,8 +575,13 @@ bool typicalFitDecides(const WordCandidate &c, const WordCandidate &other);
 // (a coin toss at the sensitivity limit).
 bool nearlyUndecided(const codec::WordDecision &d);
 // Whether a follower confirms the held word before it: it repeats it, or its
-// decision is not nearlyUndecided.
-bool confirms(const WordCandidate &follower, uint32_t heldWord);
+// decision is not nearlyUndecided. After a held word brightInAFew (its own
+// decision grown by a clipping receiver's products) another word beyond hard
+// decoding's reach (kStrongRelaxedCorrections per half) must also fit as a
+// strict word does: a scanning call's repeated word beside a call clipped at
+// 6 times full scale was read as a wrong codeword, 4 and 3 corrections, fit
+// 3.05. The real words after such held words fitted 3.8 and more.
+bool confirms(const WordCandidate &follower, const WordCandidate &held);
 // Whether a locked detector takes a word: one of those kept on its grid
 // (admitToGrid) again, or one whose decision is not nearlyUndecided.
 bool newOnLockTaken(const GridHistory &h, const WordCandidate &c);

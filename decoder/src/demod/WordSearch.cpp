@@ -368,7 +368,7 @@ void WordSearch::onEvent(int32_t index, const Detector &d, DetectorBank &bank, i
         const uint32_t held = s.held.decision.word;
         const auto repeatsHeld = [held](const WordCandidate &c) { return acceptsHeldRepeat(c, held); };
         found = found || bestNear(index, d, tick - 1, repeatsHeld, previous, next);
-        found = found && confirms(next, held) && !readOffGrid(index, d, s.held, next, tick);
+        found = found && confirms(next, s.held) && !readOffGrid(index, d, s.held, next, tick);
     }
     // Locked right after a reported word: a repeat of one of the last two.
     const bool afterWord = s.lockedEnd >= 0 && s.grid.lastEmittedEnd == s.lockedEnd;
@@ -523,8 +523,8 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
         if (!waiting && acceptsRelaxed(c) &&
             bestNear(index, d, tick - kWordTicks, strictFewSplit, AddressPart::None, first) &&
             first.endTick > s.grid.lastEmittedEnd + kWordTicks / 2 &&
-            fitsAfter(c.decision, partAfter(first.decision, AddressPart::None)) &&
-            confirms(c, first.decision.word) && !readOffGrid(index, d, first, c, tick)) {
+            fitsAfter(c.decision, partAfter(first.decision, AddressPart::None)) && confirms(c, first) &&
+            !readOffGrid(index, d, first, c, tick)) {
             first.toneOffsetHz = c.toneOffsetHz = (first.toneOffsetHz + c.toneOffsetHz) / 2;
             emit(s, first, WordFit::Held, tick, out);
             emit(s, c, WordFit::Follower, tick, out);
