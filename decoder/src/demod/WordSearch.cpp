@@ -537,7 +537,8 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     // The same word read a frame or two later moves the grid by as much; the
     // word found before the held one still lies one word before it, should
     // the moved grid find none there.
-    const bool keepsBefore = waiting && s.hasBefore && c.decision.word == s.held.decision.word;
+    const bool keepsBefore =
+        waiting && s.hasBefore && c.decision.word == s.held.decision.word && c.endTick <= s.held.endTick + 2;
     const WordCandidate before = s.before;
     s.held = c;
     s.hasHeld = true;
