@@ -580,7 +580,7 @@ bool nearlyUndecided(const codec::WordDecision &d);
 // decoding's reach (kStrongRelaxedCorrections per half) must also fit as a
 // strict word does: a scanning call's repeated word beside a call clipped at
 // 6 times full scale was read as a wrong codeword, 4 and 3 corrections, fit
-// 3.05. The real words after such held words fitted 3.8 and more.
+// 3.05; the real other words after such held words fitted 3.8 and more.
 bool confirms(const WordCandidate &follower, const WordCandidate &held);
 // Whether a locked detector takes a word: one of those kept on its grid
 // (admitToGrid) again, or one whose decision is not nearlyUndecided.
