@@ -25,6 +25,9 @@ bool confident(const WordCandidate &c) {
            (codec::allInBasic38(d.chars) || toneFit(c) >= kTextContrast);
 }
 
+// At most kStrongRelaxedCorrections in each half: within hard decoding's reach.
+bool withinHardReach(const codec::WordDecision &d) { return d.maxCorrections() <= kStrongRelaxedCorrections; }
+
 // Whether the strong words' rules judge c.
 bool judgedStrong(const WordCandidate &c) { return c.contrast >= kWeakContrast && !brightInAFew(c); }
 
@@ -36,7 +39,7 @@ bool weakRulesPass(const WordCandidate &c, float maxOverruled) {
     const codec::WordDecision &d = c.decision;
     return maxDiscrepancy(d) <= maxOverruled && d.nonUnanimous <= kMaxSplitVotes &&
            d.corrections[0] + d.corrections[1] <= kMaxWeakCorrections &&
-           (!brightInAFew(c) || d.maxCorrections() <= kStrongRelaxedCorrections);
+           (!brightInAFew(c) || withinHardReach(d));
 }
 
 // A strong word's split votes within the relaxed rules' limit for its
@@ -476,7 +479,7 @@ bool relaxedWithFit(const WordCandidate &c, float minFit) {
     if (!d.ok || toneFit(c) < minFit || !addressWordCharacters(d) || !confident(c) || clippingProduct(c))
         return false;
     if (judgedStrong(c) || !d.soft)
-        return d.maxCorrections() <= kStrongRelaxedCorrections && strongRelaxedSplit(c) && agreesAsStrong(c);
+        return withinHardReach(d) && strongRelaxedSplit(c) && agreesAsStrong(c);
     return weakRulesPass(c, kRelaxedDiscrepancy);
 }
 
@@ -602,8 +605,7 @@ bool confirms(const WordCandidate &follower, const WordCandidate &held) {
     const codec::WordDecision &d = follower.decision;
     if (d.word == held.decision.word)
         return true;
-    if (brightInAFew(held) && d.maxCorrections() > kStrongRelaxedCorrections &&
-        toneFit(follower) < kStrictContrast)
+    if (brightInAFew(held) && !withinHardReach(d) && toneFit(follower) < kStrictContrast)
         return false;
     return !nearlyUndecided(d);
 }
