@@ -1592,6 +1592,51 @@ TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
     }
 }
 
+// The same carrier; a call at -540 (LSB) sent the words before, with its
+// image at 156 and its second image at 924 (USB). A new call comes up at
+// 156: its word reads at once at 156, at its image 228 and its second image
+// -540. The history of 156 and -540 makes 156 the image there, its own word's
+// powers make 228 its image, and on one sideband 228 outweighs -540: every
+// reading is some other's image, and the strongest of them is kept. Where
+// the verdicts agree (the reading at -540 stronger than 228's) the top of
+// their order stays, whatever the powers.
+TEST_F(CollisionTest, ClippingImagesInACircleKeepTheStrongest) {
+    const int32_t call = addDetectors({{156, 1}, {228, -1}, {-540, -1}, {924, 1}});
+    const int32_t image = call + 1;
+    const int32_t earlier = call + 2;
+    const int32_t earlierSecond = call + 3;
+    const auto clipped = [&](int32_t detector, uint32_t w, float score, int64_t end) {
+        WordCandidate c = word(detector, w, score, 0, end, 20.0f);
+        c.atFullScale = true;
+        return c;
+    };
+    struct Case {
+        const char *what;
+        float earlierScore; // the new word's reading at -540
+        int32_t kept;
+    };
+    const Case cases[] = {
+        {"the verdicts in a circle", 6.0f, call},
+        {"the verdicts in one order", 8.0f, earlier},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        const int64_t end = 10000;
+        for (const int64_t before : {end - 2 * kWordTicks, end - kWordTicks})
+            settle({clipped(earlier, 0x3DE2C5, 10.0f, before), clipped(call, 0x3DE2C5, 5.0f, before),
+                    clipped(earlierSecond, 0x3DE2C5, 5.0f, before), clipped(image, 0x3DE2C5, 1.0f, before)});
+        std::vector<WordCandidate> out;
+        filter.add({clipped(call, 0x506143, 10.0f, end), clipped(image, 0x506143, 7.0f, end),
+                    clipped(earlier, 0x506143, t.earlierScore, end)},
+                   end + 1 + kWordTicks, false, detectors, out);
+        std::vector<int32_t> kept;
+        for (const WordCandidate &c : out)
+            kept.push_back(c.detector);
+        EXPECT_EQ(kept, std::vector<int32_t>{t.kept});
+    }
+}
+
 // A clipped carrier's copy of a call on the call's own sideband (at b ± 4k,
 // at about a seventh of its amplitude) may lie in bins the clipping lifts
 // less, and read a higher score than the call while weaker: it goes, in

@@ -265,6 +265,43 @@ bool CollisionFilter::imageOf(const Kept &c, const Kept &h, std::span<const Kept
     return clippingImage(c.candidate, h.candidate, cEvidence, hEvidence);
 }
 
+// Each pair of readings is judged with its own evidence (the recent words on
+// its two channels, the powers at its second images), so the verdicts may
+// run in a circle: a new call on the channel where another's images lay
+// until a moment ago is the call by its own word's powers against its
+// first image, an image by the two channels' history against its second,
+// and the second image outweighs the first. Every reading is then some
+// other's image, yet one of them is the call: the one of greatest power.
+// Set where a call beside a carrier clipped at twice full scale lost its
+// first three words (powers 126 against 84 and 73; history 543 against
+// 887).
+std::vector<uint8_t> CollisionFilter::imagesAmong(std::span<const Kept> all) const {
+    std::vector<uint8_t> image(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Kept &k = all[i];
+        image[i] = std::any_of(all.begin(), all.end(), [&](const Kept &h) {
+            return (h.direction != k.direction || !sharedBins(k, h)) && imageOf(k, h, all);
+        });
+    }
+    const auto stronger = [](const Kept &a, const Kept &b) {
+        const float pa = a.candidate.power();
+        const float pb = b.candidate.power();
+        return pa > pb || (pa == pb && a.candidate.detector < b.candidate.detector);
+    };
+    std::vector<uint8_t> verdict = image;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!image[i])
+            continue;
+        bool call = true;
+        for (size_t j = 0; j < all.size() && call; ++j)
+            if (j != i && sameClippedWord(all[i].candidate, all[j].candidate))
+                call = image[j] && stronger(all[i], all[j]);
+        if (call)
+            verdict[i] = 0;
+    }
+    return verdict;
+}
+
 // Notes the words at full scale read at one time on opposite sidebands, and
 // every word at full scale where such a pair's second image lies.
 void CollisionFilter::noteImages(std::span<const Kept> batch) {
@@ -386,6 +423,7 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
         for (size_t n = t * kTestsPerTask; n < std::min(all.size(), (t + 1) * kTestsPerTask); ++n)
             product[n] = productOfStronger(all[n], all, settlingEarly(n));
     });
+    const std::vector<uint8_t> image = imagesAmong(all);
     const size_t first = out.size();
     for (size_t i = 0; i < waiting_.size(); ++i) {
         const WordCandidate &c = waiting_[i];
@@ -404,12 +442,10 @@ void CollisionFilter::add(std::vector<WordCandidate> &&words, int64_t tick, bool
             std::any_of(all.begin(), all.end(),
                         [&](const Kept &h) {
                             return dominated(k, h) ||
-                                   ((h.direction != k.direction || !sharedBins(k, h)) &&
-                                    imageOf(k, h, all)) ||
                                    (oneTransmission(k, h) && typicalFitDecides(k.candidate, h.candidate) &&
                                     worseReading(k.candidate, h.candidate));
                         }) ||
-            product[i] == ProductVerdict::Product || (isLone && loneImage(k, winners));
+            image[i] || product[i] == ProductVerdict::Product || (isLone && loneImage(k, winners));
         // A lone word at full scale waits until every reading of its word
         // can have been reported (kMirrorWaitTicks): the call's own, when
         // this one is its image, comes as late as two word periods after it.

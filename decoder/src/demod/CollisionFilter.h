@@ -24,7 +24,9 @@
 // several channels only the strongest as a call is kept: the others are its
 // clipping images (clippingImage, judged with the word found where each one's
 // second image would lie and with what the recent words on the same two
-// channels showed: ImageMemory), and a word with no copy on the other
+// channels showed: ImageMemory; where those pairwise verdicts run in a
+// circle, every reading some other's image, the strongest is the call:
+// imagesAmong), and a word with no copy on the other
 // sideband at its time is an image whose call's word was not read when the
 // recent words on its channel and a mirror channel showed the call on the
 // mirror and that call is not heard sending another word meanwhile (a new
@@ -103,6 +105,10 @@ private:
     bool loses(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     bool imageOf(const Kept &challenger, const Kept &holder, std::span<const Kept> batch) const;
     float powerNear(const Kept &k, int bin, int direction, std::span<const Kept> batch) const;
+    // Of each word in `all`, whether it is a clipping image of another there
+    // (on the other sideband, or on bins it does not share), unless it is
+    // the call among readings that are all images of one another.
+    std::vector<uint8_t> imagesAmong(std::span<const Kept> all) const;
     void noteImages(std::span<const Kept> batch);
     // Whether c was read at full scale with no copy at its time on the other
     // sideband among the settled words and `batch`.
