@@ -1421,6 +1421,12 @@ protected:
         c.contrast = fit;
         return c;
     }
+    // A word read while the converter is at full scale, fitting its tones well.
+    WordCandidate clipped(int32_t detector, uint32_t w, float score, int64_t end, bool atFullScale = true) {
+        WordCandidate c = word(detector, w, score, 0, end, 20.0f);
+        c.atFullScale = atFullScale;
+        return c;
+    }
     // Through a parallelFor that runs its tasks last first: what the filter
     // decides must not depend on their order (the tests that call add
     // themselves run them on this thread).
@@ -1551,11 +1557,6 @@ TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
     const int32_t secondImage = call + 2;
     const int32_t copy = call + 3;
     const uint32_t w = 0x506143;
-    const auto clipped = [&](int32_t detector, float score, int64_t end) {
-        WordCandidate c = word(detector, w, score, 0, end, 20.0f);
-        c.atFullScale = true;
-        return c;
-    };
     struct Case {
         const char *what;
         float imageScore;
@@ -1574,14 +1575,14 @@ TEST_F(CollisionTest, AClippedCarriersImageIsToldFromTheCall) {
         filter.reset();
         const int64_t end = 10000;
         if (t.wordBefore) {
-            settle({clipped(call, 10.0f, end - kWordTicks), clipped(image, 9.0f, end - kWordTicks),
-                    clipped(copy, 2.0f, end - kWordTicks)});
-            settle({clipped(secondImage, 8.0f, end - kWordTicks)}); // held until its follower came
+            settle({clipped(call, w, 10.0f, end - kWordTicks), clipped(image, w, 9.0f, end - kWordTicks),
+                    clipped(copy, w, 2.0f, end - kWordTicks)});
+            settle({clipped(secondImage, w, 8.0f, end - kWordTicks)}); // held until its follower came
         }
-        std::vector<WordCandidate> words = {clipped(call, 10.0f, end), clipped(image, t.imageScore, end),
-                                            clipped(copy, 2.0f, end)};
+        std::vector<WordCandidate> words = {
+            clipped(call, w, 10.0f, end), clipped(image, w, t.imageScore, end), clipped(copy, w, 2.0f, end)};
         if (t.secondImageInView)
-            words.push_back(clipped(secondImage, 8.0f, end));
+            words.push_back(clipped(secondImage, w, 8.0f, end));
         std::vector<WordCandidate> out;
         filter.add(std::move(words), end + 1 + kWordTicks, false, detectors, out);
         std::vector<int32_t> kept;
@@ -1605,11 +1606,6 @@ TEST_F(CollisionTest, ClippingImagesInACircleKeepTheStrongest) {
     const int32_t image = call + 1;
     const int32_t earlier = call + 2;
     const int32_t earlierSecond = call + 3;
-    const auto clipped = [&](int32_t detector, uint32_t w, float score, int64_t end) {
-        WordCandidate c = word(detector, w, score, 0, end, 20.0f);
-        c.atFullScale = true;
-        return c;
-    };
     struct Case {
         const char *what;
         float earlierScore; // the new word's reading at -540
@@ -1629,6 +1625,49 @@ TEST_F(CollisionTest, ClippingImagesInACircleKeepTheStrongest) {
         std::vector<WordCandidate> out;
         filter.add({clipped(call, 0x506143, 10.0f, end), clipped(image, 0x506143, 7.0f, end),
                     clipped(earlier, 0x506143, t.earlierScore, end)},
+                   end + 1 + kWordTicks, false, detectors, out);
+        std::vector<int32_t> kept;
+        for (const WordCandidate &c : out)
+            kept.push_back(c.detector);
+        EXPECT_EQ(kept, std::vector<int32_t>{t.kept});
+    }
+}
+
+// The same carrier; three words of another transmission on the call's
+// channel 156 and its mirror 228, off the word grid of the words judged.
+// An answer on the call's channel whose first word reads its image stronger
+// is told by that history; a new call at 156 where the words before were
+// the images of a call at 228 is told, from its second word on, by its own
+// transmission's words, however much the other call's outweighed them.
+TEST_F(CollisionTest, ANewCallWhereAnothersImagesLayIsToldByItsOwnWords) {
+    const int32_t call = addDetectors({{156, 1}, {228, -1}});
+    const int32_t mirror = call + 1;
+    struct Case {
+        const char *what;
+        float before[2];             // the other transmission's scores at 156 and 228
+        std::vector<float> wordsNow; // the scores at 156 of the words judged (228: 5)
+        int32_t kept;                // at the last of them
+    };
+    const Case cases[] = {
+        {"an answer's first word", {10.0f, 6.0f}, {4.0f}, call},
+        {"a new call's second word", {6.0f, 10.0f}, {8.0f, 8.0f}, call},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        filter.reset();
+        const int64_t end = 10000;
+        const int64_t first = end - int64_t(t.wordsNow.size() - 1) * kWordTicks;
+        for (int64_t k = 3; k >= 1; --k) {
+            const int64_t before = first - 60 - k * kWordTicks;
+            settle({clipped(call, 0x3DE2C5, t.before[0], before),
+                    clipped(mirror, 0x3DE2C5, t.before[1], before)});
+        }
+        for (size_t n = 0; n + 1 < t.wordsNow.size(); ++n) {
+            const int64_t at = first + int64_t(n) * kWordTicks;
+            settle({clipped(call, 0x506143, t.wordsNow[n], at), clipped(mirror, 0x506143, 5.0f, at)});
+        }
+        std::vector<WordCandidate> out;
+        filter.add({clipped(call, 0x111111, t.wordsNow.back(), end), clipped(mirror, 0x111111, 5.0f, end)},
                    end + 1 + kWordTicks, false, detectors, out);
         std::vector<int32_t> kept;
         for (const WordCandidate &c : out)
@@ -1682,12 +1721,6 @@ TEST_F(CollisionTest, AClippedCarriersImageAloneGoesWhereTheCallWasBefore) {
     const int32_t elsewhere = call + 3;
     const uint32_t before = 0x506143;
     const uint32_t w = 0x4ca743;
-    const auto clipped = [&](int32_t detector, uint32_t sent, float score, int64_t end,
-                             bool atFullScale = true) {
-        WordCandidate c = word(detector, sent, score, 0, end, 20.0f);
-        c.atFullScale = atFullScale;
-        return c;
-    };
     struct Case {
         const char *what;
         float callBefore;  // score of the word before at the call's channel

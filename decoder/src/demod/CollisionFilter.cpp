@@ -73,12 +73,6 @@ bool sameTimeOrCopiesOff(int64_t dt) {
     return false;
 }
 
-// Frames from dt to the nearest whole multiple of period.
-int64_t offGrid(int64_t dt, int64_t period) {
-    const int64_t phase = ((dt % period) + period) % period;
-    return std::min(phase, period - phase);
-}
-
 // Whether a word starting dt frames after another may be that word's
 // transmission read in reverse: on its symbols, near its word grid.
 bool onMirrorTiming(int64_t dt) {

@@ -52,19 +52,25 @@ void ImageMemory::noteWord(uint32_t word, int64_t firstTick, BinPosition at, flo
 
 void ImageMemory::history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
                           float &bStrength) const {
-    aStrength = 0;
-    bStrength = 0;
+    // [0]: every noted word; [1]: those of the word's own transmission.
+    float strength[2][2] = {};
     for (const Pair &p : pairs_) {
-        if (startTogether(p.firstTick - firstTick))
+        const int64_t dt = p.firstTick - firstTick;
+        if (startTogether(dt))
             continue;
         for (int i = 0; i < 2; ++i) {
             if (samePosition(p.at[i], a, tolerance) && samePosition(p.at[1 - i], b, tolerance)) {
-                aStrength += p.power[i] + p.second[i];
-                bStrength += p.power[1 - i] + p.second[1 - i];
+                for (int own = 0; own <= int(onOneWordGrid(dt)); ++own) {
+                    strength[own][0] += p.power[i] + p.second[i];
+                    strength[own][1] += p.power[1 - i] + p.second[1 - i];
+                }
                 break;
             }
         }
     }
+    const bool ownSeen = strength[1][0] + strength[1][1] > 0;
+    aStrength = strength[ownSeen][0];
+    bStrength = strength[ownSeen][1];
 }
 
 bool ImageMemory::mirroredByStronger(BinPosition at, int64_t firstTick, int tolerance,

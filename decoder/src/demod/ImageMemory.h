@@ -12,11 +12,16 @@
 // strength as a call (power plus the power at its second image, summed over
 // the words) holds the images; no margin, one of the two is the call. Set
 // where a call beside a clipped carrier was now and then reported on its
-// mirror channel; every recent word on the two channels counts, not only
-// those of the word's own transmission: a handshake's earlier transmissions
-// tell which channel holds the calls (counting only the own transmission's,
-// on the per-bin floor images on a wrong channel rose from 5 to 10 and from
-// 0 to 3 on the two seed sets).
+// mirror channel. The words counted are those of the word's own
+// transmission (on its word grid) once one of them was read on the two
+// channels, and every recent word before that: a handshake's earlier
+// transmissions tell which channel holds the calls at a transmission's first
+// word (counting only the own transmission's, on the per-bin floor images on
+// a wrong channel rose from 5 to 10 and from 0 to 3 on the two seed sets),
+// while a new call on the channel where another call's images lay a moment
+// before shows itself from its second word on (set where such a call lost
+// five words to its image, whose channel the other call's five words before
+// had shown as the call's).
 
 #include <cstdint>
 #include <functional>
@@ -48,7 +53,8 @@ public:
     void noteWord(uint32_t word, int64_t firstTick, BinPosition at, float power, int tolerance);
     // The strength as a call that positions a and b showed over the noted
     // words other than the one starting at firstTick (power plus second
-    // image's power, summed).
+    // image's power, summed): those on its word grid if there are any, else
+    // all of them.
     void history(BinPosition a, BinPosition b, int64_t firstTick, int tolerance, float &aStrength,
                  float &bStrength) const;
     // Whether some position noted in a pair with `at` showed more strength

@@ -356,6 +356,14 @@ inline constexpr float kUndecidedMargin = 1.0f;
 inline constexpr int64_t kSameTimeTicks = 3;
 // Whether words starting dt frames apart start at the same time.
 inline bool startTogether(int64_t dt) { return dt <= kSameTimeTicks && dt >= -kSameTimeTicks; }
+// Frames from dt to the nearest whole multiple of period.
+inline int64_t offGrid(int64_t dt, int64_t period) {
+    const int64_t phase = ((dt % period) + period) % period;
+    return phase < period - phase ? phase : period - phase;
+}
+// Whether words starting dt frames apart lie on one word grid, as the words
+// of one transmission do.
+inline bool onOneWordGrid(int64_t dt) { return offGrid(dt, kWordTicks) <= kSameTimeTicks; }
 // Whether words starting dt frames apart overlap by more than a few frames.
 inline bool overlapInTime(int64_t dt) {
     return dt < kWordTicks - kSameTimeTicks && dt > kSameTimeTicks - kWordTicks;
