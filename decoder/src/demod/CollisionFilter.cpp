@@ -273,6 +273,8 @@ std::vector<uint8_t> CollisionFilter::imagesAmong(std::span<const Kept> all) con
     std::vector<uint8_t> image(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
         const Kept &k = all[i];
+        if (!k.candidate.atFullScale) // only a word read at full scale is an image
+            continue;
         image[i] = std::any_of(all.begin(), all.end(), [&](const Kept &h) {
             return (h.direction != k.direction || !sharedBins(k, h)) && imageOf(k, h, all);
         });
