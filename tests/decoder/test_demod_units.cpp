@@ -1442,6 +1442,16 @@ protected:
             kept.push_back(c.detector);
         return kept;
     }
+    // Adds words ending at frame `end` and returns the detectors of those
+    // kept once they settle, a word period later (mid-block, on this thread).
+    std::vector<int32_t> settleAWordLater(std::vector<WordCandidate> words, int64_t end) {
+        std::vector<WordCandidate> out;
+        filter.add(std::move(words), end + 1 + kWordTicks, false, detectors, out);
+        std::vector<int32_t> kept;
+        for (const auto &c : out)
+            kept.push_back(c.detector);
+        return kept;
+    }
     std::vector<Detector> detectors;
     CollisionFilter filter;
 };
@@ -1622,14 +1632,10 @@ TEST_F(CollisionTest, ClippingImagesInACircleKeepTheStrongest) {
         for (const int64_t before : {end - 2 * kWordTicks, end - kWordTicks})
             settle({clipped(earlier, 0x3DE2C5, 10.0f, before), clipped(call, 0x3DE2C5, 5.0f, before),
                     clipped(earlierSecond, 0x3DE2C5, 5.0f, before), clipped(image, 0x3DE2C5, 1.0f, before)});
-        std::vector<WordCandidate> out;
-        filter.add({clipped(call, 0x506143, 10.0f, end), clipped(image, 0x506143, 7.0f, end),
-                    clipped(earlier, 0x506143, t.earlierScore, end)},
-                   end + 1 + kWordTicks, false, detectors, out);
-        std::vector<int32_t> kept;
-        for (const WordCandidate &c : out)
-            kept.push_back(c.detector);
-        EXPECT_EQ(kept, std::vector<int32_t>{t.kept});
+        EXPECT_EQ(settleAWordLater({clipped(call, 0x506143, 10.0f, end), clipped(image, 0x506143, 7.0f, end),
+                                    clipped(earlier, 0x506143, t.earlierScore, end)},
+                                   end),
+                  std::vector<int32_t>{t.kept});
     }
 }
 
@@ -1666,13 +1672,10 @@ TEST_F(CollisionTest, ANewCallWhereAnothersImagesLayIsToldByItsOwnWords) {
             const int64_t at = first + int64_t(n) * kWordTicks;
             settle({clipped(call, 0x506143, t.wordsNow[n], at), clipped(mirror, 0x506143, 5.0f, at)});
         }
-        std::vector<WordCandidate> out;
-        filter.add({clipped(call, 0x111111, t.wordsNow.back(), end), clipped(mirror, 0x111111, 5.0f, end)},
-                   end + 1 + kWordTicks, false, detectors, out);
-        std::vector<int32_t> kept;
-        for (const WordCandidate &c : out)
-            kept.push_back(c.detector);
-        EXPECT_EQ(kept, std::vector<int32_t>{t.kept});
+        EXPECT_EQ(
+            settleAWordLater(
+                {clipped(call, 0x111111, t.wordsNow.back(), end), clipped(mirror, 0x111111, 5.0f, end)}, end),
+            std::vector<int32_t>{t.kept});
     }
 }
 
