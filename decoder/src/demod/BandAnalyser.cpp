@@ -351,16 +351,41 @@ void powerSumsAndPeaks(const std::complex<float> *const *parts, const size_t *co
         powerSumAndPeakFrom(parts[p], counts[p], sparse, done[p], sum[p], peak[p]);
 }
 
-// Whether any of count packed energies lies above `strong`, four at a time:
-// a packed energy is below 0x8000, so adding 0x7FFF − strong to it carries
-// into its top bit exactly when it lies above, and never into the next one.
-// (Every frame is checked; the strong bins are found only in one that has
-// any.)
+#if defined(ALEDEC_AVX2_KERNELS)
+// Whether any of the first packed energies lies above `strong`, 32 at a time
+// (packed energies are below 0x8000, so they compare as signed 16-bit
+// values); `checked` tells how many it looked at.
+__attribute__((target("avx2"))) bool anyAboveAvx2(const uint16_t *packed, size_t count, uint16_t strong,
+                                                  size_t &checked) {
+    __m256i high0 = _mm256_setzero_si256();
+    __m256i high1 = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        high0 = _mm256_max_epi16(high0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(packed + i)));
+        high1 =
+            _mm256_max_epi16(high1, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(packed + i + 16)));
+    }
+    checked = i;
+    const __m256i above =
+        _mm256_cmpgt_epi16(_mm256_max_epi16(high0, high1), _mm256_set1_epi16(short(strong)));
+    return _mm256_movemask_epi8(above) != 0;
+}
+#endif
+
+// Whether any of count packed energies lies above `strong`; where AVX2 is
+// missing (and for the last few), four at a time: a packed energy is below
+// 0x8000, so adding 0x7FFF − strong to it carries into its top bit exactly
+// when it lies above, and never into the next one. (Every frame is checked;
+// the strong bins are found only in one that has any.)
 bool anyAbove(const uint16_t *packed, size_t count, uint16_t strong) {
     constexpr uint64_t kLanes = 0x0001000100010001u;
     const uint64_t add = kLanes * uint64_t(0x7FFFu - strong);
     uint64_t top = 0;
     size_t i = 0;
+#if defined(ALEDEC_AVX2_KERNELS)
+    if (cpu::hasAvx2() && anyAboveAvx2(packed, count, strong, i))
+        return true;
+#endif
     for (; i + 4 <= count; i += 4) {
         uint64_t v;
         std::memcpy(&v, packed + i, sizeof v);
