@@ -64,6 +64,13 @@ QString leftAloneLine(qsizetype count, const QString &folder) {
            QDir::toNativeSeparators(folder) + (count == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
            QStringLiteral(" left alone; files written there from now on are processed.");
 }
+QString leftAloneBeforeLine(qsizetype count, const QString &folder) {
+    return decimalText(count) + (count == 1 ? QStringLiteral(" file in ") : QStringLiteral(" files in ")) +
+           QDir::toNativeSeparators(folder) +
+           (count == 1 ? QStringLiteral(" left alone before is") : QStringLiteral(" left alone before are")) +
+           QStringLiteral(" left alone still; files written there since it was last watched, and from now "
+                          "on, are processed.");
+}
 QString otherFolderLine(const QString &folder) {
     return QDir::toNativeSeparators(folder) +
            QStringLiteral(
@@ -94,6 +101,10 @@ QString damagedRecordLeftAloneLine(const QString &folder, const QStringList &nam
 QString changedWhileStoppedLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
            QStringLiteral(" changed while the program was not running; it is processed as a new recording.");
+}
+QString grewWhileStoppedLine(const QString &path) {
+    return QDir::toNativeSeparators(path) +
+           QStringLiteral(" was written further while the program was not running; it is processed again.");
 }
 QString takenAgainLine(const QString &path) {
     return QDir::toNativeSeparators(path) +
@@ -211,26 +222,27 @@ void DirectoryWatcher::CheckForNewFIleTimer_Action() {
         return;
     }
     listing_.passed(periodMs_);
-    const QString folderNative = QDir::toNativeSeparators(folder.absoluteFilePath());
+    const QString absolute = folder.absoluteFilePath();
     if (currentNewFile_) {
-        if (!watchTick(folderNative))
+        if (!watchTick(absolute))
             return;
     } else {
-        setLabel(watchertext::checkingIn(folderNative));
+        setLabel(watchertext::checkingIn(QDir::toNativeSeparators(absolute)));
     }
-    scan(folder.absoluteFilePath());
+    scan(absolute);
 }
 
-bool DirectoryWatcher::watchTick(const QString &folderNative) {
+bool DirectoryWatcher::watchTick(const QString &folder) {
     const QString file = *currentNewFile_;
     const QString name = entryName(file);
     const QFileInfo info = freshInfo(file);
     if (!isWatchable(info)) {
         // Gone (deleted, renamed) or no longer a file: nothing more can come
-        // of it, so it is dropped and the folder is listed again.
+        // of it, so it is dropped and the folder is looked at again.
+        forgetIfGone(file);
         forgetWatchedFile();
         newFileFinishedCounter_ = 0;
-        setLabel(watchertext::checkingIn(folderNative));
+        setLabel(watchertext::checkingIn(QDir::toNativeSeparators(folder)));
         return true;
     }
     const uint64_t length = lengthOf(info);
@@ -238,6 +250,9 @@ bool DirectoryWatcher::watchTick(const QString &folderNative) {
         currentNewFileLength_ = length;
         setLabel(watchertext::watchingNewFile(name, currentNewFileLength_));
         newFileFinishedCounter_ = 0;
+        // A file still being written holds up none that finished before it.
+        if (const std::optional<QString> finished = nextInTurn(folder, file, true))
+            watch(*finished);
         return false;
     }
     const double elapsed = static_cast<double>(periodMs_ * newFileFinishedCounter_) / 1000.0;
@@ -285,12 +300,13 @@ int64_t DirectoryWatcher::nowNs() const {
     return nowNs_ ? nowNs_() : QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
+bool DirectoryWatcher::quietFor(const FileVersion &version, double seconds) const {
+    return static_cast<double>(nowNs() - version.modifiedNs) / 1e9 >= seconds;
+}
+
 bool DirectoryWatcher::quietLongEnough(const QString &file) const {
     const std::optional<FileVersion> now = fileVersionOf(file);
-    if (!now)
-        return false;
-    const double quietSeconds = static_cast<double>(nowNs() - now->modifiedNs) / 1e9;
-    return quietSeconds >= unknownWriterQuietSeconds(settings_.prefsFileWaitTime);
+    return now && quietFor(*now, unknownWriterQuietSeconds(settings_.prefsFileWaitTime));
 }
 
 void DirectoryWatcher::waitUntilQuiet(const QString &file) {
@@ -299,22 +315,6 @@ void DirectoryWatcher::waitUntilQuiet(const QString &file) {
     if (!std::exchange(toldUnknownWriter_, true))
         appendLine(watchertext::unknownWriterLine(
             file, toInt64(unknownWriterQuietSeconds(settings_.prefsFileWaitTime))));
-}
-
-bool DirectoryWatcher::watchQuietFile() {
-    QStringList waiting(waitingUntilQuiet_.cbegin(), waitingUntilQuiet_.cend());
-    waiting.sort(); // in the order of the listing
-    for (const QString &path : waiting) {
-        const QFileInfo entry = freshInfo(path);
-        if (!isWatchable(entry)) {
-            waitingUntilQuiet_.remove(path);
-        } else if (quietLongEnough(path)) {
-            waitingUntilQuiet_.remove(path);
-            watch(entry);
-            return true;
-        }
-    }
-    return false;
 }
 
 bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion> &now) {
@@ -331,113 +331,107 @@ bool ListingSchedule::due(const QString &folder, const std::optional<FileVersion
 }
 
 void DirectoryWatcher::scan(const QString &folder) {
-    if (watchQuietFile())
-        return;
-    if (!listing_.due(folder, fileVersionOf(folder))) {
-        scanHandled(folder);
-        return;
+    if (listing_.due(folder, fileVersionOf(folder))) {
+        reportUndecodableNames(folder);
+        const QFileInfoList entries = folderEntries(folder);
+        if (isRecordedFolder(folder, entries))
+            for (const QFileInfo &entry : entries)
+                if (isWatchable(entry)) // sub-folders and other non-files are never watched
+                    judgeInRun(entry.absoluteFilePath());
+    } else {
+        // Only a change of the folder brings a new name; a handled file
+        // written in place changes no folder.
+        for (const RecordState state :
+             {RecordState::Done, RecordState::SetAside, RecordState::Kept, RecordState::KeptForLog})
+            for (const QString &path : QSet<QString>(memory_.pathsIn(state))) // judging may change it
+                if (folderOf(path) == folder && isWatchable(freshInfo(path)))
+                    judgeInRun(path);
     }
-    reportUndecodableNames(folder);
-    const QFileInfoList entries = folderEntries(folder);
-    forgetGone(folder, entries);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (!knownNames_.contains(name)) {
-            rememberName(name);
-            if (!newOrChangedReturn(entry))
-                continue;
-        } else if (!takeBackIfChanged(entry)) {
+    saveMemory();
+    if (const std::optional<QString> next = nextInTurn(folder, QString(), false))
+        watch(*next);
+}
+
+ContentNow DirectoryWatcher::contentOf(const QString &path) {
+    return [path](int64_t bytes) { return contentHashOf(path, bytes); };
+}
+
+void DirectoryWatcher::judgeInRun(const QString &path) {
+    const RecordEntry *entry = memory_.entry(path);
+    std::optional<FileVersion> now;
+    const auto look = [&] {
+        if (!now)
+            now = versionOf(path);
+        return *now;
+    };
+    const FileVerdict verdict = judgeFile(entry, FileLook{look, contentOf(path)}, JudgedAt::Run);
+    if (isTakenInTurn(verdict))
+        memory_.set(path, seenEntry(entry, verdict, look()));
+    else if (entry && now)
+        keepSignsOf(path, *entry, *now);
+}
+
+std::optional<QString> DirectoryWatcher::nextInTurn(const QString &folder, const QString &except,
+                                                    bool finishedOnly) {
+    const double finishedAfter = static_cast<double>(settings_.prefsFileWaitTime) + 1.0;
+    std::optional<QString> next;
+    int64_t nextChangedNs = 0;
+    for (const QString &path : QSet<QString>(memory_.pathsIn(RecordState::Seen))) { // may drop some
+        if (path == except || folderOf(path) != folder)
+            continue;
+        const std::optional<FileVersion> now = fileVersionOf(path);
+        if (!now || !isWatchable(freshInfo(path))) {
+            forgetIfGone(path);
             continue;
         }
-        if (!isWatchable(entry))
-            continue; // a sub-folder or other non-file: known from now on, never watched
-        watch(entry);
-        return;
-    }
-}
-
-void DirectoryWatcher::scanHandled(const QString &folder) {
-    QStringList handled;
-    const QHash<QString, RecordEntry> &files = memory_.record().files;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state != RecordState::InProgress && it->state != RecordState::Gone &&
-            takenWhenChanged(it->state) && folderOf(it.key()) == folder)
-            handled << it.key(); // a file under a name gone is new: the listing finds it
-
-    handled.sort(); // in the order of the listing
-    for (const QString &path : handled) {
-        const QFileInfo entry = freshInfo(path);
-        if (isWatchable(entry) && takeBackIfChanged(entry)) {
-            watch(entry);
-            return;
+        if (waitingUntilQuiet_.contains(path) && !quietLongEnough(path))
+            continue;
+        if (finishedOnly && !quietFor(*now, finishedAfter))
+            continue;
+        // The one whose last change is the oldest, whatever its name.
+        if (!next || now->modifiedNs < nextChangedNs || (now->modifiedNs == nextChangedNs && path < *next)) {
+            next = path;
+            nextChangedNs = now->modifiedNs;
         }
     }
+    return next;
 }
 
-void DirectoryWatcher::watch(const QFileInfo &entry) {
-    setLabel(watchertext::foundNewFile(entry.fileName()));
-    currentNewFile_ = entry.absoluteFilePath();
-    currentNewFileLength_ = lengthOf(entry);
+void DirectoryWatcher::watch(const QString &path) {
+    setLabel(watchertext::foundNewFile(entryName(path)));
+    currentNewFile_ = path;
+    currentNewFileLength_ = lengthOf(freshInfo(path));
     newFileFinishedCounter_ = 0;
-    listing_.listAgain(); // more may wait behind it
+    waitingUntilQuiet_.remove(path);
 }
 
-void DirectoryWatcher::forgetGone(const QString &folder, const QFileInfoList &entries) {
-    QSet<QString> present;
-    for (const QFileInfo &entry : entries)
-        present.insert(entry.absoluteFilePath());
-    if (!isRecordedFolder(folder, entries))
-        return;
-    const QHash<QString, RecordEntry> &files = memory_.record().files;
-    QStringList gone;
-    // Only files seen in this run are seen to go.
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state != RecordState::InProgress && it->state != RecordState::Gone &&
-            folderOf(it.key()) == folder && !present.contains(it.key()) &&
-            knownNames_.contains(entryName(it.key())))
-            gone << it.key();
-    for (const QString &path : gone) {
-        // Judged as the file it was when a file comes back under its name.
-        knownNames_.remove(entryName(path));
-        markAway(path);
-    }
-    if (!gone.isEmpty()) {
-        forgetAwayBeyondLimit();
-        saveMemory();
-    }
+void DirectoryWatcher::forgetIfGone(const QString &path) {
+    waitingUntilQuiet_.remove(path);
+    const RecordEntry *entry = memory_.entry(path);
+    // Waiting and carrying nothing, an entry says no more than none: a
+    // file that comes back under its name is new all the same. One that
+    // carries what was logged of it, or where its data follows on, waits
+    // for its file.
+    if (entry && entry->state == RecordState::Seen && !entry->loggedUntil && !entry->fedUntil)
+        memory_.erase(path);
 }
 
 namespace {
-// Entries of files away, and of headerless recordings processed and
-// deleted, each kept for the newest few: a file that comes back, or the
-// rest of a recording, comes soon after.
-constexpr qsizetype kAwayRemembered = 64;
+// Entries of headerless recordings processed and deleted, kept for the
+// newest few: the rest of a recording comes soon after.
+constexpr qsizetype kGoneRemembered = 64;
 } // namespace
 
-void DirectoryWatcher::markAway(const QString &path) {
-    RecordEntry entry = *memory_.entry(path);
-    if (entry.state == RecordState::Gone || entry.awaySinceNs)
-        return;
-    entry.awaySinceNs = nowNs();
-    memory_.set(path, entry);
-}
-
-void DirectoryWatcher::forgetAwayBeyondLimit() {
-    for (const QString &old : awayBeyond(memory_.record().files, kAwayRemembered))
-        memory_.erase(old);
-}
-
-void DirectoryWatcher::forgetDeleted(const QString &path) {
-    RecordEntry entry = *memory_.entry(path);
-    if (!entry.fedUntil) {
+void DirectoryWatcher::forgetDeleted(const QString &path, RecordEntry finished) {
+    if (!finished.fedUntil) {
         memory_.erase(path);
         return;
     }
     // The rest of a headerless recording processed and deleted may come
-    // under its name.
-    entry.state = RecordState::Gone;
-    memory_.set(path, entry);
-    for (const QString &old : goneBeyond(memory_.record().files, kAwayRemembered))
+    // under its name; taken as new all the same.
+    finished.state = RecordState::Gone;
+    memory_.set(path, finished);
+    for (const QString &old : goneBeyond(memory_.record().files, kGoneRemembered))
         memory_.erase(old);
 }
 
@@ -448,21 +442,13 @@ bool DirectoryWatcher::isRecordedFolder(const QString &folder, const QFileInfoLi
         return true;
     // Another folder at the path: one found empty (a disk not mounted) keeps
     // the record for the folder's return; one with files is watched from now
-    // on, the record of the folder before kept beside its own.
+    // on, with its own record, the record of the folder before kept beside.
     if (std::none_of(entries.cbegin(), entries.cend(), isWatchable))
         return false;
-    FolderRecord now = recordBefore(folder, *identity).value_or(FolderRecord{folder, identity, {}, false});
-    memory_.setFolderBefore(record);
-    memory_.replace(now);
+    memory_.keepOtherFolder(record);
+    memory_.replace(memory_.takeOtherFolder(folder, *identity)
+                        .value_or(FolderRecord{folder, identity, {}, false, false}));
     return true;
-}
-
-std::optional<FolderRecord> DirectoryWatcher::recordBefore(const QString &folder,
-                                                           const FolderIdentity &identity) const {
-    const std::optional<FolderRecord> &before = memory_.folderBefore();
-    if (before && before->folder == folder && before->identity && sameFolder(before->identity, identity))
-        return before;
-    return std::nullopt;
 }
 
 void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
@@ -474,53 +460,12 @@ void DirectoryWatcher::reportUndecodableNames(const QString &folder) {
     }
 }
 
-bool DirectoryWatcher::takeBackIfChanged(const QFileInfo &entry) {
-    const QString path = entry.absoluteFilePath();
-    if (waitingUntilQuiet_.contains(path))
-        return false; // taken once it has been quiet long enough
-    const RecordEntry *seen = memory_.entry(path);
-    if (!seen) {
-        // A known name whose file went and came back: left alone, as after a restart.
-        if (isWatchable(entry))
-            remember(
-                path,
-                RecordEntry{
-                    RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt, std::nullopt});
-        return false;
-    }
-    if (seen->state == RecordState::InProgress || !takenWhenChanged(seen->state))
-        return false; // waits in the queue or is being processed, or is left alone
-    const FileVersion now = versionOf(path);
-    if (isNewVersion(*seen, now, [&path] { return contentHashOf(path); }))
-        return true;
-    keepSignsOf(path, *seen, now);
-    return false;
-}
-
-bool DirectoryWatcher::newOrChangedReturn(const QFileInfo &entry) {
-    const QString path = entry.absoluteFilePath();
-    const RecordEntry *seen = memory_.entry(path);
-    if (!seen || !isWatchable(entry))
-        return true;
-    const FileVersion now = versionOf(path);
-    switch (judgeAtStart(
-        seen, now, [&path] { return contentHashOf(path); }, !logWorks_ || logWorks_())) {
-    case StartVerdict::New:
-    case StartVerdict::Changed: return true;
-    case StartVerdict::Interrupted: takeAgain(path, watchertext::takenAgainLine(path)); return false;
-    case StartVerdict::LogWorks: takeAgain(path, watchertext::retakenForLogLine(path)); return false;
-    case StartVerdict::Unchanged: keepSignsOf(path, *seen, now); return false;
-    }
-    return false;
-}
-
 void DirectoryWatcher::keepSignsOf(const QString &path, const RecordEntry &seen, const FileVersion &now) {
-    RecordEntry entry = seen;
-    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now))
+    if (const std::optional<FileVersion> refreshed = refreshedVersion(seen.version, now)) {
+        RecordEntry entry = seen;
         entry.version = *refreshed;
-    entry.awaySinceNs.reset(); // it is here
-    if (entry != seen)
         remember(path, entry);
+    }
 }
 
 void DirectoryWatcher::remember(const QString &file, const RecordEntry &entry) {
@@ -547,24 +492,20 @@ void DirectoryWatcher::waitForChange(const QString &file, const FoundRecording &
 }
 
 bool DirectoryWatcher::isPending(const QString &file) const {
-    const RecordEntry *entry = memory_.entry(QFileInfo(file).absoluteFilePath());
-    return entry && entry->state == RecordState::InProgress;
+    return pendingEntry(QFileInfo(file).absoluteFilePath()) != nullptr;
 }
 
 void DirectoryWatcher::recordingFinished(const QString &file, RecordingOutcome outcome) {
     const QString path = QFileInfo(file).absoluteFilePath();
-    const RecordEntry *entry = memory_.entry(path);
-    if (!entry || entry->state != RecordState::InProgress)
+    const RecordEntry *entry = pendingEntry(path);
+    if (!entry)
         return; // not handed over by the watcher, or already done with
     const bool stillThere = QFileInfo::exists(path);
     const RecordEntry finished = finishedEntry(*entry, outcome, stillThere);
-    if (stillThere || finished.state != RecordState::Done) {
-        remember(path, finished);
-        return;
-    }
-    // Deleted after processing: nothing of it can come back.
-    memory_.set(path, finished);
-    forgetDeleted(path);
+    if (stillThere || finished.state != RecordState::Done)
+        memory_.set(path, finished);
+    else
+        forgetDeleted(path, finished); // nothing of it can come back
     saveMemory();
 }
 
@@ -603,11 +544,8 @@ void DirectoryWatcher::noteHeaderlessEnd(const QString &file, double end) {
 }
 
 void DirectoryWatcher::decodeLogWorksAgain() {
-    QStringList kept;
-    const QHash<QString, RecordEntry> &files = memory_.record().files;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state == RecordState::KeptForLog)
-            kept << it.key();
+    QStringList kept(memory_.pathsIn(RecordState::KeptForLog).cbegin(),
+                     memory_.pathsIn(RecordState::KeptForLog).cend());
     kept.sort();
     for (const QString &file : kept)
         if (isWatchable(freshInfo(file)))
@@ -618,8 +556,6 @@ void DirectoryWatcher::takeAgain(const QString &file, const QString &line) {
     appendLine(line);
     AddFoundIqFile(file);
 }
-
-void DirectoryWatcher::rememberName(const QString &name) { knownNames_.insert(name); }
 
 void DirectoryWatcher::forgetWatchedFile() {
     currentNewFile_.reset();
@@ -665,7 +601,6 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
         dialogs_.messageBox(watchertext::couldNotOpenDirectory(path));
         return false;
     }
-    knownNames_.clear();
     waitingUntilQuiet_.clear();
     toldUnknownWriter_ = false;
     undecodableNames_ = undecodableNames(path); // left alone like every other file there
@@ -678,33 +613,35 @@ bool DirectoryWatcher::BuildInitialCheckFilesArray() {
     const bool recorded = earlier && (earlier->folder == absolute ||
                                       (memory_.earlierRunDamaged() && earlier->folder.isEmpty()));
     const bool empty = std::none_of(entries.cbegin(), entries.cend(), isWatchable);
-    // The record of a folder watched before at another path is of no use.
-    if (const std::optional<FolderRecord> &before = memory_.folderBefore();
-        before && before->folder != absolute)
-        memory_.setFolderBefore(std::nullopt);
-    qsizetype leftAlone = 0;
-    if (recorded && empty) {
-        // Not mounted yet, or its files moved aside: the record waits for them.
-        leftAlone = resume(*earlier, absolute, earlier->identity, entries);
-    } else if (const std::optional<FolderRecord> back =
-                   recorded && identity && !sameFolder(earlier->identity, *identity)
-                       ? recordBefore(absolute, *identity)
-                       : std::nullopt) {
-        // The folder watched before another stood in its place is back.
-        memory_.setFolderBefore(earlier);
-        leftAlone = resume(*back, absolute, identity, entries);
-    } else if (recorded && identity && !sameFolder(earlier->identity, *identity)) {
-        appendLine(watchertext::otherFolderLine(absolute));
-        memory_.setFolderBefore(earlier);
-        leftAlone = snapshot(absolute, identity, entries);
-    } else if (recorded) {
-        leftAlone = resume(*earlier, absolute, identity, entries);
-    } else {
-        leftAlone = snapshot(absolute, identity, entries);
+    // The records of folders watched before at another path are of no use.
+    memory_.forgetOtherFoldersNotAt(absolute);
+    if (recorded && (empty || !identity || sameFolder(earlier->identity, *identity))) {
+        // The folder itself; or found empty (not mounted yet, or its files
+        // moved aside), when the record waits for its files.
+        const std::optional<FolderIdentity> &of = empty ? earlier->identity : identity;
+        appendLeftAloneLine(watchertext::leftAloneBeforeLine, resume(*earlier, absolute, of, entries),
+                            absolute);
+        return true;
     }
-    if (leftAlone > 0)
-        appendLine(watchertext::leftAloneLine(leftAlone, absolute));
+    if (recorded)
+        memory_.keepOtherFolder(*earlier);
+    // Watched before another stood in its place, and back.
+    if (const std::optional<FolderRecord> back =
+            recorded ? memory_.takeOtherFolder(absolute, *identity) : std::nullopt) {
+        appendLeftAloneLine(watchertext::leftAloneBeforeLine, resume(*back, absolute, identity, entries),
+                            absolute);
+        return true;
+    }
+    if (recorded)
+        appendLine(watchertext::otherFolderLine(absolute));
+    appendLeftAloneLine(watchertext::leftAloneLine, snapshot(absolute, identity, entries), absolute);
     return true;
+}
+
+void DirectoryWatcher::appendLeftAloneLine(QString (*line)(qsizetype, const QString &), qsizetype count,
+                                           const QString &folder) {
+    if (count > 0)
+        appendLine(line(count, folder));
 }
 
 qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<FolderIdentity> &identity,
@@ -712,24 +649,21 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<
     memory_.setFolder(folder, identity);
     // Only what waits in the queue, or is kept with a reason, is remembered
     // as it was; everything else is left alone as it is now.
-    QHash<QString, RecordEntry> keep;
-    const QHash<QString, RecordEntry> &files = memory_.record().files;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (it->state == RecordState::InProgress || it->state == RecordState::Kept ||
-            it->state == RecordState::KeptForLog || it->state == RecordState::Gone)
-            keep.insert(it.key(), *it);
-    for (const QString &path : files.keys())
+    QSet<QString> keep;
+    for (const RecordState state :
+         {RecordState::InProgress, RecordState::Kept, RecordState::KeptForLog, RecordState::Gone})
+        keep.unite(memory_.pathsIn(state));
+    const QStringList paths = memory_.record().files.keys();
+    for (const QString &path : paths)
         if (!keep.contains(path))
             memory_.erase(path);
     qsizetype leftAlone = 0;
     for (const QFileInfo &entry : entries) {
-        rememberName(entry.fileName());
         const QString path = entry.absoluteFilePath();
         if (!isWatchable(entry) || keep.contains(path))
             continue;
-        memory_.set(
-            path, RecordEntry{
-                      RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt, std::nullopt});
+        memory_.set(path,
+                    RecordEntry{RecordState::LeftAlone, versionOf(path), {}, std::nullopt, std::nullopt});
         ++leftAlone;
     }
     saveMemory();
@@ -742,16 +676,6 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     memory_.setFolder(folder, identity);
     for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
         memory_.set(it.key(), *it);
-    // What is no longer there is away: judged as the file it was when it
-    // comes back. A folder found empty keeps its record as it is.
-    QSet<QString> present;
-    for (const QFileInfo &entry : entries)
-        present.insert(entry.absoluteFilePath());
-    if (std::any_of(entries.cbegin(), entries.cend(), isWatchable))
-        for (auto it = earlier.files.cbegin(); it != earlier.files.cend(); ++it)
-            if (!present.contains(it.key()))
-                markAway(it.key());
-    forgetAwayBeyondLimit();
     const bool logWorks = !logWorks_ || logWorks_();
     // Files a damaged record lost the word of, or one kept in part does not
     // hold, are taken only when written after it was: left alone, they cost
@@ -759,51 +683,68 @@ qsizetype DirectoryWatcher::resume(const FolderRecord &earlier, const QString &f
     const bool damaged = memory_.earlierRunDamaged() && !earlier.onlyInProgress;
     const bool byTime = damaged || earlier.partial;
     qsizetype leftAlone = 0;
+    QSet<QString> present;
     QStringList interrupted;
     QStringList keptForLog;
     QStringList takenUnrecorded;
     QStringList leftUnrecorded;
     for (const QFileInfo &entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        if (!isWatchable(entry)) {
-            rememberName(entry.fileName());
+        if (!isWatchable(entry))
             continue;
-        }
+        const QString path = entry.absoluteFilePath();
+        present.insert(path);
         const RecordEntry *seen = memory_.entry(path);
         const FileVersion now = versionOf(path);
         if (!seen && byTime && now.modifiedNs > memory_.earlierRunWrittenNs()) {
             takenUnrecorded << entry.fileName();
-            continue; // the scan takes it once it is finished
+            continue; // new: the scan takes it once it is finished
         }
         if (!seen && (earlier.onlyInProgress || byTime)) {
             // An earlier version's list names no other file; a damaged record lost it.
-            memory_.set(
-                path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt, std::nullopt});
+            memory_.set(path, RecordEntry{RecordState::LeftAlone, now, {}, std::nullopt, std::nullopt});
             seen = memory_.entry(path);
             if (damaged)
                 leftUnrecorded << entry.fileName();
         }
-        switch (judgeAtStart(
-            seen, now, [&path] { return contentHashOf(path); }, logWorks)) {
-        case StartVerdict::Changed: appendLine(watchertext::changedWhileStoppedLine(path)); continue;
-        case StartVerdict::New: continue; // the scan takes it once it is finished
-        case StartVerdict::Interrupted: interrupted << path; break;
-        case StartVerdict::LogWorks: keptForLog << path; break;
-        case StartVerdict::Unchanged:
-            // Kept and set-aside files wait for a change: they are not left alone.
-            leftAlone += seen->state == RecordState::LeftAlone ? 1 : 0;
+        const FileVerdict verdict =
+            judgeFile(seen, FileLook{[&now] { return now; }, contentOf(path)}, JudgedAt::Start);
+        switch (verdict) {
+        case FileVerdict::Changed: appendLine(watchertext::changedWhileStoppedLine(path)); break;
+        case FileVerdict::Continued: appendLine(watchertext::grewWhileStoppedLine(path)); break;
+        case FileVerdict::Unfinished: interrupted << path; break;
+        case FileVerdict::KeptForLog:
+            if (logWorks)
+                keptForLog << path;
             break;
+        case FileVerdict::LeftAlone: ++leftAlone; break;
+        case FileVerdict::New:
+        case FileVerdict::Waiting:
+        case FileVerdict::Pending:
+        case FileVerdict::Unchanged: break;
         }
-        keepSignsOf(path, *seen, now);
-        rememberName(entry.fileName());
+        if (isTakenInTurn(verdict))
+            memory_.set(path, seenEntry(seen, verdict, now));
+        else if (seen)
+            keepSignsOf(path, *seen, now);
+    }
+    // Handed over by the earlier run, not here now: taken in turn once back,
+    // as the recording it was.
+    for (const QString &path : QSet<QString>(memory_.pathsIn(RecordState::InProgress))) {
+        if (present.contains(path))
+            continue;
+        RecordEntry waiting = *memory_.entry(path);
+        waiting.state = RecordState::Seen;
+        memory_.set(path, waiting);
     }
     if (damaged && !takenUnrecorded.isEmpty())
         appendLine(watchertext::damagedRecordTakenLine(folder, takenUnrecorded));
     if (!leftUnrecorded.isEmpty())
         appendLine(watchertext::damagedRecordLeftAloneLine(folder, leftUnrecorded));
     saveMemory();
+    interrupted.sort();
     for (const QString &path : interrupted)
         takeAgain(path, watchertext::takenAgainLine(path));
+    keptForLog.sort();
     for (const QString &path : keptForLog)
         takeAgain(path, watchertext::retakenForLogLine(path));
     return leftAlone;
@@ -817,10 +758,10 @@ void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRe
     RecordEntry entry;
     entry.state = RecordState::InProgress;
     entry.version = fileVersionOf(path, true).value_or(FileVersion{});
-    // Decodes of an interrupted run, or of a kept recording, already in the
-    // log stay there once.
     if (const RecordEntry *before = memory_.entry(path)) {
-        entry.loggedUntil = loggedBefore(*before, entry.version);
+        // Decodes of an interrupted run, or of a kept recording, already in
+        // the log stay there once, while it is still that recording.
+        entry.loggedUntil = loggedBefore(*before, entry.version, contentOf(path));
         // The rest of a headerless recording whose first part was deleted,
         // or a part of it taken again.
         entry.fedUntil = before->fedUntil;
@@ -832,7 +773,7 @@ void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRe
         const FoundRecording found = foundBefore ? *foundBefore : recordingCheck_(file);
         if (found.state != FoundRecording::State::Recording) {
             remember(path, RecordEntry{RecordState::SetAside, entry.version, found.reason, std::nullopt,
-                                       std::nullopt, std::nullopt});
+                                       std::nullopt});
             waitForChange(file, found);
             return;
         }
@@ -842,7 +783,7 @@ void DirectoryWatcher::handOver(const QString &file, const std::optional<FoundRe
         remember(path, entry);
     } catch (const IoError &error) {
         remember(path, RecordEntry{RecordState::SetAside, entry.version, error.message(), std::nullopt,
-                                   std::nullopt, std::nullopt});
+                                   std::nullopt});
         appendLine(QDir::toNativeSeparators(file) +
                    QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         appendLine(error.displayText());

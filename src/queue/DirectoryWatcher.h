@@ -4,11 +4,12 @@
 //
 // Switching watching on takes a snapshot of the names already in the folder;
 // those entries are never queued. From then on every tick of the main
-// window's CheckForNewFIleTimer either lists the folder and takes the first
-// entry whose name is not known yet, or follows the one file being watched:
-// once its length has not grown for App.prefsFileWaitTime seconds (counted as
-// timer period x ticks) and it opens, it goes to the queue. One file at a
-// time; progress is reported in the CheckingForNewFilesLabel status line.
+// window's CheckForNewFIleTimer either looks for files to take (below) and
+// watches the next in turn, or follows the one file being watched: once its
+// length has not grown for App.prefsFileWaitTime seconds (counted as timer
+// period x ticks) and it opens, it goes to the queue. One file at a time,
+// in the order they finished; progress is reported in the
+// CheckingForNewFilesLabel status line.
 //
 // Watching is off whenever a watcher is made, so at every start.
 //
@@ -22,7 +23,7 @@
 // holds the file open for writing (where the system can tell; where it cannot,
 // a headerless file, which would look complete, is taken only once its own
 // modification time is ten times the wait plus one second old, with one line
-// saying so; meanwhile it is set aside and the files behind it go on), and a finished
+// saying so; meanwhile it waits and the files behind it go on), and a finished
 // file that is not an acceptable recording is not queued but set aside, with
 // one line in the decode area naming it and the reason, and taken again as a
 // new file once its length or modification time changes; meanwhile the files
@@ -34,26 +35,30 @@
 // nobody is at the screen to click it away, and a box would hold up every
 // file behind it.
 //
-// A file handed to the queue stays pending until the processing pipeline is
-// done with it; the pipeline opens a pending file without message boxes too.
-// Every file handed over, set aside or left alone is remembered as it was
-// then, in a record of the folder kept in a small file beside the
-// preferences (see setMemoryStore). Once the pipeline is done with a file, a
-// new version under that name (a recorder that closed its file and opened it
-// again to append, a file written anew after it was processed and deleted,
-// other bytes put back with its old size and time) is taken again as a new
-// recording; what makes a new version is one rule (isNewVersion), the same
-// in a run and at a start: a change of content, never of status alone. A
-// file left alone when watching started stays left alone.
+// Whether a file in the folder is taken is decided in one place, judgeFile,
+// from the file's entry in the record of the folder (kept in a small file
+// beside the preferences, see setMemoryStore) and its content, at a start
+// and in a run alike; the watcher keeps no list of names of its own. The
+// walk of one new file: a listing finds it without an entry (or a handled
+// one whose content changed) and records it as waiting; of the files
+// waiting, the one whose last change is the oldest is watched (one still
+// being written gives way to one that finished); once finished it is
+// handed to the queue and recorded as in progress (or set aside, with a
+// line); the pipeline, done with it, has it recorded as processed or kept,
+// or forgotten wholly when it deleted it, so that a file written under its
+// name later is new. A file left alone when the folder was first watched
+// stays left alone, whatever becomes of it; a processed, set-aside or kept
+// file is taken again once its content changes (grown: as the recording it
+// was, with what of it is in the log kept there once; other content: as a
+// new recording), never for a change of status alone.
 //
 // When watching starts on the folder an earlier run has a record of, files
 // that arrived or changed while the program was not running are watched and
-// taken as new recordings (a line names each one that changed), those it
-// had not finished are taken again at
-// once, and those kept because the decode log could not be written are taken
-// again when the log can be written; the one line says how many others are
-// left alone. A folder without a record keeps the rule above: everything
-// already there is left alone.
+// taken (a line names each one that changed), those it had handed over and
+// not finished are taken again at once, and those kept because the decode
+// log could not be written are taken again when the log can be written; one
+// line says how many files are still left alone. A folder without a record
+// keeps the rule above: everything already there is left alone.
 
 // The operations keep the main window's names; the main window owns the
 // object, calls CheckForNewFIleTimer_Action from its timer and the two
@@ -97,8 +102,8 @@ public:
 // its state stays as it was, only the files handled before are looked at.
 // It is listed all the same for a few seconds after every change (a coarse
 // time stamp, as FAT keeps, may hide a second change within the same
-// stamp), after an entry was taken (more may wait behind it), and at least
-// every five minutes, against a file system that misses a change.
+// stamp), when watching is switched on, and at least every five minutes,
+// against a file system that misses a change.
 class ListingSchedule {
 public:
     static constexpr int64_t kSettleMs = 3'000;
@@ -188,43 +193,41 @@ public:
     const std::optional<QString> &currentNewFile() const { return currentNewFile_; }
     uint64_t currentNewFileLength() const { return currentNewFileLength_; }
     int64_t newFileFinishedCounter() const { return newFileFinishedCounter_; }
-    // existingCheckFiles: the names the watcher knows.
-    const QSet<QString> &knownNames() const { return knownNames_; }
 
 private:
-    // Follows the watched file; true when the tick goes on to a scan.
+    // Follows the watched file in folder; true when the tick goes on to a scan.
     bool watchTick(const QString &folder);
+    // Whether the file of that version has not been written to for `seconds`.
+    bool quietFor(const FileVersion &version, double seconds) const;
     // Whether a headerless file of a writer that cannot be told has been
     // left untouched long enough to be taken: taken earlier, a recorder's
     // pause would have it processed and deleted half-written.
     bool quietLongEnough(const QString &file) const;
-    // Sets such a file aside until it is, so that it holds up no other
-    // file; says once why such files wait.
+    // Has such a file wait until it is, so that it holds up no other file;
+    // says once why such files wait.
     void waitUntilQuiet(const QString &file);
-    // Watches the first file set aside so that has become quiet; false when none.
-    bool watchQuietFile();
     // Hands a finished file over, with what the recording model found of it
     // when that is known already.
     void handOver(const QString &file, const std::optional<FoundRecording> &found);
-    // Lists the folder and takes the first entry whose name is new, or
-    // when the folder has not changed, the first handled file that has.
+    // Judges the files of the folder (every one when it is listed, else the
+    // handled ones, which may have been written in place) and watches the
+    // next file in turn.
     void scan(const QString &folder);
-    void scanHandled(const QString &folder);
-    // Follows entry from now on.
-    void watch(const QFileInfo &entry);
-    void rememberName(const QString &name);
-    // A name not seen in this run whose file the record knows (a folder
-    // found empty whose files are back, a rest under a deleted file's name):
-    // judged as at a start; true when it is to be watched as new.
-    bool newOrChangedReturn(const QFileInfo &entry);
-    // True when entry is known, not pending and a new version since it was
-    // recorded (isNewVersion).
-    bool takeBackIfChanged(const QFileInfo &entry);
+    // Judges one file of the folder in this run: recorded as waiting when it
+    // is to be taken in turn.
+    void judgeInRun(const QString &path);
+    // The waiting file of folder whose last change is the oldest, but
+    // `except`; finishedOnly: only one not written to for the wait.
+    std::optional<QString> nextInTurn(const QString &folder, const QString &except, bool finishedOnly);
+    // Follows the file at path from now on.
+    void watch(const QString &path);
+    // A waiting file is gone: its entry is dropped when it says no more than none.
+    void forgetIfGone(const QString &path);
+    // Forgets a recording the program deleted, but where the data of a
+    // headerless one ended.
+    void forgetDeleted(const QString &path, RecordEntry finished);
     // Notes the cheap signs of a file found unchanged in content.
     void keepSignsOf(const QString &path, const RecordEntry &seen, const FileVersion &now);
-    // Forgets what the record holds of files no longer in the folder; a
-    // name that was handled is new again when a file takes it.
-    void forgetGone(const QString &folder, const QFileInfoList &entries);
     // Watching starts on a folder the earlier run left a record of: takes
     // again what it left unfinished, has the scan take what arrived or
     // changed since; returns how many files are left alone.
@@ -234,26 +237,19 @@ private:
     // left alone; returns how many files.
     qsizetype snapshot(const QString &folder, const std::optional<FolderIdentity> &identity,
                        const QFileInfoList &entries);
+    void appendLeftAloneLine(QString (*line)(qsizetype, const QString &), qsizetype count,
+                             const QString &folder);
     // The entry of a file handed to the queue that the pipeline is not done
     // with; nullptr for any other.
     const RecordEntry *pendingEntry(const QString &path) const;
     // Changes and remembers the entry of a pending file.
     void changePending(const QString &file, const std::function<void(RecordEntry &)> &change);
-    // Keeps the entry of a file no longer in the folder, with when it left;
-    // then forgets all but the newest of such entries.
-    void markAway(const QString &path);
-    void forgetAwayBeyondLimit();
-    // Drops the entry of a file the program deleted, or keeps where the data
-    // of a headerless recording processed and deleted ended.
-    void forgetDeleted(const QString &path);
     int64_t nowNs() const;
-    // Whether the folder listed is the one recorded, so that files it no
-    // longer holds are gone; another folder with files there is recorded
-    // from now on.
+    // The content of the file at path, as judgeFile reads it.
+    static ContentNow contentOf(const QString &path);
+    // Whether the folder listed is the one recorded; another folder with
+    // files there is recorded from now on, the record before kept beside.
     bool isRecordedFolder(const QString &folder, const QFileInfoList &entries);
-    // The record of the folder watched before at this path, when the folder
-    // there now is that one.
-    std::optional<FolderRecord> recordBefore(const QString &folder, const FolderIdentity &identity) const;
     // Takes a file again at once, with a line saying why.
     void takeAgain(const QString &file, const QString &line);
     void remember(const QString &file, const RecordEntry &entry);
@@ -282,17 +278,15 @@ private:
     std::optional<QString> currentNewFile_;
     uint64_t currentNewFileLength_ = 0;
     int64_t newFileFinishedCounter_ = 0;
-    // Headerless files of a writer that cannot be told, set aside until
-    // they have been quiet long enough; whether the line on them was shown.
+    // Waiting headerless files of a writer that cannot be told, not watched
+    // until they have been quiet long enough; whether the line on them was shown.
     QSet<QString> waitingUntilQuiet_;
     bool toldUnknownWriter_ = false;
     std::function<int64_t()> nowNs_;
-    // The names the watcher knows (existingCheckFiles), as a set for the
-    // look-up at every visited entry: the order they were learnt in decides nothing.
-    QSet<QString> knownNames_;
     ListingSchedule listing_;
-    // The record of the folder: every file handed over, set aside or left
-    // alone, by absolute path, as it was then.
+    // The record of the folder: every file waiting, handed over, set aside,
+    // kept or left alone, by absolute path, as it was then. It stands for
+    // the names the watcher knows (existingCheckFiles).
     WatchedFolderMemory memory_;
     std::function<bool()> logWorks_;
     // Names (as bytes) that cannot be opened, already reported or left alone.
@@ -320,10 +314,13 @@ QString notYetARecording(const QString &name);
 QString notYetARecordingLine(const QString &path, const QString &reason);
 QString notARecordingLine(const QString &path, const QString &reason);
 QString leftAloneLine(qsizetype count, const QString &folder);
+// At a start that goes on from the record of the folder.
+QString leftAloneBeforeLine(qsizetype count, const QString &folder);
 QString otherFolderLine(const QString &folder);
 QString damagedRecordTakenLine(const QString &folder, const QStringList &names);
 QString damagedRecordLeftAloneLine(const QString &folder, const QStringList &names);
 QString changedWhileStoppedLine(const QString &path);
+QString grewWhileStoppedLine(const QString &path);
 QString takenAgainLine(const QString &path);
 QString retakenForLogLine(const QString &path);
 QString unknownWriterLine(const QString &path, int64_t seconds);

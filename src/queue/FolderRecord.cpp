@@ -21,19 +21,24 @@ QString keptReason(RecordingOutcome outcome) {
     return {};
 }
 
-bool contentChanged(const FileVersion &recorded, const FileVersion &now, const ContentNow &contentNow) {
+Continuity continuityOf(const FileVersion &recorded, const FileVersion &now, const ContentNow &contentNow) {
     if (!recorded.known())
-        return false;
-    if (recorded.size != now.size)
-        return true;
-    if (recorded.modifiedNs == now.modifiedNs && recorded.inode == now.inode)
-        return false;
-    // Times moved, or a copy put in its place: only the bytes can tell, and
-    // without a recorded hash nothing says they changed.
-    if (!recorded.content)
-        return false;
-    const std::optional<uint64_t> content = contentNow();
-    return content && *content != *recorded.content;
+        return Continuity::Same; // nothing recorded to tell it by
+    const bool sameSigns = recorded.modifiedNs == now.modifiedNs && recorded.inode == now.inode;
+    if (now.size == recorded.size && sameSigns)
+        return Continuity::Same;
+    if (now.size < recorded.size)
+        return Continuity::Other;
+    // Times moved, a copy put in its place, or written further or anew: only
+    // the bytes can tell. Without them (an entry without a hash, bytes that
+    // cannot be read now) the file is taken for the one it was.
+    const std::optional<uint64_t> content =
+        recorded.content ? contentNow(std::min(recorded.size, kFirstBlockBytes)) : std::nullopt;
+    if (content && *content != *recorded.content)
+        return Continuity::Other;
+    if (now.size == recorded.size)
+        return Continuity::Same;
+    return content || recorded.inode == now.inode ? Continuity::Grown : Continuity::Other;
 }
 
 bool sameFolder(const std::optional<FolderIdentity> &recorded, const FolderIdentity &now) {
@@ -41,20 +46,6 @@ bool sameFolder(const std::optional<FolderIdentity> &recorded, const FolderIdent
         return true;
     const bool bornKnown = recorded->bornNs != 0 && now.bornNs != 0;
     return recorded->inode == now.inode && (!bornKnown || recorded->bornNs == now.bornNs);
-}
-
-bool takenWhenChanged(RecordState state) {
-    // Left alone is left alone, whatever becomes of it.
-    return state != RecordState::LeftAlone;
-}
-
-bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow) {
-    if (!takenWhenChanged(entry.state))
-        return false;
-    // A file where one was processed and deleted is a new one.
-    if (entry.state == RecordState::Gone)
-        return true;
-    return contentChanged(entry.version, now, contentNow);
 }
 
 std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const FileVersion &now) {
@@ -66,17 +57,48 @@ std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const F
     return refreshed;
 }
 
-StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, const ContentNow &contentNow,
-                          bool logWorks) {
+FileVerdict judgeFile(const RecordEntry *entry, const FileLook &now, JudgedAt at) {
     if (!entry || entry->state == RecordState::Gone)
-        return StartVerdict::New;
-    if (isNewVersion(*entry, now, contentNow))
-        return StartVerdict::Changed;
-    if (entry->state == RecordState::InProgress)
-        return StartVerdict::Interrupted;
-    if (entry->state == RecordState::KeptForLog && logWorks)
-        return StartVerdict::LogWorks;
-    return StartVerdict::Unchanged;
+        return FileVerdict::New;
+    switch (entry->state) {
+    case RecordState::Seen: return FileVerdict::Waiting;
+    case RecordState::LeftAlone: return FileVerdict::LeftAlone;
+    case RecordState::InProgress:
+        // Whatever becomes of it meanwhile, the pipeline tells how it ended.
+        if (at == JudgedAt::Run)
+            return FileVerdict::Pending;
+        break;
+    default: break;
+    }
+    switch (continuityOf(entry->version, now.version(), now.content)) {
+    case Continuity::Other: return FileVerdict::Changed;
+    case Continuity::Grown: return FileVerdict::Continued;
+    case Continuity::Same: break;
+    }
+    switch (entry->state) {
+    case RecordState::InProgress: return FileVerdict::Unfinished;
+    case RecordState::KeptForLog: return FileVerdict::KeptForLog;
+    default: return FileVerdict::Unchanged;
+    }
+}
+
+bool isTakenInTurn(FileVerdict verdict) {
+    return verdict == FileVerdict::New || verdict == FileVerdict::Continued ||
+           verdict == FileVerdict::Changed;
+}
+
+RecordEntry seenEntry(const RecordEntry *before, FileVerdict verdict, const FileVersion &now) {
+    RecordEntry entry;
+    entry.state = RecordState::Seen;
+    entry.version = now;
+    if (!before)
+        return entry;
+    entry.fedUntil = before->fedUntil;
+    if (verdict == FileVerdict::Continued) {
+        entry.version = before->version;
+        entry.loggedUntil = before->loggedUntil;
+    }
+    return entry;
 }
 
 namespace {
@@ -104,20 +126,49 @@ QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit
     });
 }
 
-QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit) {
-    return newestBeyond(files, limit, [](const RecordEntry &entry) {
-        return entry.awaySinceNs ? std::optional<double>(double(*entry.awaySinceNs)) : std::nullopt;
-    });
+namespace {
+// The order in which entries are kept in a record stored in part: what
+// guards a recording's progress or a kept file first, then files left
+// alone; processed and set-aside files are not kept.
+int keepRank(RecordState state) {
+    switch (state) {
+    case RecordState::Seen:
+    case RecordState::InProgress:
+    case RecordState::Kept:
+    case RecordState::KeptForLog:
+    case RecordState::Gone: return 0;
+    case RecordState::LeftAlone: return 1;
+    case RecordState::Done:
+    case RecordState::SetAside: break;
+    }
+    return 2;
 }
+QByteArray encodedEntry(const QString &path, const RecordEntry &entry);
+QByteArray encodedHeader(const FolderRecord &record);
+} // namespace
 
-FolderRecord partOfRecord(const FolderRecord &record) {
+std::optional<FolderRecord> partOfRecord(const FolderRecord &record, qint64 roomBytes) {
     FolderRecord part = record;
     part.partial = true;
-    part.files.removeIf([](const auto &file) {
-        const RecordState state = file.value().state;
-        return state != RecordState::InProgress && state != RecordState::Kept &&
-               state != RecordState::KeptForLog && state != RecordState::Gone;
-    });
+    part.files.clear();
+    qint64 bytes = encodedHeader(part).size();
+    for (int rank = 0; rank < 2; ++rank) {
+        QStringList paths;
+        for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
+            if (keepRank(it->state) == rank)
+                paths << it.key();
+        paths.sort(); // the same part at every write
+        for (const QString &path : paths) {
+            const RecordEntry &entry = record.files[path];
+            bytes += encodedEntry(path, entry).size();
+            if (bytes > roomBytes) {
+                if (rank == 0)
+                    return std::nullopt;
+                return part;
+            }
+            part.files.insert(path, entry);
+        }
+    }
     return part;
 }
 
@@ -151,15 +202,11 @@ RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stil
     return entry;
 }
 
-std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion &now) {
-    const bool unfinishedOrKept = before.state == RecordState::InProgress ||
-                                  before.state == RecordState::Kept ||
-                                  before.state == RecordState::KeptForLog;
-    // The same file, written further at most: its beginning is what was logged.
-    const FileVersion &then = before.version;
-    const bool sameBeginning = then.inode == now.inode || (then.content && then.content == now.content);
-    const bool sameRecording = !then.known() || (sameBeginning && now.size >= then.size);
-    return unfinishedOrKept && sameRecording ? before.loggedUntil : std::nullopt;
+std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion &now,
+                                   const ContentNow &contentNow) {
+    if (!before.loggedUntil || continuityOf(before.version, now, contentNow) == Continuity::Other)
+        return std::nullopt;
+    return before.loggedUntil;
 }
 
 namespace {
@@ -167,17 +214,19 @@ namespace {
 // The record as this version writes it, and as earlier ones wrote it: the
 // first without the folder's identity, the content hashes and the feed
 // ends; both first and second with each file's device and status change
-// time, which are read over.
+// time, the third with when a file left the folder, which are read over.
 struct Layout {
     QByteArray magic;
     qsizetype fields;
     bool identity;         // the folder's identity follows its path
     bool deviceAndChanged; // each entry holds the two fields read over
     bool contentAndFed;    // each entry holds its content hash and feed end
-    bool away;             // each entry holds when its file left the folder
+    bool away;             // each entry holds when its file left the folder, read over
     bool partial;          // a record kept in part
 };
 const Layout kLayouts[] = {
+    {QByteArrayLiteral("ALE Harrower folder record 4\n"), 7, true, false, true, false, false},
+    {QByteArrayLiteral("ALE Harrower folder record 4, in part\n"), 7, true, false, true, false, true},
     {QByteArrayLiteral("ALE Harrower folder record 3\n"), 8, true, false, true, true, false},
     {QByteArrayLiteral("ALE Harrower folder record 3, in part\n"), 8, true, false, true, true, true},
     {QByteArrayLiteral("ALE Harrower folder record 2\n"), 9, true, true, true, false, false},
@@ -195,7 +244,7 @@ constexpr StateName kStateNames[] = {
     {RecordState::LeftAlone, "left"}, {RecordState::InProgress, "progress"},
     {RecordState::Done, "done"},      {RecordState::SetAside, "aside"},
     {RecordState::Kept, "kept"},      {RecordState::KeptForLog, "keptforlog"},
-    {RecordState::Gone, "gone"},
+    {RecordState::Gone, "gone"},      {RecordState::Seen, "seen"},
 };
 
 QByteArray stateName(RecordState state) {
@@ -273,8 +322,7 @@ QByteArray fieldsOf(const RecordEntry &entry) {
            QByteArray::number(qint64(v.modifiedNs)) + ' ' + QByteArray::number(quint64(v.inode)) + ' ' +
            optionalNumber(entry.loggedUntil) + ' ' +
            (v.content ? QByteArray::number(quint64(*v.content), 16) : kNone) + ' ' +
-           optionalNumber(entry.fedUntil) + ' ' +
-           (entry.awaySinceNs ? QByteArray::number(qint64(*entry.awaySinceNs)) : kNone);
+           optionalNumber(entry.fedUntil);
 }
 
 std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray &reason,
@@ -297,13 +345,12 @@ std::optional<RecordEntry> entryFrom(const QByteArray &fields, const QByteArray 
         layout.contentAndFed ? optionalHashFrom(parts[at++]) : std::make_optional(std::optional<uint64_t>{});
     const std::optional<std::optional<double>> fed =
         layout.contentAndFed ? optionalNumberFrom(parts[at++]) : std::make_optional(std::optional<double>{});
-    const std::optional<std::optional<int64_t>> away =
-        layout.away ? optionalIntegerFrom(parts[at++]) : std::make_optional(std::optional<int64_t>{});
+    const bool awayReadOver = !layout.away || optionalIntegerFrom(parts[at++]);
     const std::optional<QString> reasonText = cleanText(reason);
     if (!state || !size || !modified || !readOver || !inode || !readOverToo || !logged || !content || !fed ||
-        !away || !reasonText)
+        !awayReadOver || !reasonText)
         return std::nullopt;
-    return RecordEntry{*state, {*size, *modified, *inode, *content}, *reasonText, *logged, *fed, *away};
+    return RecordEntry{*state, {*size, *modified, *inode, *content}, *reasonText, *logged, *fed};
 }
 
 QByteArray identityText(const std::optional<FolderIdentity> &identity) {
@@ -341,8 +388,7 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
             ++*dropped;
             continue;
         }
-        record.files.insert(
-            *path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt, std::nullopt});
+        record.files.insert(*path, RecordEntry{RecordState::InProgress, {}, {}, std::nullopt, std::nullopt});
     }
     if (record.files.isEmpty() && *dropped > 0)
         return std::nullopt;
@@ -357,14 +403,21 @@ std::optional<FolderRecord> decodePathList(const QByteArray &bytes, int *dropped
     return record;
 }
 
+QByteArray encodedHeader(const FolderRecord &record) {
+    return (record.partial ? kInPart : kWhole).magic + QFile::encodeName(record.folder) + '\0' +
+           identityText(record.identity) + '\0';
+}
+
+QByteArray encodedEntry(const QString &path, const RecordEntry &entry) {
+    return QFile::encodeName(path) + '\0' + fieldsOf(entry) + '\0' + QFile::encodeName(entry.reason) + '\0';
+}
+
 } // namespace
 
 QByteArray encodeFolderRecord(const FolderRecord &record) {
-    QByteArray bytes = (record.partial ? kInPart : kWhole).magic + QFile::encodeName(record.folder) + '\0' +
-                       identityText(record.identity) + '\0';
+    QByteArray bytes = encodedHeader(record);
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it)
-        bytes += QFile::encodeName(it.key()) + '\0' + fieldsOf(it.value()) + '\0' +
-                 QFile::encodeName(it.value().reason) + '\0';
+        bytes += encodedEntry(it.key(), it.value());
     return bytes;
 }
 
@@ -415,6 +468,46 @@ std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dro
     if (!inDamage && (i < parts.size() || !unended.isEmpty()))
         ++*count; // an entry cut off
     return record;
+}
+
+} // namespace ale
+
+namespace ale {
+
+namespace {
+const QByteArray kOtherFoldersMagic = QByteArrayLiteral("ALE Harrower other folders 1\n");
+} // namespace
+
+QByteArray encodeOtherFolders(const QList<FolderRecord> &records) {
+    QByteArray bytes = kOtherFoldersMagic;
+    for (const FolderRecord &record : records) {
+        const QByteArray one = encodeFolderRecord(record);
+        bytes += QByteArray::number(one.size()) + ':' + one;
+    }
+    return bytes;
+}
+
+QList<FolderRecord> decodeOtherFolders(const QByteArray &bytes) {
+    QList<FolderRecord> records;
+    if (!bytes.startsWith(kOtherFoldersMagic)) {
+        const std::optional<FolderRecord> one = decodeFolderRecord(bytes);
+        if (one && !one->onlyInProgress)
+            records << *one;
+        return records;
+    }
+    for (qsizetype at = kOtherFoldersMagic.size(); at < bytes.size();) {
+        const qsizetype colon = bytes.indexOf(':', at);
+        bool ok = false;
+        const qsizetype length =
+            colon < 0 || colon - at > 12 ? -1 : bytes.mid(at, colon - at).toLongLong(&ok);
+        if (!ok || length < 0 || length > bytes.size() - colon - 1)
+            break; // damaged: the rest cannot be told apart
+        if (const std::optional<FolderRecord> one = decodeFolderRecord(bytes.mid(colon + 1, length));
+            one && !one->onlyInProgress)
+            records << *one;
+        at = colon + 1 + length;
+    }
+    return records;
 }
 
 } // namespace ale

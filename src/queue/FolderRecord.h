@@ -32,14 +32,25 @@ struct FileVersion {
     bool known() const { return *this != FileVersion{}; }
 };
 
-// The hash of a file's first block now; nothing when it cannot be read.
-using ContentNow = std::function<std::optional<uint64_t>()>;
+// How much of a file's beginning the record hashes: the header of every
+// recorder and the first samples behind it.
+inline constexpr int64_t kFirstBlockBytes = 64 * 1024;
 
-// Whether the file now holds other content than the version recorded: its
-// size differs, or its cheap signs differ and so does the hash of its first
-// block. Without a recorded hash (an entry of an older record) only the size
-// can tell.
-bool contentChanged(const FileVersion &recorded, const FileVersion &now, const ContentNow &contentNow);
+// The hash of the first `bytes` bytes of a file now (at most
+// kFirstBlockBytes); nothing when they cannot be read.
+using ContentNow = std::function<std::optional<uint64_t>(int64_t bytes)>;
+
+// How a file now stands to a version recorded of it.
+enum class Continuity {
+    Same,  // the same content: same size, and the same cheap signs or the same first block
+    Grown, // the same beginning, written further: the recording it was
+    Other  // other content: shorter, or another beginning
+};
+// Where the cheap signs (size, modification time, inode) cannot tell, the
+// hash of the recorded version's first block decides, read again over as
+// many bytes as it covered. An entry of an older record without a hash is
+// told by its size and inode alone.
+Continuity continuityOf(const FileVersion &recorded, const FileVersion &now, const ContentNow &contentNow);
 
 enum class RecordState {
     LeftAlone,  // already there when watching started
@@ -48,7 +59,8 @@ enum class RecordState {
     SetAside,   // not a recording (yet)
     Kept,       // processed but kept: cut short, or grown while processed
     KeptForLog, // processed but kept because the decode log could not be written
-    Gone        // a headerless recording processed and deleted: kept for where its data ended
+    Gone,       // a headerless recording processed and deleted: kept for where its data ended
+    Seen        // new or a new version, not handed over yet: watched, or waiting to be
 };
 
 struct RecordEntry {
@@ -62,10 +74,6 @@ struct RecordEntry {
     // data ended (Unix seconds), so that a rest written later under its name
     // is dated after it.
     std::optional<double> fedUntil;
-    // For a file seen to leave the folder: when (nanoseconds since 1970).
-    // Its entry is kept, so that the file, when it comes back, is judged as
-    // the file it was.
-    std::optional<int64_t> awaySinceNs;
     bool operator==(const RecordEntry &other) const = default;
 };
 
@@ -97,10 +105,13 @@ struct FolderRecord {
     bool operator==(const FolderRecord &other) const = default;
 };
 
-// What of a record too large to be stored whole is kept: the entries of
-// recordings in progress and kept ones, and where the data of headerless
-// recordings processed and deleted ended; marked as partial.
-FolderRecord partOfRecord(const FolderRecord &record);
+// What of a record too large to be stored whole is kept, in at most
+// `roomBytes` bytes as encodeFolderRecord writes it: first what guards a
+// file or a recording's progress (waiting, in progress, kept, and where the
+// data of a headerless recording processed and deleted ended), then as many
+// files left alone as fit; marked as partial. Nothing when even the first
+// do not fit.
+std::optional<FolderRecord> partOfRecord(const FolderRecord &record, qint64 roomBytes);
 // Fewer bytes than the stored record takes, found without encoding it.
 qint64 storedBytesAtLeast(const FolderRecord &record);
 
@@ -108,45 +119,54 @@ qint64 storedBytesAtLeast(const FolderRecord &record);
 // bytes are not read again at every look: nothing when they need no change.
 std::optional<FileVersion> refreshedVersion(const FileVersion &recorded, const FileVersion &now);
 
-// Whether a file in this state is taken again when its content changes:
-// every one but a file left alone.
-bool takenWhenChanged(RecordState state);
+// Whether the judgement is made when watching starts on a folder an earlier
+// run recorded, or while this run watches it.
+enum class JudgedAt { Start, Run };
 
-// Whether a file the record has an entry of is a new version to take: one
-// handled (processed, kept, set aside, or in progress when the program
-// stopped) whose content changed. A file left alone is never taken. The one
-// rule, in a run and across a restart alike.
-bool isNewVersion(const RecordEntry &entry, const FileVersion &now, const ContentNow &contentNow);
-
-// What becomes of a file in the folder when watching starts on a folder the
-// record is of, judged by its entry (nullptr: not in the record).
-enum class StartVerdict {
-    New,         // arrived while the program was not running: watched and taken
-    Changed,     // a new version since it was handled: watched and taken
-    Interrupted, // the pipeline had not finished it: taken again at once
-    LogWorks,    // kept for the log, which works now: taken again at once
-    Unchanged    // unchanged since: left alone, or kept until it changes
+// What a file in the watched folder is. The one decision of whether a file
+// is taken, made from its entry in the record (nullptr: none) and its
+// content, at a start and in a run alike.
+enum class FileVerdict {
+    New,        // no entry, or a headerless recording's rest after its deletion: watched and taken
+    Waiting,    // new or a new version, not handed over yet: watched and taken in turn
+    Continued,  // a recording handled before, written further since: taken again as itself
+    Changed,    // other content under a handled name: taken as a new recording
+    Unfinished, // handed over in an earlier run and unchanged: taken again at once
+    Pending,    // handed over in this run: the pipeline has it
+    KeptForLog, // kept because the decode log could not be written: taken again once it can
+    Unchanged,  // processed, set aside or kept, and unchanged: not taken
+    LeftAlone   // there when the folder was first watched: never taken, whatever becomes of it
 };
-StartVerdict judgeAtStart(const RecordEntry *entry, const FileVersion &now, const ContentNow &contentNow,
-                          bool logWorks);
+// How a file looks now, read only as far as its entry leaves the verdict to it.
+struct FileLook {
+    std::function<FileVersion()> version;
+    ContentNow content;
+};
+FileVerdict judgeFile(const RecordEntry *entry, const FileLook &now, JudgedAt at);
+// Whether a file of that verdict is to be watched and taken in turn.
+bool isTakenInTurn(FileVerdict verdict);
+
+// The entry of a file to be watched and taken in turn: what it carries of
+// the entry before (where a headerless recording's data ended; for the
+// recording it was, the time its decodes were logged up to and the version
+// that time is of).
+RecordEntry seenEntry(const RecordEntry *before, FileVerdict verdict, const FileVersion &now);
 
 // The headerless recordings remembered as gone beyond the newest `limit`
-// (by where their data ended), to be forgotten.
+// (by where their data ended), to be forgotten: a name they leave is new
+// all the same.
 QStringList goneBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
-// The files remembered as away beyond the newest `limit` (by when they
-// left), to be forgotten.
-QStringList awayBeyond(const QHash<QString, RecordEntry> &files, qsizetype limit);
 
 // The state and reason a recording is remembered with once the pipeline is
 // done with it; a kept one keeps the time its decodes were logged up to.
 // stillThere: the file was not deleted.
 RecordEntry finishedEntry(RecordEntry entry, RecordingOutcome outcome, bool stillThere);
 
-// What of a recording taken again (now in version `now`) is in the log
-// already: the time its decodes were logged up to, while it was in progress
-// or before it was kept, when it is still the same recording (the same file
-// or the same first block, at least as long).
-std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion &now);
+// What of a recording handed over again (now in version `now`) is in the
+// log already: the time its decodes were logged up to, when it is still the
+// recording those decodes are of (continuityOf: the same or grown).
+std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion &now,
+                                   const ContentNow &contentNow);
 
 // The record as stored, and back. Entries that cannot be read (damaged
 // bytes, a name that is not valid UTF-8) are dropped and counted in
@@ -154,5 +174,11 @@ std::optional<double> loggedBefore(const RecordEntry &before, const FileVersion 
 // read as such. Nothing when the bytes are no record at all.
 QByteArray encodeFolderRecord(const FolderRecord &record);
 std::optional<FolderRecord> decodeFolderRecord(const QByteArray &bytes, int *dropped = nullptr);
+
+// Records of several folders as stored together, and back; what cannot be
+// read is left out. A single record (as earlier versions kept the folder
+// before) reads as a list of one.
+QByteArray encodeOtherFolders(const QList<FolderRecord> &records);
+QList<FolderRecord> decodeOtherFolders(const QByteArray &bytes);
 
 } // namespace ale

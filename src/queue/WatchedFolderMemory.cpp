@@ -55,7 +55,8 @@ QString recordTooLarge() {
 QString keptInPart(const QString &folder, qsizetype notKept) {
     return QStringLiteral("The record of ") + QDir::toNativeSeparators(folder) +
            QStringLiteral(" has grown larger than a start reads (") + largerThanStored() +
-           QStringLiteral("), so it keeps only the recordings in progress and the kept ones: ") +
+           QStringLiteral("), so it keeps the recordings waiting, in progress and kept, and as many of the "
+                          "files left alone as fit: ") +
            decimalText(notKept) +
            QStringLiteral(
                " files processed, set aside or left alone are not noted, and after a restart those "
@@ -127,13 +128,11 @@ std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent) 
                        withContent ? contentHashOf(path) : std::nullopt};
 }
 
-std::optional<uint64_t> contentHashOf(const QString &path) {
-    // The header of every recorder and the first samples behind it.
-    constexpr qint64 kFirstBlockBytes = 64 * 1024;
+std::optional<uint64_t> contentHashOf(const QString &path, int64_t bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray block = file.read(kFirstBlockBytes);
+    const QByteArray block = file.read(std::clamp<int64_t>(bytes, 0, kFirstBlockBytes));
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     const QByteArray digest = QCryptographicHash::hash(block, QCryptographicHash::Sha256);
@@ -154,10 +153,10 @@ std::optional<FolderIdentity> folderIdentityOf(const QString &path) {
 }
 
 WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(storePath) {
-    QFile before(folderBeforePath());
-    if (before.open(QIODevice::ReadOnly))
-        if (const std::optional<QByteArray> bytes = readStored(before); bytes && !bytes->isEmpty())
-            folderBefore_ = decodeFolderRecord(*bytes); // what cannot be read of it is lost
+    QFile others(otherFoldersPath());
+    if (others.open(QIODevice::ReadOnly))
+        if (const std::optional<QByteArray> bytes = readStored(others))
+            otherFolders_ = decodeOtherFolders(*bytes); // what cannot be read of them is lost
     QFile file(storePath);
     if (!file.exists())
         return;
@@ -205,29 +204,63 @@ WatchedFolderMemory::WatchedFolderMemory(const QString &storePath) : storePath_(
 
 QString WatchedFolderMemory::changesPath() const { return storePath_ + QStringLiteral(" (changes)"); }
 
-QString WatchedFolderMemory::folderBeforePath() const {
+QString WatchedFolderMemory::otherFoldersPath() const {
     return storePath_ + QStringLiteral(" (folder before)");
 }
 
-void WatchedFolderMemory::setFolderBefore(const std::optional<FolderRecord> &record) {
-    if (folderBefore_ == record)
-        return;
-    folderBefore_ = record;
+void WatchedFolderMemory::keepOtherFolder(const FolderRecord &record) {
+    otherFolders_.removeIf([&record](const FolderRecord &kept) {
+        return kept.folder == record.folder && record.identity && sameFolder(kept.identity, *record.identity);
+    });
+    otherFolders_.prepend(record);
+    if (otherFolders_.size() > kOtherFoldersKept)
+        otherFolders_.resize(kOtherFoldersKept);
+    saveOtherFolders();
+}
+
+std::optional<FolderRecord> WatchedFolderMemory::takeOtherFolder(const QString &folder,
+                                                                 const FolderIdentity &identity) {
+    for (qsizetype i = 0; i < otherFolders_.size(); ++i) {
+        const FolderRecord &kept = otherFolders_[i];
+        // One that does not know its identity could be of any folder there.
+        if (kept.folder == folder && kept.identity && sameFolder(kept.identity, identity)) {
+            FolderRecord found = otherFolders_.takeAt(i);
+            saveOtherFolders();
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+void WatchedFolderMemory::forgetOtherFoldersNotAt(const QString &folder) {
+    if (otherFolders_.removeIf([&folder](const FolderRecord &kept) { return kept.folder != folder; }) > 0)
+        saveOtherFolders();
+}
+
+void WatchedFolderMemory::saveOtherFolders() {
     if (storePath_.isEmpty())
         return;
-    if (!record) {
-        QFile::remove(folderBeforePath());
+    if (otherFolders_.isEmpty()) {
+        QFile::remove(otherFoldersPath());
         return;
     }
     // Written whole at once: it changes only when another folder takes the path.
-    QSaveFile file(folderBeforePath());
-    const QByteArray bytes = encodeFolderRecord(*record);
+    QByteArray bytes = encodeOtherFolders(otherFolders_);
+    // The oldest give way when they would not be read again.
+    while (bytes.size() > kMaxStoredBytes && otherFolders_.size() > 1) {
+        otherFolders_.removeLast();
+        bytes = encodeOtherFolders(otherFolders_);
+    }
+    QSaveFile file(otherFoldersPath());
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
         file.commit();
 }
 
 void WatchedFolderMemory::replace(const FolderRecord &record) {
     record_ = record;
+    byState_.clear();
+    for (auto it = record_.files.cbegin(); it != record_.files.cend(); ++it)
+        byState_[int(it->state)].insert(it.key());
     changedPaths_.clear();
     wholeChanged_ = true;
 }
@@ -305,17 +338,36 @@ void WatchedFolderMemory::setFolder(const QString &folder, const std::optional<F
     wholeChanged_ = true;
 }
 
+const QSet<QString> &WatchedFolderMemory::pathsIn(RecordState state) const {
+    static const QSet<QString> none;
+    const auto it = byState_.constFind(int(state));
+    return it == byState_.cend() ? none : *it;
+}
+
 void WatchedFolderMemory::set(const QString &path, const RecordEntry &entry) {
     const auto it = record_.files.find(path);
-    if (it != record_.files.end() && *it == entry)
-        return;
-    record_.files.insert(path, entry);
+    if (it != record_.files.end()) {
+        if (*it == entry)
+            return;
+        if (it->state != entry.state) {
+            byState_[int(it->state)].remove(path);
+            byState_[int(entry.state)].insert(path);
+        }
+        *it = entry;
+    } else {
+        record_.files.insert(path, entry);
+        byState_[int(entry.state)].insert(path);
+    }
     changedPaths_.insert(path);
 }
 
 void WatchedFolderMemory::erase(const QString &path) {
-    if (record_.files.remove(path) > 0)
-        changedPaths_.insert(path);
+    const auto it = record_.files.find(path);
+    if (it == record_.files.end())
+        return;
+    byState_[int(it->state)].remove(path);
+    record_.files.erase(it);
+    changedPaths_.insert(path);
 }
 
 QByteArray WatchedFolderMemory::changesOfEntries() const {
@@ -340,14 +392,15 @@ bool WatchedFolderMemory::writeWhole(QString *error) {
     if (storedBytesAtLeast(record_) <= room)
         bytes = encodeFolderRecord(record_);
     const bool whole = !bytes.isEmpty() && bytes.size() <= room;
+    std::optional<FolderRecord> part;
     if (!whole) {
-        const FolderRecord part = partOfRecord(record_);
-        bytes = encodeFolderRecord(part);
-        if (!inPart_)
-            inPartLine_ = memorytext::keptInPart(record_.folder, record_.files.size() - part.files.size());
+        part = partOfRecord(record_, room);
+        bytes = part ? encodeFolderRecord(*part) : QByteArray();
+        if (part && !inPart_)
+            inPartLine_ = memorytext::keptInPart(record_.folder, record_.files.size() - part->files.size());
     }
     inPart_ = !whole;
-    if (bytes.size() > room) {
+    if (!whole && !part) {
         // No start would read it. No record is safer than an older one that
         // no longer says what this run did: a start without one leaves every
         // file alone.

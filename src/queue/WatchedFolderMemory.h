@@ -17,6 +17,8 @@
 
 #include "queue/FolderRecord.h"
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,8 +30,9 @@ namespace ale {
 // The version of the file at path now; nothing when it cannot be looked at.
 // withContent: with the hash of its first block, which reads the file.
 std::optional<FileVersion> fileVersionOf(const QString &path, bool withContent = false);
-// The hash of the first block of the file at path; nothing when it cannot be read.
-std::optional<uint64_t> contentHashOf(const QString &path);
+// The hash of the first `bytes` bytes of the file at path (at most
+// kFirstBlockBytes; fewer when the file is shorter); nothing when they cannot be read.
+std::optional<uint64_t> contentHashOf(const QString &path, int64_t bytes = kFirstBlockBytes);
 // The identity of the folder at path now; nothing when it cannot be looked at.
 std::optional<FolderIdentity> folderIdentityOf(const QString &path);
 
@@ -55,16 +58,26 @@ public:
 
     const FolderRecord &record() const { return record_; }
     const RecordEntry *entry(const QString &path) const;
+    // The paths of the entries in a state, kept with the entries.
+    const QSet<QString> &pathsIn(RecordState state) const;
     void setFolder(const QString &folder, const std::optional<FolderIdentity> &identity);
     // Replaces the whole record (another folder watched at the path).
     void replace(const FolderRecord &record);
 
-    // The record of the folder watched before at the same path, while
-    // another folder stands there (a disk not mounted yet, with an empty
-    // folder in its place): kept beside the record, in a file of its own,
-    // until that folder is back or another path is watched.
-    const std::optional<FolderRecord> &folderBefore() const { return folderBefore_; }
-    void setFolderBefore(const std::optional<FolderRecord> &record);
+    // The records of other folders watched at the same path before the one
+    // there now (the real folder while a stand-in stands in its place, a
+    // disk not mounted yet, and the stand-ins while it is back): kept beside
+    // the record, in a file of their own, the newest kOtherFoldersKept, until
+    // another path is watched.
+    static constexpr qsizetype kOtherFoldersKept = 8;
+    // Keeps record among them, in place of an older one of the same folder.
+    void keepOtherFolder(const FolderRecord &record);
+    // The record of the folder at `folder` with that identity, taken out of
+    // them; nothing when none is of it.
+    std::optional<FolderRecord> takeOtherFolder(const QString &folder, const FolderIdentity &identity);
+    // Forgets those of folders at any other path.
+    void forgetOtherFoldersNotAt(const QString &folder);
+    const QList<FolderRecord> &otherFolders() const { return otherFolders_; }
     void set(const QString &path, const RecordEntry &entry);
     void erase(const QString &path);
 
@@ -96,12 +109,14 @@ private:
     // when there are none.
     bool readChanges(const QByteArray &recordBytes, FolderRecord &record, int *dropped);
     QString changesPath() const;
-    QString folderBeforePath() const;
+    QString otherFoldersPath() const;
+    void saveOtherFolders();
 
     QString storePath_;
     FolderRecord record_;
+    QHash<int, QSet<QString>> byState_; // by state
     std::optional<FolderRecord> earlierRun_;
-    std::optional<FolderRecord> folderBefore_;
+    QList<FolderRecord> otherFolders_; // the newest first
     bool earlierRunDamaged_ = false;
     int64_t earlierRunWrittenNs_ = 0;
     QStringList notices_;

@@ -65,6 +65,12 @@ protected:
     }
 
     static FoundRecording everyFileARecording(const QString &) { return FoundRecording{}; }
+    // Every file a recording, and those named as Gqrx names its raw files headerless.
+    static FoundRecording gqrxNamesHeaderless(const QString &file) {
+        FoundRecording found;
+        found.headerless = QFileInfo(file).fileName().startsWith(QLatin1String("gqrx_"));
+        return found;
+    }
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
 
@@ -107,6 +113,17 @@ protected:
 
     // The record of the folder lives here from run to run.
     QString store() const { return root.filePath(QStringLiteral("memory")); }
+
+    // An empty watched folder with no record of it, nothing queued or shown:
+    // for each row of a table.
+    void startAfresh() {
+        QDir(folder).removeRecursively();
+        for (const char *suffix : {"", " (changes)", " (folder before)", " (unreadable)"})
+            QFile::remove(store() + QLatin1String(suffix));
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        queue.clear();
+        decodeText.text.clear();
+    }
 
     // A run before this one: a watcher with the same record switched on,
     // doing what `during` does, then gone as after a kill.
@@ -193,7 +210,7 @@ TEST_F(DirectoryWatcherTest, WatchingIsOffWhenMadeAndOnlyEmptiesTheStatusLine) {
     EXPECT_FALSE(watcher.checkingForNewFiles());
     EXPECT_EQ(ticks(3), QStringList({QString(), QString(), QString()}));
     EXPECT_TRUE(queue.isEmpty());
-    EXPECT_TRUE(watcher.knownNames().isEmpty());
+    EXPECT_TRUE(record().files.isEmpty());
     EXPECT_TRUE(host.checkMarks.isEmpty());
 }
 
@@ -333,11 +350,7 @@ TEST_F(DirectoryWatcherTest, PausedWriterOfAnotherUserHasItsHeaderlessFileTakenW
         {"writer of another user, headerless", true, "gqrx_20231114_231320_7100000_48000_fc.raw", false},
         {"writer of another user, with a header", true, "SDRSharp_20231114_221320Z_7100000Hz_IQ.wav", true},
     };
-    watcher.setRecordingCheck([](const QString &file) {
-        FoundRecording found;
-        found.headerless = QFileInfo(file).fileName().startsWith(QLatin1String("gqrx_"));
-        return found;
-    });
+    watcher.setRecordingCheck(gqrxNamesHeaderless);
     // The other user's recorder must reach the folder.
     ASSERT_TRUE(QFile::setPermissions(root.path(), QFileDevice::Permissions(0x7755)));
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
@@ -424,11 +437,7 @@ TEST_F(DirectoryWatcherTest, HeaderlessFilesOfAWriterThatCannotBeToldWaitByTheir
          {{"gqrx_20231114_221320_7100000_48000_fc.raw", 0, 40, 48}, {"with_a_header.wav", 0, 0, 14}}},
         {"another user's recording with a header just written", {{"with_a_header_too.wav", 0, 0, 7}}},
     };
-    watcher.setRecordingCheck([](const QString &file) {
-        FoundRecording found;
-        found.headerless = QFileInfo(file).fileName().startsWith(QLatin1String("gqrx_"));
-        return found;
-    });
+    watcher.setRecordingCheck(gqrxNamesHeaderless);
     const test::WithoutLeaseCapability asAnOrdinaryUser;
     switchOn();
     ticks(1);
@@ -602,6 +611,297 @@ TEST_F(DirectoryWatcherTest, HandledNameThatChangesIsTakenAgainOnceFinished) {
     EXPECT_EQ(queue.size(), 3);
 }
 
+// A recording the program processed and deleted is forgotten wholly: the
+// same recording written again under its name (a plain copy, cp -p, a
+// recorder that reuses a name) is new, in the program's own order (deleted,
+// then its end noted) and across a restart.
+TEST_F(DirectoryWatcherTest, RecordingWrittenAgainUnderANameTheProgramDeletedIsNew) {
+    const QString name = QStringLiteral("SDRSharp_20231114_221320Z_7100000Hz_IQ.wav");
+    const QByteArray bytes(1000, 'r');
+    const struct {
+        const char *what;
+        bool withItsTime; // cp -p
+        bool restart;     // the program stops before the copy, and starts again
+    } cases[] = {
+        {"a plain copy", false, false},
+        {"cp -p", true, false},
+        {"cp -p while the program was not running", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        auto run = laterRun();
+        run->CheckForNewFIleTimer_Action();
+        writeFile(name, bytes);
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            run->CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList{name});
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, 0), 0);
+        // The pipeline deletes it, then notes its end.
+        ASSERT_TRUE(QFile::remove(path(name)));
+        run->recordingFinished(path(name));
+        queue.clear();
+        if (c.restart)
+            run.reset();
+        writeFile(name, bytes);
+        if (c.withItsTime) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, 0), 0);
+        }
+        if (!run)
+            run = laterRun();
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            run->CheckForNewFIleTimer_Action();
+        EXPECT_EQ(queuedNames(), QStringList{name});
+        EXPECT_FALSE(decodeText.text.contains(QStringLiteral("left alone"))) << decodeText.text.toStdString();
+    }
+}
+
+// No bound on what the record remembers makes a file left alone new: any
+// number of them moved out and back, while the program watches or while it
+// is not running, stay left alone.
+TEST_F(DirectoryWatcherTest, ManyLeftAloneFilesAwayAndBackStayLeftAlone) {
+    const QString aside = root.filePath(QStringLiteral("aside"));
+    const auto name = [](int i) { return QStringLiteral("left%1.wav").arg(i, 3, 10, QLatin1Char('0')); };
+    const auto move = [&](int from, int to, bool out) {
+        for (int i = from; i < to; ++i) {
+            const QString there = aside + QLatin1Char('/') + name(i);
+            ASSERT_TRUE(out ? QFile::rename(path(name(i)), there) : QFile::rename(there, path(name(i))));
+        }
+    };
+    for (const bool backWhileDown : {false, true}) {
+        SCOPED_TRACE(backWhileDown ? "back while the program is not running" : "back while it watches");
+        startAfresh();
+        QDir(aside).removeRecursively();
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("aside")));
+        for (int i = 0; i < 70; ++i)
+            write(name(i), 10);
+        queue.clear();
+        auto run = laterRun();
+        ASSERT_EQ(run->record().files.size(), 70);
+        for (int i = 0; i < 5; ++i)
+            run->CheckForNewFIleTimer_Action();
+        move(0, 6, true);
+        for (int i = 0; i < 5; ++i)
+            run->CheckForNewFIleTimer_Action();
+        move(6, 70, true);
+        for (int i = 0; i < 5; ++i)
+            run->CheckForNewFIleTimer_Action();
+        if (backWhileDown)
+            run.reset();
+        move(0, 70, false);
+        if (!run)
+            run = laterRun();
+        for (int i = 0; i < 30; ++i)
+            run->CheckForNewFIleTimer_Action();
+        EXPECT_TRUE(queue.isEmpty()) << queuedNames().join(QLatin1Char(' ')).toStdString();
+        for (int i = 0; i < 70; ++i)
+            EXPECT_EQ(run->record().files.value(path(name(i))).state, RecordState::LeftAlone) << i;
+    }
+}
+
+// A stand-in (an empty folder where a disk is not mounted yet) that gets a
+// recording, twice, and then the real folder back: its record is the one
+// the program goes on from, so what arrived while it was away is taken and
+// a kept recording keeps its state.
+TEST_F(DirectoryWatcherTest, RealFolderKeepsItsRecordAfterTwoStandInRuns) {
+    constexpr double kLoggedUntil = 3'900'000'000.5;
+    write(QStringLiteral("left.wav"), 10);
+    earlierRun([&](DirectoryWatcher &earlier) {
+        write(QStringLiteral("kept.wav"), 10);
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            earlier.CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList{QStringLiteral("kept.wav")});
+        earlier.noteLogged(path(QStringLiteral("kept.wav")), kLoggedUntil);
+        earlier.recordingFinished(path(QStringLiteral("kept.wav")), RecordingOutcome::KeptCutShort);
+    });
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("watched"), QStringLiteral("real")));
+    for (const char *arrived : {"on_stand_in1.wav", "on_stand_in2.wav"}) {
+        SCOPED_TRACE(arrived);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        queue.clear();
+        const std::unique_ptr<DirectoryWatcher> standIn = laterRun();
+        standIn->CheckForNewFIleTimer_Action();
+        write(QString::fromLatin1(arrived), 10);
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            standIn->CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList{QString::fromLatin1(arrived)});
+        standIn->recordingFinished(path(QString::fromLatin1(arrived)));
+    }
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("real"), QStringLiteral("watched")));
+    write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
+    write(QStringLiteral("while_down.wav"), 10);
+    queue.clear();
+    decodeText.text.clear();
+    const std::unique_ptr<DirectoryWatcher> back = laterRun();
+    for (int i = 0; i < 20; ++i)
+        back->CheckForNewFIleTimer_Action();
+    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("kept.wav"), QStringLiteral("while_down.wav")}));
+    EXPECT_EQ(back->loggedUntil(path(QStringLiteral("kept.wav"))), kLoggedUntil);
+    EXPECT_EQ(decodeText.text, watchertext::grewWhileStoppedLine(path(QStringLiteral("kept.wav"))) +
+                                   QLatin1Char('\n') + watchertext::leftAloneBeforeLine(1, folder) +
+                                   QLatin1Char('\n'));
+}
+
+// A kept recording is either the recording whose decodes were logged or a
+// new one, and its content says which: written further, it is taken again
+// with what of it is in the log kept there; rewritten in place with another
+// beginning (same inode, same size), it is a new recording, logged whole.
+TEST_F(DirectoryWatcherTest, KeptRecordingIsTheOneLoggedOrANewOneByItsContent) {
+    constexpr double kLoggedUntil = 3'900'000'000.5;
+    const QString name = QStringLiteral("kept.wav");
+    const struct {
+        const char *what;
+        std::function<void()> whileDown;
+        std::function<QString()> line;
+        std::optional<double> logged;
+    } cases[] = {
+        {"written further", [&] { write(name, 500, true); },
+         [&] { return watchertext::grewWhileStoppedLine(path(name)); }, kLoggedUntil},
+        {"rewritten in place, another first block",
+         [&] {
+             QFile file(path(name));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // the same inode and size
+             ASSERT_EQ(file.write(QByteArray(1000, 'o')), 1000);
+         },
+         [&] { return watchertext::changedWhileStoppedLine(path(name)); }, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        earlierRun([&](DirectoryWatcher &earlier) {
+            writeFile(name, QByteArray(1000, 'k'));
+            for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+                earlier.CheckForNewFIleTimer_Action();
+            ASSERT_EQ(queuedNames(), QStringList{name});
+            earlier.noteLogged(path(name), kLoggedUntil);
+            earlier.recordingFinished(path(name), RecordingOutcome::KeptCutShort);
+        });
+        const ino_t inode = QFileInfo(path(name)).exists() ? fileVersionOf(path(name))->inode : 0;
+        c.whileDown();
+        ASSERT_EQ(fileVersionOf(path(name))->inode, inode);
+        queue.clear();
+        decodeText.text.clear();
+        const std::unique_ptr<DirectoryWatcher> next = laterRun();
+        EXPECT_EQ(decodeText.text, c.line() + QLatin1Char('\n'));
+        for (int i = 0; i < 20 && queue.isEmpty(); ++i)
+            next->CheckForNewFIleTimer_Action();
+        ASSERT_EQ(queuedNames(), QStringList{name});
+        EXPECT_EQ(next->loggedUntil(path(name)), c.logged);
+    }
+}
+
+// A record kept in part (a folder past the record's size limit) keeps every
+// file seen but not yet handed over: one the program was watching when it
+// stopped, and another user's headerless recording waiting its quiet time,
+// are taken after the restart, though written before the record.
+TEST_F(DirectoryWatcherTest, RecordKeptInPartKeepsTheFilesNotYetHandedOver) {
+    const QString watched = QStringLiteral("watched.wav");
+    const QString quiet = QStringLiteral("gqrx_20231114_221320_7100000_48000_fc.raw");
+    const bool otherUser = test::canActAsAnotherUser();
+    write(QStringLiteral("left.wav"), 10);
+    std::optional<test::WithoutLeaseCapability> asAnOrdinaryUser;
+    if (otherUser)
+        asAnOrdinaryUser.emplace();
+    earlierRun([&](DirectoryWatcher &earlier) {
+        earlier.setRecordingCheck(gqrxNamesHeaderless);
+        if (otherUser) {
+            write(quiet, 1000);
+            ASSERT_EQ(::chown(QFile::encodeName(path(quiet)).constData(), test::kNobody, test::kNobody), 0);
+            for (int i = 0; i < 10; ++i)
+                earlier.CheckForNewFIleTimer_Action();
+            ASSERT_TRUE(earlier.record().files.contains(path(quiet)));
+            ASSERT_TRUE(queue.isEmpty()) << "waits its quiet time";
+        }
+        write(watched, 1000);
+        for (int i = 0; i < 3; ++i)
+            earlier.CheckForNewFIleTimer_Action();
+        ASSERT_EQ(earlier.currentNewFile(), path(watched));
+    });
+    // Past the limit: only what guards a file fits.
+    const std::optional<FolderRecord> whole = WatchedFolderMemory(store()).takeEarlierRun();
+    ASSERT_TRUE(whole.has_value());
+    FolderRecord guards = *whole;
+    guards.partial = true;
+    guards.files.removeIf([](const auto &file) { return file.value().state == RecordState::LeftAlone; });
+    const std::optional<FolderRecord> part = partOfRecord(*whole, encodeFolderRecord(guards).size());
+    ASSERT_EQ(part, guards);
+    writeBytes(store(), encodeFolderRecord(*part));
+    QFile::remove(store() + QStringLiteral(" (changes)"));
+    // Every file was written before the record: the time rule alone would leave them alone.
+    const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    for (const QString &name : {watched, quiet, QStringLiteral("left.wav")})
+        if (QFileInfo::exists(path(name))) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, 0), 0);
+        }
+    queue.clear();
+    watcher.setRecordingCheck(gqrxNamesHeaderless);
+    watcher.setMemoryStore(store());
+    switchOn();
+    ticks(30);
+    QStringList expected{watched};
+    if (otherUser)
+        expected.prepend(quiet); // finished first
+    EXPECT_EQ(queuedNames(), expected);
+    EXPECT_EQ(record().files.value(path(QStringLiteral("left.wav"))).state, RecordState::LeftAlone);
+    if (!otherUser)
+        GTEST_SKIP() << "only root can give a file to another user; the file being watched held";
+}
+
+// Finished recordings are taken in the order they finished, whatever their
+// names: one finished before a steady stream of arrivals whose names sort
+// first, and still being written while it waits, waits no longer than its
+// quiet time and the files that finished before it.
+TEST_F(DirectoryWatcherTest, FinishedRecordingsAreTakenInTheOrderTheyFinishedWhateverTheirNames) {
+    const struct {
+        const char *what;
+        const char *name;
+        bool otherUser; // another user's headerless recording: waits its quiet time, 40 s
+        int queuedBy;   // ticks after it was written
+    } rows[] = {
+        {"a finished recording of this user", "zz_finished.wav", false, 7},
+        {"another user's finished headerless recording", "gqrx_20231114_221320_7100000_48000_fc.raw", true,
+         40 + 2 * 7},
+    };
+    watcher.setRecordingCheck(gqrxNamesHeaderless);
+    const test::WithoutLeaseCapability asAnOrdinaryUser;
+    switchOn();
+    ticks(1);
+    int stream = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.otherUser && !test::canActAsAnotherUser())
+            continue;
+        queue.clear();
+        const QString name = QString::fromLatin1(row.name);
+        write(name, 1000);
+        if (row.otherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(path(name)).constData(), test::kNobody, test::kNobody), 0);
+        }
+        // A recorder starts a recording every other second, each written for
+        // six seconds, under names that sort before it.
+        int queuedAt = -1;
+        for (int tick = 0; tick < 120 && queuedAt < 0; ++tick) {
+            ticks(1, [&](int) {
+                if (tick % 2 == 0)
+                    write(QStringLiteral("SDRSharp_%1.wav").arg(stream++, 4, 10, QLatin1Char('0')), 100);
+                for (int back = 1; back <= 3 && stream - back >= 0; ++back)
+                    write(QStringLiteral("SDRSharp_%1.wav").arg(stream - back, 4, 10, QLatin1Char('0')), 100,
+                          true);
+            });
+            if (queuedNames().contains(name))
+                queuedAt = tick;
+        }
+        EXPECT_GE(queuedAt, 0) << "never taken";
+        EXPECT_LE(queuedAt, row.queuedBy);
+        if (row.otherUser) {
+            EXPECT_GT(queue.size(), 1) << "the stream's finished recordings are taken while it waits";
+        }
+    }
+}
+
 TEST(ListingSchedule, ListsWhenTheFolderChangedOrMayHaveUnseenEntries) {
     const FileVersion still{4096, 1'000, 2, std::nullopt};
     FileVersion touched = still;
@@ -699,21 +999,21 @@ TEST_F(DirectoryWatcherTest, NextRunTakesWhatArrivedChangedOrWasUnfinishedWhileI
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("interrupted.wav"), QStringLiteral("queued.wav")}));
     EXPECT_EQ(decodeText.text,
               watchertext::changedWhileStoppedLine(path(QStringLiteral("copied.wav"))) + QLatin1Char('\n') +
-                  watchertext::changedWhileStoppedLine(path(QStringLiteral("finished.wav"))) +
+                  watchertext::grewWhileStoppedLine(path(QStringLiteral("finished.wav"))) +
                   QLatin1Char('\n') + watchertext::takenAgainLine(path(QStringLiteral("interrupted.wav"))) +
                   QLatin1Char('\n') + watchertext::takenAgainLine(path(QStringLiteral("queued.wav"))) +
-                  QLatin1Char('\n') + watchertext::leftAloneLine(2, folder) + QLatin1Char('\n'));
-    // The recorder still writes one of them: it is watched, not taken.
+                  QLatin1Char('\n') + watchertext::leftAloneBeforeLine(2, folder) + QLatin1Char('\n'));
+    // The recorder still writes one of them: it is not taken, and holds up
+    // none of the others, which are taken in the order they finished.
     ticks(8, [&](int) { write(QStringLiteral("a_writing.wav"), 10, true); });
-    EXPECT_EQ(queue.size(), 2);
-    EXPECT_EQ(host.label(), watchertext::watchingNewFile(QStringLiteral("a_writing.wav"), 90));
+    EXPECT_FALSE(queuedNames().contains(QStringLiteral("a_writing.wav")));
     ticks(40);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("interrupted.wav"), QStringLiteral("queued.wav"),
-                                          QStringLiteral("a_writing.wav"), QStringLiteral("arrived.wav"),
-                                          QStringLiteral("copied.wav"), QStringLiteral("finished.wav"),
-                                          QStringLiteral("late.wav")}));
-    // Removed by someone else: kept, as away, for its return.
-    EXPECT_TRUE(record().files.value(path(QStringLiteral("gone.wav"))).awaySinceNs.has_value());
+                                          QStringLiteral("copied.wav"), QStringLiteral("arrived.wav"),
+                                          QStringLiteral("finished.wav"), QStringLiteral("late.wav"),
+                                          QStringLiteral("a_writing.wav")}));
+    // Removed by someone else: kept for its return.
+    EXPECT_EQ(record().files.value(path(QStringLiteral("gone.wav"))).state, RecordState::Done);
 
     // Finished in this run, unchanged files are left alone by the next.
     for (const QString &file : queue.iqFilesToOpen())
@@ -797,7 +1097,8 @@ TEST_F(DirectoryWatcherTest, StatusChangedOnlyIsNoNewRecordingInARunOrAcrossARes
     decodeText.text.clear();
     watcher.setMemoryStore(store());
     switchOn();
-    EXPECT_EQ(decodeText.text, watchertext::leftAloneLine(1, folder) + QLatin1Char('\n')) << "left.wav alone";
+    EXPECT_EQ(decodeText.text, watchertext::leftAloneBeforeLine(1, folder) + QLatin1Char('\n'))
+        << "left.wav alone";
     ticks(10);
     changeStatus(); // while it runs
     ticks(10);
@@ -964,7 +1265,7 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
              write(QStringLiteral("kept.wav"), 10, true); // completed meanwhile
          },
          {QStringLiteral("kept.wav")},
-         watchertext::leftAloneLine(2, folder) + QLatin1Char('\n')},
+         watchertext::leftAloneBeforeLine(2, folder) + QLatin1Char('\n')},
         {"moved out and back while watched, Delete off",
          [] {},
          [&](DirectoryWatcher &next) {
@@ -974,15 +1275,12 @@ TEST_F(DirectoryWatcherTest, RecordIsOfTheFolderItselfAndOutlivesARunThatFindsIt
          },
          {},
          {},
-         watchertext::leftAloneLine(2, folder) + QLatin1Char('\n')},
+         watchertext::leftAloneBeforeLine(2, folder) + QLatin1Char('\n')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder).removeRecursively();
+        startAfresh();
         QDir(aside).removeRecursively();
-        for (const char *suffix : {"", " (changes)", " (folder before)"})
-            QFile::remove(store() + QLatin1String(suffix));
-        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
         write(QStringLiteral("left.wav"), 10);
         write(QStringLiteral("other.wav"), 10);
         earlierRun([&](DirectoryWatcher &earlier) {
@@ -1054,11 +1352,7 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
                  {"record kept in part (a folder past the limit)", Damage::KeptInPart}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder).removeRecursively();
-        QFile::remove(store());
-        QFile::remove(changes);
-        QFile::remove(store() + QStringLiteral(" (unreadable)"));
-        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
+        startAfresh();
         for (const QString &name : names)
             write(name, 10);
         earlierRun([&](DirectoryWatcher &earlier) {
@@ -1095,7 +1389,14 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
         case Damage::KeptInPart: {
             const std::optional<FolderRecord> whole = WatchedFolderMemory(store()).takeEarlierRun();
             ASSERT_TRUE(whole.has_value());
-            writeBytes(store(), encodeFolderRecord(partOfRecord(*whole)));
+            // Past the limit with the files left alone: only what guards a file fits.
+            FolderRecord guards = *whole;
+            guards.partial = true;
+            guards.files.removeIf(
+                [](const auto &file) { return file.value().state == RecordState::LeftAlone; });
+            const std::optional<FolderRecord> part = partOfRecord(*whole, encodeFolderRecord(guards).size());
+            ASSERT_EQ(part, guards);
+            writeBytes(store(), encodeFolderRecord(*part));
             ASSERT_TRUE(QFile::remove(changes));
             lost.clear();
             break;
@@ -1122,7 +1423,7 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
             EXPECT_FALSE(decodeText.text.contains(QStringLiteral("was damaged")))
                 << decodeText.text.toStdString();
             EXPECT_EQ(next->record().files.value(path(kept)).state, RecordState::Kept);
-            EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(3, folder)))
+            EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneBeforeLine(3, folder)))
                 << decodeText.text.toStdString();
             queue.clear();
             continue;
@@ -1132,7 +1433,7 @@ TEST_F(DirectoryWatcherTest, DamagedRecordTakesOnlyFilesWrittenAfterIt) {
             << decodeText.text.toStdString();
         EXPECT_TRUE(decodeText.text.contains(watchertext::damagedRecordLeftAloneLine(folder, lost)))
             << decodeText.text.toStdString();
-        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneLine(4, folder)))
+        EXPECT_TRUE(decodeText.text.contains(watchertext::leftAloneBeforeLine(4, folder)))
             << decodeText.text.toStdString();
         queue.clear();
     }
@@ -1157,10 +1458,7 @@ TEST_F(DirectoryWatcherTest, HeaderlessRecordingKeepsWhereItsDataEndedForItsRest
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder).removeRecursively();
-        QFile::remove(store());
-        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("watched")));
-        queue.clear();
+        startAfresh();
         auto first = laterRun();
         first->CheckForNewFIleTimer_Action();
         write(name, 900);
@@ -1325,7 +1623,7 @@ TEST_F(DirectoryWatcherTest, VanishedFileAndSubFolderDoNotBlockLaterFiles) {
     EXPECT_EQ(ticks(5), waitTexts(QStringLiteral("q.wav")));
     ticks(10);
     EXPECT_EQ(queuedNames(), QStringList({QStringLiteral("q.wav")}));
-    EXPECT_TRUE(watcher.knownNames().contains(QStringLiteral("a_sub")));
+    EXPECT_FALSE(record().files.contains(path(QStringLiteral("a_sub"))));
     EXPECT_TRUE(decodeText.text.isEmpty());
 }
 
@@ -1338,7 +1636,9 @@ TEST_F(DirectoryWatcherTest, HiddenAndPartialFilesFollowTheSameRules) {
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("rec.wav.part")), path(QStringLiteral("rec.wav"))));
     write(QStringLiteral(".hidden.wav"), 10);
     ticks(20);
-    EXPECT_EQ(queuedNames(), QStringList({QStringLiteral(".hidden.wav"), QStringLiteral("rec.wav")}));
+    QStringList queued = queuedNames();
+    queued.sort();
+    EXPECT_EQ(queued, QStringList({QStringLiteral(".hidden.wav"), QStringLiteral("rec.wav")}));
 }
 
 TEST_F(DirectoryWatcherTest, FinishedFileThatCannotBeOpenedIsReportedOnceAndSkipped) {

@@ -12,7 +12,7 @@ constexpr uint64_t kContent = 0x5eed;
 const FileVersion kVersion{1000, 5'000'000'123, 77, kContent};
 
 RecordEntry entry(RecordState state, const FileVersion &version) {
-    return {state, version, {}, std::nullopt, std::nullopt, std::nullopt};
+    return {state, version, {}, std::nullopt, std::nullopt};
 }
 
 FileVersion with(void (*change)(FileVersion &)) {
@@ -48,108 +48,158 @@ const Change kGrown{"grown", with([](FileVersion &v) { v.size += 1, v.modifiedNs
 const Change kShrunk{"written anew, shorter", with([](FileVersion &v) { v.size -= 1, v.content.reset(); }),
                      kContent};
 
-// The one rule of what is a new version, in a run and at a start alike: a
-// change of content, never of status, times alone, links, owner,
-// permissions, inode or device; a file left alone never.
-TEST(FolderRecord, OnlyAChangeOfContentMakesANewVersion) {
+const Change kRewrittenInPlace{"rewritten in place with other bytes (same inode and size)",
+                               with([](FileVersion &v) { v.modifiedNs += 5, v.content.reset(); }), 0xbad};
+const Change kGrownOtherBeginning{
+    "written anew, longer, another beginning",
+    with([](FileVersion &v) { v.size += 10, v.modifiedNs += 1, v.content.reset(); }), 0xbad};
+
+// How a file stands to the version recorded: a change of content, never of
+// status, times alone, links, owner, permissions, inode or device; written
+// further from the same beginning is the recording it was.
+TEST(FolderRecord, OnlyTheContentTellsAFileFromTheVersionRecorded) {
     const struct {
-        RecordState state;
         const Change &change;
-        bool isNew;
+        Continuity continuity;
     } cases[] = {
-        {RecordState::Done, kUnchanged, false},
-        {RecordState::Done, kStatusOnly, false},
-        {RecordState::Done, kDeviceOnly, false},
-        {RecordState::Done, kTimeMovedBack, false},
-        {RecordState::Done, kRestored, false},
-        {RecordState::Done, kCopiedOther, true},
-        {RecordState::Done, kUnreadable, false},
-        {RecordState::Done, kGrown, true},
-        {RecordState::Done, kShrunk, true},
-        {RecordState::Kept, kStatusOnly, false},
-        {RecordState::Kept, kGrown, true},
-        {RecordState::SetAside, kDeviceOnly, false},
-        {RecordState::SetAside, kCopiedOther, true},
-        {RecordState::KeptForLog, kRestored, false},
-        {RecordState::LeftAlone, kUnchanged, false},
-        {RecordState::LeftAlone, kStatusOnly, false},
-        {RecordState::LeftAlone, kDeviceOnly, false},
-        {RecordState::LeftAlone, kTimeMovedBack, false},
-        {RecordState::LeftAlone, kCopiedOther, false},
-        {RecordState::LeftAlone, kShrunk, false},
-        {RecordState::LeftAlone, kGrown, false},
-        {RecordState::InProgress, kDeviceOnly, false},
-        {RecordState::InProgress, kGrown, true},
-        {RecordState::Gone, kUnchanged, true},
+        {kUnchanged, Continuity::Same},
+        {kStatusOnly, Continuity::Same},
+        {kDeviceOnly, Continuity::Same},
+        {kTimeMovedBack, Continuity::Same},
+        {kRestored, Continuity::Same},
+        {kCopiedOther, Continuity::Other},
+        {kRewrittenInPlace, Continuity::Other},
+        {kUnreadable, Continuity::Same},
+        {kGrown, Continuity::Grown},
+        {kGrownOtherBeginning, Continuity::Other},
+        {kShrunk, Continuity::Other},
     };
     for (const auto &c : cases) {
         const std::optional<uint64_t> content = c.change.content;
-        EXPECT_EQ(isNewVersion(entry(c.state, kVersion), c.change.now, [&] { return content; }), c.isNew)
-            << int(c.state) << ": " << c.change.what;
+        int64_t hashed = -1;
+        EXPECT_EQ(continuityOf(kVersion, c.change.now,
+                               [&](int64_t bytes) {
+                                   hashed = bytes;
+                                   return content;
+                               }),
+                  c.continuity)
+            << c.change.what;
+        if (hashed >= 0) {
+            EXPECT_EQ(hashed, kVersion.size) << "the bytes the recorded hash covers";
+        }
     }
-    // An entry of the record before hashes were kept: only its size tells.
+    // A version longer than the first block is hashed over the first block.
+    FileVersion longer = kVersion;
+    longer.size = 10 * kFirstBlockBytes;
+    FileVersion longerNow = longer;
+    longerNow.size += 1;
+    longerNow.content.reset();
+    int64_t hashed = 0;
+    EXPECT_EQ(continuityOf(longer, longerNow,
+                           [&](int64_t bytes) {
+                               hashed = bytes;
+                               return kContent;
+                           }),
+              Continuity::Grown);
+    EXPECT_EQ(hashed, kFirstBlockBytes);
+    // An entry of the record before hashes were kept: its size and inode tell.
     const FileVersion unhashed = with([](FileVersion &v) { v.content.reset(); });
-    EXPECT_FALSE(isNewVersion(entry(RecordState::Done, unhashed), kCopiedOther.now, [] { return 0xbad; }));
-    EXPECT_TRUE(isNewVersion(entry(RecordState::Done, unhashed), kGrown.now, [] { return 0xbad; }));
+    const ContentNow never = [](int64_t) -> std::optional<uint64_t> { return 0xbad; };
+    EXPECT_EQ(continuityOf(unhashed, kCopiedOther.now, never), Continuity::Same);
+    EXPECT_EQ(continuityOf(unhashed, kGrown.now, never), Continuity::Grown);
+    EXPECT_EQ(continuityOf(unhashed, with([](FileVersion &v) { v.size += 1, v.inode += 1; }), never),
+              Continuity::Other);
     // Same bytes under other signs: the signs are noted, the hash kept.
     EXPECT_EQ(refreshedVersion(kVersion, kRestored.now), with([](FileVersion &v) { v.inode = 78; }));
     EXPECT_EQ(refreshedVersion(kVersion, kStatusOnly.now), std::nullopt);
     EXPECT_EQ(refreshedVersion(kVersion, kGrown.now), std::nullopt);
 }
 
-TEST(FolderRecord, WhatBecomesOfAFileWhenWatchingStartsOnARecordedFolder) {
+// The one decision of what a file in the watched folder is, at a start and
+// in a run alike, from its entry and its content.
+TEST(FolderRecord, WhatAFileInTheWatchedFolderIs) {
+    constexpr auto kStart = JudgedAt::Start;
+    constexpr auto kRun = JudgedAt::Run;
     const struct {
         const char *what;
         std::optional<RecordEntry> entry;
         const Change &change;
-        bool logWorks;
-        StartVerdict verdict;
+        JudgedAt at;
+        FileVerdict verdict;
     } cases[] = {
-        {"not in the record", std::nullopt, kUnchanged, true, StartVerdict::New},
+        {"not in the record (new, or a name the program deleted)", std::nullopt, kUnchanged, kRun,
+         FileVerdict::New},
+        {"not in the record", std::nullopt, kUnchanged, kStart, FileVerdict::New},
         {"headerless, processed and deleted; its rest there now", entry(RecordState::Gone, kVersion), kShrunk,
-         true, StartVerdict::New},
-        {"left alone", entry(RecordState::LeftAlone, kVersion), kUnchanged, true, StartVerdict::Unchanged},
-        {"left alone", entry(RecordState::LeftAlone, kVersion), kStatusOnly, true, StartVerdict::Unchanged},
-        {"left alone", entry(RecordState::LeftAlone, kVersion), kDeviceOnly, true, StartVerdict::Unchanged},
-        {"left alone", entry(RecordState::LeftAlone, kVersion), kTimeMovedBack, true,
-         StartVerdict::Unchanged},
-        {"left alone", entry(RecordState::LeftAlone, kVersion), kGrown, true, StartVerdict::Unchanged},
-        {"done", entry(RecordState::Done, kVersion), kUnchanged, true, StartVerdict::Unchanged},
-        {"done", entry(RecordState::Done, kVersion), kRestored, true, StartVerdict::Unchanged},
-        {"done", entry(RecordState::Done, kVersion), kCopiedOther, true, StartVerdict::Changed},
-        {"done", entry(RecordState::Done, kVersion), kStatusOnly, true, StartVerdict::Unchanged},
-        {"set aside", entry(RecordState::SetAside, kVersion), kUnchanged, true, StartVerdict::Unchanged},
-        {"in progress", entry(RecordState::InProgress, kVersion), kUnchanged, false,
-         StartVerdict::Interrupted},
-        {"in progress", entry(RecordState::InProgress, kVersion), kDeviceOnly, false,
-         StartVerdict::Interrupted},
-        {"in progress", entry(RecordState::InProgress, kVersion), kGrown, true, StartVerdict::Changed},
+         kRun, FileVerdict::New},
+        {"seen, not handed over yet", entry(RecordState::Seen, kVersion), kGrown, kRun, FileVerdict::Waiting},
+        {"seen, not handed over when the program stopped", entry(RecordState::Seen, kVersion), kUnchanged,
+         kStart, FileVerdict::Waiting},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kUnchanged, kStart, FileVerdict::LeftAlone},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kCopiedOther, kRun, FileVerdict::LeftAlone},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kGrown, kStart, FileVerdict::LeftAlone},
+        {"left alone", entry(RecordState::LeftAlone, kVersion), kShrunk, kRun, FileVerdict::LeftAlone},
+        {"done", entry(RecordState::Done, kVersion), kUnchanged, kRun, FileVerdict::Unchanged},
+        {"done", entry(RecordState::Done, kVersion), kRestored, kStart, FileVerdict::Unchanged},
+        {"done", entry(RecordState::Done, kVersion), kStatusOnly, kRun, FileVerdict::Unchanged},
+        {"done", entry(RecordState::Done, kVersion), kCopiedOther, kStart, FileVerdict::Changed},
+        {"done", entry(RecordState::Done, kVersion), kShrunk, kRun, FileVerdict::Changed},
+        {"done", entry(RecordState::Done, kVersion), kGrown, kRun, FileVerdict::Continued},
+        {"set aside", entry(RecordState::SetAside, kVersion), kUnchanged, kRun, FileVerdict::Unchanged},
+        {"set aside", entry(RecordState::SetAside, kVersion), kGrown, kRun, FileVerdict::Continued},
+        {"in progress in this run", entry(RecordState::InProgress, kVersion), kGrown, kRun,
+         FileVerdict::Pending},
+        {"in progress in this run", entry(RecordState::InProgress, kVersion), kCopiedOther, kRun,
+         FileVerdict::Pending},
+        {"in progress when the program stopped", entry(RecordState::InProgress, kVersion), kUnchanged, kStart,
+         FileVerdict::Unfinished},
+        {"in progress when the program stopped", entry(RecordState::InProgress, kVersion), kDeviceOnly,
+         kStart, FileVerdict::Unfinished},
+        {"in progress when the program stopped", entry(RecordState::InProgress, kVersion), kGrown, kStart,
+         FileVerdict::Continued},
         {"in progress, from before versions were kept", entry(RecordState::InProgress, FileVersion{}),
-         kUnchanged, true, StartVerdict::Interrupted},
-        {"kept cut short", entry(RecordState::Kept, kVersion), kUnchanged, true, StartVerdict::Unchanged},
-        {"kept cut short", entry(RecordState::Kept, kVersion), kDeviceOnly, true, StartVerdict::Unchanged},
-        {"kept cut short", entry(RecordState::Kept, kVersion), kGrown, true, StartVerdict::Changed},
-        {"kept for the log, log works", entry(RecordState::KeptForLog, kVersion), kUnchanged, true,
-         StartVerdict::LogWorks},
-        {"kept for the log, log works", entry(RecordState::KeptForLog, kVersion), kDeviceOnly, true,
-         StartVerdict::LogWorks},
-        {"kept for the log, log fails", entry(RecordState::KeptForLog, kVersion), kUnchanged, false,
-         StartVerdict::Unchanged},
+         kUnchanged, kStart, FileVerdict::Unfinished},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kDeviceOnly, kStart, FileVerdict::Unchanged},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kGrown, kRun, FileVerdict::Continued},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kGrown, kStart, FileVerdict::Continued},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kRewrittenInPlace, kStart,
+         FileVerdict::Changed},
+        {"kept cut short", entry(RecordState::Kept, kVersion), kGrownOtherBeginning, kRun,
+         FileVerdict::Changed},
+        {"kept for the log", entry(RecordState::KeptForLog, kVersion), kUnchanged, kStart,
+         FileVerdict::KeptForLog},
+        {"kept for the log", entry(RecordState::KeptForLog, kVersion), kDeviceOnly, kRun,
+         FileVerdict::KeptForLog},
+        {"kept for the log", entry(RecordState::KeptForLog, kVersion), kGrown, kRun, FileVerdict::Continued},
     };
     for (const auto &c : cases) {
-        const std::optional<uint64_t> content = c.change.content;
-        EXPECT_EQ(judgeAtStart(
-                      c.entry ? &*c.entry : nullptr, c.change.now, [&] { return content; }, c.logWorks),
-                  c.verdict)
-            << c.what << ", " << c.change.what;
+        const Change &change = c.change;
+        const FileVerdict verdict = judgeFile(
+            c.entry ? &*c.entry : nullptr,
+            FileLook{[&change] { return change.now; }, [&change](int64_t) { return change.content; }}, c.at);
+        EXPECT_EQ(verdict, c.verdict)
+            << c.what << ", " << c.change.what << (c.at == kStart ? " (at a start)" : " (in a run)");
     }
+}
+
+// A file taken in turn carries, as it waits, what its entry before says
+// of it: where a headerless recording's data ended, and, for the recording
+// it was, the time its decodes were logged up to.
+TEST(FolderRecord, AFileTakenInTurnCarriesWhatItsEntryBeforeSays) {
+    const RecordEntry kept{RecordState::Kept, kVersion, QStringLiteral("cut short"), 99.0, 77.0};
+    const FileVersion now = kGrown.now;
+    EXPECT_EQ(seenEntry(nullptr, FileVerdict::New, now), (RecordEntry{RecordState::Seen, now, {}, {}, {}}));
+    EXPECT_EQ(seenEntry(&kept, FileVerdict::Continued, now),
+              (RecordEntry{RecordState::Seen, kVersion, {}, 99.0, 77.0}));
+    EXPECT_EQ(seenEntry(&kept, FileVerdict::Changed, now),
+              (RecordEntry{RecordState::Seen, now, {}, std::nullopt, 77.0}));
 }
 
 TEST(FolderRecord, OnlyTheNewestHeaderlessRecordingsGoneAreRemembered) {
     QHash<QString, RecordEntry> files;
     for (int i = 0; i < 5; ++i)
         files.insert(QStringLiteral("/w/gqrx_%1.raw").arg(i),
-                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i, std::nullopt});
+                     RecordEntry{RecordState::Gone, kVersion, {}, {}, 100.0 + i});
     files.insert(QStringLiteral("/w/done.wav"), entry(RecordState::Done, kVersion));
     QStringList beyond = goneBeyond(files, 3);
     beyond.sort();
@@ -200,60 +250,61 @@ TEST(FolderRecord, FinishedRecordingsAreRememberedWithWhatBecameOfThem) {
          1234.5, 77.0},
     };
     for (const auto &c : cases) {
-        const RecordEntry entry =
-            finishedEntry(RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0, std::nullopt},
-                          c.outcome, c.stillThere);
-        EXPECT_EQ(entry, (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil,
-                                      c.fedUntil, std::nullopt}))
+        const RecordEntry entry = finishedEntry(
+            RecordEntry{RecordState::InProgress, kVersion, {}, 1234.5, 77.0}, c.outcome, c.stillThere);
+        EXPECT_EQ(entry,
+                  (RecordEntry{c.state, kVersion, QString::fromLatin1(c.reason), c.loggedUntil, c.fedUntil}))
             << c.reason << (c.stillThere ? " (still there)" : " (deleted)");
     }
 
     // Taken again, a recording keeps that time while it is the same
-    // recording written further: the same file, or the same first block.
-    const FileVersion grown = with([](FileVersion &v) { v.size += 10; });
-    const FileVersion rewritten = with([](FileVersion &v) { v.size -= 10; });
-    const FileVersion another = with([](FileVersion &v) { v.inode += 1, v.content = 0xbad; });
-    const FileVersion remounted = kVersion;
-    const FileVersion restored = with([](FileVersion &v) { v.inode += 1; });
+    // recording, written further at most: its first block tells, not its inode.
     const struct {
+        const char *what;
         RecordState state;
         FileVersion before;
-        FileVersion now;
+        const Change &now;
         std::optional<double> logged;
     } retaken[] = {
-        {RecordState::InProgress, kVersion, kVersion, 99.0},
-        {RecordState::InProgress, {}, kVersion, 99.0},
-        {RecordState::Kept, kVersion, grown, 99.0},
-        {RecordState::KeptForLog, kVersion, kVersion, 99.0},
-        {RecordState::KeptForLog, kVersion, remounted, 99.0},
-        {RecordState::InProgress, kVersion, restored, 99.0},
-        {RecordState::Kept, kVersion, rewritten, std::nullopt},
-        {RecordState::Kept, kVersion, another, std::nullopt},
-        {RecordState::Done, kVersion, grown, std::nullopt},
+        {"interrupted, unchanged", RecordState::InProgress, kVersion, kUnchanged, 99.0},
+        {"interrupted, of a record without versions", RecordState::InProgress, {}, kUnchanged, 99.0},
+        {"interrupted, restored", RecordState::InProgress, kVersion, kRestored, 99.0},
+        {"kept, written further", RecordState::Kept, kVersion, kGrown, 99.0},
+        {"kept for the log, the disk mounted again", RecordState::KeptForLog, kVersion, kDeviceOnly, 99.0},
+        {"waiting as the recording it was", RecordState::Seen, kVersion, kGrown, 99.0},
+        {"kept, written anew shorter", RecordState::Kept, kVersion, kShrunk, std::nullopt},
+        {"kept, another file", RecordState::Kept, kVersion, kCopiedOther, std::nullopt},
+        {"kept, rewritten in place", RecordState::Kept, kVersion, kRewrittenInPlace, std::nullopt},
+        {"kept, written anew from another beginning", RecordState::Kept, kVersion, kGrownOtherBeginning,
+         std::nullopt},
     };
-    for (const auto &r : retaken)
-        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt, std::nullopt}, r.now),
+    for (const auto &r : retaken) {
+        const std::optional<uint64_t> content = r.now.content;
+        EXPECT_EQ(loggedBefore(RecordEntry{r.state, r.before, {}, 99.0, std::nullopt}, r.now.now,
+                               [&](int64_t) { return content; }),
                   r.logged)
-            << int(r.state);
+            << r.what;
+    }
+    EXPECT_EQ(loggedBefore(entry(RecordState::Done, kVersion), kGrown.now, [](int64_t) { return kContent; }),
+              std::nullopt)
+        << "nothing logged is kept of a recording processed";
 }
 
 FolderRecord sampleRecord() {
     FolderRecord record;
     record.folder = QStringLiteral("/data/ünder watch");
     record.identity = FolderIdentity{4242, 1'700'000'000'123'456'789};
+    record.files.insert(QStringLiteral("/data/ünder watch/a b.wav"),
+                        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt});
     record.files.insert(
-        QStringLiteral("/data/ünder watch/a b.wav"),
-        RecordEntry{RecordState::InProgress, kVersion, {}, 3'900'000'000.25, std::nullopt, std::nullopt});
-    record.files.insert(QStringLiteral("/data/ünder watch/line\nbreak.wav"),
-                        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt,
-                                    1.5e9, std::nullopt});
+        QStringLiteral("/data/ünder watch/line\nbreak.wav"),
+        RecordEntry{RecordState::Kept, kVersion, QStringLiteral("cut short"), std::nullopt, 1.5e9});
     record.files.insert(QStringLiteral("/data/ünder watch/x"), entry(RecordState::LeftAlone, FileVersion{}));
-    RecordEntry away = entry(RecordState::Done, kVersion);
-    away.awaySinceNs = 1'700'000'000'987'654'321;
-    record.files.insert(QStringLiteral("/data/ünder watch/moved out.wav"), away);
-    record.files.insert(
-        QStringLiteral("/data/ünder watch/gqrx_1.raw"),
-        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5, std::nullopt});
+    record.files.insert(QStringLiteral("/data/ünder watch/done.wav"), entry(RecordState::Done, kVersion));
+    record.files.insert(QStringLiteral("/data/ünder watch/gqrx_1.raw"),
+                        RecordEntry{RecordState::Gone, kVersion, {}, std::nullopt, 1'700'000'009.5});
+    record.files.insert(QStringLiteral("/data/ünder watch/waiting.wav"),
+                        RecordEntry{RecordState::Seen, kVersion, {}, 12.5, std::nullopt});
     return record;
 }
 
@@ -271,11 +322,11 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
         std::optional<int> entries; // nothing: no record at all
         int dropped;
     } cases[] = {
-        {"cut off in the last entry", bytes.left(bytes.size() - 3), 4, 1},
-        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 4, 1},
-        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 4, 1},
+        {"cut off in the last entry", bytes.left(bytes.size() - 3), 5, 1},
+        {"a state never written", QByteArray(bytes).replace("kept ", "lost "), 5, 1},
+        {"a name that is not UTF-8", QByteArray(bytes).replace(kept, kept + "\xff"), 5, 1},
         {"bytes inserted before an entry",
-         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 5, 1},
+         QByteArray(bytes).insert(bytes.indexOf(kept), QByteArray("\xc3(\0junk\0", 8)), 6, 1},
         {"the folder not UTF-8", QByteArray(bytes).replace("/data/\xc3\xbcnder watch\0", "\xff\0"), {}, 0},
         {"not a record",
          QByteArray("\x7f"
@@ -304,8 +355,8 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     EXPECT_EQ(listed.files.value(QStringLiteral("/w/a.wav")).state, RecordState::InProgress);
 
     // Written by earlier versions, with each file's device and status change
-    // time (30 and 50), which are read over: the first without identity,
-    // hashes or feed ends.
+    // time (30 and 50), or when it left the folder, which are read over: the
+    // first without identity, hashes or feed ends.
     const struct {
         const char *what;
         QByteArray bytes;
@@ -314,15 +365,17 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     } earlier[] = {
         {"record 1", QByteArray("ALE Harrower folder record 1\n/w\0/w/a.wav\0done 10 20 30 40 50 -\0\0", 64),
          std::nullopt,
-         RecordEntry{
-             RecordState::Done, {10, 20, 40, std::nullopt}, {}, std::nullopt, std::nullopt, std::nullopt}},
+         RecordEntry{RecordState::Done, {10, 20, 40, std::nullopt}, {}, std::nullopt, std::nullopt}},
         {"record 2",
          QByteArray(
              "ALE Harrower folder record 2\n/w\0-\0/w/a.wav\0kept 10 20 30 40 50 7.5 5eed 9\0cut short\0",
              84),
          std::nullopt,
-         RecordEntry{
-             RecordState::Kept, {10, 20, 40, kContent}, QStringLiteral("cut short"), 7.5, 9.0, std::nullopt}},
+         RecordEntry{RecordState::Kept, {10, 20, 40, kContent}, QStringLiteral("cut short"), 7.5, 9.0}},
+        {"record 3",
+         QByteArrayLiteral("ALE Harrower folder record 3\n/w\0-\0/w/a.wav\0left 10 20 40 - 5eed - 50\0\0"),
+         std::nullopt,
+         RecordEntry{RecordState::LeftAlone, {10, 20, 40, kContent}, {}, std::nullopt, std::nullopt}},
     };
     for (const auto &e : earlier) {
         int count = -1;
@@ -334,6 +387,60 @@ TEST(FolderRecord, RecordSurvivesTheRoundTripAndDamageLosesOnlyWhatItTouches) {
     }
     // What is read over is not written.
     EXPECT_FALSE(encodeFolderRecord(*decodeFolderRecord(earlier[1].bytes)).contains(" 30 "));
+    EXPECT_FALSE(encodeFolderRecord(*decodeFolderRecord(earlier[2].bytes)).contains(" 50"));
+}
+
+// A record too large to be stored whole keeps what guards a file first,
+// then as many files left alone as fit; never a processed or set-aside one.
+TEST(FolderRecord, RecordKeptInPartKeepsWhatGuardsFilesFirst) {
+    const FolderRecord record = sampleRecord(); // one of each state but set aside
+    FolderRecord guards = record;
+    guards.files.remove(QStringLiteral("/data/ünder watch/x"));
+    guards.files.remove(QStringLiteral("/data/ünder watch/done.wav"));
+    guards.partial = true;
+    const qint64 guardBytes = encodeFolderRecord(guards).size();
+    const struct {
+        const char *what;
+        qint64 room;
+        std::optional<qsizetype> files; // nothing: no part fits
+        bool leftAloneKept;
+    } cases[] = {
+        {"room for everything", 1'000'000, 5, true},
+        {"room for the guards and the file left alone, to the byte",
+         guardBytes + QFile::encodeName(QStringLiteral("/data/ünder watch/x")).size() + 20, 5, true},
+        {"room for the guards alone", guardBytes, 4, false},
+        {"no room for the guards", guardBytes - 1, std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        const std::optional<FolderRecord> part = partOfRecord(record, c.room);
+        ASSERT_EQ(part.has_value(), c.files.has_value()) << c.what;
+        if (!part)
+            continue;
+        EXPECT_TRUE(part->partial) << c.what;
+        EXPECT_LE(encodeFolderRecord(*part).size(), c.room) << c.what;
+        EXPECT_EQ(part->files.size(), *c.files) << c.what;
+        EXPECT_EQ(part->files.contains(QStringLiteral("/data/ünder watch/x")), c.leftAloneKept) << c.what;
+        EXPECT_FALSE(part->files.contains(QStringLiteral("/data/ünder watch/done.wav"))) << c.what;
+        for (auto it = guards.files.cbegin(); it != guards.files.cend(); ++it)
+            EXPECT_EQ(part->files.value(it.key()), *it) << c.what;
+        EXPECT_EQ(decodeFolderRecord(encodeFolderRecord(*part)), part) << c.what;
+    }
+}
+
+// The records of other folders once watched at the path are stored
+// together; one record as earlier versions kept it reads as a list of one.
+TEST(FolderRecord, RecordsOfOtherFoldersSurviveTheRoundTrip) {
+    FolderRecord stand = sampleRecord();
+    stand.identity = FolderIdentity{9, 9};
+    stand.files.clear();
+    const QList<FolderRecord> records = {sampleRecord(), stand};
+    EXPECT_EQ(decodeOtherFolders(encodeOtherFolders(records)), records);
+    EXPECT_EQ(decodeOtherFolders(encodeFolderRecord(sampleRecord())), QList<FolderRecord>{sampleRecord()});
+    QByteArray cut = encodeOtherFolders(records);
+    cut.chop(5);
+    EXPECT_EQ(decodeOtherFolders(cut), QList<FolderRecord>{sampleRecord()}) << "a damaged last one is lost";
+    EXPECT_TRUE(decodeOtherFolders(QByteArray("/w/a.wav\0", 9)).isEmpty()) << "a list of paths is none";
+    EXPECT_TRUE(decodeOtherFolders(QByteArray()).isEmpty());
 }
 
 } // namespace

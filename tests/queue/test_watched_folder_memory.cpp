@@ -160,8 +160,9 @@ TEST_F(WatchedFolderMemoryTest, ChangesOlderThanTheRecordOrDamagedNeverOverrideI
 }
 
 // A record is never written larger than a start reads: the folder that
-// outgrows it keeps the record of what matters (recordings in progress and
-// kept ones, and the record's time), with one line saying what is not kept.
+// outgrows it keeps the record of what guards a file (recordings waiting,
+// in progress and kept, then as many files left alone as fit, and the
+// record's time), with one line saying how many files are not kept.
 // A larger stored file is no record of ours: it is not read at all (reading
 // it would hold up the start), but set aside with a line, as an unreadable one.
 TEST_F(WatchedFolderMemoryTest, NoRecordIsWrittenOrReadLargerThanAStartReads) {
@@ -188,16 +189,18 @@ TEST_F(WatchedFolderMemoryTest, NoRecordIsWrittenOrReadLargerThanAStartReads) {
             writeFolderOf(memory, 10); // an earlier, smaller record of the folder
             for (int i = 0; i < row.files; ++i)
                 memory.set(fileOf(row, i), entry(RecordState::LeftAlone, 2000 + i));
-            // What matters: recordings in progress and kept.
+            // What guards a file: recordings waiting, in progress and kept.
             memory.set(fileOf(row, 1), entry(RecordState::InProgress, 3001));
             memory.set(fileOf(row, 2), entry(RecordState::Kept, 3002));
             memory.set(fileOf(row, 3), entry(RecordState::KeptForLog, 3003));
+            memory.set(fileOf(row, 5), entry(RecordState::Seen, 3005));
+            memory.set(fileOf(row, 6), entry(RecordState::Done, 3006));
             const std::optional<QString> line = memory.save();
+            const qsizetype stored = readBack().files.size();
             EXPECT_EQ(line.value_or(QString()),
                       row.pastTheLimit
-                          ? memorytext::keptInPart(QStringLiteral("/watched"), row.files + 10 - 3)
+                          ? memorytext::keptInPart(QStringLiteral("/watched"), row.files + 10 - stored)
                           : QString());
-            written = memory.record();
             // Said once.
             memory.set(fileOf(row, 4), entry(RecordState::Done, 3004));
             EXPECT_EQ(memory.save(), std::nullopt);
@@ -211,9 +214,17 @@ TEST_F(WatchedFolderMemoryTest, NoRecordIsWrittenOrReadLargerThanAStartReads) {
         }
         EXPECT_TRUE(read.partial);
         EXPECT_EQ(read.folder, QStringLiteral("/watched"));
-        for (int i : {1, 2, 3})
+        for (int i : {1, 2, 3, 4, 5})
             EXPECT_EQ(read.files.value(fileOf(row, i)), written.files.value(fileOf(row, i))) << i;
-        EXPECT_EQ(read.files.size(), 4) << "and the change that followed";
+        EXPECT_FALSE(read.files.contains(fileOf(row, 6))) << "processed: not kept";
+        qsizetype leftAlone = 0;
+        for (auto it = read.files.cbegin(); it != read.files.cend(); ++it)
+            if (it->state == RecordState::LeftAlone) {
+                EXPECT_EQ(*it, written.files.value(it.key()));
+                ++leftAlone;
+            }
+        EXPECT_GT(leftAlone, row.files / 2) << "as many left alone as fit";
+        EXPECT_LT(leftAlone, row.files);
     }
 }
 

@@ -7,10 +7,13 @@
 // whole record of files left alone, paths of about 60 bytes), then read back
 // as a start reads it; the figure is the best of several reads, in
 // milliseconds, beside the record's size. The record's size limit
-// (WatchedFolderMemory::kMaxStoredBytes) is set from these figures.
+// (WatchedFolderMemory::kMaxStoredBytes) is set from these figures. A folder
+// past it has its record stored in part: its row says how many of its files
+// the part holds, and times the reading of that part.
 
 #include "queue/WatchedFolderMemory.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace ale;
 
@@ -31,7 +35,7 @@ int main(int argc, char **argv) {
     if (!dir.isValid())
         return 1;
     const QString store = dir.filePath(QStringLiteral("record"));
-    std::printf("%10s %12s %10s\n", "files", "bytes", "read ms");
+    std::printf("%10s %12s %10s  %s\n", "files", "bytes", "read ms", "stored");
     for (const int files : {3, 5'000, 25'000, 100'000, 200'000, 400'000}) {
         {
             WatchedFolderMemory memory(store);
@@ -46,16 +50,24 @@ int main(int argc, char **argv) {
             memory.save();
         }
         double best = 1e300;
+        std::optional<FolderRecord> record;
         for (int r = 0; r < repeats; ++r) {
             QElapsedTimer clock;
             clock.start();
             WatchedFolderMemory read(store);
-            const std::optional<FolderRecord> record = read.takeEarlierRun();
+            record = read.takeEarlierRun();
             best = std::min(best, double(clock.nsecsElapsed()) / 1e6);
-            if (!record || record->files.size() != files)
-                std::printf("(not read whole)\n");
         }
-        std::printf("%10d %12lld %10.1f\n", files, static_cast<long long>(QFileInfo(store).size()), best);
+        QByteArray stored = "whole";
+        if (!record)
+            stored = "not read";
+        else if (record->partial)
+            stored = QByteArray("past the limit: in part, ") + QByteArray::number(record->files.size()) +
+                     " of the files";
+        else if (record->files.size() != files)
+            stored = "not read whole";
+        std::printf("%10d %12lld %10.1f  %s\n", files, static_cast<long long>(QFileInfo(store).size()), best,
+                    stored.constData());
     }
     return 0;
 }
