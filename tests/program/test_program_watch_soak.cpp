@@ -41,6 +41,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -135,6 +137,7 @@ protected:
         incoming = QDir(root).filePath(QStringLiteral("incoming"));
         staging = QDir(root).filePath(QStringLiteral("staging"));
         logFolder = QDir(root).filePath(QStringLiteral("logs"));
+        away = QDir(root).filePath(QStringLiteral("away"));
         settings.prefsAutoLoggingFilePath = QDir(logFolder).filePath(QStringLiteral("automatic log.txt"));
         ASSERT_TRUE(QDir().mkpath(incoming) && QDir().mkpath(staging) && QDir().mkpath(logFolder));
         // A recorder of another user writes there too.
@@ -143,7 +146,8 @@ protected:
     }
 
     // A recording with one sounding, on its own channel and at its own time,
-    // and a second one `secondAt` seconds in when that is given.
+    // and a second one `secondAt` seconds in when that is given; none when
+    // secondAt is negative.
     WrittenRecording stage(Writer writer, SampleFormat format, int seconds = kSeconds, double secondAt = 0) {
         // Perseus records only at the rates of its own table.
         const double rate = writer == Writer::Perseus ? 125'000 : kRate;
@@ -157,7 +161,8 @@ protected:
         p.sampleRate = rate;
         const std::string from{'K', char('A' + i % 26), char('A' + i / 26 % 26)};
         const double dial = i % 2 ? -(p.centreHz - 9'500) : p.centreHz + 10'000;
-        p.calls = {{dial, 1.0, "", from}};
+        if (secondAt >= 0)
+            p.calls = {{dial, 1.0, "", from}};
         if (secondAt > 0)
             p.calls.push_back({i % 2 ? p.centreHz + 20'000 : -(p.centreHz - 19'500), secondAt, "",
                                std::string{'Q', from[1], from[2]}});
@@ -307,10 +312,12 @@ protected:
 
     // A recorder of another user writes headerless recordings faster than
     // one per quiet time (ten times the wait plus one second: 10 s here),
-    // with a recording of this user's between them: each headerless one
-    // waits for its own quiet time and holds up none of the others, and
-    // every one is processed. Says how long the last one waited after its
-    // last byte.
+    // while a recorder of this user keeps writing recordings whose names
+    // sort first (SDRSharp_ before gqrx_), each held open while it is
+    // written: each headerless one waits for its own quiet time and holds up
+    // none of the others, no recording still being written holds up one
+    // that finished, and every one is processed. Says how long the finished
+    // recording that waited longest waited after its last byte.
     void feedOtherUsersBurst() {
         if (!test::canActAsAnotherUser())
             return;
@@ -319,30 +326,117 @@ protected:
         const qsizetype toldBefore = shown().count(quietLine);
         QElapsedTimer clock;
         clock.start();
+        std::map<QString, qint64> finishedAt; // when each recording got its last byte
+        std::map<QString, qint64> doneAt;     // when the program had processed and deleted it
+        const auto note = [&] {
+            for (const auto &[path, at] : finishedAt)
+                if (!doneAt.count(path) && !QFileInfo::exists(path))
+                    doneAt[path] = clock.elapsed();
+        };
+        // This user's recorder: a recording in three pieces, one each tick of
+        // the stream, held open in between; the next starts when one ends.
+        std::unique_ptr<QFile> streamFile;
+        WrittenRecording streamed;
+        QByteArray streamBytes;
+        int piece = 0;
+        const auto streamStep = [&] {
+            if (!streamFile) {
+                streamed = stage(Writer::SdrSharp, SampleFormat::Int16);
+                streamBytes = bytesOf(streamed.path);
+                streamed.path = inFolder(streamed.path);
+                streamFile = std::make_unique<QFile>(streamed.path);
+                ASSERT_TRUE(streamFile->open(QIODevice::WriteOnly));
+                piece = 0;
+            }
+            const qsizetype third = streamBytes.size() / 3;
+            const QByteArray bytes =
+                piece < 2 ? streamBytes.mid(piece * third, third) : streamBytes.mid(2 * third);
+            ASSERT_EQ(streamFile->write(bytes), bytes.size());
+            ASSERT_TRUE(streamFile->flush());
+            if (++piece == 3) {
+                streamFile.reset();
+                finishedAt[streamed.path] = clock.elapsed();
+                fed.push_back({streamed, End::Deleted, {}});
+            }
+        };
+        const auto runStreaming = [&](int ms) {
+            for (int done = 0; done < ms; done += 400) {
+                streamStep();
+                runFor(std::min(400, ms - done));
+                note();
+            }
+        };
         QString last;
-        qint64 lastWrittenMs = 0;
         for (int i = 0; i < kBurst; ++i) {
             WrittenRecording raw = stage(Writer::GqrxRaw, SampleFormat::Float32);
             const QByteArray bytes = bytesOf(raw.path);
             raw.path = inFolder(raw.path);
             test::OtherUserWriter writer(raw.path, bytes.left(bytes.size() / 2));
             ASSERT_TRUE(writer.started());
-            runFor(500);
+            runStreaming(500);
             ASSERT_TRUE(writer.finish(bytes.mid(bytes.size() / 2)));
             last = raw.path;
-            lastWrittenMs = clock.elapsed();
+            finishedAt[raw.path] = clock.elapsed();
             fed.push_back({raw, End::Deleted, {}});
-            fed.push_back(moveIn(stage(Writer::SdrSharp, SampleFormat::Int16)));
-            runFor(1'500);
+            runStreaming(1'500);
         }
-        ASSERT_TRUE(program->runUntil([&] { return !QFileInfo::exists(last); }, kRunTimeoutMs))
+        // The stream goes on until the last headerless recording is processed.
+        while (!doneAt.count(last) && clock.elapsed() < kRunTimeoutMs)
+            runStreaming(400);
+        while (streamFile)
+            streamStep();
+        ASSERT_TRUE(program->runUntil(
+            [&] {
+                note();
+                return doneAt.size() == finishedAt.size();
+            },
+            kRunTimeoutMs))
             << shown().toStdString();
-        std::printf(
-            "[ soak ] the last of %d headerless recordings of another user, written one every %.1f s, "
-            "waited %.1f s after its last byte\n",
-            kBurst, double(lastWrittenMs) / 1000.0 / kBurst,
-            double(clock.elapsed() - lastWrittenMs) / 1000.0);
+        const auto longest = std::max_element(finishedAt.begin(), finishedAt.end(), [&](auto &a, auto &b) {
+            return doneAt[a.first] - a.second < doneAt[b.first] - b.second;
+        });
+        std::printf("[ soak ] %d headerless recordings of another user, one every %.1f s, beside %zu "
+                    "recordings of this user whose names sort first: the longest wait after a recording's "
+                    "last byte was %.1f s (%s; a headerless one waits its quiet time, 10 s)\n",
+                    kBurst, 2.0, finishedAt.size() - kBurst,
+                    double(doneAt[longest->first] - longest->second) / 1000.0,
+                    qPrintable(QFileInfo(longest->first).fileName()));
         EXPECT_LE(shown().count(quietLine) - toldBefore, 1) << "why such files wait is said once";
+    }
+
+    // A recording processed and deleted, and the same recording copied in
+    // again under its name: processed again.
+    void feedDeletedNameAgain() {
+        const WrittenRecording recording = stage(Writer::SdrConnectRiff, SampleFormat::Int16);
+        const QString again = recording.path + QStringLiteral(".again");
+        ASSERT_TRUE(QFile::copy(recording.path, again));
+        fed.push_back(moveIn(recording));
+        Fed &f = fed.back();
+        f.times = 2;
+        const QString path = f.recording.path;
+        ASSERT_TRUE(
+            program->runUntil([&] { return !QFileInfo::exists(path) && program->idle(); }, kRunTimeoutMs))
+            << shown().toStdString();
+        ASSERT_TRUE(QFile::copy(again, path));
+    }
+
+    // Files left alone since the first start, moved out while the program
+    // watches (6, then 64 more) and back while it is not running: left alone still.
+    void moveLeftAloneOut() {
+        ASSERT_TRUE(QDir().mkpath(away));
+        for (const std::size_t i : leftAloneMany) {
+            const QString &file = fed[i].recording.path;
+            ASSERT_TRUE(QFile::rename(file, QDir(away).filePath(QFileInfo(file).fileName())));
+            if (i == leftAloneMany[5])
+                runFor(1'000);
+        }
+        runFor(1'000);
+    }
+    void moveLeftAloneBack() {
+        for (const std::size_t i : leftAloneMany) {
+            const QString &file = fed[i].recording.path;
+            ASSERT_TRUE(QFile::rename(QDir(away).filePath(QFileInfo(file).fileName()), file));
+        }
     }
 
     // Writers that close the file, pause longer than the wait and open it
@@ -461,12 +555,20 @@ protected:
         fed[copied].times = 2;
     }
 
-    // A recording already in the folder when watching first starts: left alone.
+    // Recordings already in the folder when watching first starts: left
+    // alone. One of them has its status changed while the program is not
+    // running; 70 short ones go away and come back.
     void placeLeftAlone() {
         Fed archive = moveIn(stage(Writer::SdrSharp, SampleFormat::Int16));
         archive.end = End::LeftAlone;
         fed.push_back(archive);
         leftAlone = fed.size() - 1;
+        for (int i = 0; i < 70; ++i) {
+            Fed shortOne = moveIn(stage(Writer::SdrSharp, SampleFormat::Int16, 2, -1));
+            shortOne.end = End::LeftAlone;
+            fed.push_back(shortOne);
+            leftAloneMany.push_back(fed.size() - 1);
+        }
     }
 
     // Only its status changes while no program runs: its permissions, a hard
@@ -607,12 +709,14 @@ protected:
     QString incoming;
     QString staging;
     QString logFolder;
+    QString away; // where files left alone go for a while
     int next = 0;
     WrittenRecording keptToComplete;
     QByteArray keptRest;
     QString copySource;
     std::size_t copied = 0;
     std::size_t leftAlone = 0;
+    std::vector<std::size_t> leftAloneMany;
     WrittenRecording stillWritten;
     QByteArray stillRest;
     std::unique_ptr<QFile> stillWriter;
@@ -640,6 +744,9 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     phase("reopening writers done");
     feedDeletions();
     phase("deletions done");
+    feedDeletedNameAgain();
+    moveLeftAloneOut();
+    phase("written again under a deleted name; files left alone moved out");
 
     feedKeptToComplete();
     feedToCopyBack();
@@ -664,6 +771,7 @@ TEST_F(WatchSoak, EveryRecordingIsProcessedOrKeptWithItsReasonAndTheFolderNeverS
     phase("killed");
     feedWhileDown();
     changeStatusOfLeftAlone();
+    moveLeftAloneBack();
     breakLogFolder();
 
     // The next run asks a version server that names a newer version while
