@@ -408,11 +408,10 @@ void DirectoryWatcher::watch(const QString &path) {
 void DirectoryWatcher::forgetIfGone(const QString &path) {
     waitingUntilQuiet_.remove(path);
     const RecordEntry *entry = memory_.entry(path);
-    // Waiting and carrying nothing, an entry says no more than none: a
-    // file that comes back under its name is new all the same. One that
+    // A file that comes back under its name is new all the same; one that
     // carries what was logged of it, or where its data follows on, waits
     // for its file.
-    if (entry && entry->state == RecordState::Seen && !entry->loggedUntil && !entry->fedUntil)
+    if (entry && entry->state == RecordState::Seen && !entry->carriesProgress())
         memory_.erase(path);
 }
 
@@ -653,6 +652,9 @@ qsizetype DirectoryWatcher::snapshot(const QString &folder, const std::optional<
     for (const RecordState state :
          {RecordState::InProgress, RecordState::Kept, RecordState::KeptForLog, RecordState::Gone})
         keep.unite(memory_.pathsIn(state));
+    for (const QString &path : memory_.pathsIn(RecordState::Seen))
+        if (memory_.entry(path)->carriesProgress())
+            keep.insert(path);
     const QStringList paths = memory_.record().files.keys();
     for (const QString &path : paths)
         if (!keep.contains(path))

@@ -74,6 +74,9 @@ struct RecordEntry {
     // data ended (Unix seconds), so that a rest written later under its name
     // is dated after it.
     std::optional<double> fedUntil;
+    // Whether it holds what a recording's progress needs (the log time or
+    // the feed end): an entry waiting that carries nothing says no more than none.
+    bool carriesProgress() const { return loggedUntil || fedUntil; }
     bool operator==(const RecordEntry &other) const = default;
 };
 
