@@ -84,13 +84,14 @@ Frame fitOnScreen(const Frame &frame, const FrameMargins &margins, const std::ve
 }
 
 RestoredFrames restoreFrames(const Frame &saved, const Frame &current, const FrameMargins &margins,
-                             const std::vector<Frame> &screens, const std::vector<Frame> &areas) {
+                             const std::vector<Frame> &screens, const std::vector<Frame> &areas,
+                             bool placed) {
     const RestorePlan plan = planRestore(saved, screens);
     if (plan.nothingSaved || !plan.left) {
-        // The window stays where it was created, and only its size is held:
-        // a window not yet shown is placed by the window system.
+        // The window keeps its place. Until the window system has placed
+        // it, only its size is held, so that the window system chooses.
         const Frame fitted = fitOnScreen(current, margins, areas);
-        const Frame window{current.left, current.top, fitted.width, fitted.height};
+        const Frame window = placed ? fitted : Frame{current.left, current.top, fitted.width, fitted.height};
         if (plan.nothingSaved)
             return {window, window};
         Frame kept = saved;
@@ -103,7 +104,7 @@ RestoredFrames restoreFrames(const Frame &saved, const Frame &current, const Fra
             kept.width = std::min(kept.width, roomWidth);
             kept.height = std::min(kept.height, roomHeight);
         }
-        return {window, kept, true};
+        return {window, kept};
     }
     Frame wanted = current;
     wanted.left = *plan.left;
@@ -169,42 +170,104 @@ std::vector<Frame> screenAreas() { return eachScreen(&QScreen::availableGeometry
 
 std::vector<Frame> screenFrames() { return eachScreen(&QScreen::geometry); }
 
-WindowFrameKeeper::WindowFrameKeeper(QWidget *window, SavedFrameRef saved)
-    : QObject(window), window_(window), saved_(saved) {
+ScreenFitter::ScreenFitter(QWidget *window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
 }
 
-void WindowFrameKeeper::SetOurPositionFromSaved() {
-    const RestoredFrames restored =
-        restoreFrames(saved_.value(), frameOf(window_), marginsOf(window_), screenFrames(), screenAreas());
-    apply(window_, restored.window);
-    saved_.store(restored.saved);
-    rejected_ = restored.rejected;
-    restored_ = true;
+void ScreenFitter::fit(bool) { fitWindowOnScreen(window_); }
+
+void ScreenFitter::refit(bool placed) {
+    fittedWith_ = marginsOf(window_);
+    fit(placed);
 }
 
-// The first show() delivers the window's pending move and resize before the
-// window counts as visible: those are not the user's, and storing them would
-// overwrite a saved frame the restore rejected (a screen not attached now).
-bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event) {
-    // The title bar and borders are known once the window is shown: the
-    // window is held whole on its screen with them.
-    // A rejected saved place stays as it is.
-    if (restored_ && watched == window_ && event->type() == QEvent::Show) {
-        fitting_ = rejected_;
-        fitWindowOnScreen(window_);
-        fitting_ = false;
-    }
-    if (restored_ && !fitting_ && watched == window_ && window_->isVisible()) {
-        if (event->type() == QEvent::Move) {
-            *saved_.left = window_->x();
-            *saved_.top = window_->y();
-        } else if (event->type() == QEvent::Resize) {
-            *saved_.width = window_->width();
-            *saved_.height = window_->height();
+bool ScreenFitter::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::Show:
+            // The window system creates the window's handle as it shows it.
+            exposed_ = false;
+            if (QWindow *handle = window_->windowHandle(); handle && handle != handle_) {
+                handle_ = handle;
+                handle->installEventFilter(this);
+            }
+            refit(false);
+            break;
+        case QEvent::Hide: exposed_ = false; break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // A window manager frames the window after it is shown.
+            if (window_->isVisible() && marginsOf(window_) != fittedWith_)
+                refit(true);
+            break;
+        default: break;
         }
+    } else if (watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed() && !exposed_) {
+        exposed_ = true;
+        refit(true);
     }
     return QObject::eventFilter(watched, event);
+}
+
+WindowFrameKeeper::WindowFrameKeeper(QWidget *window, SavedFrameRef saved)
+    : ScreenFitter(window), saved_(saved) {}
+
+void WindowFrameKeeper::SetOurPositionFromSaved() {
+    restoredFrom_ = saved_.value();
+    restored_ = true;
+    followsWindow_ = false;
+    refit(exposed());
+}
+
+void WindowFrameKeeper::fit(bool placed) {
+    if (!restored_)
+        return;
+    if (followsWindow_) {
+        // The user's frame, held on the screen; its moves and resizes are stored.
+        fitWindowOnScreen(window());
+        return;
+    }
+    const RestoredFrames restored = restoreFrames(restoredFrom_, frameOf(window()), marginsOf(window()),
+                                                  screenFrames(), screenAreas(), placed);
+    fitting_ = true;
+    apply(window(), restored.window);
+    fitting_ = false;
+    placedFrame_ = frameOf(window());
+    saved_.store(restored.saved);
+}
+
+bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event) {
+    const bool result = ScreenFitter::eventFilter(watched, event);
+    if (restored_ && !fitting_ && watched == window() && window()->isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        noteChange(event);
+    return result;
+}
+
+void WindowFrameKeeper::noteChange(const QEvent *event) {
+    const Frame now = frameOf(window());
+    if (event->type() == QEvent::Move) {
+        if (now.left == placedFrame_.left && now.top == placedFrame_.top)
+            return; // where the window was placed: the window system's answer, or a frame put around it
+        placedFrame_.left = now.left;
+        placedFrame_.top = now.top;
+    } else {
+        if (now.width == placedFrame_.width && now.height == placedFrame_.height)
+            return;
+        placedFrame_.width = now.width;
+        placedFrame_.height = now.height;
+    }
+    // The window system placing the window as it shows it.
+    if (event->spontaneous() && !exposed())
+        return;
+    followsWindow_ = true;
+    if (event->type() == QEvent::Move) {
+        *saved_.left = now.left;
+        *saved_.top = now.top;
+    } else {
+        *saved_.width = now.width;
+        *saved_.height = now.height;
+    }
 }
 
 } // namespace ale

@@ -108,6 +108,8 @@ WindowPreferences::WindowPreferences(Settings &settings, Dialogs &dialogs, Prefe
     Layout();
     CreateControls();
     addCloseKeys();
+    // The title bar and borders are known once the window is shown and framed.
+    new ScreenFitter(this);
 }
 
 WindowPreferences::~WindowPreferences() = default;
@@ -225,12 +227,6 @@ void WindowPreferences::fitToTexts() {
 }
 
 void WindowPreferences::placeControls() { ale::placeControls(content_, fitted_.rows, fitted_.contentSize); }
-
-// The title bar and borders are known once the window is shown.
-void WindowPreferences::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    fitWindowOnScreen(this);
-}
 
 void WindowPreferences::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);

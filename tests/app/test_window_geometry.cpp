@@ -1,5 +1,7 @@
 #include "app/WindowGeometry.h"
+#include "tests/support/WindowManagerDisplay.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -155,7 +157,7 @@ TEST(WindowGeometry, EveryWindowOpensWholeOnItsScreen) {
     for (const FitCase &c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<Frame> &areas = c.areas.empty() ? c.screens : c.areas;
-        const RestoredFrames restored = restoreFrames(c.saved, created, c.margins, c.screens, areas);
+        const RestoredFrames restored = restoreFrames(c.saved, created, c.margins, c.screens, areas, false);
         EXPECT_EQ(restored.window, c.window);
         EXPECT_EQ(restored.saved, c.kept);
         // Whatever the case, the outer frame lies on one screen's area.
@@ -168,6 +170,87 @@ TEST(WindowGeometry, EveryWindowOpensWholeOnItsScreen) {
         }));
     }
     EXPECT_EQ(fitOnScreen({100, 50, kLargest, 600}, {}, {}), (Frame{100, 50, kLargest, 600}));
+}
+
+// Once the window system has placed a shown window and framed it, the same
+// rule runs again with the frame's margins (here openbox's title bar and
+// borders) and the place the window was given: the window is held whole on
+// its screen, moved no further than that takes.
+TEST(WindowGeometry, HeldWholeWherePlacedOnceFramed) {
+    const std::vector<Frame> laptop{{0, 0, 1366, 768}};
+    const std::vector<Frame> scaled{{0, 0, 683, 384}}; // the laptop at twice the scale
+    const FrameMargins openbox{1, 20, 1, 5};
+    const FrameMargins openboxScaled{1, 10, 1, 3};
+    constexpr int64_t kLargest = 2147483647;
+    struct PlacedCase {
+        const char *what;
+        Frame saved;
+        Frame placed; // the window's frame as placed, before its margins were known
+        std::vector<Frame> screens;
+        FrameMargins margins;
+        Frame window; // where the window is put
+        Frame kept;   // the saved frame afterwards
+    };
+    const PlacedCase cases[] = {
+        {"fits",
+         {300, 100, 800, 600},
+         {300, 100, 800, 600},
+         laptop,
+         openbox,
+         {300, 100, 800, 600},
+         {300, 100, 800, 600}},
+        {"at the bottom edge",
+         {300, 168, 800, 600},
+         {300, 168, 800, 600},
+         laptop,
+         openbox,
+         {300, 143, 800, 600},
+         {300, 143, 800, 600}},
+        {"larger than the screen",
+         {10, 50, 1600, 900},
+         {0, 0, 1366, 768},
+         laptop,
+         openbox,
+         {0, 0, 1364, 743},
+         {0, 0, 1364, 743}},
+        {"largest size",
+         {100, 50, kLargest, kLargest},
+         {0, 0, 1366, 768},
+         laptop,
+         openbox,
+         {0, 0, 1364, 743},
+         {0, 0, 1364, 743}},
+        {"first start at scale 2",
+         {0, 0, 0, 0},
+         {20, 10, 600, 384},
+         scaled,
+         openboxScaled,
+         {20, 0, 600, 371},
+         {20, 0, 600, 371}},
+        {"first start placed whole",
+         {0, 0, 0, 0},
+         {383, 67, 600, 400},
+         laptop,
+         openbox,
+         {383, 67, 600, 400},
+         {383, 67, 600, 400}},
+        // The window is held where the window manager put it; the saved
+        // place stays for its screen's return.
+        {"saved on a screen that is gone",
+         {5000, 100, 640, 480},
+         {400, 300, 640, 480},
+         laptop,
+         openbox,
+         {400, 263, 640, 480},
+         {5000, 100, 640, 480}},
+    };
+    for (const PlacedCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RestoredFrames restored =
+            restoreFrames(c.saved, c.placed, c.margins, c.screens, c.screens, true);
+        EXPECT_EQ(restored.window, c.window);
+        EXPECT_EQ(restored.saved, c.kept);
+    }
 }
 
 TEST(WindowGeometry, KeeperStoresOnlyAfterTheRestore) {
@@ -217,4 +300,57 @@ TEST(WindowGeometry, FirstShowKeepsARejectedSavedFrame) {
     window.move(30, 40); // the user's move is kept
     window.resize(500, 350);
     EXPECT_EQ((Frame{x, y, w, h}), (Frame{30, 40, 500, 350}));
+}
+
+// Under a window manager the title bar and borders are known only once the
+// shown window is framed: then the window is held whole on its screen with
+// them, a window that fits stays where it was saved, and a place saved on a
+// screen that is gone is kept for its return (the window manager's place is
+// not stored). The test below runs it under one.
+TEST(WindowGeometry, HeldWholeOnItsScreenOnceFramed) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP()
+            << "needs a window manager: WindowGeometryUnderAWindowManager.HeldWholeOnItsScreen runs it "
+               "under one";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int64_t left = area.left() + area.width() / 8, width = area.width() / 2, height = area.height() / 2;
+    constexpr int64_t kLargest = 2147483647;
+    const Frame away{-40000, 20000, 320, 200};
+    const struct {
+        const char *what;
+        Frame saved;
+        bool stays; // the window opens at the saved frame, unmoved
+    } cases[] = {
+        {"fits", {left, area.top() + area.height() / 8, width, height}, true},
+        {"at the bottom edge", {left, area.bottom() + 1 - height, width, height}, false},
+        {"larger than the screen", {10, 50, 2 * area.width(), 2 * area.height()}, false},
+        {"largest size", {100, 50, kLargest, kLargest}, false},
+        {"saved on a screen that is gone", away, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t x = c.saved.left, y = c.saved.top, w = c.saved.width, h = c.saved.height;
+        QWidget window;
+        window.resize(500, 400);
+        WindowFrameKeeper keeper(&window, SavedFrameRef{&x, &y, &w, &h});
+        keeper.SetOurPositionFromSaved();
+        window.show();
+        test::waitUntilPlaced(window);
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << area.width() << "x" << area.height();
+        const Frame shown{window.x(), window.y(), window.width(), window.height()};
+        if (c.stays) {
+            EXPECT_EQ(shown, c.saved);
+        }
+        // The saved frame follows the window, but for a place on no screen.
+        EXPECT_EQ((Frame{x, y, w, h}), c.saved == away ? away : shown);
+    }
+}
+
+TEST(WindowGeometryUnderAWindowManager, HeldWholeOnItsScreen) {
+    test::WindowManagerDisplay display(1366, 768);
+    if (!display.installed())
+        GTEST_SKIP() << display.missing().toStdString();
+    test::expectPassesOnDisplay(display, QStringLiteral("WindowGeometry.HeldWholeOnItsScreenOnceFramed"));
 }

@@ -12,6 +12,7 @@
 #include "AleFrames.h"
 #include "RecordingWriters.h"
 #include "Scene.h"
+#include "tests/support/WindowManagerDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,7 +122,7 @@ TEST_F(MainWindowTest, OpensWholeOnItsScreen) {
         settings.savedWidth = c.width;
         settings.savedHeight = c.height;
         Window1 &w = open();
-        QCoreApplication::processEvents();
+        waitUntilPlaced(w);
         const QRect area = w.screen()->availableGeometry();
         EXPECT_TRUE(area.contains(w.frameGeometry()))
             << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width()
@@ -130,6 +131,15 @@ TEST_F(MainWindowTest, OpensWholeOnItsScreen) {
         EXPECT_LE(settings.savedHeight, area.height());
         Window1::destroyInstance();
     }
+}
+
+// The same under a window manager, whose title bar and borders are known
+// only once the window is framed.
+TEST(MainWindowUnderAWindowManager, OpensWhole) {
+    WindowManagerDisplay display(1366, 768);
+    if (!display.installed())
+        GTEST_SKIP() << display.missing().toStdString();
+    expectPassesOnDisplay(display, QStringLiteral("MainWindowTest.OpensWholeOnItsScreen"));
 }
 
 TEST_F(MainWindowTest, ControlsFollowTheirEdgesWhenTheWindowIsResized) {

@@ -12,6 +12,7 @@
 #include "settings/PreferencesLayout.h"
 #include "settings/SettingsBinding.h"
 #include "settings/WindowPreferences.h"
+#include "tests/support/WindowManagerDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,7 +222,7 @@ TEST_F(PreferencesTest, OpensWithEveryControlAsLaidOut) {
 // test screen and again on a 1366x768 screen at twice the scale.
 TEST_F(PreferencesTest, OpensWholeOnItsScreen) {
     WindowPreferences &w = open();
-    QCoreApplication::processEvents();
+    waitUntilPlaced(w);
     const QRect area = w.screen()->availableGeometry();
     EXPECT_TRUE(area.contains(w.frameGeometry()))
         << w.frameGeometry().width() << "x" << w.frameGeometry().height() << " on " << area.width() << "x"
@@ -233,6 +234,15 @@ TEST_F(PreferencesTest, OpensWholeOnItsScreen) {
     const QSize shown = scroll->viewport()->size();
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), std::max(0, content->height() - shown.height()));
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), std::max(0, content->width() - shown.width()));
+}
+
+// The same under a window manager, whose title bar and borders are known
+// only once the window is framed.
+TEST(PreferencesUnderAWindowManager, OpensWhole) {
+    WindowManagerDisplay display(1366, 768);
+    if (!display.installed())
+        GTEST_SKIP() << display.missing().toStdString();
+    expectPassesOnDisplay(display, QStringLiteral("PreferencesTest.OpensWholeOnItsScreen"));
 }
 
 // At the font sizes desktops give (Qt's own 9 pt, the usual 10 and 11 pt and
