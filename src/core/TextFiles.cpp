@@ -47,6 +47,23 @@ QString lineText(QByteArrayView bytes, bool cutEnd = false) {
     return isUtf8(bytes, cutEnd) ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
 }
 
+// How a text file's bytes are read, from its byte-order mark: after a
+// UTF-16 mark as UTF-16, otherwise (a UTF-8 mark or none) line by line.
+struct TextEncoding {
+    std::optional<QStringConverter::Encoding> utf16;
+    qsizetype markBytes = 0;
+};
+
+TextEncoding encodingOf(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {std::nullopt, 3};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {QStringConverter::Utf16LE, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {QStringConverter::Utf16BE, 2};
+    return {};
+}
+
 bool isLineEndByte(char c) { return c == '\r' || c == '\n'; }
 
 } // namespace
@@ -58,6 +75,15 @@ bool TextLineReader::fill() {
         buffer_.remove(0, pos_);
         pos_ = 0;
     }
+    const qsizetype had = buffer_.size();
+    while (readChunk()) {
+        if (buffer_.size() > had)
+            return true;
+    }
+    return false;
+}
+
+bool TextLineReader::readChunk() {
     // Read straight into the buffer's tail: no allocation per call, which
     // matters when a caller keeps asking at the end of the input. The chunk
     // is small: the file itself is buffered, and a short file (the common
@@ -67,23 +93,53 @@ bool TextLineReader::fill() {
     buffer_.resize(had + kChunk);
     const qint64 got = device_.read(buffer_.data() + had, kChunk);
     buffer_.resize(had + std::max<qint64>(got, 0));
-    return got > 0;
+    if (utf16_)
+        decodeFrom(had, got <= 0);
+    return buffer_.size() > had || got > 0;
+}
+
+void TextLineReader::decodeFrom(qsizetype from, bool atEnd) {
+    QString text = heldBack_ + QString(utf16_->decode(QByteArrayView(buffer_).sliced(from)));
+    heldBack_.clear();
+    // A character of two code units may be split by the read: its first
+    // half waits for the second (alone at the end, it reads as U+FFFD).
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        if (atEnd) {
+            text.back() = QChar::ReplacementCharacter;
+        } else {
+            heldBack_ = text.back();
+            text.chop(1);
+        }
+    }
+    buffer_.resize(from);
+    buffer_ += text.toUtf8();
+}
+
+void TextLineReader::readMark() {
+    if (!first_)
+        return;
+    first_ = false;
+    while (buffer_.size() < 3 && readChunk()) {
+    }
+    const TextEncoding encoding = encodingOf(buffer_);
+    pos_ = encoding.markBytes;
+    if (!encoding.utf16)
+        return;
+    utf16_.emplace(*encoding.utf16);
+    buffer_.remove(0, pos_);
+    pos_ = 0;
+    decodeFrom(0, false);
 }
 
 bool TextLineReader::atEnd() {
+    readMark();
     if (pos_ < buffer_.size())
         return false;
     return !fill();
 }
 
 std::optional<QString> TextLineReader::readLine() {
-    if (first_) {
-        first_ = false;
-        while (buffer_.size() < 3 && fill()) {
-        }
-        if (buffer_.startsWith("\xEF\xBB\xBF"))
-            pos_ = 3;
-    }
+    readMark();
     qsizetype scan = pos_;
     for (;;) {
         while (scan < buffer_.size() && !isLineEndByte(buffer_[scan]))
@@ -117,25 +173,10 @@ std::optional<QString> TextLineReader::readLine() {
 
 namespace {
 
-// How a text file's bytes are read, from its byte-order mark.
-struct TextEncoding {
-    std::optional<QStringConverter::Encoding> marked; // none: no mark, lenient UTF-8
-    qsizetype markBytes = 0;
-};
-
-TextEncoding encodingOf(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {QStringConverter::Utf8, 3};
-    if (bytes.startsWith("\xFF\xFE"))
-        return {QStringConverter::Utf16LE, 2};
-    if (bytes.startsWith("\xFE\xFF"))
-        return {QStringConverter::Utf16BE, 2};
-    return {};
-}
-
-// Unmarked bytes as text, each line read by lineText and every line end kept.
-// cutEnd: the bytes are the start of a file, so their last line may be cut.
-QString unmarkedText(QByteArrayView bytes, bool cutEnd) {
+// UTF-8 bytes, marked or not, as text: each line read by lineText and every
+// line end kept. cutEnd: the bytes are the start of a file, so their last
+// line may be cut.
+QString lineByLineText(QByteArrayView bytes, bool cutEnd) {
     QString text;
     text.reserve(bytes.size());
     for (qsizetype start = 0; start < bytes.size();) {
@@ -150,23 +191,23 @@ QString unmarkedText(QByteArrayView bytes, bool cutEnd) {
     return text;
 }
 
-// The text of a file's bytes, or nothing when they are not text. strict (the
-// whole file): a sequence that is not valid in the marked encoding (an
-// incomplete one at the end included) makes them not text; otherwise (the
-// start of a file) it is replaced. Without a mark, each line is UTF-8 or
-// Windows-1252 (lineText).
+// The text of a file's bytes, or nothing when they are not text. After a
+// UTF-16 mark, strict (the whole file): a sequence that is not valid UTF-16
+// (an incomplete one at the end included) makes them not text; otherwise
+// (the start of a file) it is replaced. After a UTF-8 mark or none, each
+// line is UTF-8 or Windows-1252 (lineText).
 std::optional<QString> decodeText(QByteArrayView bytes, bool strict) {
     const TextEncoding encoding = encodingOf(bytes);
-    if (!encoding.marked) {
-        if (bytes.contains('\0'))
-            return std::nullopt;
-        return unmarkedText(bytes, !strict);
-    }
     const QByteArrayView body = bytes.sliced(encoding.markBytes);
-    // The decoder keeps a lone last byte of UTF-16 to itself.
-    if (strict && *encoding.marked != QStringConverter::Utf8 && body.size() % 2 != 0)
+    if (!encoding.utf16) {
+        if (body.contains('\0'))
+            return std::nullopt;
+        return lineByLineText(body, !strict);
+    }
+    // The decoder keeps a lone last byte to itself.
+    if (strict && body.size() % 2 != 0)
         return std::nullopt;
-    QStringDecoder decoder(*encoding.marked,
+    QStringDecoder decoder(*encoding.utf16,
                            strict ? QStringConverter::Flag::Stateless : QStringConverter::Flag::Default);
     QString text = decoder.decode(body);
     if ((strict && decoder.hasError()) || text.contains(QChar(0)))

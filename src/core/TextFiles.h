@@ -1,12 +1,14 @@
 #pragma once
 // Text files as the program reads and writes them: lines end in CR, LF or
-// CR LF; a leading UTF-8 byte-order mark is dropped; without a mark each line
-// is read as UTF-8 where it is valid UTF-8 and as Windows-1252 where it is
-// not. Appended text reaches the system at every write.
+// CR LF; a leading byte-order mark says UTF-16 (little- or big-endian) or
+// UTF-8 and is dropped; UTF-8, marked or not, is read line by line, each line
+// as UTF-8 where it is valid UTF-8 and as Windows-1252 where it is not.
+// Appended text reaches the system at every write.
 
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
@@ -24,12 +26,23 @@ public:
     bool atEnd();
 
 private:
+    // Reads until the buffer holds more than it did; false at the end.
     bool fill();
+    // Appends the next chunk of input to the buffer, as UTF-8 where the
+    // input is UTF-16; false at the end.
+    bool readChunk();
+    // Before the first line: drops the byte-order mark and, after a UTF-16
+    // one, decodes from then on.
+    void readMark();
+    // Replaces the UTF-16 bytes of the buffer from `from` on by UTF-8.
+    void decodeFrom(qsizetype from, bool atEnd);
 
     QIODevice &device_;
-    QByteArray buffer_;
+    QByteArray buffer_; // UTF-8, or bytes read line by line
     qsizetype pos_ = 0;
     bool first_ = true;
+    std::optional<QStringDecoder> utf16_;
+    QString heldBack_; // the first half of a character split by a read
 };
 
 // Limits of a text file read whole, for files that are lists a person keeps
@@ -46,7 +59,7 @@ enum class TextFileStatus {
     Read,       // lines holds the file's lines
     Unreadable, // the file could not be opened or read; error says why
     TooLarge,   // larger than the limit; not read
-    NotText,    // NUL characters, or bytes that are not valid after the file's byte-order mark
+    NotText,    // NUL characters, or bytes that are not UTF-16 after a UTF-16 byte-order mark
 };
 
 struct TextFileContent {
@@ -60,13 +73,13 @@ struct TextFileContent {
     QStringList lineTexts() const;
 };
 
-// Reads a whole text file within the limits. The encoding follows the
-// byte-order mark: UTF-8, UTF-16 little- or big-endian (read strictly: a
-// byte sequence that is not valid there makes the file not text); without a
-// mark each line is UTF-8, or Windows-1252 when it is not valid UTF-8 (a
-// line kept by an older editor), and a NUL byte makes the file not text
-// (binary data, or UTF-16 without its mark). Lines
-// end at CR, LF or CR LF; a line longer than the limit is skipped and counted.
+// Reads a whole text file within the limits. After a UTF-16 byte-order mark
+// (little- or big-endian) the file is read strictly: a byte sequence that is
+// not valid UTF-16 makes it not text. Otherwise, after a UTF-8 mark or
+// without one, each line is UTF-8, or Windows-1252 when it is not valid
+// UTF-8 (a line kept by an older editor), and a NUL byte makes the file not
+// text (binary data, or UTF-16 without its mark). Lines end at CR, LF or
+// CR LF; a line longer than the limit is skipped and counted.
 TextFileContent readTextFile(const QString &path, const TextFileLimits &limits = {});
 
 // The first line of a text file, decoded as readTextFile decodes, reading at

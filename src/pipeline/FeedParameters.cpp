@@ -79,4 +79,28 @@ int64_t fftLengthFor(int64_t sampleRate, int64_t freqResolution) {
     return std::min(length, kMaxFftLength);
 }
 
+namespace {
+
+// seconds whole blocks of bytesPerSecond bytes; negative counts give 0.
+uint64_t bytesOfSeconds(int64_t seconds, int64_t bytesPerSecond) {
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(std::max<int64_t>(0, seconds)),
+                               static_cast<uint64_t>(std::max<int64_t>(0, bytesPerSecond)), &bytes))
+        return std::numeric_limits<uint64_t>::max();
+    return bytes;
+}
+
+} // namespace
+
+HeaderPromise headerPromise(uint64_t dataLen, int64_t promisedSeconds, int64_t bytesPerSecond) {
+    if (promisedSeconds <= 0)
+        return {dataLen, bytesOfSeconds(1, bytesPerSecond)};
+    return {bytesOfSeconds(promisedSeconds, bytesPerSecond),
+            bytesOfSeconds(kHeaderTimesUncertaintySeconds, bytesPerSecond)};
+}
+
+bool isCutShort(uint64_t deliveredBytes, const HeaderPromise &promise) {
+    return promise.bytes > deliveredBytes && promise.bytes - deliveredBytes > promise.allowedShortfall;
+}
+
 } // namespace ale

@@ -1,7 +1,8 @@
 #pragma once
 // The numbers a recording is processed with, derived from its header fields
 // when it is opened: the block size of one second, the usable bandwidth, the
-// searched band's edges and the FFT length handed to the decoder library.
+// searched band's edges and the FFT length handed to the decoder library;
+// and, at its end, whether the data fed reached what its header promised.
 
 #include <QString>
 #include <cstdint>
@@ -38,5 +39,31 @@ BandEdges bandEdges(double centerHz, int64_t usableBW);
 // frequency-resolution setting (-3 to 2: x 1/8 .. x 4; other values leave it)
 // and limited to kMaxFftLength.
 int64_t fftLengthFor(int64_t sampleRate, int64_t freqResolution);
+
+// How far the last sample of a whole recording may lie before the stop its
+// header gives. Recorders stamp whole seconds: the start loses its
+// milliseconds (up to a second more span) and the stop is rounded (up to a
+// second more), and a recorder that stamps the stop when it closes the file
+// adds the time closing took. Whole recordings were seen ending 1.4 to 2 s
+// before their stop; a second for each stamp and one for closing cover that
+// with room, while a recording that lost more than this is still seen.
+inline constexpr int64_t kHeaderTimesUncertaintySeconds = 3;
+
+// The sample data a recording's header promises, in bytes, and how much of
+// it may be missing at the end of a whole recording.
+struct HeaderPromise {
+    uint64_t bytes = 0;
+    uint64_t allowedShortfall = 0;
+};
+
+// From the header's data size (dataLen), or, where that is a placeholder and
+// its start and stop give a span (promisedSeconds above 0), that span. A
+// data size counts bytes and may be short by one block (bytesPerSecond); a
+// span, by kHeaderTimesUncertaintySeconds. Sums that overflow saturate.
+HeaderPromise headerPromise(uint64_t dataLen, int64_t promisedSeconds, int64_t bytesPerSecond);
+
+// Whether a recording whose data ended after deliveredBytes was cut short:
+// it ended further before the header's promise than a whole one may.
+bool isCutShort(uint64_t deliveredBytes, const HeaderPromise &promise);
 
 } // namespace ale

@@ -258,7 +258,7 @@ void ProcessingPipeline::endOfRecording(double time) {
     if (cutShort_ || endedEarly()) {
         cutShort_ = true;
         appendLine(cutShortLine(fileNameOf(recording_.theFile.value_or(QString())), state_.bytesReadSoFar,
-                                promisedBytes(), state_.bytesPerSecond));
+                                promise().bytes, state_.bytesPerSecond));
     }
     FinishedWithFile();
 }
@@ -279,19 +279,11 @@ void ProcessingPipeline::endOfData(double time) {
 bool ProcessingPipeline::endedEarly() const {
     const int64_t lastBlock = dataMB1_ ? dataMB1_->size() : 0;
     const auto delivered = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesReadSoFar + lastBlock));
-    const auto block = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesPerSecond));
-    const uint64_t promised = promisedBytes();
-    return promised > delivered && promised - delivered > block;
+    return isCutShort(delivered, promise());
 }
 
-uint64_t ProcessingPipeline::promisedBytes() const {
-    if (recording_.promisedSeconds <= 0)
-        return recording_.data_len;
-    const auto block = static_cast<uint64_t>(std::max<int64_t>(0, state_.bytesPerSecond));
-    uint64_t bytes = 0;
-    if (__builtin_mul_overflow(static_cast<uint64_t>(recording_.promisedSeconds), block, &bytes))
-        return std::numeric_limits<uint64_t>::max();
-    return bytes;
+HeaderPromise ProcessingPipeline::promise() const {
+    return headerPromise(recording_.data_len, recording_.promisedSeconds, state_.bytesPerSecond);
 }
 
 void ProcessingPipeline::skipRecording(const QString &file, const QString &reason) {

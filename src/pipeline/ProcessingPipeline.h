@@ -32,6 +32,7 @@
 // starts elsewhen, is skipped, or the queue runs empty).
 
 #include "core/CollectingDialogs.h"
+#include "pipeline/FeedParameters.h"
 #include "pipeline/ProcessingStats.h"
 #include "queue/RecordingOutcome.h"
 #include "recording/RecordingFileClass.h"
@@ -203,11 +204,12 @@ private:
     // Abort in the middle of a recording: its data ends where feeding
     // reached, and one line says so.
     void stopFeeding();
-    // Whether fewer bytes than the header promised, less one block, came.
+    // Whether the data fed ended further before the header's promise than a
+    // whole recording's may (isCutShort).
     bool endedEarly() const;
-    // The bytes of sample data the header promises: its data size, or,
-    // where that is a placeholder, the span from its start to its stop.
-    uint64_t promisedBytes() const;
+    // The sample data the header promises: its data size, or, where that is
+    // a placeholder, the span from its start to its stop.
+    HeaderPromise promise() const;
     // The recording at `file` is not processed: one line with the reason.
     void skipRecording(const QString &file, const QString &reason);
     // Closes the calls left waiting at the end of the previous recording.

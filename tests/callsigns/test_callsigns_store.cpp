@@ -156,8 +156,8 @@ QByteArray utf16le(const QString &text) {
 } // namespace
 
 // Files that are not callsign lists: each is refused with a message naming
-// it and adds nothing; UTF-16 with its mark, Latin-1 and Windows-1252 are
-// read as text.
+// it and adds nothing; UTF-16 with its mark, Latin-1 and Windows-1252 (also
+// in a file marked as UTF-8) are read as text.
 TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16AndLatin1) {
     QByteArray binary(200'000, '\0');
     for (int i = 0; i < binary.size(); ++i)
@@ -170,10 +170,13 @@ TEST_F(CallsignStore, RefusesWhatIsNotATextFileAndReadsUtf16AndLatin1) {
     };
     const Case cases[] = {
         {"binary.txt", binary, "it is not a text file"},
+        // Marked as UTF-8 (as Windows editors save it), one line typed in
+        // Windows-1252: read line by line like an unmarked file.
         {"mark.txt",
          "\xEF\xBB\xBF"
-         "CALLSIGN_FILE\nAB1\t\xC3(\n",
-         "it is not a text file"},
+         "CALLSIGN_FILE\tR\xC3\xA9seau\nAB1\tO\x92"
+         "Brien\n",
+         nullptr, "O\u2019Brien"},
         {"utf16.txt", utf16le(QStringLiteral("CALLSIGN_FILE\r\nAB1\tCoast Net\r\n")), nullptr},
         {"latin1.txt",
          "CALLSIGN_FILE\nAB1\tC\xF4te S\xFC"

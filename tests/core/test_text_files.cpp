@@ -197,10 +197,7 @@ TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
         {"UTF-16 big-endian with its mark", utf16(text, false), TextFileStatus::Read},
         {"UTF-16 without a mark", utf16(text, true).mid(2), TextFileStatus::NotText},
         {"a NUL byte", text.toUtf8() + '\0' + "x", TextFileStatus::NotText},
-        {"invalid UTF-8 after a UTF-8 mark",
-         "\xEF\xBB\xBF"
-         "CALLSIGN_FILE\n\xC3(",
-         TextFileStatus::NotText},
+        {"a NUL byte after a UTF-8 mark", "\xEF\xBB\xBF" + text.toUtf8() + '\0', TextFileStatus::NotText},
         {"an odd byte after a UTF-16 mark", utf16(text, true) + 'x', TextFileStatus::NotText},
         {"a NUL character after a UTF-16 mark", utf16(QStringLiteral("a\nb") + QChar(0), true),
          TextFileStatus::NotText},
@@ -209,10 +206,12 @@ TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
         SCOPED_TRACE(c.name);
         const TextFileContent content = readTextFile(fileWith(dir, c.bytes));
         EXPECT_EQ(content.status, c.status);
-        if (c.status == TextFileStatus::Read)
+        if (c.status == TextFileStatus::Read) {
             EXPECT_EQ(content.lineTexts(), lines);
-        else
+            EXPECT_EQ(linesOf(c.bytes), lines) << "the line reader reads it alike";
+        } else {
             EXPECT_TRUE(content.lines.isEmpty());
+        }
     }
     // Without a mark, bytes that are not UTF-8 are Latin-1: every letter
     // kept, none replaced. Valid UTF-8 stays UTF-8.
@@ -229,8 +228,9 @@ TEST(ReadTextFile, FollowsTheByteOrderMarkAndRefusesWhatIsNotText) {
     }
 }
 
-// Without a mark, each line on its own is UTF-8 where it is valid UTF-8 and
-// Windows-1252 where it is not; both readers read a line alike.
+// Without a mark or after a UTF-8 one, each line on its own is UTF-8 where it
+// is valid UTF-8 and Windows-1252 where it is not; both readers read a line
+// alike.
 TEST(ReadTextFile, ReadsEachLineAsUtf8OrWindows1252) {
     QTemporaryDir dir;
     struct Case {
@@ -247,6 +247,12 @@ TEST(ReadTextFile, ReadsEachLineAsUtf8OrWindows1252) {
          "CALLSIGN_FILE\nF1\tR\xC3\xA9seau \xC3\x89t\xC3\xA9\nF2\tCaf\xE9\nF3\t\xC3\x89t\xC3\xA9",
          {QStringLiteral("CALLSIGN_FILE"), QStringLiteral("F1\tR\u00E9seau \u00C9t\u00E9"),
           QStringLiteral("F2\tCaf\u00E9"), QStringLiteral("F3\t\u00C9t\u00E9")}},
+        {"UTF-8 with its mark and one Windows-1252 line",
+         "\xEF\xBB\xBF"
+         "CALLSIGN_FILE\nF1\tR\xC3\xA9seau\nF2\tO\x92"
+         "Brien \x80\nF3\t\xE2\x80\x99",
+         {QStringLiteral("CALLSIGN_FILE"), QStringLiteral("F1\tR\u00E9seau"),
+          QStringLiteral("F2\tO\u2019Brien \u20AC"), QStringLiteral("F3\t\u2019")}},
         {"Windows-1252",
          "CALLSIGN_FILE\r\nF1\tO\x92"
          "Brien \x93Net\x94 \x80\x35\r\nF2\t\x8A\x9E\x9F\xE9",
@@ -305,4 +311,22 @@ TEST(ReadFirstTextLine, ReadsOnlyTheStartOfTheFile) {
               QStringLiteral("x\u00E9\u00E9\u00E9\u00E9"));
     EXPECT_EQ(readFirstTextLine(fileWith(dir, QByteArray("bin\0ary", 7))), std::nullopt);
     EXPECT_EQ(readFirstTextLine(dir.filePath(QStringLiteral("gone.txt"))), std::nullopt);
+}
+
+// The line reader decodes UTF-16 after its mark as it reads: a character of
+// two code units, a CR LF pair and a line may each be split across reads.
+TEST(TextLineReader, ReadsUtf16AfterItsMarkAcrossReads) {
+    const QString pair = QStringLiteral("\U0001F4FB"); // two UTF-16 code units
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        for (const qsizetype before : {2045, 2046, 2047}) { // the split falls in the pair or the CR LF
+            const QString first = QString(before, QLatin1Char('x')) + pair;
+            const QStringList lines{first, QStringLiteral("K\u00C4L\tNet"), QString(),
+                                    QStringLiteral("last")};
+            EXPECT_EQ(linesOf(utf16(lines.join(QStringLiteral("\r\n")), littleEndian)), lines) << before;
+        }
+        // The first half of a character alone at the end.
+        EXPECT_EQ(linesOf(utf16(QStringLiteral("a\nb") + pair.front(), littleEndian)),
+                  (QStringList{QStringLiteral("a"), QStringLiteral("b\uFFFD")}));
+    }
 }

@@ -11,6 +11,7 @@
 #include "tests/ale/IntakeTestHost.h"
 
 #include <QRandomGenerator>
+#include <QStringEncoder>
 
 namespace ale::test {
 namespace {
@@ -264,6 +265,31 @@ TEST_F(ReplayTest, IndentedDecodeLinesReadAsTheLinesTheyEndWith) {
         } else {
             EXPECT_EQ(text, noDecodeLinesLine(path) + lineEnd());
         }
+    }
+}
+
+// A replay file saved by a Windows editor as "Unicode" (UTF-16 with its
+// byte-order mark, in either byte order) or as UTF-8 with its mark, its
+// lines ending in CR LF, reads as the plain file.
+TEST_F(ReplayTest, AFileSavedWithAByteOrderMarkReadsAsThePlainOne) {
+    const QString text = replayText(kChannels, twoCalls(kStart));
+    const QString plain = replay(writeFile(dir, QStringLiteral("plain.txt"), text.toUtf8())).first;
+    ASSERT_TRUE(plain.contains(QStringLiteral("] TO ABC | TIS XYZ\n"))) << plain.toStdString();
+    const QString windowsText = QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const struct {
+        const char *name;
+        QStringConverter::Encoding encoding;
+    } cases[] = {
+        {"UTF-8", QStringConverter::Utf8},
+        {"UTF-16 little-endian", QStringConverter::Utf16LE},
+        {"UTF-16 big-endian", QStringConverter::Utf16BE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encode(c.encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encode(windowsText);
+        EXPECT_EQ(replay(writeFile(dir, QStringLiteral("marked.txt"), bytes)).first, plain);
+        EXPECT_FALSE(refused);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace ale {
@@ -320,8 +321,9 @@ TEST_F(Pipeline, PlaceholderSizesOfAWholeRecordingGiveItsTrueLength) {
 
 // Recordings whose header gives a start and a stop as well as a data size,
 // read by their real readers. Where the data size is a placeholder, the stop
-// is what the data fed must reach: a recording that ends before it is cut
-// short and kept. "Ending file" gives the seconds fed, whatever the header
+// is what the data fed must reach, give or take the few seconds its whole-
+// second times leave open: a recording that ends more than 3 s before it is
+// cut short and kept. "Ending file" gives the seconds fed, whatever the header
 // says. Each is written 5.5 seconds long with its stop 5 seconds after its
 // start, then changed as a recorder that did not close its file leaves it.
 TEST_F(Pipeline, ARecordingWithoutADataSizeThatEndsBeforeItsStopIsCutShortAndKept) {
@@ -344,14 +346,20 @@ TEST_F(Pipeline, ARecordingWithoutADataSizeThatEndsBeforeItsStopIsCutShortAndKep
     };
     const struct {
         const char *what;
-        bool placeholder;     // the data size left at 0xFFFFFFFF
-        int64_t stop;         // seconds from the start to the stop record
-        double seconds;       // of samples left in the file
+        bool placeholder; // the data size left at 0xFFFFFFFF
+        int64_t stop;     // seconds from the start to the stop record
+        // Of samples left in the file; the RF Space reader leaves out the
+        // first 32 bytes (a thousandth of a second here) of its data chunk.
+        double seconds;
         int64_t fed;          // the length "Ending file" gives
         const char *cutShort; // "" for a whole recording, deleted
     } cases[] = {
         {"size unknown, samples up to the stop", true, 5, 5.5, 5, ""},
-        {"size unknown, samples end before the stop", true, 5, 2.5, 2, "2 of the 5"},
+        // Whole: the stop stamped late (rounded up, or when the file closed).
+        {"size unknown, samples end 1.4 s before the stop", true, 5, 3.6, 3, ""},
+        {"size unknown, samples end 2 s before the stop", true, 5, 3.001, 3, ""},
+        {"size unknown, samples end 3 s before the stop", true, 5, 2.001, 2, ""},
+        {"size unknown, samples end more than 3 s before the stop", true, 5, 1.75, 1, "1 of the 5"},
         {"size given, samples end before it", false, 5, 2.5, 2, "2 of the 5"},
         {"size unknown, stop at the start", true, 0, 2.5, 2, ""},
         {"size unknown, samples past the stop", true, 3, 5.5, 5, ""},
@@ -373,7 +381,7 @@ TEST_F(Pipeline, ARecordingWithoutADataSizeThatEndsBeforeItsStopIsCutShortAndKep
                 ASSERT_EQ(file.write(stop.data(), 16), 16);
                 const char *size = c.placeholder ? "\xFF\xFF\xFF\xFF" : nullptr;
                 ASSERT_TRUE(!size || (file.seek(layout.sizeAt) && file.write(size, 4) == 4));
-                ASSERT_TRUE(file.resize(file.size() - static_cast<qint64>((5.5 - c.seconds) * kBlock)));
+                ASSERT_TRUE(file.resize(file.size() - std::llround((5.5 - c.seconds) * kBlock)));
             }
             const std::string name = QFileInfo(path).fileName().toStdString();
             ASSERT_TRUE(pipeline.OpenFile(path)) << window.text.toStdString();

@@ -57,6 +57,9 @@ double alignedStart(const CallPlan &call, size_t wordCount, int deadTime) {
 
 std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSpec &setup,
                             const alerec::SampleSource &source) {
+    const auto vendorChunk = [&](alerec::VendorChunkLayout layout) {
+        return alerec::writeVendorChunkWav(setup, source, layout, plan.stamps);
+    };
     switch (plan.writer) {
     case Writer::SdrSharp: return alerec::writeSdrSharpWav(setup, source);
     case Writer::GqrxRaw: return alerec::writeGqrxRaw(setup, source);
@@ -66,17 +69,12 @@ std::filesystem::path write(const RecordingPlan &plan, const alerec::RecordingSp
     case Writer::SdrConnectRf64:
         return alerec::writeSdrConnectWav(setup, source, alerec::SdrConnectLayout::Rf64);
     case Writer::WinRadio: return alerec::writeWinRadioDdc(setup, source);
-    case Writer::RfSpace:
-        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::RfSpace);
-    case Writer::RfSpaceData:
-        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::RfSpaceData);
-    case Writer::Perseus:
-        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Perseus);
-    case Writer::Elad: return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Elad);
-    case Writer::Studio1:
-        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Studio1);
-    case Writer::Studio1Format2:
-        return alerec::writeVendorChunkWav(setup, source, alerec::VendorChunkLayout::Studio1Format2);
+    case Writer::RfSpace: return vendorChunk(alerec::VendorChunkLayout::RfSpace);
+    case Writer::RfSpaceData: return vendorChunk(alerec::VendorChunkLayout::RfSpaceData);
+    case Writer::Perseus: return vendorChunk(alerec::VendorChunkLayout::Perseus);
+    case Writer::Elad: return vendorChunk(alerec::VendorChunkLayout::Elad);
+    case Writer::Studio1: return vendorChunk(alerec::VendorChunkLayout::Studio1);
+    case Writer::Studio1Format2: return vendorChunk(alerec::VendorChunkLayout::Studio1Format2);
     case Writer::SdrConsoleWav:
         return alerec::writeSdrConsoleWav(setup, source, alerec::SdrConsoleLayout::Wav);
     case Writer::SdrConsoleRf64:

@@ -7,6 +7,7 @@
 // first whole recording second that lies the dead time after its last word.
 
 #include "RecordingWriters.h"
+#include "VendorChunkWriters.h"
 
 #include <QString>
 #include <string>
@@ -47,6 +48,7 @@ struct RecordingPlan {
     int seconds = 16;
     double sampleRate = 96'000;
     std::vector<CallPlan> calls;
+    alerec::VendorChunkStamps stamps; // for the writers of recordings with vendor chunks
 };
 
 // One message line as a listener reads it.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -76,6 +77,28 @@ protected:
 
     WrittenRecording write(const RecordingPlan &p, const QString &folder) {
         return writeRecording(p, folder, kDeadTime);
+    }
+
+    // Moves a recording written elsewhere into folder whole, as a receiver
+    // program moves a finished recording into a watched folder.
+    static void moveInto(WrittenRecording &recording, const QString &folder) {
+        const QString moved = QDir(folder).filePath(QFileInfo(recording.path).fileName());
+        ASSERT_TRUE(QFile::rename(recording.path, moved));
+        recording.path = moved;
+    }
+
+    // Runs until nothing is queued or fed and each of recordings is deleted
+    // or named in the decode area (a recording kept is, with the reason);
+    // true when every one of them was deleted.
+    static bool runUntilAllDeleted(ProgramDriver &program, const std::vector<WrittenRecording> &recordings) {
+        const auto done = [&](const WrittenRecording &r) {
+            return !QFileInfo::exists(r.path) || program.decodeText().contains(QFileInfo(r.path).fileName());
+        };
+        program.runUntil(
+            [&] { return program.idle() && std::all_of(recordings.begin(), recordings.end(), done); },
+            kRunTimeoutMs);
+        return std::none_of(recordings.begin(), recordings.end(),
+                            [](const WrittenRecording &r) { return QFileInfo::exists(r.path); });
     }
 
     // Every line of the decode area is an expected message or one of the

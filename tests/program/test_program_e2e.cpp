@@ -135,21 +135,13 @@ TEST_F(ProgramEndToEnd, WatchedFolderFeedsNewRecordingsOnly) {
         write(plan(Writer::SdrSharp, SampleFormat::Int32, 18'100'000, kT0 + 40'000, "SI"), staging));
     std::vector<Message> expected;
     for (WrittenRecording &recording : arrived) {
-        const QString moved = QDir(incoming).filePath(QFileInfo(recording.path).fileName());
-        ASSERT_TRUE(QFile::rename(recording.path, moved));
-        recording.path = moved;
+        ASSERT_NO_FATAL_FAILURE(moveInto(recording, incoming));
         expected.insert(expected.end(), recording.expected.begin(), recording.expected.end());
     }
 
-    const bool done = program.runUntil(
-        [&] {
-            return program.idle() &&
-                   std::none_of(arrived.begin(), arrived.end(),
-                                [](const WrittenRecording &r) { return QFileInfo::exists(r.path); });
-        },
-        kRunTimeoutMs);
-    ASSERT_TRUE(done) << "the new recordings were not all processed and deleted\n"
-                      << program.decodeText().toStdString();
+    ASSERT_TRUE(runUntilAllDeleted(program, arrived))
+        << "the new recordings were not all processed and deleted\n"
+        << program.decodeText().toStdString();
     EXPECT_TRUE(QFileInfo::exists(before.path)) << "present before watching began, so never taken";
     expectMessages(program, expected, {watchertext::leftAloneLine(1, incoming)});
 }

@@ -1,7 +1,7 @@
 // The whole program on recordings with vendor chunks: RF Space of both kinds,
 // Perseus, ELAD, Studio1 and Studio1 Format 2, queued through "Open I/Q
-// Files...", give exactly the calls sent, and each is deleted once fed to
-// its end.
+// Files..." or found in a watched folder, give exactly the calls sent, and
+// each is deleted once fed to its end.
 
 #include "ProgramEndToEnd.h"
 
@@ -35,6 +35,35 @@ TEST_F(ProgramEndToEnd, RecordingsWithVendorChunksGiveExactlyTheirCalls) {
         expected.insert(expected.end(), fed.expected.begin(), fed.expected.end());
         EXPECT_FALSE(QFileInfo::exists(fed.path)) << "fed to its end, so deleted: " << fed.path.toStdString();
     }
+    expectMessages(program, expected);
+}
+
+// A recorder that never fills in the data size and stamps its stop in whole
+// seconds when it closes the file leaves the stop up to two seconds after the
+// last sample. Such a recording is whole: found in the watched folder, it is
+// processed and, with delete after processing on, deleted.
+TEST_F(ProgramEndToEnd, WatchedRecordingsWithoutADataSizeWhoseStopIsLateAreWholeAndDeleted) {
+    settings.prefsFileWaitTime = 1;
+    const QString incoming = dir.filePath(QStringLiteral("incoming"));
+    const QString staging = dir.filePath(QStringLiteral("staging"));
+    ASSERT_TRUE(QDir().mkpath(incoming) && QDir().mkpath(staging));
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(program.watchFolder(incoming));
+
+    const Writer writers[] = {Writer::RfSpace, Writer::Elad, Writer::Studio1Format2};
+    std::vector<WrittenRecording> arrived;
+    std::vector<Message> expected;
+    for (std::size_t i = 0; i < std::size(writers); ++i) {
+        RecordingPlan p = plan(writers[i], SampleFormat::Int16, 7'000'000 + 1'000'000 * double(i),
+                               kT0 + 3600 * int64_t(i), std::string("L").append(std::to_string(i)));
+        p.stamps = {.dataSizeUnknown = true, .stopLateSeconds = 2};
+        arrived.push_back(write(p, staging));
+        ASSERT_NO_FATAL_FAILURE(moveInto(arrived.back(), incoming));
+        expected.insert(expected.end(), arrived.back().expected.begin(), arrived.back().expected.end());
+    }
+
+    ASSERT_TRUE(runUntilAllDeleted(program, arrived)) << program.decodeText().toStdString();
     expectMessages(program, expected);
 }
 

@@ -180,8 +180,9 @@ TEST(Alefeed, TellsARecordingThatEndsBeforeItsStopAndGivesTheSecondsFed) {
                 return n;
             },
             layout.layout);
-        // Three and a half of its six seconds stay; the size reads "not written".
-        std::filesystem::resize_file(path, std::filesystem::file_size(path) - kBlock * 5 / 2);
+        // Two and a half of its six seconds stay, too few to be the whole
+        // recording whatever its whole-second stop; the size reads "not written".
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - kBlock * 7 / 2);
         FILE *file = std::fopen(path.c_str(), "r+b");
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(std::fseek(file, layout.sizeAt, SEEK_SET), 0);
@@ -191,10 +192,10 @@ TEST(Alefeed, TellsARecordingThatEndsBeforeItsStopAndGivesTheSecondsFed) {
         const std::string errors =
             runCommand(std::string(ALEFEED_PATH) + " '" + path.string() + "' --threads 2 2>&1 >/dev/null");
         EXPECT_NE(errors.find("Recording " + path.filename().string() +
-                              " was cut short: 3 of the 6 seconds its header promised were fed\n"),
+                              " was cut short: 2 of the 6 seconds its header promised were fed\n"),
                   std::string::npos)
             << errors;
-        EXPECT_NE(errors.find("alefeed: 3 s of recording in "), std::string::npos) << errors;
+        EXPECT_NE(errors.find("alefeed: 2 s of recording in "), std::string::npos) << errors;
         std::filesystem::remove_all(folder);
     }
 }

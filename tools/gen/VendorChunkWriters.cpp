@@ -64,7 +64,8 @@ uint32_t perseusRateCode(double sampleRate) {
     throw WriteError("Perseus recordings are made at 125, 250, 500, 1000 or 2000 kHz");
 }
 
-void checkLayoutFormat(const RecordingSpec &setup, VendorChunkLayout layout) {
+void checkLayoutFormat(const RecordingSpec &setup, VendorChunkLayout layout,
+                       const VendorChunkStamps &stamps) {
     if (isFloat(setup.format))
         throw WriteError("recordings with vendor chunks hold integer samples");
     const bool studio1 = layout == VendorChunkLayout::Studio1 || layout == VendorChunkLayout::Studio1Format2;
@@ -72,15 +73,23 @@ void checkLayoutFormat(const RecordingSpec &setup, VendorChunkLayout layout) {
         throw WriteError("Studio1 recordings hold 16- or 24-bit samples");
     if (layout == VendorChunkLayout::Perseus)
         perseusRateCode(setup.sampleRate);
+    const bool stopRecord = layout != VendorChunkLayout::Perseus && layout != VendorChunkLayout::Studio1;
+    if (!stopRecord && stamps.stopLateSeconds != 0)
+        throw WriteError("Perseus and Studio1 recordings have no stop record");
 }
 
 uint32_t centreField(const RecordingSpec &setup) {
     return clampTo32(uint64_t(std::llround(std::max(0.0, setup.centreHz))));
 }
 
-int64_t stopOf(const RecordingSpec &setup, uint64_t dataBytes) {
+int64_t stopOf(const RecordingSpec &setup, uint64_t dataBytes, const VendorChunkStamps &stamps) {
     const double samples = double(dataBytes / uint64_t(bytesPerComplex(setup.format)));
-    return setup.startUnix + int64_t(std::floor(samples / setup.sampleRate));
+    return setup.startUnix + int64_t(std::floor(samples / setup.sampleRate)) + stamps.stopLateSeconds;
+}
+
+// The size written into the "data" chunk head for `size` bytes.
+uint64_t dataChunkSize(uint64_t size, const VendorChunkStamps &stamps) {
+    return stamps.dataSizeUnknown ? 0xFFFFFFFFu : size;
 }
 
 // RIFF/WAVE with a format chunk of fmtBodyBytes; the RIFF size is filled in
@@ -99,62 +108,66 @@ std::string finishRiff(std::string h, uint64_t dataBytes) {
 }
 
 // Start and stop records at `at`, centre at at + 32, bandwidth at at + 44.
-void putTimesCentreBandwidth(std::string &h, size_t at, const RecordingSpec &setup, uint64_t dataBytes) {
+void putTimesCentreBandwidth(std::string &h, size_t at, const RecordingSpec &setup, uint64_t dataBytes,
+                             const VendorChunkStamps &stamps) {
     putTextAt(h, at, systemTimeRecord(setup.startUnix));
-    putTextAt(h, at + 16, systemTimeRecord(stopOf(setup, dataBytes)));
+    putTextAt(h, at + 16, systemTimeRecord(stopOf(setup, dataBytes, stamps)));
     putAt(h, at + 32, centreField(setup), 4);
     putAt(h, at + 44, uint32_t(wholeSampleRate(setup.sampleRate) * 0.8), 4);
 }
 
-std::string rfSpaceHeader(const RecordingSpec &setup, uint64_t dataBytes) {
+std::string rfSpaceHeader(const RecordingSpec &setup, uint64_t dataBytes, const VendorChunkStamps &stamps) {
     std::string h = riffStart(setup, 18);
     putChunkHead(h, "auxi", 72);
-    putTimesCentreBandwidth(h, 46, setup, dataBytes);
+    putTimesCentreBandwidth(h, 46, setup, dataBytes, stamps);
     padTo(h, 118);
-    putChunkHead(h, "data", dataBytes);
+    putChunkHead(h, "data", dataChunkSize(dataBytes, stamps));
     return finishRiff(h, dataBytes);
 }
 
-std::string rfSpaceDataHeader(const RecordingSpec &setup, uint64_t dataBytes) {
+std::string rfSpaceDataHeader(const RecordingSpec &setup, uint64_t dataBytes,
+                              const VendorChunkStamps &stamps) {
     std::string h = riffStart(setup, 16);
-    putChunkHead(h, "data", kRfSpaceDataLead + dataBytes);
-    putTimesCentreBandwidth(h, 46, setup, dataBytes);
+    putChunkHead(h, "data", dataChunkSize(kRfSpaceDataLead + dataBytes, stamps));
+    putTimesCentreBandwidth(h, 46, setup, dataBytes, stamps);
     padTo(h, 44 + kRfSpaceDataLead);
     return finishRiff(h, dataBytes);
 }
 
 // A "rcvr" chunk of chunkBytes at 36 (centre at 44, word48 at 48, start in
 // Unix seconds at 52), then the "data" chunk: Perseus and Studio1.
-std::string rcvrHeader(const RecordingSpec &setup, uint64_t dataBytes, uint32_t chunkBytes, uint32_t word48) {
+std::string rcvrHeader(const RecordingSpec &setup, uint64_t dataBytes, uint32_t chunkBytes, uint32_t word48,
+                       const VendorChunkStamps &stamps) {
     std::string h = riffStart(setup, 16);
     putChunkHead(h, "rcvr", chunkBytes);
     putAt(h, 44, centreField(setup), 4);
     putAt(h, 48, word48, 4);
     putAt(h, 52, uint32_t(setup.startUnix), 4);
     padTo(h, 44 + chunkBytes);
-    putChunkHead(h, "data", dataBytes);
+    putChunkHead(h, "data", dataChunkSize(dataBytes, stamps));
     return finishRiff(h, dataBytes);
 }
 
-std::string eladHeader(const RecordingSpec &setup, uint64_t dataBytes) {
+std::string eladHeader(const RecordingSpec &setup, uint64_t dataBytes, const VendorChunkStamps &stamps) {
     std::string h = riffStart(setup, 16);
     putChunkHead(h, "auxi", kEladAuxiBytes);
-    putTimesCentreBandwidth(h, 44, setup, dataBytes);
+    putTimesCentreBandwidth(h, 44, setup, dataBytes, stamps);
     padTo(h, 44 + kEladAuxiBytes);
     putChunkHead(h, "elad", kEladChunkBytes);
     padTo(h, h.size() + kEladChunkBytes);
-    putChunkHead(h, "data", dataBytes);
+    putChunkHead(h, "data", dataChunkSize(dataBytes, stamps));
     return finishRiff(h, dataBytes);
 }
 
-std::string studio1Format2Header(const RecordingSpec &setup, uint64_t dataBytes) {
+std::string studio1Format2Header(const RecordingSpec &setup, uint64_t dataBytes,
+                                 const VendorChunkStamps &stamps) {
     std::string h = riffStart(setup, 16);
     putChunkHead(h, "auxi", 164);
     putTextAt(h, 44, systemTimeRecord(setup.startUnix));
-    putTextAt(h, 60, systemTimeRecord(stopOf(setup, dataBytes)));
+    putTextAt(h, 60, systemTimeRecord(stopOf(setup, dataBytes, stamps)));
     putAt(h, 76, centreField(setup), 4);
     padTo(h, 208);
-    putChunkHead(h, "data", dataBytes);
+    putChunkHead(h, "data", dataChunkSize(dataBytes, stamps));
     return finishRiff(h, dataBytes);
 }
 
@@ -170,15 +183,16 @@ std::string systemTimeRecord(int64_t unixSeconds) {
     return r;
 }
 
-std::string vendorChunkHeader(const RecordingSpec &setup, uint64_t dataBytes, VendorChunkLayout layout) {
+std::string vendorChunkHeader(const RecordingSpec &setup, uint64_t dataBytes, VendorChunkLayout layout,
+                              const VendorChunkStamps &stamps) {
     switch (layout) {
-    case VendorChunkLayout::RfSpace: return rfSpaceHeader(setup, dataBytes);
-    case VendorChunkLayout::RfSpaceData: return rfSpaceDataHeader(setup, dataBytes);
+    case VendorChunkLayout::RfSpace: return rfSpaceHeader(setup, dataBytes, stamps);
+    case VendorChunkLayout::RfSpaceData: return rfSpaceDataHeader(setup, dataBytes, stamps);
     case VendorChunkLayout::Perseus:
-        return rcvrHeader(setup, dataBytes, 34, perseusRateCode(setup.sampleRate));
-    case VendorChunkLayout::Elad: return eladHeader(setup, dataBytes);
-    case VendorChunkLayout::Studio1: return rcvrHeader(setup, dataBytes, 38, 0);
-    case VendorChunkLayout::Studio1Format2: return studio1Format2Header(setup, dataBytes);
+        return rcvrHeader(setup, dataBytes, 34, perseusRateCode(setup.sampleRate), stamps);
+    case VendorChunkLayout::Elad: return eladHeader(setup, dataBytes, stamps);
+    case VendorChunkLayout::Studio1: return rcvrHeader(setup, dataBytes, 38, 0, stamps);
+    case VendorChunkLayout::Studio1Format2: return studio1Format2Header(setup, dataBytes, stamps);
     }
     throw WriteError("unknown vendor-chunk layout");
 }
@@ -197,11 +211,11 @@ std::optional<VendorChunkLayout> vendorChunkLayoutNamed(std::string_view writerN
 }
 
 std::filesystem::path writeVendorChunkWav(const RecordingSpec &setup, const SampleSource &source,
-                                          VendorChunkLayout layout) {
+                                          VendorChunkLayout layout, const VendorChunkStamps &stamps) {
     checkRecordingSpec(setup);
-    checkLayoutFormat(setup, layout);
+    checkLayoutFormat(setup, layout, stamps);
     return writeNamedRecording(setup, vendorChunkName(setup, layout), source,
-                               [&](uint64_t n) { return vendorChunkHeader(setup, n, layout); });
+                               [&](uint64_t n) { return vendorChunkHeader(setup, n, layout, stamps); });
 }
 
 } // namespace alerec

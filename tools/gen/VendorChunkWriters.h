@@ -5,7 +5,7 @@
 // and "elad" chunks), Studio1 ("rcvr" chunk) and Studio1 Format 2 (SDRuno,
 // a 164-byte "auxi" chunk). Start and stop are SYSTEMTIME records (RF Space,
 // ELAD, Studio1 Format 2) or Unix seconds (Perseus, Studio1); the stop is the
-// start plus the whole seconds of samples written.
+// start plus the whole seconds of samples written, unless stamped later.
 
 #include "RecordingWriters.h"
 
@@ -18,15 +18,26 @@ namespace alerec {
 
 enum class VendorChunkLayout { RfSpace, RfSpaceData, Perseus, Elad, Studio1, Studio1Format2 };
 
+// What a recorder that never fills in its sizes, or stamps its stop when it
+// closes the file, leaves in the header.
+struct VendorChunkStamps {
+    bool dataSizeUnknown = false; // the "data" chunk size left at 0xFFFFFFFF
+    int64_t stopLateSeconds = 0;  // added to the stop; only where there is a stop record
+};
+
 // Writes the recording; throws WriteError for a sample format or rate the
 // recorder does not write: Perseus takes only 125, 250, 500, 1000 and 2000
 // kHz, the Studio1 formats only 16- and 24-bit integers (their readers take
 // 32 bits as 16), and no layout takes float samples.
+// A late stop in a layout without a stop record (Perseus, Studio1) is a
+// WriteError too.
 std::filesystem::path writeVendorChunkWav(const RecordingSpec &setup, const SampleSource &source,
-                                          VendorChunkLayout layout);
+                                          VendorChunkLayout layout, const VendorChunkStamps &stamps = {});
 
-// The header that precedes the samples, for dataBytes of samples.
-std::string vendorChunkHeader(const RecordingSpec &setup, uint64_t dataBytes, VendorChunkLayout layout);
+// The header that precedes the samples, for dataBytes of samples (a late
+// stop left out where the layout has no stop record).
+std::string vendorChunkHeader(const RecordingSpec &setup, uint64_t dataBytes, VendorChunkLayout layout,
+                              const VendorChunkStamps &stamps = {});
 
 // "<recorder>_YYYYMMDD_HHMMSSZ_<centre>Hz_IQ.wav"; no name test of the reader
 // takes it, so the header decides.
