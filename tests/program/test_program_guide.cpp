@@ -183,5 +183,34 @@ TEST_F(ProgramGuide, TheManualPagesReplayExampleCopiedFromThePageThenTheSample) 
               lines(blockAfter(readme, QStringLiteral("the decode area shows"))));
 }
 
+// A callsign file as a Windows editor saves it (marked as UTF-8) with one
+// line typed in Windows-1252 is loaded through the Callsigns menu, and
+// what its lines say shows with the README's replay example.
+TEST_F(ProgramGuide, CallsignFileMarkedAsUtf8WithAWindowsLineIsLoadedFromTheMenu) {
+    const QDir callsigns(callsignFolderDefault());
+    ASSERT_TRUE(callsigns.mkpath(QStringLiteral(".")));
+    QFile file(callsigns.filePath(QStringLiteral("windows.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF"
+               "BEN\tNorth Net\tStation 1\r\n"
+               "AMY\tCaf\xE9 Net\tStation 2\r\n");
+    file.close();
+    ProgramDriver program(settings);
+    ASSERT_TRUE(program.waitOpened(60'000));
+    ASSERT_TRUE(program.choose(QStringLiteral("CallsignsRescanFiles")));
+    ASSERT_TRUE(program.choose(QStringLiteral("CallsignsSelectAll")));
+    ASSERT_TRUE(program.choose(QStringLiteral("EditSettings")));
+    WindowPreferences *window = WindowPreferences::openWindow();
+    ASSERT_NE(window, nullptr);
+    window->PopupMenuLookupCallsigns()->setCurrentIndex(
+        window->PopupMenuLookupCallsigns()->findText(QStringLiteral("Print Details Also")));
+    window->close();
+    const QStringList shown = messageList(feed(program, blockAfter(readme, QStringLiteral("This file"))));
+    ASSERT_EQ(shown.size(), 1) << program.decodeText().toStdString();
+    EXPECT_TRUE(shown.front().contains(QStringLiteral("{ Caf\u00e9 Net Station 2")))
+        << shown.front().toStdString();
+    EXPECT_FALSE(program.decodeText().contains(QStringLiteral("not a text file")));
+}
+
 } // namespace
 } // namespace ale::e2e
