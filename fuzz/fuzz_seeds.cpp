@@ -389,16 +389,17 @@ void fileSeeds(const QString &root) {
     ale::FolderRecord record;
     record.folder = QStringLiteral("/home/user/iq");
     const ale::FileVersion version{1'000'000, 1'700'000'000'123'456'789, 131'077, std::nullopt};
+    record.files.insert(QStringLiteral("/home/user/iq/a.wav"),
+                        {ale::RecordState::InProgress, version, QString(), 3'909'000'000.5, std::nullopt});
     record.files.insert(
-        QStringLiteral("/home/user/iq/a.wav"),
-        {ale::RecordState::InProgress, version, QString(), 3'909'000'000.5, std::nullopt, std::nullopt});
-    record.files.insert(QStringLiteral("/home/user/iq/b.wav"),
-                        {ale::RecordState::Kept, version, QStringLiteral("cut short"), std::nullopt,
-                         std::nullopt, std::nullopt});
+        QStringLiteral("/home/user/iq/b.wav"),
+        {ale::RecordState::Kept, version, QStringLiteral("cut short"), std::nullopt, std::nullopt});
     record.files.insert(QStringLiteral("/home/user/iq/c \xC3\xA9.raw"),
-                        {ale::RecordState::LeftAlone, version, QString(), std::nullopt, std::nullopt,
-                         1'700'000'002'000'000'000});
+                        {ale::RecordState::LeftAlone, version, QString(), std::nullopt, std::nullopt});
+    record.files.insert(QStringLiteral("/home/user/iq/d.raw"),
+                        {ale::RecordState::Seen, version, QString(), std::nullopt, 1'700'000'009.5});
     put(root + "/folder_record", "record", ale::encodeFolderRecord(record));
+    put(root + "/folder_record", "other-folders", ale::encodeOtherFolders({record, ale::FolderRecord{}}));
     put(root + "/folder_record", "paths", QByteArray("/home/user/iq/a.wav\0/home/user/iq/b.wav\0", 40));
 
     // fuzz_callsigns: lookup level, layout, info flag, message choice, then the file.
