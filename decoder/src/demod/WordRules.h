@@ -68,6 +68,11 @@
 // decision near its runner-up in a half that overruled much (unless it
 // repeats a word) are wrong codewords near the sensitivity limit.
 //
+// Off its tones. A transmission lying a tone step or more off a detector's
+// grid is read there as a word nobody sent: its tones beyond the detector's
+// eight show in the bins just beyond them, and the word needed many
+// corrections (offItsTones).
+//
 // Clipping. While the recording is at full scale, a word whose typical
 // symbol fits its tone no better than noise, or whose lit symbols lie on
 // three tones or fewer, is a clipping product, and so is one whose lit
@@ -81,6 +86,7 @@
 // rather than noise fills the empty tones, their spread is small, and the fit
 // is measured against that spread instead.
 
+#include <array>
 #include <cstdint>
 
 #include "codec/WordDecision.h"
@@ -338,6 +344,36 @@ inline constexpr double kTogetherChance = 1e-6;
 enum class Evidence { Verdict, Leaning };
 inline constexpr double kLeaningChanceScale = 100.0;
 
+// A transmission whose dial lies a tone step (250 Hz) or more off a
+// detector's grid (100 to 300 Hz off the x.0/x.5 kHz channels, a transmitter
+// on its own grid, another sideband's call whose tones overlap these) is read
+// there with its tones moved or reversed: the codeword decided is one that
+// nobody sent, some of whose symbols the transmission's tones beyond the
+// detector's eight leave empty. In those symbols the bin one tone step beyond
+// the detector's lowest or highest tone holds the transmission's tone, far
+// above all eight (kOffToneAbove times the brightest) and at about the level
+// of the word's own tones (within kOffToneOwnLevel times their mean either
+// way); a word with kOffToneSymbols such symbols is read off its
+// transmission's tones (a tone of eight lands there about once in eight
+// symbols; the bins up to kBeyondSteps tone steps out are looked at, as a
+// call on the other sideband overlaps the detector's tones reversed and
+// moved, several of its tones beyond them). A real word that another
+// transmission beyond its tones overlaps decodes with few corrections, the
+// word nobody sent with many: kOffToneCorrections in both halves together.
+// Set where 10 dB calls 100 to 300 Hz off the grid gave 203 lines of words
+// nobody sent over six seed sets (TIS KN8, DATA ZUU, 19 to 36 bit errors,
+// 4 to 10 corrections), each reading with 3 to 12 such symbols, while a real
+// word overlapped by a call on the other sideband (TO 3E1) showed up to 8 such
+// symbols with 0 to 3 corrections. A strong call 2 kHz from a weak one lights
+// those bins too, hundreds of times above the weak word's tones (excluded by
+// kOffToneOwnLevel); noise reaches four times the brightest of eight tones in
+// a faded symbol about once in a hundred (six bins looked at).
+inline constexpr int kBeyondSteps = 3;
+inline constexpr float kOffToneAbove = 4.0f;
+inline constexpr float kOffToneOwnLevel = 6.0f;
+inline constexpr int kOffToneSymbols = 3;
+inline constexpr int kOffToneCorrections = 4;
+
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
 // of its runner-up) while overruling much (more than this weight): a
@@ -406,6 +442,9 @@ struct WordCandidate {
     // At full scale only (else 0): bit s set where the word's tone is lit in
     // symbol s (at least kLitFit times the empty tones' mean).
     uint64_t litSymbols = 0;
+    // Symbols in which a bin one tone step beyond the detector's tones holds
+    // a tone at the word's own level far above its eight (offToneSymbols).
+    int offToneSymbols = 0;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
     // The score in the units of the recording's energies: words on different
@@ -472,6 +511,16 @@ bool firstHalfAcceptable(const codec::WordDecision &d);
 // Whether a word read while the converter was at full scale is one of its
 // clipping products (kClippedTypicalFit, kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
+
+// Of the window's symbols (energies: 49 × 8, the detector's tones; beyond:
+// per symbol, the higher of the two bins a tone step beyond its lowest and
+// highest tone), how many hold a tone beyond the detector at the level of
+// the word's own tones (ownLevel, their mean) and kOffToneAbove times above
+// the brightest of its eight.
+int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel);
+// Whether a word is read from a transmission lying a tone step or more off
+// its detector's tones (kOffToneSymbols).
+bool offItsTones(const WordCandidate &c);
 
 // Whether two words are one word at one time while the converter was at
 // full scale: a call and what clipping made of it. A clipped strong carrier
