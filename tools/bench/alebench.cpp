@@ -29,7 +29,8 @@
 //              24-bit call at 1.4 times or a 16-bit one at 1.1 times, and 5 dB
 //              calls 30 kHz from them across the 16 offsets of a block; 10 dB
 //              calls whose dials lie 100 to 300 Hz off the x.0/x.5 kHz grid
-//              (and the words no call sent); on all ten sub-kHz steps with
+//              (and the words no call sent); a converter clipping at 0.7 of
+//              full scale whose output is then tuned digitally; on all ten sub-kHz steps with
 //              offsets, with clicks and with a steady carrier on one of a call's tones
 //              (--rows NAME: only the rows whose figure name contains NAME;
 //              silence too, beside noise). Wrong words are reported with
@@ -931,6 +932,9 @@ struct ClipCase {
     // converter stored with its offset has its rails at about ±0.995.
     double rails = 1.0;
     bool eightBitOffset = false;
+    // A receiver tuning the converter's output digitally by this much, so that
+    // no sample lies at its rails (Scene.h).
+    double tunedAfterClipHz = 0;
 };
 
 // Returns the weak calls' tally (every false or misplaced word counted, the
@@ -953,6 +957,7 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
         LongScene scene = longScene(kRate, rng());
         scene.setup.clipLevel = cc.rails;
         scene.setup.eightBitOffset = cc.eightBitOffset;
+        scene.setup.tunedAfterClipHz = cc.tunedAfterClipHz;
         const double centre = scene.sign * scene.setup.centreHz;
         double nearHz = scene.setup.centreHz; // RF the weak calls are placed around
         double strongDial = 0;
@@ -1331,6 +1336,7 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
         double rails;
         bool eightBitOffset;
         double overdrive;
+        double tunedAfterClipHz = 0;
     };
     const RailCase railCases[] = {
         {"rails at 0.9 of full scale, s16", "rails0.9_s16", alerec::SampleFormat::Int16, 0.9, false, 1.4},
@@ -1343,6 +1349,10 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
          true, 3.0},
         {"rails at full scale, s16", "clip_s16", alerec::SampleFormat::Int16, 1.0, false, 10.0},
         {"rails at full scale, f32", "clip_f32", alerec::SampleFormat::Float32, 1.0, false, 10.0},
+        {"rails at 0.7, tuned 1,234.5 Hz after, s16", "tuned0.7_s16", alerec::SampleFormat::Int16, 0.7, false,
+         1.4, 1234.5},
+        {"rails at 0.7, tuned 1,234.5 Hz after, s16", "tuned0.7_s16", alerec::SampleFormat::Int16, 0.7, false,
+         3.0, 1234.5},
     };
     for (const RailCase &rc : railCases) {
         char name[120];
@@ -1350,9 +1360,9 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
         char key[48];
         std::snprintf(key, sizeof key, "%s_%.1fx_steady", rc.key, rc.overdrive);
         clippedRow(name, key, [&](Tally &strong) {
-            return clippingReceiver(
-                {Clipper::Call, rc.overdrive, rc.format, false, rc.rails, rc.eightBitOffset}, longScenes, pf,
-                strong);
+            return clippingReceiver({Clipper::Call, rc.overdrive, rc.format, false, rc.rails,
+                                     rc.eightBitOffset, rc.tunedAfterClipHz},
+                                    longScenes, pf, strong);
         });
     }
     {
