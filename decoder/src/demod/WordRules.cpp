@@ -91,19 +91,22 @@ bool clippingProduct(const WordCandidate &c) {
 int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel) {
     int count = 0;
     for (int s = 0; s < kWordSymbols; ++s) {
-        const float *symbol = energies + s * kTones;
-        const float brightest = *std::max_element(symbol, symbol + kTones);
         const float b = beyond[size_t(s)];
-        if (b >= kOffToneAbove * brightest && b * kOffToneOwnLevel >= ownLevel &&
-            b <= kOffToneOwnLevel * ownLevel)
+        if (b * kOffToneOwnLevel < ownLevel || b > kOffToneOwnLevel * ownLevel)
+            continue;
+        const float *symbol = energies + s * kTones;
+        if (b >= kOffToneAbove * *std::max_element(symbol, symbol + kTones))
             ++count;
     }
     return count;
 }
 
+bool correctedAsOffTones(const codec::WordDecision &d) {
+    return d.corrections[0] + d.corrections[1] >= kOffToneCorrections;
+}
+
 bool offItsTones(const WordCandidate &c) {
-    return c.offToneSymbols >= kOffToneSymbols &&
-           c.decision.corrections[0] + c.decision.corrections[1] >= kOffToneCorrections;
+    return c.offToneSymbols >= kOffToneSymbols && correctedAsOffTones(c.decision);
 }
 
 namespace {

@@ -442,8 +442,9 @@ struct WordCandidate {
     // At full scale only (else 0): bit s set where the word's tone is lit in
     // symbol s (at least kLitFit times the empty tones' mean).
     uint64_t litSymbols = 0;
-    // Symbols in which a bin one tone step beyond the detector's tones holds
-    // a tone at the word's own level far above its eight (offToneSymbols).
+    // Symbols in which a bin up to kBeyondSteps tone steps beyond the
+    // detector's tones holds a tone at the word's own level far above its
+    // eight (offToneSymbols); counted only where correctedAsOffTones.
     int offToneSymbols = 0;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
@@ -518,6 +519,10 @@ bool clippingProduct(const WordCandidate &c);
 // the word's own tones (ownLevel, their mean) and kOffToneAbove times above
 // the brightest of its eight.
 int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel);
+// Whether a decision needed the corrections of a word read off its
+// transmission's tones (kOffToneCorrections): only then are its symbols
+// beyond the detector counted.
+bool correctedAsOffTones(const codec::WordDecision &d);
 // Whether a word is read from a transmission lying a tone step or more off
 // its detector's tones (kOffToneSymbols).
 bool offItsTones(const WordCandidate &c);

@@ -240,12 +240,14 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     c.toneOffsetHz = measureOffset(d, rows, tones, meanOthers);
     if (c.contrast >= kWeakContrast)
         c.agreement = agreement(raw, tones);
-    c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
     if (c.atFullScale) {
         c.typicalFit = typicalFit(raw, tones, meanOthers);
         c.litSymbols = litSymbols(raw, tones, meanOthers);
         c.toneConcentration = toneConcentration(c.litSymbols, tones);
     }
+    // (A clipping product is refused whatever lies beyond its tones.)
+    if (correctedAsOffTones(c.decision) && !clippingProduct(c))
+        c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
     return true;
 }
 
