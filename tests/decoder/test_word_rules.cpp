@@ -704,20 +704,27 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
 
 // A word read off its transmission's tones (kOffToneSymbols such symbols and
 // kOffToneCorrections in both halves) is refused by every rule that would
-// take it; one with fewer such symbols, or a real word overlapped beyond its
-// tones that decoded with few corrections, is not.
+// take it; one with fewer such symbols, a real word overlapped beyond its
+// tones that decoded with few corrections, or any word at full scale (where a
+// clipped call's products light those bins), is not.
 TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
     struct Case {
         const char *what;
         int offToneSymbols;
         int corrections[2];
         bool off;
+        bool atFullScale = false;
     };
     const Case cases[] = {
         {"tones beyond in three symbols, four corrections", kOffToneSymbols, {2, 2}, true},
         {"tones beyond in two symbols", kOffToneSymbols - 1, {2, 2}, false},
         {"tones beyond in eight symbols, three corrections", 8, {1, 2}, false},
         {"none beyond", 0, {2, 2}, false},
+        {"tones beyond in three symbols, four corrections, at full scale",
+         kOffToneSymbols,
+         {2, 2},
+         false,
+         true},
     };
     const AcceptanceCase kWord{"", codec::TO, "ABC", {2, 2}, 0.8f, 1.0f, 24, 4, true, true, false};
     for (const Case &t : cases) {
@@ -728,6 +735,9 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
         WordCandidate c = candidate(word);
         c.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
         c.offToneSymbols = t.offToneSymbols;
+        c.atFullScale = t.atFullScale;
+        c.typicalFit = 3.0f; // (a real word's at full scale: no clipping product)
+        c.toneConcentration = 0.5f;
         EXPECT_EQ(offItsTones(c), t.off);
         EXPECT_EQ(acceptsStrict(c), !t.off);
         EXPECT_EQ(acceptsRelaxed(c), !t.off);

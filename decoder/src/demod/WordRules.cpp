@@ -101,12 +101,12 @@ int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> 
     return count;
 }
 
-bool correctedAsOffTones(const codec::WordDecision &d) {
-    return d.corrections[0] + d.corrections[1] >= kOffToneCorrections;
+bool mayBeOffItsTones(const WordCandidate &c) {
+    return !c.atFullScale && c.decision.corrections[0] + c.decision.corrections[1] >= kOffToneCorrections;
 }
 
 bool offItsTones(const WordCandidate &c) {
-    return c.offToneSymbols >= kOffToneSymbols && correctedAsOffTones(c.decision);
+    return mayBeOffItsTones(c) && c.offToneSymbols >= kOffToneSymbols;
 }
 
 namespace {

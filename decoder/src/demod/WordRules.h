@@ -71,7 +71,7 @@
 // Off its tones. A transmission lying a tone step or more off a detector's
 // grid is read there as a word nobody sent: its tones beyond the detector's
 // eight show in the bins just beyond them, and the word needed many
-// corrections (offItsTones).
+// corrections (offItsTones; off full scale).
 //
 // Clipping. While the recording is at full scale, a word whose typical
 // symbol fits its tone no better than noise, or whose lit symbols lie on
@@ -364,7 +364,10 @@ inline constexpr double kLeaningChanceScale = 100.0;
 // nobody sent over six seed sets (TIS KN8, DATA ZUU, 19 to 36 bit errors,
 // 4 to 10 corrections), each reading with 3 to 12 such symbols, while a real
 // word overlapped by a call on the other sideband (TO 3E1) showed up to 8 such
-// symbols with 0 to 3 corrections. A strong call 2 kHz from a weak one lights
+// symbols with 0 to 3 corrections. Not at full scale: there a clipped call's
+// products light those bins now and then, and a 5 dB call 3 to 10 kHz beside
+// a call clipped at 1.4 times full scale showed 3 to 6 such symbols in real
+// words with 4 to 9 corrections (LY2, RD3). A strong call 2 kHz from a weak one lights
 // those bins too, hundreds of times above the weak word's tones (excluded by
 // kOffToneOwnLevel); noise reaches four times the brightest of eight tones in
 // a faded symbol about once in a hundred (six bins looked at).
@@ -444,7 +447,7 @@ struct WordCandidate {
     uint64_t litSymbols = 0;
     // Symbols in which a bin up to kBeyondSteps tone steps beyond the
     // detector's tones holds a tone at the word's own level far above its
-    // eight (offToneSymbols); counted only where correctedAsOffTones.
+    // eight (offToneSymbols); counted only where mayBeOffItsTones.
     int offToneSymbols = 0;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
@@ -519,10 +522,10 @@ bool clippingProduct(const WordCandidate &c);
 // the word's own tones (ownLevel, their mean) and kOffToneAbove times above
 // the brightest of its eight.
 int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel);
-// Whether a decision needed the corrections of a word read off its
-// transmission's tones (kOffToneCorrections): only then are its symbols
-// beyond the detector counted.
-bool correctedAsOffTones(const codec::WordDecision &d);
+// Whether a word could be read off its transmission's tones: off full scale,
+// with kOffToneCorrections; only then are its symbols beyond the detector
+// counted.
+bool mayBeOffItsTones(const WordCandidate &c);
 // Whether a word is read from a transmission lying a tone step or more off
 // its detector's tones (kOffToneSymbols).
 bool offItsTones(const WordCandidate &c);

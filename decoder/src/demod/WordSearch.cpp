@@ -245,8 +245,7 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
         c.litSymbols = litSymbols(raw, tones, meanOthers);
         c.toneConcentration = toneConcentration(c.litSymbols, tones);
     }
-    // (A clipping product is refused whatever lies beyond its tones.)
-    if (correctedAsOffTones(c.decision) && !clippingProduct(c))
+    if (mayBeOffItsTones(c))
         c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
     return true;
 }
