@@ -102,7 +102,9 @@ int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> 
 }
 
 bool mayBeOffItsTones(const WordCandidate &c) {
-    return !c.atFullScale && c.decision.corrections[0] + c.decision.corrections[1] >= kOffToneCorrections;
+    // (A fit below kRepeatFit no rule takes, whatever lies beyond its tones.)
+    return !c.atFullScale && c.decision.corrections[0] + c.decision.corrections[1] >= kOffToneCorrections &&
+           toneFit(c) >= kRepeatFit;
 }
 
 bool offItsTones(const WordCandidate &c) {

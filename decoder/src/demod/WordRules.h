@@ -523,8 +523,8 @@ bool clippingProduct(const WordCandidate &c);
 // the brightest of its eight.
 int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel);
 // Whether a word could be read off its transmission's tones: off full scale,
-// with kOffToneCorrections; only then are its symbols beyond the detector
-// counted.
+// with kOffToneCorrections, fitting its tones as a word some rule takes
+// (kRepeatFit); only then are its symbols beyond the detector counted.
 bool mayBeOffItsTones(const WordCandidate &c);
 // Whether a word is read from a transmission lying a tone step or more off
 // its detector's tones (kOffToneSymbols).
