@@ -664,9 +664,11 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
 // A transmission a tone step or more off the detector's grid leaves some of
 // the word's symbols empty and puts its tone in a bin just beyond the
 // detector's eight, at the word's own level. Counted only where that bin
-// lies far above all eight and within kOffToneOwnLevel of the word's level:
-// not a strong neighbour's tone beyond a weak word, not noise, not a symbol
-// whose own tone is lit too.
+// lies far above all eight, which hold under half the word's level, and
+// within kOffToneOwnLevel of the word's level: not a strong neighbour's tone
+// beyond a weak word, not noise, not a symbol whose own tone is lit too; and
+// only where those bins are quiet in most symbols (kOffToneQuiet), not filled
+// by a neighbour's leakage.
 TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
     constexpr float kOwn = 20.0f;  // the word's mean tone energy
     constexpr float kEmpty = 0.5f; // the eight tones of a symbol whose tone lies beyond them
@@ -676,6 +678,8 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
         float ownTone; // the word's tone there (1: an empty symbol)
         int symbols;   // that hold it
         int counted;
+        float elsewhere = 1.0f; // beyond in the symbols from `quiet` on that do not hold it
+        int quiet = kWordSymbols;
     };
     const Case cases[] = {
         {"the transmission's tone beyond, the eight empty", kOwn, kEmpty, 6, 6},
@@ -684,6 +688,9 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
         {"a strong neighbour's tone beyond a weak word", 1000.0f * kOwn, kEmpty, 6, 0},
         {"beyond only three times the brightest of the eight", 3.0f * kEmpty, kEmpty, 6, 0},
         {"beyond lit while the word's own tone is too", kOwn, kOwn, 6, 0},
+        {"the word's own tone dim but over half its level", 2.5f * kOwn, 0.6f * kOwn, 6, 0},
+        {"beyond lit in most symbols (a neighbour's leakage)", kOwn, kEmpty, 6, 0, kOwn, 6},
+        {"beyond quiet in just over half the symbols", kOwn, kEmpty, 6, 6, kOwn, 31},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
@@ -696,8 +703,8 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
                 std::fill(energies + s * kTones, energies + (s + 1) * kTones, kEmpty);
             energies[s * kTones + s % kTones] = s < t.symbols ? t.ownTone : kOwn;
         }
-        for (int s = 0; s < t.symbols; ++s)
-            beyond[size_t(s)] = t.beyond;
+        for (int s = 0; s < kWordSymbols; ++s)
+            beyond[size_t(s)] = s < t.symbols ? t.beyond : s < t.quiet ? 1.0f : t.elsewhere;
         EXPECT_EQ(offToneSymbols(energies, beyond, kOwn), t.counted);
     }
 }

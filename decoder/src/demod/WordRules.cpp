@@ -89,13 +89,20 @@ bool clippingProduct(const WordCandidate &c) {
 }
 
 int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel) {
+    // A signal that fills the bins beyond in most symbols is a neighbour (or
+    // its leakage), not the word's transmission moved beyond them.
+    const auto quiet =
+        std::count_if(beyond.begin(), beyond.end(), [&](float b) { return b * kOffToneQuiet <= ownLevel; });
+    if (2 * quiet < kWordSymbols)
+        return 0;
     int count = 0;
     for (int s = 0; s < kWordSymbols; ++s) {
         const float b = beyond[size_t(s)];
         if (b * kOffToneOwnLevel < ownLevel || b > kOffToneOwnLevel * ownLevel)
             continue;
         const float *symbol = energies + s * kTones;
-        if (b >= kOffToneAbove * *std::max_element(symbol, symbol + kTones))
+        const float brightest = *std::max_element(symbol, symbol + kTones);
+        if (b >= kOffToneAbove * brightest && brightest * kOffToneEmpty <= ownLevel)
             ++count;
     }
     return count;

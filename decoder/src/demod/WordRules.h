@@ -344,36 +344,39 @@ inline constexpr double kTogetherChance = 1e-6;
 enum class Evidence { Verdict, Leaning };
 inline constexpr double kLeaningChanceScale = 100.0;
 
-// A transmission whose dial lies a tone step (250 Hz) or more off a
-// detector's grid (100 to 300 Hz off the x.0/x.5 kHz channels, a transmitter
-// on its own grid, another sideband's call whose tones overlap these) is read
-// there with its tones moved or reversed: the codeword decided is one that
-// nobody sent, some of whose symbols the transmission's tones beyond the
-// detector's eight leave empty. In those symbols the bin one tone step beyond
-// the detector's lowest or highest tone holds the transmission's tone, far
-// above all eight (kOffToneAbove times the brightest) and at about the level
-// of the word's own tones (within kOffToneOwnLevel times their mean either
-// way); a word with kOffToneSymbols such symbols is read off its
-// transmission's tones (a tone of eight lands there about once in eight
-// symbols; the bins up to kBeyondSteps tone steps out are looked at, as a
-// call on the other sideband overlaps the detector's tones reversed and
-// moved, several of its tones beyond them). A real word that another
-// transmission beyond its tones overlaps decodes with few corrections, the
-// word nobody sent with many: kOffToneCorrections in both halves together.
-// Set where 10 dB calls 100 to 300 Hz off the grid gave 203 lines of words
-// nobody sent over six seed sets (TIS KN8, DATA ZUU, 19 to 36 bit errors,
-// 4 to 10 corrections), each reading with 3 to 12 such symbols, while a real
-// word overlapped by a call on the other sideband (TO 3E1) showed up to 8 such
-// symbols with 0 to 3 corrections. Not at full scale: there a clipped call's
-// products light those bins now and then, and a 5 dB call 3 to 10 kHz beside
-// a call clipped at 1.4 times full scale showed 3 to 6 such symbols in real
-// words with 4 to 9 corrections (LY2, RD3). A strong call 2 kHz from a weak one lights
-// those bins too, hundreds of times above the weak word's tones (excluded by
-// kOffToneOwnLevel); noise reaches four times the brightest of eight tones in
-// a faded symbol about once in a hundred (six bins looked at).
+// A transmission whose dial lies a tone step (250 Hz) or more off a detector's
+// grid (100 to 300 Hz off the x.0/x.5 kHz channels, or another sideband's call
+// whose tones overlap them) is read there with its tones moved or reversed: the
+// codeword decided is one that nobody sent, some of whose symbols the
+// transmission's tones beyond the detector's eight leave empty. In those
+// symbols a bin one to kBeyondSteps tone steps beyond the detector's lowest or
+// highest tone holds the transmission's tone (a call on the other sideband
+// overlaps the tones reversed and moved, several of its tones beyond them): far
+// above all eight (kOffToneAbove times the brightest, which holds under
+// 1/kOffToneEmpty of the mean of the word's own tones) and at about the level
+// of the word's own tones (within kOffToneOwnLevel times that mean either way),
+// while in most symbols those bins are quiet (under 1/kOffToneQuiet of it). A
+// word with kOffToneSymbols such symbols (a tone of eight lands there about
+// once in eight symbols) and kOffToneCorrections in both halves together is
+// read off its transmission's tones. Set where 10 dB calls 100 to 300 Hz off
+// the grid gave 203 lines of words nobody sent over six seed sets (TIS KN8,
+// DATA ZUU, 19 to 36 bit errors, 4 to 10 corrections), each reading with 3 to
+// 12 such symbols, while a real word overlapped by a call on the other sideband
+// (TO 3E1) showed up to 8 such symbols with 0 to 3 corrections. An 8 dB call 2
+// kHz from a +40 dB one (5I1, 902) lost words where the strong call's leakage
+// filled those bins at the weak word's level (quiet in 13 of 49 symbols) and
+// its own tones were dim: hence the quiet bins and the dim eight, which left 63
+// of the 203 lines (21 without them) and lost no word of the calls off the
+// grid. Not at full scale: there a clipped call's products light those bins now
+// and then, and a 5 dB call 3 to 10 kHz from a call clipped at 1.4 times full
+// scale showed 3 to 6 such symbols in real words with 4 to 9 corrections (LY2,
+// RD3). Noise reaches four times the brightest of eight tones in a faded symbol
+// about once in a hundred (six bins looked at).
 inline constexpr int kBeyondSteps = 3;
 inline constexpr float kOffToneAbove = 4.0f;
 inline constexpr float kOffToneOwnLevel = 6.0f;
+inline constexpr float kOffToneEmpty = 2.0f;
+inline constexpr float kOffToneQuiet = 3.0f;
 inline constexpr int kOffToneSymbols = 3;
 inline constexpr int kOffToneCorrections = 4;
 
