@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -657,6 +658,98 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
         repeat.typicalFit = t.typicalFit;
         repeat.toneConcentration = t.concentration;
         EXPECT_EQ(acceptsRepeat(repeat, repeat.decision.word), !t.product);
+    }
+}
+
+// A transmission a tone step or more off the detector's grid leaves some of
+// the word's symbols empty and puts its tone in a bin just beyond the
+// detector's eight, at the word's own level. Counted only where that bin
+// lies far above all eight, which hold under half the word's level, and
+// within kOffToneOwnLevel of the word's level: not a strong neighbour's tone
+// beyond a weak word, not noise, not a symbol whose own tone is lit too; and
+// only where those bins are quiet in most symbols (kOffToneQuiet), not filled
+// by a neighbour's leakage.
+TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
+    constexpr float kOwn = 20.0f;  // the word's mean tone energy
+    constexpr float kEmpty = 0.5f; // the eight tones of a symbol whose tone lies beyond them
+    struct Case {
+        const char *what;
+        float beyond;  // in the symbols that hold it
+        float ownTone; // the word's tone there (1: an empty symbol)
+        int symbols;   // that hold it
+        int counted;
+        float elsewhere = 1.0f; // beyond in the symbols from `quiet` on that do not hold it
+        int quiet = kWordSymbols;
+    };
+    const Case cases[] = {
+        {"the transmission's tone beyond, the eight empty", kOwn, kEmpty, 6, 6},
+        {"as far below the word's level as allowed", kOwn / kOffToneOwnLevel, kEmpty, 5, 5},
+        {"further below the word's level", 0.9f * kOwn / kOffToneOwnLevel, kEmpty, 5, 0},
+        {"a strong neighbour's tone beyond a weak word", 1000.0f * kOwn, kEmpty, 6, 0},
+        {"beyond only three times the brightest of the eight", 3.0f * kEmpty, kEmpty, 6, 0},
+        {"beyond lit while the word's own tone is too", kOwn, kOwn, 6, 0},
+        {"the word's own tone dim but over half its level", 2.5f * kOwn, 0.6f * kOwn, 6, 0},
+        {"beyond lit in most symbols (a neighbour's leakage)", kOwn, kEmpty, 6, 0, kOwn, 6},
+        {"beyond quiet in just over half the symbols", kOwn, kEmpty, 6, 6, kOwn, 31},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        float energies[kWordSymbols * kTones];
+        std::fill(std::begin(energies), std::end(energies), 1.0f);
+        std::array<float, kWordSymbols> beyond{};
+        beyond.fill(1.0f);
+        for (int s = 0; s < kWordSymbols; ++s) {
+            if (s < t.symbols)
+                std::fill(energies + s * kTones, energies + (s + 1) * kTones, kEmpty);
+            energies[s * kTones + s % kTones] = s < t.symbols ? t.ownTone : kOwn;
+        }
+        for (int s = 0; s < kWordSymbols; ++s)
+            beyond[size_t(s)] = s < t.symbols ? t.beyond : s < t.quiet ? 1.0f : t.elsewhere;
+        EXPECT_EQ(offToneSymbols(energies, beyond, kOwn), t.counted);
+    }
+}
+
+// A word read off its transmission's tones (kOffToneSymbols such symbols and
+// kOffToneCorrections in both halves) is refused by every rule that would
+// take it; one with fewer such symbols, a real word overlapped beyond its
+// tones that decoded with few corrections, or any word at full scale (where a
+// clipped call's products light those bins), is not.
+TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
+    struct Case {
+        const char *what;
+        int offToneSymbols;
+        int corrections[2];
+        bool off;
+        bool atFullScale = false;
+    };
+    const Case cases[] = {
+        {"tones beyond in three symbols, four corrections", kOffToneSymbols, {2, 2}, true},
+        {"tones beyond in two symbols", kOffToneSymbols - 1, {2, 2}, false},
+        {"tones beyond in eight symbols, three corrections", 8, {1, 2}, false},
+        {"none beyond", 0, {2, 2}, false},
+        {"tones beyond in three symbols, four corrections, at full scale",
+         kOffToneSymbols,
+         {2, 2},
+         false,
+         true},
+    };
+    const AcceptanceCase kWord{"", codec::TO, "ABC", {2, 2}, 0.8f, 1.0f, 24, 4, true, true, false};
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        AcceptanceCase word = kWord;
+        word.corrections[0] = t.corrections[0];
+        word.corrections[1] = t.corrections[1];
+        WordCandidate c = candidate(word);
+        c.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
+        c.offToneSymbols = t.offToneSymbols;
+        c.atFullScale = t.atFullScale;
+        c.typicalFit = 3.0f; // (a real word's at full scale: no clipping product)
+        c.toneConcentration = 0.5f;
+        EXPECT_EQ(offItsTones(c), t.off);
+        EXPECT_EQ(acceptsStrict(c), !t.off);
+        EXPECT_EQ(acceptsRelaxed(c), !t.off);
+        EXPECT_EQ(acceptsRepeat(c, c.decision.word), !t.off);
+        EXPECT_EQ(acceptsLockedRepeat(c, c.decision.word), !t.off);
     }
 }
 

@@ -2,7 +2,7 @@
 // generated recordings (nothing is read from disk; --json FILE writes the figures).
 //
 //   alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] [offsets] [scanning]
-//   [--threads 2,8]
+//   [clipsweep] [--threads 2,8]
 //   [--seconds 20] [--snr -8,-7] [--scenes N] [--quick]
 //
 // speed        real-time factor for the three recordings of the speed targets
@@ -25,8 +25,13 @@
 //              24-bit and float32 recordings): 5-10 dB calls 3 to 40 kHz from
 //              a call of 20 to 60 s at 1.1, 1.4, 2, 3 and 6 times full scale,
 //              steady and fading, from a carrier at twice full scale, among
-//              lightning crashes; on all ten sub-kHz steps with offsets, with
-//              clicks and with a steady carrier on one of a call's tones
+//              lightning crashes; a 5 dB call 3 to 10 kHz from a float32 or
+//              24-bit call at 1.4 times or a 16-bit one at 1.1 times, and 5 dB
+//              calls 30 kHz from them across the 16 offsets of a block; 10 dB
+//              calls whose dials lie 100 to 300 Hz off the x.0/x.5 kHz grid
+//              (and the words no call sent); a converter clipping at 0.7 of
+//              full scale whose output is then tuned digitally; on all ten sub-kHz steps with
+//              offsets, with clicks and with a steady carrier on one of a call's tones
 //              (--rows NAME: only the rows whose figure name contains NAME;
 //              silence too, beside noise). Wrong words are reported with
 //              those that carry a word sent on another channel (images).
@@ -49,7 +54,15 @@
 //              the sensitivity limit (-9, -8 and -7 dB or --snr), four at a time
 //              in a 48 kS/s recording, carrier offsets up to ±60 Hz: one read
 //              off its word grid gives another word for as long as it lasts.
-// Without a mode name all but settings, offsets and scanning run.
+// clipsweep    a call 10 and 3 times past a 16-bit converter's full scale alone
+//              in the band, its dial 3 to 45 kHz from the centre in 1 kHz steps
+//              on both sides, USB and LSB, 192 kS/s and 2.048 MS/s: its own
+//              words on its channel, false or misplaced words, its worst place
+//              (--rows 192k, 10x_lsb, ...: only those rows; about 16 minutes on
+//              3 threads for the two seed sets, most of it at 2.048 MS/s).
+// The scenes other than speed and silence run on the first of --threads
+// (else 8) threads.
+// Without a mode name all but settings, offsets, scanning and clipsweep run.
 
 #include <algorithm>
 #include <array>
@@ -90,16 +103,17 @@ struct Options {
     bool threadsGiven = false; // silence: on the first of them, else on the library's 8
     double seconds = 20;
     bool quick = false;
-    bool offsets = false;  // fixed carrier offsets near threshold
-    bool silence = false;  // degenerate recordings beside noise
-    bool scanning = false; // long scanning calls at the sensitivity limit
-    bool verbose = false;  // print the missed and wrong words of the scenes
-    int onlyCase = 0;      // 1..4: run that speed case only
-    std::vector<int> snrs; // sensitivity: only these SNRs (dB); empty: all
-    int scenes = 0;        // sensitivity, scanning: scenes of four calls per cell (0: 6, --quick 2)
-    std::string json;      // write the figures to this file as JSON
-    std::string rows;      // crowded: only the rows whose figure name contains this
-    int fresh = 0;         // sensitivity, crowded, scanning: further held-out seed sets (kFreshSeedSets)
+    bool offsets = false;   // fixed carrier offsets near threshold
+    bool silence = false;   // degenerate recordings beside noise
+    bool scanning = false;  // long scanning calls at the sensitivity limit
+    bool clipsweep = false; // a clipped call at every place in the band
+    bool verbose = false;   // print the missed and wrong words of the scenes
+    int onlyCase = 0;       // 1..4: run that speed case only
+    std::vector<int> snrs;  // sensitivity: only these SNRs (dB); empty: all
+    int scenes = 0;         // sensitivity, scanning: scenes of four calls per cell (0: 6, --quick 2)
+    std::string json;       // write the figures to this file as JSON
+    std::string rows;       // crowded: only the rows whose figure name contains this
+    int fresh = 0;          // sensitivity, crowded, scanning: further held-out seed sets (kFreshSeedSets)
 };
 
 benchreport::Report gReport("alebench");
@@ -884,6 +898,18 @@ int lostInTheBand(const alegen::SceneSpec &setup, const std::vector<double> &cha
     return lost;
 }
 
+// Draws every transmission's carrier offset, and makes the recording last
+// until a second after the last word.
+void drawOffsetsAndLength(alegen::SceneSpec &setup, std::uniform_real_distribution<double> &offset,
+                          std::mt19937_64 &rng) {
+    double end = 0;
+    for (alegen::Transmission &tx : setup.transmissions) {
+        tx.offsetHz = offset(rng);
+        end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+    }
+    setup.seconds = std::ceil(end + 1);
+}
+
 // A receiver whose converter is driven past full scale, recorded in `format`
 // (I and Q each held at full scale; float32 at ±1.0): by a scanning call of
 // 20 to 60 s, steady or fading in and out of clipping, by a steady carrier 12
@@ -906,6 +932,9 @@ struct ClipCase {
     // converter stored with its offset has its rails at about ±0.995.
     double rails = 1.0;
     bool eightBitOffset = false;
+    // A receiver tuning the converter's output digitally by this much, so that
+    // no sample lies at its rails (Scene.h).
+    double tunedAfterClipHz = 0;
 };
 
 // Returns the weak calls' tally (every false or misplaced word counted, the
@@ -928,6 +957,7 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
         LongScene scene = longScene(kRate, rng());
         scene.setup.clipLevel = cc.rails;
         scene.setup.eightBitOffset = cc.eightBitOffset;
+        scene.setup.tunedAfterClipHz = cc.tunedAfterClipHz;
         const double centre = scene.sign * scene.setup.centreHz;
         double nearHz = scene.setup.centreHz; // RF the weak calls are placed around
         double strongDial = 0;
@@ -966,12 +996,7 @@ Tally clippingReceiver(const ClipCase &cc, int scenes, const aledec::ParallelFor
             scene.setup.transmissions.push_back(weak);
             ++i;
         }
-        double end = 0;
-        for (alegen::Transmission &tx : scene.setup.transmissions) {
-            tx.offsetHz = offset(rng);
-            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
-        }
-        scene.setup.seconds = std::ceil(end + 1);
+        drawOffsetsAndLength(scene.setup, offset, rng);
         char what[96];
         std::snprintf(what, sizeof what, "clipping %s %.1fx %s%s scene %d",
                       cc.clipper == Clipper::Call      ? "call"
@@ -1007,10 +1032,22 @@ struct SweepTally {
     double fewest = 100; // the lowest share of its words any one offset finds
 };
 
-SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf) {
+// The clipping neighbour's recording: its sample format and how far past full
+// scale the call drives the converter.
+struct ClippingSweep {
+    alerec::SampleFormat format = alerec::SampleFormat::Int16;
+    double overdrive = 1.4;
+};
+
+SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf,
+                       const ClippingSweep &clipping = {}) {
     constexpr double kRate = 192000;
     constexpr int kOffsets = 16;
-    const uint64_t seed = (uint64_t(neighbour) * 977 + 6161) ^ gSet->salt;
+    const uint64_t seed = (uint64_t(neighbour) * 977 + 6161 +
+                           (clipping.format == alerec::SampleFormat::Int16 && clipping.overdrive == 1.4
+                                ? 0
+                                : uint64_t(clipping.format) * 131 + uint64_t(clipping.overdrive * 10) * 17)) ^
+                          gSet->salt;
     SweepTally sweep;
     for (int k = 0; k < kOffsets; ++k) {
         std::mt19937_64 rng(seed);
@@ -1034,9 +1071,9 @@ SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf) {
             strong.splatterHarmonics = 15;
             strong.splatterFilterDb = 25;
         } else if (neighbour == Neighbour::Clipping) {
-            strong.snrDb = alegen::snrDbForAmplitude(kRate, 1.4);
+            strong.snrDb = alegen::snrDbForAmplitude(kRate, clipping.overdrive);
             scene.setup.clipLevel = 1.0;
-            format = alerec::SampleFormat::Int16;
+            format = clipping.format;
         }
         scene.setup.transmissions.push_back(strong);
         const double weakSnr = neighbour == Neighbour::Clipping ? 5 : 8;
@@ -1045,12 +1082,7 @@ SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf) {
             scene.setup.transmissions.push_back(
                 longSceneCall(rng, scene, weakDial, 1.5 + 7.0 * i, weakSnr, weakScan(rng)));
         }
-        double end = 0;
-        for (alegen::Transmission &tx : scene.setup.transmissions) {
-            tx.offsetHz = offset(rng);
-            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
-        }
-        scene.setup.seconds = std::ceil(end + 1);
+        drawOffsetsAndLength(scene.setup, offset, rng);
         const std::string what = "offset sweep, bin " + std::to_string(k);
         const SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
                                             strong.channel, format);
@@ -1058,6 +1090,115 @@ SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf) {
         sweep.fewest = std::min(sweep.fewest, t.counted.percent());
     }
     return sweep;
+}
+
+// One weak call beside a call that drives the converter `overdrive` times
+// past full scale, recorded in `format` (I and Q held at full scale; float32
+// at ±1.0): scene k puts a 5 dB call of about 20 words on the clipped call's
+// sideband 3 to 10 kHz above or below it, clear of its products up to the
+// 7th, and moves the centre by 3 bins of the 62.5 Hz grid.
+Tally besideClipped(alerec::SampleFormat format, double overdrive, int scenes, const aledec::ParallelFor &pf,
+                    Tally &strong) {
+    constexpr double kRate = 192000;
+    Tally tally;
+    std::mt19937_64 rng((uint64_t(overdrive * 10) * 331 + uint64_t(format) * 29 + 8383) ^ gSet->salt);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    const double distances[] = {3000, -3000, 4000, -4000, 5000,  -5000,
+                                6000, -6000, 8000, -8000, 10000, -10000};
+    for (int sc = 0; sc < scenes; ++sc) {
+        LongScene scene = longScene(kRate, rng());
+        scene.setup.clipLevel = 1.0;
+        scene.setup.centreHz += 187.5 * sc;
+        const double usable = kRate * 0.8;
+        scene.channels = channelList(scene.setup.centreHz - usable / 2, scene.setup.centreHz + usable / 2,
+                                     true, true, {0, 5});
+        const double centre = scene.sign * scene.setup.centreHz;
+        double strongDial = std::round((centre + 0.05 * kRate) / 1000) * 1000 + gSet->dialShiftHz;
+        double weakDial = strongDial + distances[sc % 12];
+        // Keep the weak call clear of the clipped call's products: move both
+        // together by 1 kHz steps until it is.
+        for (int tries = 0;
+             tries < 40 && underClippingProduct(weakDial, strongDial, scene.setup.centreHz, kRate, 7);
+             ++tries) {
+            strongDial -= 1000 * scene.sign;
+            weakDial -= 1000 * scene.sign;
+        }
+        alegen::Transmission call = longSceneCall(rng, scene, strongDial, 1.0, 0, 55);
+        call.snrDb = alegen::snrDbForAmplitude(kRate, overdrive);
+        scene.setup.transmissions.push_back(call);
+        scene.setup.transmissions.push_back(longSceneCall(rng, scene, weakDial, 4.0, 5, 14));
+        drawOffsetsAndLength(scene.setup, offset, rng);
+        char what[96];
+        std::snprintf(what, sizeof what, "beside a call clipped at %.1fx %s scene %d", overdrive,
+                      std::string(alerec::formatName(format)).c_str(), sc);
+        SceneTally t = decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf, what, 0,
+                                      call.channel, format);
+        tally += t.counted;
+        strong += t.uncounted;
+    }
+    return tally;
+}
+
+// The index of the listed channel nearest a transmitter's dial as its tones
+// show it (a carrier offset moves them), within 500 Hz (else the list's size).
+int64_t nearestChannel(const std::vector<double> &channels, const alegen::Transmission &tx) {
+    const double heard = tx.dialHz + tx.offsetHz; // USB: dial + offset; LSB: −(|dial| − offset)
+    int64_t best = int64_t(channels.size());
+    double bestDistance = 500;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if ((channels[i] > 0) != (tx.dialHz > 0))
+            continue;
+        const double distance = std::fabs(channels[i] - heard);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = int64_t(i);
+        }
+    }
+    return best;
+}
+
+// Six 10 dB calls whose dials lie 100 to 300 Hz above or below the x.0 and
+// x.5 kHz grid, USB and LSB by turns, overlapping in time, in a 192 kS/s
+// 16-bit recording listed on both sidebands: each is counted on the listed
+// channel nearest its tones. Its words on the other channel beside it are
+// misplaced; a word no call sent is a ghost (`ghosts`).
+Tally offGridDials(int scenes, const aledec::ParallelFor &pf, int &ghosts) {
+    constexpr double kRate = 192000;
+    Tally tally;
+    std::mt19937_64 rng(7373 ^ gSet->salt);
+    std::uniform_real_distribution<double> offset(-45.0, 45.0);
+    std::uniform_real_distribution<double> where(-0.38, 0.38);
+    std::uniform_real_distribution<double> offGrid(100.0, 300.0);
+    std::uniform_int_distribution<int> scan(10, 18);
+    for (int sc = 0; sc < scenes; ++sc) {
+        LongScene scene = longScene(kRate, rng());
+        std::vector<double> used;
+        for (int i = 0; i < 6;) {
+            const double sideband = i % 2 ? -1.0 : 1.0;
+            const double grid = std::round((scene.setup.centreHz + where(rng) * kRate) / 500) * 500;
+            const double dial =
+                sideband * (grid + (rng() % 2 ? 1.0 : -1.0) * std::round(offGrid(rng) / 10) * 10);
+            if (std::any_of(used.begin(), used.end(),
+                            [&](double d) { return std::fabs(std::fabs(d) - std::fabs(dial)) < 3000; }))
+                continue;
+            used.push_back(dial);
+            alegen::Transmission tx = randomCall(rng, 0, dial, 0.5 + 1.5 * i, 10, scan(rng));
+            tx.offsetHz = offset(rng);
+            tx.channel = nearestChannel(scene.channels, tx);
+            scene.setup.transmissions.push_back(tx);
+            ++i;
+        }
+        double end = 0;
+        for (const alegen::Transmission &tx : scene.setup.transmissions)
+            end = std::max(end, tx.startSeconds + 0.392 * double(tx.words.size()));
+        scene.setup.seconds = std::ceil(end + 1);
+        const SceneTally t =
+            decodeAndSplit(scene.setup, paramsFor(scene.setup, scene.channels), pf,
+                           "off-grid dials scene " + std::to_string(sc), 0, -1, alerec::SampleFormat::Int16);
+        tally += t.counted;
+        ghosts += t.counted.wrong - t.counted.misplaced;
+    }
+    return tally;
 }
 
 // Steady carriers, one on a tone of each call (tone chosen by its channel).
@@ -1071,14 +1212,20 @@ void addCarriersOnTones(alegen::SceneSpec &setup, double aboveCallDb) {
 
 void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf);
 
+// Runs one family's scenes on every seed set in turn.
+void forEachSeedSet(const Options &opt, const aledec::ParallelFor &pf,
+                    void (*runSet)(const Options &, const aledec::ParallelFor &)) {
+    for (const SeedSet *set : gSeedSets) {
+        gSet = set;
+        runSet(opt, pf);
+    }
+    gSet = &kSeedSets[0];
+}
+
 void runCrowded(const Options &opt, const aledec::ParallelFor &pf) {
     std::printf("\n== Crowded and dirty bands (48 kS/s unless named, words decoded on their own channel; "
                 "false or misplaced words)\n");
-    for (const SeedSet *set : gSeedSets) {
-        gSet = set;
-        runCrowdedSet(opt, pf);
-    }
-    gSet = &kSeedSets[0];
+    forEachSeedSet(opt, pf, runCrowdedSet);
 }
 
 void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
@@ -1189,6 +1336,7 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
         double rails;
         bool eightBitOffset;
         double overdrive;
+        double tunedAfterClipHz = 0;
     };
     const RailCase railCases[] = {
         {"rails at 0.9 of full scale, s16", "rails0.9_s16", alerec::SampleFormat::Int16, 0.9, false, 1.4},
@@ -1201,6 +1349,10 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
          true, 3.0},
         {"rails at full scale, s16", "clip_s16", alerec::SampleFormat::Int16, 1.0, false, 10.0},
         {"rails at full scale, f32", "clip_f32", alerec::SampleFormat::Float32, 1.0, false, 10.0},
+        {"rails at 0.7, tuned 1,234.5 Hz after, s16", "tuned0.7_s16", alerec::SampleFormat::Int16, 0.7, false,
+         1.4, 1234.5},
+        {"rails at 0.7, tuned 1,234.5 Hz after, s16", "tuned0.7_s16", alerec::SampleFormat::Int16, 0.7, false,
+         3.0, 1234.5},
     };
     for (const RailCase &rc : railCases) {
         char name[120];
@@ -1208,28 +1360,83 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
         char key[48];
         std::snprintf(key, sizeof key, "%s_%.1fx_steady", rc.key, rc.overdrive);
         clippedRow(name, key, [&](Tally &strong) {
-            return clippingReceiver(
-                {Clipper::Call, rc.overdrive, rc.format, false, rc.rails, rc.eightBitOffset}, longScenes, pf,
-                strong);
+            return clippingReceiver({Clipper::Call, rc.overdrive, rc.format, false, rc.rails,
+                                     rc.eightBitOffset, rc.tunedAfterClipHz},
+                                    longScenes, pf, strong);
         });
+    }
+    {
+        int ghosts = 0;
+        Tally offGrid;
+        row(
+            "10 dB calls 100-300 Hz off the x.0/x.5 grid, USB and LSB, 192 kS/s", "offgrid_192k",
+            [&] {
+                offGrid = offGridDials(6, pf, ghosts);
+                return offGrid;
+            },
+            95);
+        if (offGrid.sent > 0) {
+            std::printf("%-58s %-8s %d words no call sent\n", "", gSet->name, ghosts);
+            gReport.add(std::string(gSet->key) + "crowded/offgrid_192k/ghost_words", ghosts, "words",
+                        benchreport::Better::Lower);
+        }
+    }
+    // One 5 dB call beside a call clipped a little past full scale.
+    const struct {
+        alerec::SampleFormat format;
+        double overdrive;
+    } besideCases[] = {{alerec::SampleFormat::Float32, 1.4},
+                       {alerec::SampleFormat::Int24, 1.4},
+                       {alerec::SampleFormat::Int16, 1.1}};
+    for (const auto &bc : besideCases) {
+        const std::string fmt(alerec::formatName(bc.format));
+        char name[120];
+        std::snprintf(name, sizeof name, "a 5 dB call 3-10 kHz from a call clipped at %.1fx, %s",
+                      bc.overdrive, fmt.c_str());
+        char key[48];
+        std::snprintf(key, sizeof key, "beside_clip_%s_%.1fx", fmt.c_str(), bc.overdrive);
+        clippedRow(
+            name, key, [&](Tally &strong) { return besideClipped(bc.format, bc.overdrive, 12, pf, strong); },
+            false);
     }
     // A weak call at each of the 16 offsets against the blocks of bins.
     const struct {
         const char *name;
         const char *key;
         Neighbour neighbour;
+        ClippingSweep clipping;
     } sweeps[] = {
-        {"8 dB calls 2 kHz from a +40 dB call, 16 offsets to the bins", "sweep_strong", Neighbour::Strong},
-        {"8 dB calls 20 kHz from a splattering +45 dB call, 16 offsets", "sweep_splatter",
-         Neighbour::Splatter},
-        {"5 dB calls 30 kHz from a call clipped at 1.4x, 16 offsets", "sweep_clipping", Neighbour::Clipping},
+        {"8 dB calls 2 kHz from a +40 dB call, 16 offsets to the bins",
+         "sweep_strong",
+         Neighbour::Strong,
+         {}},
+        {"8 dB calls 20 kHz from a splattering +45 dB call, 16 offsets",
+         "sweep_splatter",
+         Neighbour::Splatter,
+         {}},
+        {"5 dB calls 30 kHz from a call clipped at 1.4x, 16 offsets",
+         "sweep_clipping",
+         Neighbour::Clipping,
+         {}},
+        {"5 dB calls 30 kHz from a call clipped at 1.4x, f32, 16 offsets",
+         "sweep_clipping_f32_1.4x",
+         Neighbour::Clipping,
+         {alerec::SampleFormat::Float32, 1.4}},
+        {"5 dB calls 30 kHz from a call clipped at 1.4x, s24, 16 offsets",
+         "sweep_clipping_s24_1.4x",
+         Neighbour::Clipping,
+         {alerec::SampleFormat::Int24, 1.4}},
+        {"5 dB calls 30 kHz from a call clipped at 1.1x, s16, 16 offsets",
+         "sweep_clipping_s16_1.1x",
+         Neighbour::Clipping,
+         {alerec::SampleFormat::Int16, 1.1}},
     };
     for (const auto &sw : sweeps) {
         SweepTally sweep;
         row(
             sw.name, sw.key,
             [&] {
-                sweep = offsetSweep(sw.neighbour, pf);
+                sweep = offsetSweep(sw.neighbour, pf, sw.clipping);
                 return sweep.all;
             },
             95);
@@ -1462,6 +1669,86 @@ Tally longScanningCalls(double snrDb, int scenes, uint64_t seed, const aledec::P
     return tally;
 }
 
+// ---------------------------------------------------------------- clipped call across the band
+
+// A call 10 or 3 times past the converter's full scale (16-bit, I and Q held
+// at full scale) and nothing else, its dial 3 to 45 kHz from the centre in
+// 1 kHz steps on either side, USB and LSB, at 192 kS/s and 2.048 MS/s: its
+// harmonics fold back across the band, at some places onto its own channel or
+// its mirror. The call must read whole on its own channel at every place, and
+// nothing may be read elsewhere. A row per rate, level and sideband, over both
+// sides and every place: the words of the call, the false or misplaced words,
+// and the share its worst place reads.
+void runClipSweepSet(const Options &opt, const aledec::ParallelFor &pf) {
+    for (const double rate : {192000.0, 2048000.0}) {
+        for (const double overdrive : {10.0, 3.0}) {
+            for (const bool lsb : {false, true}) {
+                char key[64];
+                std::snprintf(key, sizeof key, "%.0fk_%.0fx_%s", rate / 1000, overdrive, lsb ? "lsb" : "usb");
+                if (!opt.rows.empty() && std::string(key).find(opt.rows) == std::string::npos)
+                    continue;
+                Tally all;
+                double fewest = 100;
+                int broken = 0; // places where the call is not read whole or a word is read elsewhere
+                std::mt19937_64 rng((uint64_t(rate) + uint64_t(overdrive) * 31 + uint64_t(lsb) * 7 + 9191) ^
+                                    gSet->salt);
+                std::uniform_real_distribution<double> offset(-45.0, 45.0);
+                for (int side : {1, -1}) {
+                    for (int khz = 3; khz <= 45; ++khz) {
+                        alegen::SceneSpec setup = sceneAt48k(rng());
+                        setup.sampleRate = rate;
+                        setup.clipLevel = 1.0;
+                        const double usable = rate * 0.8;
+                        const double span = usable / 2;
+                        const auto channels =
+                            channelList(setup.centreHz - span, setup.centreHz + span, true, true, {0, 5});
+                        const double dial = (lsb ? -1.0 : 1.0) *
+                                            std::round((setup.centreHz + side * 1000.0 * khz) / 500) * 500;
+                        alegen::Transmission tx = randomCall(rng, channelOf(channels, dial), dial, 0.5,
+                                                             alegen::snrDbForAmplitude(rate, overdrive), 6);
+                        tx.offsetHz = offset(rng);
+                        setup.transmissions.push_back(tx);
+                        setup.seconds = std::ceil(0.5 + 0.392 * double(tx.words.size()) + 1);
+                        char what[96];
+                        std::snprintf(what, sizeof what, "clipped call %s at %+d kHz", key, side * khz);
+                        alegen::SceneGenerator gen(setup);
+                        const auto words =
+                            decodeScene(gen, paramsFor(setup, channels), pf, 0, alerec::SampleFormat::Int16);
+                        const auto m = alebench::matchWords(gen.truth(), words, rate);
+                        if (gVerbose && (m.wrong > 0 || m.missed > 0))
+                            std::fprintf(stderr, "-- %s, %s seeds:\n%s", what, gSet->name, m.report.c_str());
+                        const Tally t{int(gen.truth().size()), m.found, m.wrong, setup.seconds, m.misplaced};
+                        all += t;
+                        fewest = std::min(fewest, t.percent());
+                        broken += t.found < t.sent || t.wrong > 0;
+                    }
+                }
+                char name[96];
+                std::snprintf(name, sizeof name, "a call clipped at %.0fx, %s, %.3f MS/s, 3-45 kHz",
+                              overdrive, lsb ? "LSB" : "USB", rate / 1e6);
+                std::printf("%-58s %-8s %5.1f%% of %4d words, %d false or misplaced (%d on a wrong channel); "
+                            "%5.1f%% at its worst place; %d places not clean\n",
+                            name, gSet->name, all.percent(), all.sent, all.wrong, all.misplaced, fewest,
+                            broken);
+                std::fflush(stdout);
+                const std::string figure = std::string(gSet->key) + "clipsweep/" + key;
+                gReport.add(figure + "/words_decoded", all.percent(), "%", benchreport::Better::Higher);
+                gReport.add(figure + "/false_words", all.wrong, "words", benchreport::Better::Lower);
+                gReport.add(figure + "/wrong_channel_words", all.misplaced, "words",
+                            benchreport::Better::Lower);
+                gReport.add(figure + "/fewest_at_one_place", fewest, "%", benchreport::Better::Higher);
+                gReport.add(figure + "/places_not_clean", broken, "places", benchreport::Better::Lower);
+            }
+        }
+    }
+}
+
+void runClipSweep(const Options &opt, const aledec::ParallelFor &pf) {
+    std::printf("\n== A clipped call across the band (its own words on its channel; false or misplaced "
+                "words)\n");
+    forEachSeedSet(opt, pf, runClipSweepSet);
+}
+
 void runScanning(const Options &opt, const aledec::ParallelFor &pf) {
     const int scenes = opt.scenes > 0 ? opt.scenes : opt.quick ? 2 : 6;
     const std::vector<int> snrs = opt.snrs.empty() ? std::vector<int>{-9, -8, -7} : opt.snrs;
@@ -1509,6 +1796,8 @@ int main(int argc, char **argv) {
             opt.silence = true;
         else if (a == "scanning")
             opt.scanning = true;
+        else if (a == "clipsweep")
+            opt.clipsweep = true;
         else if (a == "--quick")
             opt.quick = true;
         else if (a == "--verbose")
@@ -1533,7 +1822,7 @@ int main(int argc, char **argv) {
         else {
             std::fprintf(stderr,
                          "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] "
-                         "[offsets] [scanning] "
+                         "[offsets] [scanning] [clipsweep] "
                          "[--threads 2,8] [--seconds 20] "
                          "[--case 1..4] [--snr -8,-7] [--rows NAME] [--fresh 0..4] [--quick] [--verbose] "
                          "[--json FILE]\n");
@@ -1544,11 +1833,11 @@ int main(int argc, char **argv) {
     for (int k = 0; k < opt.fresh; ++k)
         gSeedSets.push_back(&kFreshSeedSets[k]);
     if (!opt.speed && !opt.sensitivity && !opt.noise && !opt.settings && !opt.crowded && !opt.silence &&
-        !opt.offsets && !opt.scanning)
+        !opt.offsets && !opt.scanning && !opt.clipsweep)
         opt.speed = opt.sensitivity = opt.noise = opt.crowded = opt.silence = true;
     if (opt.speed)
         runSpeed(opt);
-    aledec::WorkerPool pool(8, 0);
+    aledec::WorkerPool pool(opt.threadsGiven ? opt.threads.front() : 8, 0);
     const aledec::ParallelFor pf = pool.asParallelFor();
     if (opt.sensitivity)
         runSensitivity(opt, pf);
@@ -1567,5 +1856,7 @@ int main(int argc, char **argv) {
         runOffsets(opt, pf);
     if (opt.scanning)
         runScanning(opt, pf);
+    if (opt.clipsweep)
+        runClipSweep(opt, pf);
     return opt.json.empty() || gReport.write(opt.json) ? 0 : 1;
 }

@@ -139,7 +139,7 @@ SceneGenerator::TxComponent SceneGenerator::component(const Transmission &t, int
     for (uint32_t word : t.words) {
         for (uint8_t tone : wordTones(word)) {
             const double audio = n * (toneHz(tone) + t.offsetHz);
-            const double f = (usb ? dial + audio : dial - audio) - setup_.centreHz;
+            const double f = (usb ? dial + audio : dial - audio) - converterCentreHz();
             c.amplitude.push_back(amplitude / n * (audio > 3000.0 ? filtered : 1.0));
             c.freq.push_back(f);
             c.phase.push_back(phase);
@@ -244,11 +244,23 @@ void SceneGenerator::renderRange(int64_t first, std::span<std::complex<float>> o
         addClicks(first, out);
     if (setup_.clipLevel > 0 || setup_.eightBitOffset)
         clip(out);
+    if (setup_.tunedAfterClipHz != 0)
+        tuneAfterClip(first, out);
     if (!setup_.silences.empty())
         silence(first, out);
 }
 
 // A converter past full scale: each of I and Q alone is held at the clip level.
+// Sample n moved down by tunedAfterClipHz, its phase taken from n alone, so
+// the samples do not depend on the block split.
+void SceneGenerator::tuneAfterClip(int64_t first, std::span<std::complex<float>> out) const {
+    const double f = -setup_.tunedAfterClipHz;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double cycles = std::fmod(f * double(first + int64_t(i)) / trueRate_, 1.0);
+        out[i] *= std::complex<float>(std::polar(1.0, kTwoPi * cycles));
+    }
+}
+
 void SceneGenerator::clip(std::span<std::complex<float>> out) const {
     if (setup_.eightBitOffset) {
         constexpr float kOffset = 127.4f;
@@ -295,7 +307,7 @@ void SceneGenerator::addCarrier(const Carrier &carrier, int64_t first,
     const double rate = trueRate_;
     const double noisePerHz = double(kNoiseRms) * kNoiseRms / setup_.sampleRate;
     const double amplitude = std::sqrt(std::pow(10.0, carrier.snrDb / 10.0) * noisePerHz * 3000.0);
-    const double f = carrier.hz - setup_.centreHz;
+    const double f = carrier.hz - converterCentreHz();
     const std::complex<double> step = std::polar(1.0, kTwoPi * f / rate);
     const int64_t last = first + int64_t(out.size());
     const int64_t run = std::max<int64_t>(1, int64_t(rate * 0.001));

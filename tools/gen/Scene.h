@@ -78,6 +78,11 @@ struct SceneSpec {
     // offset removed, (code - 127.4) / 128: every sample on its 256 steps,
     // held at about -0.995 and +0.997 past them (clipLevel is then unused).
     bool eightBitOffset = false;
+    // A receiver that tunes its converter's output digitally: the recording's
+    // centre lies this far above the converter's, and the clipped samples are
+    // moved down by as much, so that none of them lies at the rails (any
+    // digital filtering after the converter does alike). 0: none.
+    double tunedAfterClipHz = 0;
 };
 
 // The SNR (in 3 kHz) at which a transmission or carrier's tones have this
@@ -129,6 +134,9 @@ private:
     void addCarrier(const Carrier &carrier, int64_t first, std::span<std::complex<float>> out) const;
     void addClicks(int64_t first, std::span<std::complex<float>> out) const;
     void clip(std::span<std::complex<float>> out) const;
+    void tuneAfterClip(int64_t first, std::span<std::complex<float>> out) const;
+    // RF frequency of the converter's centre (tunedAfterClipHz below the recording's).
+    double converterCentreHz() const { return setup_.centreHz - setup_.tunedAfterClipHz; }
     void silence(int64_t first, std::span<std::complex<float>> out) const;
     std::pair<int64_t, int64_t> silentSamples(const Silence &s) const; // [first, end)
     // Whether any sample of [firstSample, endSample) is silenced.

@@ -88,6 +88,44 @@ bool clippingProduct(const WordCandidate &c) {
            (c.typicalFit < kClippedTypicalFit || c.toneConcentration > kClippedConcentration);
 }
 
+int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel) {
+    // A signal that fills the bins beyond in most symbols is a neighbour (or
+    // its leakage), not the word's transmission moved beyond them.
+    const auto quiet =
+        std::count_if(beyond.begin(), beyond.end(), [&](float b) { return b * kOffToneQuiet <= ownLevel; });
+    if (2 * quiet < kWordSymbols)
+        return 0;
+    int count = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const float b = beyond[size_t(s)];
+        if (b * kOffToneOwnLevel < ownLevel || b > kOffToneOwnLevel * ownLevel)
+            continue;
+        const float *symbol = energies + s * kTones;
+        const float brightest = *std::max_element(symbol, symbol + kTones);
+        if (b >= kOffToneAbove * brightest && brightest * kOffToneEmpty <= ownLevel)
+            ++count;
+    }
+    return count;
+}
+
+bool mayBeOffItsTones(const WordCandidate &c) {
+    // (A fit below kRepeatFit no rule takes, whatever lies beyond its tones.)
+    return !c.atFullScale && c.decision.corrections[0] + c.decision.corrections[1] >= kOffToneCorrections &&
+           toneFit(c) >= kRepeatFit;
+}
+
+bool offItsTones(const WordCandidate &c) {
+    return mayBeOffItsTones(c) && c.offToneSymbols >= kOffToneSymbols;
+}
+
+namespace {
+
+// A reading that is not a word sent on this detector's tones: a clipping
+// product, or a transmission lying off them.
+bool readFromElsewhere(const WordCandidate &c) { return clippingProduct(c) || offItsTones(c); }
+
+} // namespace
+
 void overlaySourceTones(const WordCandidate &c, const WordCandidate &source, int8_t (&tones)[kWordSymbols]) {
     const auto sent = codec::wordTones(source.decision.word);
     for (int s = 0; s < kWordSymbols; ++s) {
@@ -464,7 +502,8 @@ bool brightInAFew(const WordCandidate &c) {
 
 bool acceptsStrict(const WordCandidate &c) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) || clippingProduct(c))
+    if (!d.ok || toneFit(c) < kStrictContrast || !addressCharacters(d) || !confident(c) ||
+        readFromElsewhere(c))
         return false;
     if (judgedStrong(c) || !d.soft)
         return d.maxCorrections() <= 1 && d.nonUnanimous <= kStrongStrictSplitVotes && agreesAsStrong(c);
@@ -476,7 +515,7 @@ namespace {
 // The relaxed rules with a tone fit of at least minFit.
 bool relaxedWithFit(const WordCandidate &c, float minFit) {
     const codec::WordDecision &d = c.decision;
-    if (!d.ok || toneFit(c) < minFit || !addressWordCharacters(d) || !confident(c) || clippingProduct(c))
+    if (!d.ok || toneFit(c) < minFit || !addressWordCharacters(d) || !confident(c) || readFromElsewhere(c))
         return false;
     if (judgedStrong(c) || !d.soft)
         return withinHardReach(d) && strongRelaxedSplit(c) && agreesAsStrong(c);
@@ -584,13 +623,13 @@ bool contradictsRepeat(const WordCandidate &c, const uint32_t (&recent)[3], floa
 bool acceptsRepeat(const WordCandidate &c, uint32_t earlier) {
     const codec::WordDecision &d = c.decision;
     return d.ok && d.soft && d.word == earlier && c.contrast < kWeakContrast && toneFit(c) >= kRepeatFit &&
-           !clippingProduct(c);
+           !readFromElsewhere(c);
 }
 
 bool acceptsLockedRepeat(const WordCandidate &c, uint32_t earlier) {
     const codec::WordDecision &d = c.decision;
     const bool clean = d.ok && d.soft && d.word == earlier && d.maxCorrections() == 0 &&
-                       c.contrast < kWeakContrast && !clippingProduct(c);
+                       c.contrast < kWeakContrast && !readFromElsewhere(c);
     return clean || acceptsRepeat(c, earlier);
 }
 

@@ -68,6 +68,11 @@
 // decision near its runner-up in a half that overruled much (unless it
 // repeats a word) are wrong codewords near the sensitivity limit.
 //
+// Off its tones. A transmission lying a tone step or more off a detector's
+// grid is read there as a word nobody sent: its tones beyond the detector's
+// eight show in the bins just beyond them, and the word needed many
+// corrections (offItsTones; off full scale).
+//
 // Clipping. While the recording is at full scale, a word whose typical
 // symbol fits its tone no better than noise, or whose lit symbols lie on
 // three tones or fewer, is a clipping product, and so is one whose lit
@@ -81,6 +86,7 @@
 // rather than noise fills the empty tones, their spread is small, and the fit
 // is measured against that spread instead.
 
+#include <array>
 #include <cstdint>
 
 #include "codec/WordDecision.h"
@@ -338,6 +344,42 @@ inline constexpr double kTogetherChance = 1e-6;
 enum class Evidence { Verdict, Leaning };
 inline constexpr double kLeaningChanceScale = 100.0;
 
+// A transmission whose dial lies a tone step (250 Hz) or more off a detector's
+// grid (100 to 300 Hz off the x.0/x.5 kHz channels, or another sideband's call
+// whose tones overlap them) is read there with its tones moved or reversed: the
+// codeword decided is one that nobody sent, some of whose symbols the
+// transmission's tones beyond the detector's eight leave empty. In those
+// symbols a bin one to kBeyondSteps tone steps beyond the detector's lowest or
+// highest tone holds the transmission's tone (a call on the other sideband
+// overlaps the tones reversed and moved, several of its tones beyond them): far
+// above all eight (kOffToneAbove times the brightest, which holds under
+// 1/kOffToneEmpty of the mean of the word's own tones) and at about the level
+// of the word's own tones (within kOffToneOwnLevel times that mean either way),
+// while in most symbols those bins are quiet (under 1/kOffToneQuiet of it). A
+// word with kOffToneSymbols such symbols (a tone of eight lands there about
+// once in eight symbols) and kOffToneCorrections in both halves together is
+// read off its transmission's tones. Set where 10 dB calls 100 to 300 Hz off
+// the grid gave 203 lines of words nobody sent over six seed sets (TIS KN8,
+// DATA ZUU, 19 to 36 bit errors, 4 to 10 corrections), each reading with 3 to
+// 12 such symbols, while a real word overlapped by a call on the other sideband
+// (TO 3E1) showed up to 8 such symbols with 0 to 3 corrections. An 8 dB call 2
+// kHz from a +40 dB one (5I1, 902) lost words where the strong call's leakage
+// filled those bins at the weak word's level (quiet in 13 of 49 symbols) and
+// its own tones were dim: hence the quiet bins and the dim eight, which left 63
+// of the 203 lines (21 without them) and lost no word of the calls off the
+// grid. Not at full scale: there a clipped call's products light those bins now
+// and then, and a 5 dB call 3 to 10 kHz from a call clipped at 1.4 times full
+// scale showed 3 to 6 such symbols in real words with 4 to 9 corrections (LY2,
+// RD3). Noise reaches four times the brightest of eight tones in a faded symbol
+// about once in a hundred (six bins looked at).
+inline constexpr int kBeyondSteps = 3;
+inline constexpr float kOffToneAbove = 4.0f;
+inline constexpr float kOffToneOwnLevel = 6.0f;
+inline constexpr float kOffToneEmpty = 2.0f;
+inline constexpr float kOffToneQuiet = 3.0f;
+inline constexpr int kOffToneSymbols = 3;
+inline constexpr int kOffToneCorrections = 4;
+
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
 // of its runner-up) while overruling much (more than this weight): a
@@ -406,6 +448,10 @@ struct WordCandidate {
     // At full scale only (else 0): bit s set where the word's tone is lit in
     // symbol s (at least kLitFit times the empty tones' mean).
     uint64_t litSymbols = 0;
+    // Symbols in which a bin up to kBeyondSteps tone steps beyond the
+    // detector's tones holds a tone at the word's own level far above its
+    // eight (offToneSymbols); counted only where mayBeOffItsTones.
+    int offToneSymbols = 0;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
     // The score in the units of the recording's energies: words on different
@@ -472,6 +518,20 @@ bool firstHalfAcceptable(const codec::WordDecision &d);
 // Whether a word read while the converter was at full scale is one of its
 // clipping products (kClippedTypicalFit, kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
+
+// Of the window's symbols (energies: 49 × 8, the detector's tones; beyond:
+// per symbol, the higher of the two bins a tone step beyond its lowest and
+// highest tone), how many hold a tone beyond the detector at the level of
+// the word's own tones (ownLevel, their mean) and kOffToneAbove times above
+// the brightest of its eight.
+int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel);
+// Whether a word could be read off its transmission's tones: off full scale,
+// with kOffToneCorrections, fitting its tones as a word some rule takes
+// (kRepeatFit); only then are its symbols beyond the detector counted.
+bool mayBeOffItsTones(const WordCandidate &c);
+// Whether a word is read from a transmission lying a tone step or more off
+// its detector's tones (kOffToneSymbols).
+bool offItsTones(const WordCandidate &c);
 
 // Whether two words are one word at one time while the converter was at
 // full scale: a call and what clipping made of it. A clipped strong carrier

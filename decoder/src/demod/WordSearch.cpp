@@ -245,7 +245,29 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
         c.litSymbols = litSymbols(raw, tones, meanOthers);
         c.toneConcentration = toneConcentration(c.litSymbols, tones);
     }
+    if (mayBeOffItsTones(c))
+        c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
     return true;
+}
+
+std::array<float, kWordSymbols> WordSearch::beyondTones(const Detector &d,
+                                                        const uint16_t *const (&rows)[kWordSymbols]) const {
+    // The bins one to kBeyondSteps tone steps below the lowest tone and above
+    // the highest, those of them stored.
+    int bins[2 * kBeyondSteps];
+    int count = 0;
+    for (int k = 1; k <= kBeyondSteps; ++k) {
+        for (const int bin : {d.lowBin() - k * d.toneStepOf, d.highBin() + k * d.toneStepOf}) {
+            const int at = bin - ring_.firstBin();
+            if (at >= 0 && at < ring_.width())
+                bins[count++] = at;
+        }
+    }
+    std::array<float, kWordSymbols> beyond{};
+    for (int s = 0; s < kWordSymbols; ++s)
+        for (int i = 0; i < count; ++i)
+            beyond[size_t(s)] = std::max(beyond[size_t(s)], unpackEnergy(rows[s][bins[i]]));
+    return beyond;
 }
 
 void WordSearch::windowRows(int64_t firstTick, const uint16_t *(&rows)[kWordSymbols]) const {
