@@ -101,6 +101,19 @@ protected:
     }
     void TearDown() override { QDir(callsignFolderDefault()).removeRecursively(); }
 
+    // The README's callsign steps: Callsigns > "Rescan Files", "Load All",
+    // then "Print Details Also" in the settings window.
+    static void loadEveryCallsignFileWithDetails(ProgramDriver &program) {
+        ASSERT_TRUE(program.choose(QStringLiteral("CallsignsRescanFiles")));
+        ASSERT_TRUE(program.choose(QStringLiteral("CallsignsSelectAll")));
+        ASSERT_TRUE(program.choose(QStringLiteral("EditSettings")));
+        WindowPreferences *window = WindowPreferences::openWindow();
+        ASSERT_NE(window, nullptr);
+        window->PopupMenuLookupCallsigns()->setCurrentIndex(
+            window->PopupMenuLookupCallsigns()->findText(QStringLiteral("Print Details Also")));
+        window->close();
+    }
+
     // "Open I/Q Files..." with the sample; returns what the decode area gained.
     QString openSample(ProgramDriver &program) {
         const qsizetype before = program.decodeText().size();
@@ -142,14 +155,7 @@ TEST_F(ProgramGuide, TheReadmesStepsInItsOrderShowWhatItPromises) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QString(callsignLine.front()).replace(QStringLiteral("<tab>"), QStringLiteral("\t")).toUtf8());
     file.close();
-    ASSERT_TRUE(program.choose(QStringLiteral("CallsignsRescanFiles")));
-    ASSERT_TRUE(program.choose(QStringLiteral("CallsignsSelectAll")));
-    ASSERT_TRUE(program.choose(QStringLiteral("EditSettings")));
-    WindowPreferences *window = WindowPreferences::openWindow();
-    ASSERT_NE(window, nullptr);
-    window->PopupMenuLookupCallsigns()->setCurrentIndex(
-        window->PopupMenuLookupCallsigns()->findText(QStringLiteral("Print Details Also")));
-    window->close();
+    loadEveryCallsignFileWithDetails(program);
     ASSERT_TRUE(program.choose(QStringLiteral("EditClearParsers")));
     const QString annotated = codeAfter(readme, QStringLiteral("show its first message as"));
     EXPECT_TRUE(annotated.startsWith(QStringLiteral("TO ABC | TIS XYZ {"))) << annotated.toStdString();
@@ -197,14 +203,7 @@ TEST_F(ProgramGuide, CallsignFileMarkedAsUtf8WithAWindowsLineIsLoadedFromTheMenu
     file.close();
     ProgramDriver program(settings);
     ASSERT_TRUE(program.waitOpened(60'000));
-    ASSERT_TRUE(program.choose(QStringLiteral("CallsignsRescanFiles")));
-    ASSERT_TRUE(program.choose(QStringLiteral("CallsignsSelectAll")));
-    ASSERT_TRUE(program.choose(QStringLiteral("EditSettings")));
-    WindowPreferences *window = WindowPreferences::openWindow();
-    ASSERT_NE(window, nullptr);
-    window->PopupMenuLookupCallsigns()->setCurrentIndex(
-        window->PopupMenuLookupCallsigns()->findText(QStringLiteral("Print Details Also")));
-    window->close();
+    loadEveryCallsignFileWithDetails(program);
     const QStringList shown = messageList(feed(program, blockAfter(readme, QStringLiteral("This file"))));
     ASSERT_EQ(shown.size(), 1) << program.decodeText().toStdString();
     EXPECT_TRUE(shown.front().contains(QStringLiteral("{ Caf\u00e9 Net Station 2")))
