@@ -39,7 +39,7 @@
 //              per recording second (every thread's; the generator's not).
 // Sensitivity, crowded and scanning cases run on two sets of seeds and
 // geometry: the tuned one and one held out, reported side by side
-// (--fresh N: and N more held-out sets, up to 4).
+// (--fresh N: and N more held-out sets, up to 8).
 // noise        false words per hour on noise alone over a full channel list.
 // silence      CPU per recording second of degenerate recordings beside noise, in
 //              one run (192 kS/s, 30 s, both sidebands, all ten steps): exact
@@ -400,10 +400,17 @@ constexpr SeedSet kSeedSets[2] = {{"tuned", "", 0, 7100000, 0, 0, false},
 // Further held-out sets (--fresh N: the first N of them beside the two),
 // for telling what a change does at the sensitivity limit from chance: a
 // cell of 24 calls there moves by several points with the noise alone.
-constexpr SeedSet kFreshSeedSets[4] = {{"fresh 1", "fresh1/", 0xBB67AE8584CAA73Bull, 3596500, 1, 0, true},
-                                       {"fresh 2", "fresh2/", 0x3C6EF372FE94F82Bull, 5371200, 3, 500, false},
-                                       {"fresh 3", "fresh3/", 0xA54FF53A5F1D36F1ull, 14102700, 1, 500, true},
-                                       {"fresh 4", "fresh4/", 0x510E527FADE682D1ull, 18106400, 3, 0, false}};
+// Fresh 5 to 8 came after thresholds had been set on 1 to 4: a change tuned
+// on the first six sets is checked on them.
+constexpr SeedSet kFreshSeedSets[8] = {
+    {"fresh 1", "fresh1/", 0xBB67AE8584CAA73Bull, 3596500, 1, 0, true},
+    {"fresh 2", "fresh2/", 0x3C6EF372FE94F82Bull, 5371200, 3, 500, false},
+    {"fresh 3", "fresh3/", 0xA54FF53A5F1D36F1ull, 14102700, 1, 500, true},
+    {"fresh 4", "fresh4/", 0x510E527FADE682D1ull, 18106400, 3, 0, false},
+    {"fresh 5", "fresh5/", 0x428A2F98D728AE22ull, 4381700, 2, 0, true},
+    {"fresh 6", "fresh6/", 0x7137449123EF65CDull, 8912300, 1, 500, false},
+    {"fresh 7", "fresh7/", 0xB5C0FBCFEC4D3B2Full, 12260800, 3, 0, true},
+    {"fresh 8", "fresh8/", 0xE9B5DBA58189DBBCull, 16814900, 2, 500, false}};
 const SeedSet *gSet = &kSeedSets[0];
 std::vector<const SeedSet *> gSeedSets{&kSeedSets[0], &kSeedSets[1]}; // the sets every case runs on
 
@@ -1037,6 +1044,11 @@ struct SweepTally {
 struct ClippingSweep {
     alerec::SampleFormat format = alerec::SampleFormat::Int16;
     double overdrive = 1.4;
+    double distanceHz = 30000; // of the weak calls from it
+    double weakSnrDb = 5;
+    // How far each scene moves the centre: 62.5 Hz, a bin, meets every place
+    // in a block of sixteen bins; 66.4 Hz also 16 places within a bin.
+    double centreStepHz = 62.5;
 };
 
 SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf,
@@ -1058,9 +1070,10 @@ SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf,
         const double centre = scene.sign * baseCentre;
         const double distance = neighbour == Neighbour::Strong     ? 2000
                                 : neighbour == Neighbour::Splatter ? 20000
-                                                                   : 30000;
+                                                                   : clipping.distanceHz;
         const double strongDial = std::round(centre / 1000) * 1000 + gSet->dialShiftHz;
-        scene.setup.centreHz = baseCentre + 62.5 * k;
+        scene.setup.centreHz =
+            baseCentre + (neighbour == Neighbour::Clipping ? clipping.centreStepHz : 62.5) * k;
         const double usable = kRate * 0.8;
         scene.channels = channelList(scene.setup.centreHz - usable / 2, scene.setup.centreHz + usable / 2,
                                      true, true, {0, 5});
@@ -1076,7 +1089,7 @@ SweepTally offsetSweep(Neighbour neighbour, const aledec::ParallelFor &pf,
             format = clipping.format;
         }
         scene.setup.transmissions.push_back(strong);
-        const double weakSnr = neighbour == Neighbour::Clipping ? 5 : 8;
+        const double weakSnr = neighbour == Neighbour::Clipping ? clipping.weakSnrDb : 8;
         for (int i = 0; i < 3; ++i) {
             const double weakDial = strongDial + (i % 2 ? -distance : distance);
             scene.setup.transmissions.push_back(
@@ -1430,6 +1443,10 @@ void runCrowdedSet(const Options &opt, const aledec::ParallelFor &pf) {
          "sweep_clipping_s16_1.1x",
          Neighbour::Clipping,
          {alerec::SampleFormat::Int16, 1.1}},
+        {"6 dB calls 23 kHz from a call clipped at 1.5x, s16, 16 places in and across bins",
+         "sweep_clipping_s16_1.5x_23k",
+         Neighbour::Clipping,
+         {alerec::SampleFormat::Int16, 1.5, 23000, 6, 66.4}},
     };
     for (const auto &sw : sweeps) {
         SweepTally sweep;
@@ -1824,7 +1841,7 @@ int main(int argc, char **argv) {
                          "usage: alebench [speed] [sensitivity] [settings] [crowded] [noise] [silence] "
                          "[offsets] [scanning] [clipsweep] "
                          "[--threads 2,8] [--seconds 20] "
-                         "[--case 1..4] [--snr -8,-7] [--rows NAME] [--fresh 0..4] [--quick] [--verbose] "
+                         "[--case 1..4] [--snr -8,-7] [--rows NAME] [--fresh 0..8] [--quick] [--verbose] "
                          "[--json FILE]\n");
             return 2;
         }
