@@ -668,7 +668,9 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
 // within kOffToneOwnLevel of the word's level: not a strong neighbour's tone
 // beyond a weak word, not noise, not a symbol whose own tone is lit too; and
 // only where those bins are quiet in most symbols (kOffToneQuiet), not filled
-// by a neighbour's leakage.
+// by a neighbour's leakage, and no stronger neighbour lies beyond: a bin
+// beyond far above the word's level in some symbol, with more than twice its
+// level further out.
 TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
     constexpr float kOwn = 20.0f;  // the word's mean tone energy
     constexpr float kEmpty = 0.5f; // the eight tones of a symbol whose tone lies beyond them
@@ -680,7 +682,11 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
         int counted;
         float elsewhere = 1.0f; // beyond in the symbols from `quiet` on that do not hold it
         int quiet = kWordSymbols;
+        float lastSymbolBeyond = 1.0f; // beyond in the last symbol, whose own tone is lit
+        float fartherPeak = 1.0f;
     };
+    constexpr float kFarAbove = 1.1f * kOffToneOwnLevel * kOwn;
+    constexpr float kNeighbourLevel = 1.1f * kOffToneNeighbour * kOwn;
     const Case cases[] = {
         {"the transmission's tone beyond, the eight empty", kOwn, kEmpty, 6, 6},
         {"as far below the word's level as allowed", kOwn / kOffToneOwnLevel, kEmpty, 5, 5},
@@ -691,20 +697,27 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
         {"the word's own tone dim but over half its level", 2.5f * kOwn, 0.6f * kOwn, 6, 0},
         {"beyond lit in most symbols (a neighbour's leakage)", kOwn, kEmpty, 6, 0, kOwn, 6},
         {"beyond quiet in just over half the symbols", kOwn, kEmpty, 6, 6, kOwn, 31},
+        {"a stronger neighbour: far above the word beyond once, over twice its level further out", kOwn,
+         kEmpty, 6, 0, 1.0f, kWordSymbols, kFarAbove, kNeighbourLevel},
+        {"far above the word beyond once, nothing further out", kOwn, kEmpty, 6, 6, 1.0f, kWordSymbols,
+         kFarAbove},
+        {"another call further out, beyond never far above the word", kOwn, kEmpty, 6, 6, 1.0f, kWordSymbols,
+         1.0f, 10.0f * kOwn},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         float energies[kWordSymbols * kTones];
         std::fill(std::begin(energies), std::end(energies), 1.0f);
-        std::array<float, kWordSymbols> beyond{};
-        beyond.fill(1.0f);
+        BeyondTones beyond;
         for (int s = 0; s < kWordSymbols; ++s) {
             if (s < t.symbols)
                 std::fill(energies + s * kTones, energies + (s + 1) * kTones, kEmpty);
             energies[s * kTones + s % kTones] = s < t.symbols ? t.ownTone : kOwn;
         }
         for (int s = 0; s < kWordSymbols; ++s)
-            beyond[size_t(s)] = s < t.symbols ? t.beyond : s < t.quiet ? 1.0f : t.elsewhere;
+            beyond.near[size_t(s)] = s < t.symbols ? t.beyond : s < t.quiet ? 1.0f : t.elsewhere;
+        beyond.near[kWordSymbols - 1] = std::max(beyond.near[kWordSymbols - 1], t.lastSymbolBeyond);
+        beyond.fartherPeak = t.fartherPeak;
         EXPECT_EQ(offToneSymbols(energies, beyond, kOwn), t.counted);
     }
 }

@@ -88,16 +88,21 @@ bool clippingProduct(const WordCandidate &c) {
            (c.typicalFit < kClippedTypicalFit || c.toneConcentration > kClippedConcentration);
 }
 
-int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel) {
+int offToneSymbols(const float *energies, const BeyondTones &beyond, float ownLevel) {
     // A signal that fills the bins beyond in most symbols is a neighbour (or
-    // its leakage), not the word's transmission moved beyond them.
+    // its leakage), not the word's transmission moved beyond them; so is one
+    // far above the word there that goes on further out.
+    const auto &near = beyond.near;
     const auto quiet =
-        std::count_if(beyond.begin(), beyond.end(), [&](float b) { return b * kOffToneQuiet <= ownLevel; });
+        std::count_if(near.begin(), near.end(), [&](float b) { return b * kOffToneQuiet <= ownLevel; });
     if (2 * quiet < kWordSymbols)
+        return 0;
+    const float brightestBeyond = *std::max_element(near.begin(), near.end());
+    if (brightestBeyond > kOffToneOwnLevel * ownLevel && beyond.fartherPeak > kOffToneNeighbour * ownLevel)
         return 0;
     int count = 0;
     for (int s = 0; s < kWordSymbols; ++s) {
-        const float b = beyond[size_t(s)];
+        const float b = near[size_t(s)];
         if (b * kOffToneOwnLevel < ownLevel || b > kOffToneOwnLevel * ownLevel)
             continue;
         const float *symbol = energies + s * kTones;

@@ -371,8 +371,24 @@ inline constexpr double kLeaningChanceScale = 100.0;
 // and then, and a 5 dB call 3 to 10 kHz from a call clipped at 1.4 times full
 // scale showed 3 to 6 such symbols in real words with 4 to 9 corrections (LY2,
 // RD3). Noise reaches four times the brightest of eight tones in a faded symbol
-// about once in a hundred (six bins looked at).
+// about once in a hundred (six bins looked at). A stronger transmission beside
+// a weak word gives no such evidence: where in some symbol a bin beyond holds
+// over kOffToneOwnLevel times the word's level (no tone of the word's own
+// transmission does) and the bins further out, up to kNeighbourSteps tone steps
+// beyond, hold over kOffToneNeighbour times it in some symbol, a neighbour
+// lies there whose leakage lights the bins beyond at the weak word's level now
+// and then, and no symbol is counted. Set where 8 dB calls 2 kHz from a +40 dB
+// call lost 6 words over six seed sets (TO WZV, DATA IE@: 3 to 8 such symbols,
+// 4 to 10 corrections), their readings holding bins beyond at 8.2 to 330 times
+// their level and further out at 3.9 to 180 times, while of the 448 readings
+// of words nobody sent by the calls off the grid 12 held over twice their level
+// further out (another call there) and of those only one (IRM) a bin beyond
+// over 6 times (6.4); without the bins further out, the 58 readings of those
+// words whose brightest bin beyond lies over 6 times their level would have
+// been taken.
 inline constexpr int kBeyondSteps = 3;
+inline constexpr int kNeighbourSteps = 8;
+inline constexpr float kOffToneNeighbour = 2.0f;
 inline constexpr float kOffToneAbove = 4.0f;
 inline constexpr float kOffToneOwnLevel = 6.0f;
 inline constexpr float kOffToneEmpty = 2.0f;
@@ -519,12 +535,19 @@ bool firstHalfAcceptable(const codec::WordDecision &d);
 // clipping products (kClippedTypicalFit, kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
 
-// Of the window's symbols (energies: 49 × 8, the detector's tones; beyond:
-// per symbol, the higher of the two bins a tone step beyond its lowest and
-// highest tone), how many hold a tone beyond the detector at the level of
-// the word's own tones (ownLevel, their mean) and kOffToneAbove times above
-// the brightest of its eight.
-int offToneSymbols(const float *energies, const std::array<float, kWordSymbols> &beyond, float ownLevel);
+// What a window holds beyond a detector's eight tones: per symbol, the
+// highest energy of the bins one to kBeyondSteps tone steps below its lowest
+// tone and above its highest (near); the highest energy in any symbol of the
+// bins further out, to kNeighbourSteps steps (fartherPeak).
+struct BeyondTones {
+    std::array<float, kWordSymbols> near{};
+    float fartherPeak = 0;
+};
+// Of the window's symbols (energies: 49 × 8, the detector's tones), how many
+// hold a tone beyond the detector at the level of the word's own tones
+// (ownLevel, their mean) and kOffToneAbove times above the brightest of its
+// eight; none where a stronger neighbour lies beyond (kOffToneNeighbour).
+int offToneSymbols(const float *energies, const BeyondTones &beyond, float ownLevel);
 // Whether a word could be read off its transmission's tones: off full scale,
 // with kOffToneCorrections, fitting its tones as a word some rule takes
 // (kRepeatFit); only then are its symbols beyond the detector counted.

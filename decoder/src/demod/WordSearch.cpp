@@ -250,23 +250,28 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     return true;
 }
 
-std::array<float, kWordSymbols> WordSearch::beyondTones(const Detector &d,
-                                                        const uint16_t *const (&rows)[kWordSymbols]) const {
-    // The bins one to kBeyondSteps tone steps below the lowest tone and above
-    // the highest, those of them stored.
-    int bins[2 * kBeyondSteps];
+BeyondTones WordSearch::beyondTones(const Detector &d, const uint16_t *const (&rows)[kWordSymbols]) const {
+    // The bins one to kNeighbourSteps tone steps below the lowest tone and
+    // above the highest, those of them stored, nearest first.
+    int bins[2 * kNeighbourSteps];
+    int nearCount = 0;
     int count = 0;
-    for (int k = 1; k <= kBeyondSteps; ++k) {
+    for (int k = 1; k <= kNeighbourSteps; ++k) {
         for (const int bin : {d.lowBin() - k * d.toneStepOf, d.highBin() + k * d.toneStepOf}) {
             const int at = bin - ring_.firstBin();
             if (at >= 0 && at < ring_.width())
                 bins[count++] = at;
         }
+        if (k == kBeyondSteps)
+            nearCount = count;
     }
-    std::array<float, kWordSymbols> beyond{};
-    for (int s = 0; s < kWordSymbols; ++s)
-        for (int i = 0; i < count; ++i)
-            beyond[size_t(s)] = std::max(beyond[size_t(s)], unpackEnergy(rows[s][bins[i]]));
+    BeyondTones beyond;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        for (int i = 0; i < nearCount; ++i)
+            beyond.near[size_t(s)] = std::max(beyond.near[size_t(s)], unpackEnergy(rows[s][bins[i]]));
+        for (int i = nearCount; i < count; ++i)
+            beyond.fartherPeak = std::max(beyond.fartherPeak, unpackEnergy(rows[s][bins[i]]));
+    }
     return beyond;
 }
 

@@ -177,10 +177,9 @@ private:
 
     // The ring rows of the 49 symbols of the window starting at frame firstTick (≥ 0).
     void windowRows(int64_t firstTick, const uint16_t *(&rows)[kWordSymbols]) const;
-    // Per symbol of the window (rows: windowRows), the higher energy of the
-    // bins a tone step below the detector's lowest tone and above its highest.
-    std::array<float, kWordSymbols> beyondTones(const Detector &d,
-                                                const uint16_t *const (&rows)[kWordSymbols]) const;
+    // What the window (rows: windowRows) holds beyond the detector's tones,
+    // of the bins the ring stores.
+    BeyondTones beyondTones(const Detector &d, const uint16_t *const (&rows)[kWordSymbols]) const;
     // rows: the window's (windowRows); tones: the decided word's tone in each symbol.
     float measureOffset(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
                         const std::array<uint8_t, kWordSymbols> &tones, double noise) const;
