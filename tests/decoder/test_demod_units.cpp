@@ -515,9 +515,12 @@ TEST(DemodAnalyser, StrongBinsJoinTheLeakyRuns) {
 }
 
 // A clipping converter holds I or Q at its rails, wherever they lie in the
-// recording's units: frames of a call past them are held there, while a
-// strong signal within them, a float recording's values beyond 1, quiet
-// noise on a converter's few steps, a constant and silence never are.
+// recording's units: frames of a call past them are held there, also where
+// the receiver tunes after its converter (the samples turned, I and Q off the
+// rails, a call clipped in both at the corners' magnitude), while a strong
+// signal within them, tuned or not, a float recording's values beyond 1, quiet
+// noise on a converter's few steps, a lone tone without noise, a constant and
+// silence never are.
 TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
     const auto steps = [](float v, float levels) { return std::round(v * levels) / levels; };
     const auto eightBit = [](float v) {
@@ -529,6 +532,7 @@ TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
         float noise;                     // rms of I and Q
         std::function<float(float)> adc; // the converter and how the file stores it
         bool held;
+        float tunedAfter = 0.0f; // radians a sample by which the receiver turns the samples, stored 16-bit
     } cases[] = {
         {"16-bit at full scale, 1.1x", 1.1f, 0.05f,
          [&](float v) { return steps(std::clamp(v, -1.0f, 32767.0f / 32768.0f), 32768.0f); }, true},
@@ -545,6 +549,11 @@ TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
         {"16-bit noise three steps high", 0.0f, 3.0f / 32768.0f, [&](float v) { return steps(v, 32768.0f); },
          false},
         {"8-bit noise, no call", 0.0f, 0.05f, eightBit, false},
+        {"16-bit, rails at 0.7, 3x, tuned after", 3.0f * 0.7f, 0.05f,
+         [](float v) { return std::clamp(v, -0.7f, 0.7f); }, true, 0.0404f},
+        {"16-bit, a strong call within the rails, tuned after", 0.5f, 0.05f, [](float v) { return v; }, false,
+         0.0404f},
+        {"float32, a lone tone without noise", 0.7f, 0.0f, [](float v) { return v; }, false},
         {"a constant", 0.0f, 0.0f, [](float) { return 0.6f; }, false},
         {"silence", 0.0f, 0.0f, [](float) { return 0.0f; }, false},
     };
@@ -557,6 +566,10 @@ TEST(DemodConverterRails, FramesHeldAtTheRecordingsOwnRails) {
         for (size_t i = 0; i < samples.size(); ++i) {
             const std::complex<float> tone = std::polar(c.amplitude, 0.071f * float(i));
             samples[i] = {c.adc(tone.real() + noise(rng)), c.adc(tone.imag() + noise(rng))};
+            if (c.tunedAfter != 0.0f) {
+                const std::complex<float> turned = samples[i] * std::polar(1.0f, c.tunedAfter * float(i));
+                samples[i] = {steps(turned.real(), 32768.0f), steps(turned.imag(), 32768.0f)};
+            }
         }
         ConverterRails rails;
         ConverterRails::Look look; // filled anew for each frame
@@ -625,8 +638,9 @@ TEST(DemodConverterRails, FramesJudgedTogetherAsOneByOne) {
     EXPECT_GT(overturned, 0); // the rails moved inside a step
 }
 
-// A look's own extremes are those of its I and of its Q values, from 0; a NaN
-// (a corrupt float sample) never becomes one, wherever it falls.
+// A look's own extremes are those of its I and of its Q values and of its
+// samples' |sample|², from 0; a NaN (a corrupt float sample) never becomes
+// one, wherever it falls.
 TEST(DemodConverterRails, ALooksOwnExtremesSkipNaN) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::complex<float>> samples = {{nan, 0.2f}, {0.5f, nan},  {-0.3f, -0.6f},
@@ -636,7 +650,8 @@ TEST(DemodConverterRails, ALooksOwnExtremesSkipNaN) {
         std::copy_n(samples.begin() + std::ptrdiff_t(k), 2, pair);
     });
     ASSERT_EQ(look.count, 4 * samples.size() / 2);
-    const ConverterRails::Extremes expected{{0.5f, 0.4f}, {-0.3f, -0.6f}};
+    const float power = 0.3f * 0.3f + 0.6f * 0.6f; // of {-0.3, -0.6}
+    const ConverterRails::Extremes expected{{0.5f, 0.4f}, {-0.3f, -0.6f}, power};
     EXPECT_EQ(look.own, expected);
 }
 

@@ -29,9 +29,13 @@ ConverterRails::Extremes ConverterRails::Tally::extremes() const {
 #if defined(__SSE2__)
     float h[4];
     float l[4];
+    float p[4];
     _mm_storeu_ps(h, high_);
     _mm_storeu_ps(l, low_);
-    return {{std::max(h[0], h[2]), std::max(h[1], h[3])}, {std::min(l[0], l[2]), std::min(l[1], l[3])}};
+    _mm_storeu_ps(p, power_);
+    return {{std::max(h[0], h[2]), std::max(h[1], h[3])},
+            {std::min(l[0], l[2]), std::min(l[1], l[3])},
+            std::max(p[0], p[2])};
 #else
     return e_;
 #endif
@@ -41,7 +45,8 @@ ConverterRails::Extremes ConverterRails::Tally::extremes() const {
 // extending by its values (neither holds a NaN, and both began at 0).
 ConverterRails::Extremes ConverterRails::combined(const Extremes &a, const Extremes &b) {
     return {{std::max(a.highest[0], b.highest[0]), std::max(a.highest[1], b.highest[1])},
-            {std::min(a.lowest[0], b.lowest[0]), std::min(a.lowest[1], b.lowest[1])}};
+            {std::min(a.lowest[0], b.lowest[0]), std::min(a.lowest[1], b.lowest[1])},
+            std::max(a.power, b.power)};
 }
 
 void ConverterRails::prejudge(Look &look, const Extremes &before) {
@@ -102,7 +107,24 @@ bool ConverterRails::heldAt(const Look &look, const Extremes &e) {
     const int held = beyondTheFirst(atTop[0]) + beyondTheFirst(atBottom[0]) + beyondTheFirst(atTop[1]) +
                      beyondTheFirst(atBottom[1]);
     const auto bothSides = [&](std::size_t part) { return atTop[part] >= 2 && atBottom[part] >= 2; };
-    return held >= kHeld && (bothSides(0) || bothSides(1));
+    return (held >= kHeld && (bothSides(0) || bothSides(1))) || heldAtCorners(look, e);
+}
+
+bool ConverterRails::heldAtCorners(const Look &look, const Extremes &e) {
+    // Samples at the highest |sample|² (within a step of a 16-bit converter
+    // in magnitude): one is there by definition; all of them is a signal of
+    // constant magnitude, not a converter's corners.
+    if (e.power <= 0.0f)
+        return false;
+    const float corner = kRailShare * kRailShare * e.power;
+    int atCorner = 0;
+    int samples = 0;
+    for (std::size_t i = 0; i + 2 <= look.count; i += 2) {
+        const float power = look.values[i] * look.values[i] + look.values[i + 1] * look.values[i + 1];
+        atCorner += power >= corner ? 1 : 0;
+        ++samples;
+    }
+    return atCorner - 1 >= kHeld && atCorner < samples;
 }
 
 } // namespace aledec::demod
