@@ -114,9 +114,9 @@ bool ConverterRails::heldAtCorners(const Look &look, const Extremes &e) {
     // Samples at the highest |sample|² (within a step of a 16-bit converter
     // in magnitude): one is there by definition; all of them is a signal of
     // constant magnitude, not a converter's corners.
-    if (e.power <= 0.0f)
-        return false;
     const float corner = kRailShare * kRailShare * e.power;
+    if (e.power <= 0.0f || look.own.power < corner)
+        return false;
     int atCorner = 0;
     int samples = 0;
     for (std::size_t i = 0; i + 2 <= look.count; i += 2) {
