@@ -1276,7 +1276,9 @@ TEST(DemodAcceptance, AWordAtFullScaleLitWhereNoHarmonicReachesIsSentItself) {
 // tone step above its channel's, the dial moved with them (to 88) where the
 // error arises after the clipping, and the harmonics land as before; where
 // the tones themselves are off, the dial is the channel's (84) and the 3rd
-// lands 8 bins higher, on the same tones of a detector at 176.
+// lands 8 bins higher, on the same tones of a detector at 176. At full scale,
+// where a word's lit symbols are known, one lit also where no harmonic
+// reaches is sent itself, as beside a converter's harmonics.
 TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct) {
     constexpr int kBinsPerRate = 768;
     struct Case {
@@ -1287,6 +1289,8 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
         bool product;
         double error = 0;        // the call's frequency error, bins
         bool inTheTones = false; // the word's detector where that error in the tones puts the harmonic
+        bool atFullScale = false;
+        bool litElsewhere = false; // lit in the symbols no harmonic reaches (at full scale)
     };
     const Case cases[] = {
         {"follows the 3rd harmonic", 1, true, kWordSymbols, true},
@@ -1298,6 +1302,9 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
         {"a call whose tones are off", 1, true, kWordSymbols, true, 4, true},
         {"the same on LSB", -1, true, kWordSymbols, true, 4, true},
         {"other tones where that harmonic lands", 1, false, kWordSymbols, false, 4, true},
+        {"at full scale, lit only where it lands", 1, true, kWordSymbols, true, 0, false, true, false},
+        {"at full scale, lit where it does not reach too", 1, true, kWordSymbols, false, 0, false, true,
+         true},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
@@ -1306,6 +1313,7 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
         const TonePosition word{wordBin * t.direction, t.direction, 4};
         WordCandidate c;
         c.decision.word = codec::packWord(codec::TIS, 'M', '2', 'H');
+        c.atFullScale = t.atFullScale;
         const auto tones = codec::wordTones(c.decision.word);
         int8_t source[kWordSymbols];
         int landings = 0;
@@ -1313,10 +1321,13 @@ TEST(DemodAcceptance, AWordFollowingAnOverdrivenTransmittersHarmonicIsItsProduct
             // The call's tone 3 puts no harmonic on the detector.
             const int tone = tones[size_t(s)];
             source[s] = 3;
+            if (t.litElsewhere)
+                c.litSymbols |= uint64_t(1) << s;
             if (tone % 3 != 1 || landings == t.landings)
                 continue;
             const int lit = t.follows ? tone : (tone + 3) % 9; // 1, 4 or 7
             source[s] = int8_t(4 + lit / 3);
+            c.litSymbols |= uint64_t(1) << s;
             ++landings;
         }
         EXPECT_TRUE(splatterLands(word, call, kBinsPerRate));

@@ -376,9 +376,9 @@ bool litWhereNoHarmonicReaches(const WordCandidate &c, const LitTonesVerdict &ha
 }
 
 // How followsHarmonic treats a word whose tone is lit where no harmonic
-// reaches: as its product all the same (a transmitter's harmonics, judged at
-// any level, where litSymbols is not known), or as sent itself
-// (litWhereNoHarmonicReaches: a converter's, judged at full scale).
+// reaches: as its product all the same (a transmitter's harmonics off full
+// scale, where litSymbols is not known), or as sent itself
+// (litWhereNoHarmonicReaches: a converter's or a transmitter's at full scale).
 enum class LitElsewhere { Ignored, SentItself };
 
 // Whether c follows one of `harmonics` of the source (see kClippingHarmonics),
@@ -470,7 +470,8 @@ bool splatterOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTo
            std::any_of(std::begin(kFrequencyErrors), std::end(kFrequencyErrors), [&](FrequencyError error) {
                return followsHarmonic(c, at, sourceTones, straddled, sourceAt, kSplatterHarmonics,
                                       transmitterLanding(sourceAt, binsPerRate, error), ChanceModel::OwnTones,
-                                      LitElsewhere::Ignored, evidence);
+                                      c.atFullScale ? LitElsewhere::SentItself : LitElsewhere::Ignored,
+                                      evidence);
            });
 }
 

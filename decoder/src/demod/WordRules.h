@@ -326,7 +326,13 @@ inline constexpr float kSentItselfLitShare = 0.5f;
 // readings followed them together by chance 3e-12, while a real DATA N@@ at
 // −2 dB followed another call's together by chance 6.5e-5 (9 of 16), and
 // real words beside calls clipped at 1.1 and 1.4 times full scale followed
-// the converter's at 1.1e-5 to 5.9e-5.
+// the converter's at 1.1e-5 to 5.9e-5. At full scale, where a word's lit
+// symbols are known, one lit where no harmonic reaches is sent itself
+// (kSentItselfLitShare), as beside a converter's harmonics: a 5 dB call 3 to
+// 10 kHz from a float32 call clipped at 1.4 times full scale (N99) followed
+// the clipped call's 5th harmonic, placed with its 34 Hz error in the tones,
+// in 7 of 7 symbols (the harmonic between two of its tones: chance 2.9e-5)
+// and lost 13 of its words.
 inline constexpr int kSplatterHarmonics[] = {3, 5, 7, 9, 11, 13, 15};
 inline constexpr double kTogetherChance = 1e-6;
 // What the harmonic tests ask of the symbols known: a verdict, or whether
