@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -1001,6 +1002,81 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     EXPECT_FLOAT_EQ(drawnShare(f3n, source, counted), 29.0f / 35.0f);
     EXPECT_EQ(counted, 35);
     EXPECT_TRUE(drawnFrom(f3n, source));
+}
+
+// A call clipped hard lights fixed tones of a detector far from it for each
+// tone it sends: a word there read through such a table of the call's tones
+// in nine in ten of twenty or more lit symbols, the call a hundred times
+// stronger or more, is its product. A word as strong as its source (a
+// clipped carrier's image of a call, or the call against it), one told in
+// fewer symbols or fewer of them, one off full scale, or a word whose tones
+// are its own is not.
+TEST(DemodAcceptance, AWordReadThroughATableOfAFarStrongerWordsTonesIsAProduct) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        int lit;        // the first symbols lit
+        int told;       // of them, the first told by the table; the rest sent by an independent word
+        float sourceDb; // the source's power above the word's
+        bool product;
+    };
+    const Case cases[] = {
+        {"every lit symbol told, 48 dB down", true, 49, 49, 48, true},
+        {"the same off full scale", false, 49, 49, 48, false},
+        {"the same 10 dB down", true, 49, 49, 10, false},
+        {"nine in ten of the fewest symbols told", true, kMinMappedSymbols, kMinMappedSymbols * 9 / 10, 30,
+         true},
+        {"too few lit symbols", true, kMinMappedSymbols - 1, kMinMappedSymbols - 1, 30, false},
+        {"four in five told", true, 40, 32, 30, false},
+        {"a real word, its tones its own", true, 49, 0, 30, false},
+    };
+    const auto independent = codec::wordTones(codec::packWord(codec::TO, 'X', 'Y', 'Z'));
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c;
+        c.decision.word = codec::packWord(codec::TIS, 'F', '3', 'N');
+        c.atFullScale = t.atFullScale;
+        c.score = 10;
+        c.noiseLevel = 1;
+        WordCandidate source;
+        source.score = 10 * std::pow(10.0f, t.sourceDb / 10);
+        source.noiseLevel = 1;
+        const auto tones = codec::wordTones(c.decision.word);
+        int8_t sent[kWordSymbols];
+        for (int s = 0; s < kWordSymbols; ++s) {
+            if (s < t.lit)
+                c.litSymbols |= uint64_t(1) << s;
+            // The table: the source sent tone k XOR 5 where the word shows k.
+            sent[s] = int8_t(s < t.told ? tones[size_t(s)] ^ 5 : independent[size_t(s)]);
+        }
+        int counted = 0;
+        const float share = mappedShare(c, sent, counted);
+        EXPECT_EQ(counted, t.lit);
+        EXPECT_GE(share, float(t.told) / float(t.lit));
+        EXPECT_EQ(mappedFrom(c, source, sent), t.product) << share;
+    }
+    // The benchmark's TIS HJN beside TO 751 clipped at 10 times full scale
+    // at 192 kS/s, 22 kHz from it and 48 dB down: its lit symbols and the
+    // tones TO 751 sent meanwhile. No linear map tells more than 18 of its 31
+    // lit symbols; the table tells them all.
+    WordCandidate hjn;
+    hjn.decision.word = codec::packWord(codec::TIS, 'H', 'J', 'N');
+    hjn.atFullScale = true;
+    hjn.litSymbols = 0xd938d7be5dd7u;
+    hjn.score = 10.8f;
+    hjn.noiseLevel = 1;
+    WordCandidate call;
+    call.decision.word = codec::packWord(codec::TO, '7', '5', '1');
+    call.score = 7.3e5f;
+    call.noiseLevel = 1;
+    int8_t sent[kWordSymbols];
+    std::fill(std::begin(sent), std::end(sent), int8_t(-1));
+    overlaySourceTones(hjn, call, sent);
+    int counted = 0;
+    EXPECT_FLOAT_EQ(mappedShare(hjn, sent, counted), 1.0f);
+    EXPECT_EQ(counted, 31);
+    EXPECT_LT(drawnShare(hjn, sent, counted), kDrawnShare);
+    EXPECT_TRUE(mappedFrom(hjn, call, sent));
 }
 
 // Two calls clipped together put third-order intermodulation products on

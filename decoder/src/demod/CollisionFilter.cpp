@@ -85,7 +85,7 @@ bool onMirrorTiming(int64_t dt) {
 // A product of a call: a word whose symbols follow the harmonics of a
 // stronger word sent at the same time on other bins, an overdriven
 // transmitter's (splatterOf), or, read at full scale, are drawn from it
-// (drawnFrom) or follow the converter's harmonics of it (harmonicOf); that
+// (drawnFrom, mappedFrom) or follow the converter's harmonics of it (harmonicOf); that
 // word's detector's words give its tones at each symbol, or the two it
 // straddles half a symbol off their grid (a scanning call's product may
 // straddle two of its words). At full scale, two such stronger words may
@@ -138,7 +138,8 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
                     splatterOf(c.candidate, at, tones, straddled, source, binsPerRate_, evidence)) ||
                    harmonicOf(c.candidate, at, tones, straddled, source, binsPerRate_, evidence);
         };
-        if (drawnFrom(c.candidate, tones) || followsHarmonics(Evidence::Verdict))
+        if (drawnFrom(c.candidate, tones) || mappedFrom(c.candidate, h.candidate, tones) ||
+            followsHarmonics(Evidence::Verdict))
             return true;
         awaited = awaited || (settling && !sourceToneKnown(tones, straddled, kWordSymbols - 1) &&
                               followsHarmonics(Evidence::Leaning));

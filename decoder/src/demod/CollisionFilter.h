@@ -34,7 +34,7 @@
 // reading of its word can have been reported (a weak call's own may come two
 // word periods after it). A word whose symbols are drawn from a stronger word's
 // at the same time on other bins, or follow its harmonics, is a clipping
-// product of it (productOfStronger: drawnFrom, harmonicOf), and one whose
+// product of it (productOfStronger: drawnFrom, mappedFrom, harmonicOf), and one whose
 // symbols two stronger words' tell together is their intermodulation
 // (drawnFromPair). At any level, a word following the harmonics of an
 // overdriven transmitter's stronger word is its product too

@@ -238,6 +238,31 @@ bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
     return drawnFrom(c, tones);
 }
 
+float mappedShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted) {
+    const auto tones = codec::wordTones(c.decision.word);
+    int told[kTones][kTones] = {}; // lit symbols by the source's tone and the word's
+    counted = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        if (!((c.litSymbols >> s) & 1u) || sourceTones[s] < 0 || sourceTones[s] >= kTones)
+            continue;
+        ++counted;
+        ++told[sourceTones[s]][tones[size_t(s)]];
+    }
+    int explained = 0; // by the table sending each of the source's tones to its most told one
+    for (const auto &row : told)
+        explained += *std::max_element(std::begin(row), std::end(row));
+    return counted > 0 ? float(explained) / float(counted) : 0.0f;
+}
+
+bool mappedFrom(const WordCandidate &c, const WordCandidate &source,
+                const int8_t (&sourceTones)[kWordSymbols]) {
+    if (!c.atFullScale || !(source.power() >= kMappedPowerRatio * c.power()))
+        return false;
+    int counted = 0;
+    const float share = mappedShare(c, sourceTones, counted);
+    return counted >= kMinMappedSymbols && share >= kMappedShare;
+}
+
 namespace {
 
 // Bin b of a spectrum of n bins centred on 0, folded back into it. A harmonic

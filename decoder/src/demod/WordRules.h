@@ -76,8 +76,9 @@
 // Clipping. While the recording is at full scale, a word whose typical
 // symbol fits its tone no better than noise, or whose lit symbols lie on
 // three tones or fewer, is a clipping product, and so is one whose lit
-// symbols a stronger word's at the same instants tell (drawnFrom), or two
-// stronger words' together (drawnFromPair: their intermodulation); of
+// symbols a stronger word's at the same instants tell (drawnFrom, or
+// mappedFrom: through a table of its tones), or two stronger words'
+// together (drawnFromPair: their intermodulation); of
 // one word at one time on several channels only the strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
@@ -259,6 +260,27 @@ inline constexpr float kDrawnShare = 0.6f;
 // corrections, read twice) 60 kHz away: 18 of its 25 lit symbols told by
 // twice the clipped call's tone less the other call's, against at most 0.38
 // by either call alone.
+// A call clipped hard puts products of high order far from it too, each tone
+// it sends lighting fixed tones of a detector there, in no order a linear map
+// tells: the product reads the source's word through a table of tones
+// (mappedShare: the share of the lit symbols the best table, from any tone
+// the source sends to any of the word's, tells). Over a few symbols any word
+// fits some table, so it asks kMinMappedSymbols and nearly all of them told
+// (kMappedShare), and the source kMappedPowerRatio above the word, as
+// products of such an order lie: a clipped carrier's mirror image of a call,
+// as strong as the call or stronger, reads the call's tones through a table
+// too (the call 9L1 against its image F3N, 0.93 to 0.95 over 33 to 43
+// symbols, 1 to 7 dB above it). Set where a call clipped at 10 times full
+// scale, 36 kHz below the centre of a 192 kS/s recording, put HJN 22 kHz
+// below it, 34 to 60 dB down, sending tone k XOR 5 where the call sent k in
+// 46 of 49 symbols: every lit symbol but one told in each reading (29 to 32),
+// linear maps 0.55 to 0.58. Real words beside calls clipped at 1.1 to 10
+// times (the benchmark's clipped rows, five seed sets) scored at most 0.81
+// over 16 symbols against any word 10 dB or more above them, and below 0.7
+// over 20 or more.
+inline constexpr int kMinMappedSymbols = 20;
+inline constexpr float kMappedShare = 0.9f;
+inline constexpr float kMappedPowerRatio = 100.0f;
 //
 // Where a harmonic lies is told by the physics too: a converter that clips
 // I and Q apart turns a tone at baseband bin f into odd harmonics at −3f,
@@ -620,6 +642,14 @@ float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbol
 bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]);
 // The same, its tones those of one source word.
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
+// Of c's lit symbols with a source tone known, how many (`counted`) and the
+// share whose tone the best table from the source's tells (see kMappedShare).
+float mappedShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted);
+// Whether a word read while the converter was at full scale is a product of
+// the source, which sends sourceTones, read through a table of its tones
+// (kMinMappedSymbols, kMappedShare, kMappedPowerRatio).
+bool mappedFrom(const WordCandidate &c, const WordCandidate &source,
+                const int8_t (&sourceTones)[kWordSymbols]);
 // Of c's lit symbols with both sources' tones known, how many (`counted`) and
 // the share whose tone the best third-order map from the two tells.
 float pairDrawnShare(const WordCandidate &c, const int8_t (&first)[kWordSymbols],
