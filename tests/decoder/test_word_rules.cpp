@@ -53,6 +53,16 @@ WordCandidate candidate(const AcceptanceCase &t) {
     return c;
 }
 
+// A word read at full scale or not, its power (score over a noise level of 1) given.
+WordCandidate wordRead(uint32_t word, bool atFullScale, float power = 1.0f) {
+    WordCandidate c;
+    c.decision.word = word;
+    c.atFullScale = atFullScale;
+    c.score = power;
+    c.noiseLevel = 1.0f;
+    return c;
+}
+
 // Strong words (contrast 6 and more) must decode within hard decoding's reach;
 // weak ones are judged by the soft decision's overruled weight, its margin to
 // the runner-up and the tone fit.
@@ -1033,14 +1043,8 @@ TEST(DemodAcceptance, AWordReadThroughATableOfAFarStrongerWordsTonesIsAProduct) 
     const auto independent = codec::wordTones(codec::packWord(codec::TO, 'X', 'Y', 'Z'));
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
-        WordCandidate c;
-        c.decision.word = codec::packWord(codec::TIS, 'F', '3', 'N');
-        c.atFullScale = t.atFullScale;
-        c.score = 10;
-        c.noiseLevel = 1;
-        WordCandidate source;
-        source.score = 10 * std::pow(10.0f, t.sourceDb / 10);
-        source.noiseLevel = 1;
+        WordCandidate c = wordRead(codec::packWord(codec::TIS, 'F', '3', 'N'), t.atFullScale, 10.0f);
+        const WordCandidate source = wordRead(0, true, 10.0f * std::pow(10.0f, t.sourceDb / 10));
         const auto tones = codec::wordTones(c.decision.word);
         int8_t sent[kWordSymbols];
         for (int s = 0; s < kWordSymbols; ++s) {
@@ -1059,16 +1063,9 @@ TEST(DemodAcceptance, AWordReadThroughATableOfAFarStrongerWordsTonesIsAProduct) 
     // at 192 kS/s, 22 kHz from it and 48 dB down: its lit symbols and the
     // tones TO 751 sent meanwhile. No linear map tells more than 18 of its 31
     // lit symbols; the table tells them all.
-    WordCandidate hjn;
-    hjn.decision.word = codec::packWord(codec::TIS, 'H', 'J', 'N');
-    hjn.atFullScale = true;
+    WordCandidate hjn = wordRead(codec::packWord(codec::TIS, 'H', 'J', 'N'), true, 10.8f);
     hjn.litSymbols = 0xd938d7be5dd7u;
-    hjn.score = 10.8f;
-    hjn.noiseLevel = 1;
-    WordCandidate call;
-    call.decision.word = codec::packWord(codec::TO, '7', '5', '1');
-    call.score = 7.3e5f;
-    call.noiseLevel = 1;
+    const WordCandidate call = wordRead(codec::packWord(codec::TO, '7', '5', '1'), true, 7.3e5f);
     int8_t sent[kWordSymbols];
     std::fill(std::begin(sent), std::end(sent), int8_t(-1));
     overlaySourceTones(hjn, call, sent);
@@ -1108,9 +1105,7 @@ TEST(DemodAcceptance, AWordDrawnFromTwoCallsTonesIsTheirIntermodulation) {
     const auto own = codec::wordTones(codec::packWord(codec::FROM, 'B', 'M', '0'));
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
-        WordCandidate c;
-        c.decision.word = codec::packWord(codec::FROM, 'B', 'M', '0');
-        c.atFullScale = t.atFullScale;
+        WordCandidate c = wordRead(codec::packWord(codec::FROM, 'B', 'M', '0'), t.atFullScale);
         c.litSymbols = (uint64_t(1) << kWordSymbols) - 1;
         int8_t first[kWordSymbols];
         int8_t second[kWordSymbols];
