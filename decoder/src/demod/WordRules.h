@@ -269,15 +269,15 @@ inline constexpr float kDrawnShare = 0.6f;
 // (kMappedShare), and the source kMappedPowerRatio above the word, as
 // products of such an order lie: a clipped carrier's mirror image of a call,
 // as strong as the call or stronger, reads the call's tones through a table
-// too (the call 9L1 against its image F3N, 0.93 to 0.95 over 33 to 43
+// too (the call 9L1 against its image F3N, 0.92 to 0.97 over 29 to 44
 // symbols, 1 to 7 dB above it). Set where a call clipped at 10 times full
 // scale, 36 kHz below the centre of a 192 kS/s recording, put HJN 22 kHz
-// below it, 34 to 60 dB down, sending tone k XOR 5 where the call sent k in
-// 46 of 49 symbols: every lit symbol but one told in each reading (29 to 32),
-// linear maps 0.55 to 0.58. Real words beside calls clipped at 1.1 to 10
-// times (the benchmark's clipped rows, five seed sets) scored at most 0.81
-// over 16 symbols against any word 10 dB or more above them, and below 0.7
-// over 20 or more.
+// below it, 34 to 61 dB down, sending tone k XOR 5 where the call sent k in
+// 46 of 49 symbols: all or all but one of its 30 to 32 lit symbols told in
+// each reading, by linear maps 0.55 to 0.58. Real words beside calls clipped
+// at 1.1 to 10 times (the benchmark's clipped rows, five seed sets) scored at
+// most 0.81 over 16 symbols against any word 10 dB or more above them, and
+// below 0.7 over 20 or more.
 inline constexpr int kMinMappedSymbols = 20;
 inline constexpr float kMappedShare = 0.9f;
 inline constexpr float kMappedPowerRatio = 100.0f;
