@@ -119,8 +119,19 @@ bool mayBeOffItsTones(const WordCandidate &c) {
            toneFit(c) >= kRepeatFit;
 }
 
+bool mayBeReadElsewhere(const WordCandidate &c) {
+    return !c.atFullScale &&
+           c.decision.corrections[0] + c.decision.corrections[1] >= kOtherPlacementCorrections &&
+           toneFit(c) >= kRepeatFit;
+}
+
+bool readBetterThere(const WordCandidate &c, const PlacementReading &there) {
+    return there.word != c.decision.word &&
+           there.splitVotes + kOtherPlacementVoteGain <= c.decision.nonUnanimous && there.contrast >= c.contrast;
+}
+
 bool offItsTones(const WordCandidate &c) {
-    return mayBeOffItsTones(c) && c.offToneSymbols >= kOffToneSymbols;
+    return (mayBeOffItsTones(c) && c.offToneSymbols >= kOffToneSymbols) || c.readBetterElsewhere;
 }
 
 namespace {

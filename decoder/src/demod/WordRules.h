@@ -423,6 +423,32 @@ inline constexpr float kOffToneEmpty = 2.0f;
 inline constexpr float kOffToneQuiet = 3.0f;
 inline constexpr int kOffToneSymbols = 3;
 inline constexpr int kOffToneCorrections = 4;
+// Where the transmission lies a whole tone step off (or reversed across the
+// detector, a call on the other sideband), reading the same instants on the
+// bins where its tones lie gives the word it sent: a clean one. A word needing
+// kOtherPlacementCorrections or more (both halves together) is read off its
+// tones when the window read on one of kOtherPlacements decides another word
+// with kOtherPlacementVoteGain fewer split votes and no lower tone fit
+// (contrast). Set where 10 dB calls 100 to 300 Hz off the grid still gave 123
+// lines of words nobody sent over ten seed sets (HO9, 9Z3, J96, LLJ: 18 to 34
+// split votes, 1 to 11 corrections, 0 to 3 symbols beyond): a placement read
+// their calls with 0 to 22 split votes and a tone fit 1.0 to 2.6 times
+// theirs. Of the 3,060 real words of the same scenes none had such a placement
+// with a tone fit 0.8 times its own and 6 fewer split votes or more (four had
+// at 0.8 times with 4 fewer; 18 read their own word better one step over, which
+// does not count). A noise window splits 36 votes on average.
+inline constexpr int kOtherPlacementCorrections = 2;
+inline constexpr int kOtherPlacementVoteGain = 6;
+// First tone step and direction of tone n (step = first + direction · n, in
+// the detector's tone order) of each placement looked at: the tones one step
+// up and one step down, and reversed reaching one or two steps beyond either
+// end.
+struct TonePlacement {
+    int first;
+    int direction;
+};
+inline constexpr std::array<TonePlacement, 6> kOtherPlacements{
+    {{1, 1}, {-1, 1}, {8, -1}, {9, -1}, {6, -1}, {5, -1}}};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
@@ -496,6 +522,10 @@ struct WordCandidate {
     // detector's tones holds a tone at the word's own level far above its
     // eight (offToneSymbols); counted only where mayBeOffItsTones.
     int offToneSymbols = 0;
+    // Some placement of the detector's tones (kOtherPlacements) reads another
+    // word better (readBetterElsewhere); looked at only where
+    // mayBeReadElsewhere.
+    bool readBetterElsewhere = false;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
     // The score in the units of the recording's energies: words on different
@@ -580,8 +610,21 @@ int offToneSymbols(const float *energies, const BeyondTones &beyond, float ownLe
 // with kOffToneCorrections, fitting its tones as a word some rule takes
 // (kRepeatFit); only then are its symbols beyond the detector counted.
 bool mayBeOffItsTones(const WordCandidate &c);
+// Whether a word could be read better on another placement of its tones:
+// off full scale, with kOtherPlacementCorrections, fitting its tones as a
+// word some rule takes (kRepeatFit).
+bool mayBeReadElsewhere(const WordCandidate &c);
+// How a window reads on another placement of the detector's tones.
+struct PlacementReading {
+    uint32_t word = 0;
+    int splitVotes = 0; // non-unanimous votes
+    float contrast = 0; // as WordCandidate::contrast
+};
+// Whether that reading is of the transmission the word was read from, lying
+// where the placement puts its tones (kOtherPlacementVoteGain).
+bool readBetterThere(const WordCandidate &c, const PlacementReading &there);
 // Whether a word is read from a transmission lying a tone step or more off
-// its detector's tones (kOffToneSymbols).
+// its detector's tones (kOffToneSymbols, readBetterElsewhere).
 bool offItsTones(const WordCandidate &c);
 
 // Whether two words are one word at one time while the converter was at

@@ -247,7 +247,45 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     }
     if (mayBeOffItsTones(c))
         c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
+    if (mayBeReadElsewhere(c))
+        c.readBetterElsewhere = readBetterElsewhere(d, rows, c);
     return true;
+}
+
+bool WordSearch::readBetterElsewhere(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
+                                     const WordCandidate &c) const {
+    for (const TonePlacement &p : kOtherPlacements) {
+        int bins[kTones];
+        bool stored = true;
+        for (int n = 0; n < kTones; ++n) {
+            bins[n] = d.baseBin + d.direction * (p.first + p.direction * n) * d.toneStepOf - ring_.firstBin();
+            stored = stored && bins[n] >= 0 && bins[n] < ring_.width();
+        }
+        if (!stored)
+            continue;
+        float energies[kWordSymbols * kTones];
+        for (int s = 0; s < kWordSymbols; ++s)
+            for (int n = 0; n < kTones; ++n)
+                energies[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
+        float work[kWordSymbols * kTones];
+        std::copy(std::begin(energies), std::end(energies), std::begin(work));
+        const codec::WordDecision there = decideWindow(toneType_, work, nullptr, false);
+        if (!there.ok)
+            continue;
+        const auto tones = codec::wordTones(there.word);
+        double expected = 0.0;
+        double total = 0.0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            expected += energies[s * kTones + tones[size_t(s)]];
+            for (int n = 0; n < kTones; ++n)
+                total += energies[s * kTones + n];
+        }
+        const double meanOthers = (total - expected) / (kWordSymbols * (kTones - 1));
+        const float contrast = meanOthers > 0.0 ? float(expected / kWordSymbols / meanOthers) : 0.0f;
+        if (readBetterThere(c, {there.word, there.nonUnanimous, contrast}))
+            return true;
+    }
+    return false;
 }
 
 BeyondTones WordSearch::beyondTones(const Detector &d, const uint16_t *const (&rows)[kWordSymbols]) const {

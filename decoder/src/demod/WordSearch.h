@@ -180,6 +180,10 @@ private:
     // What the window (rows: windowRows) holds beyond the detector's tones,
     // of the bins the ring stores.
     BeyondTones beyondTones(const Detector &d, const uint16_t *const (&rows)[kWordSymbols]) const;
+    // Whether the window read on some other placement of the detector's
+    // tones (kOtherPlacements) reads another word better (readBetterThere).
+    bool readBetterElsewhere(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
+                             const WordCandidate &c) const;
     // rows: the window's (windowRows); tones: the decided word's tone in each symbol.
     float measureOffset(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
                         const std::array<uint8_t, kWordSymbols> &tones, double noise) const;
