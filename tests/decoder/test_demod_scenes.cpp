@@ -718,3 +718,47 @@ TEST(DemodScenes, FullSizeChannelListIsServed) {
 }
 
 } // namespace
+
+// A 10 dB scanning call whose dial lies 200 to 300 Hz off the x.0/x.5 kHz
+// grid (192 kS/s, 16-bit, channels on both sidebands): no detector's tones lie
+// on its tones, so it is read a tone step off on its channel, or reversed
+// across a channel of the other sideband, and such readings decode to words
+// nobody sent (LFC's read as LLJ, FIJ's as E9N, 5V8's as 2J1). None is
+// reported; the call's own words may be, on its channel or the one beside it.
+TEST(DemodScenes, NoWordNobodySentReadFromACallOffTheGrid) {
+    struct Case {
+        const char *what;
+        double centreHz;
+        uint64_t seed;
+        double seconds;
+        double dial;
+        double offsetHz;
+        double start;
+        const char *to;
+        const char *from;
+        int scanWords;
+    };
+    const Case cases[] = {
+        {"a tone step off", 8912300, 9377189003141743840ull, 17, -8951780, 25.0, 2.0, "LFCEM", "X2I6", 18},
+        {"reversed across an LSB channel", 7100000, 8583552833961133017ull, 19, 7129850, -25.1, 0.5, "FIJS",
+         "JWYND0", 11},
+        {"reversed across an LSB channel, further off", 4381700, 8330749847359142634ull, 17, 4360290, 4.0, 0.5,
+         "5V8", "31YIB0", 12},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        alegen::SceneSpec setup = sceneSpec(192000, t.centreHz, t.seconds);
+        setup.seed = t.seed;
+        const auto channels = channelsAround(setup.centreHz, 76800, false);
+        // Counted on the listed channel nearest its tones.
+        const double heard = std::fabs(t.dial) + (t.dial > 0 ? t.offsetHz : -t.offsetHz);
+        const double nearest = std::copysign(std::round(heard / 500) * 500, t.dial);
+        setup.transmissions.push_back(transmission(indexOf(channels, nearest), t.dial, t.start,
+                                                   shortCall(t.to, t.from, t.scanWords), 10, t.offsetHz));
+        alegen::SceneGenerator gen(setup);
+        const auto m = alebench::matchWords(
+            gen.truth(), runSceneEncoded(gen, paramsFor(setup, channels, 8192), alerec::SampleFormat::Int16),
+            setup.sampleRate);
+        EXPECT_EQ(m.wrong - m.misplaced, 0) << m.report;
+    }
+}

@@ -734,10 +734,11 @@ TEST(DemodAcceptance, SymbolsLitBeyondTheDetectorAtTheWordsLevel) {
 }
 
 // A word read off its transmission's tones (kOffToneSymbols such symbols and
-// kOffToneCorrections in both halves) is refused by every rule that would
-// take it; one with fewer such symbols, a real word overlapped beyond its
-// tones that decoded with few corrections, or any word at full scale (where a
-// clipped call's products light those bins), is not.
+// kOffToneCorrections in both halves, or another placement of its tones
+// reading better) is refused by every rule that would take it; one with
+// fewer such symbols, a real word overlapped beyond its tones that decoded
+// with few corrections, or any word at full scale (where a clipped call's
+// products light those bins), is not.
 TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
     struct Case {
         const char *what;
@@ -745,6 +746,7 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
         int corrections[2];
         bool off;
         bool atFullScale = false;
+        bool readBetterElsewhere = false;
     };
     const Case cases[] = {
         {"tones beyond in three symbols, four corrections", kOffToneSymbols, {2, 2}, true},
@@ -756,6 +758,7 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
          {2, 2},
          false,
          true},
+        {"another placement reads better, none beyond", 0, {1, 1}, true, false, true},
     };
     const AcceptanceCase kWord{"", codec::TO, "ABC", {2, 2}, 0.8f, 1.0f, 24, 4, true, true, false};
     for (const Case &t : cases) {
@@ -766,6 +769,7 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
         WordCandidate c = candidate(word);
         c.decision.word = codec::packWord(codec::TO, 'A', 'B', 'C');
         c.offToneSymbols = t.offToneSymbols;
+        c.readBetterElsewhere = t.readBetterElsewhere;
         c.atFullScale = t.atFullScale;
         c.typicalFit = 3.0f; // (a real word's at full scale: no clipping product)
         c.toneConcentration = 0.5f;
@@ -774,6 +778,66 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
         EXPECT_EQ(acceptsRelaxed(c), !t.off);
         EXPECT_EQ(acceptsRepeat(c, c.decision.word), !t.off);
         EXPECT_EQ(acceptsLockedRepeat(c, c.decision.word), !t.off);
+    }
+}
+
+// Another placement of a word's tones reads its transmission when it decides
+// another word with kOtherPlacementVoteGain fewer split votes and no lower
+// contrast; the word's own codeword read better there, or a reading not
+// clearly cleaner, does not count. Only a word off full scale with
+// kOtherPlacementCorrections, fitting as some rule would take it, is looked at.
+TEST(DemodAcceptance, AnotherPlacementOfTheTonesThatReadsACleanerWordTellsAWordReadOffThem) {
+    const uint32_t kWordHere = codec::packWord(codec::TO, 'L', 'L', 'J');
+    const uint32_t kWordThere = codec::packWord(codec::TO, 'L', 'F', 'C');
+    constexpr int kSplit = 21;
+    constexpr float kContrast = 4.2f;
+    struct Case {
+        const char *what;
+        uint32_t word;
+        int splitVotes;
+        float contrast;
+        bool better;
+    };
+    const Case cases[] = {
+        {"another word, clean, fitting better", kWordThere, 0, 1.5f * kContrast, true},
+        {"as many fewer split votes as needed, as good a fit", kWordThere, kSplit - kOtherPlacementVoteGain,
+         kContrast, true},
+        {"one split vote too many", kWordThere, kSplit - kOtherPlacementVoteGain + 1, kContrast, false},
+        {"a fit a little lower", kWordThere, 0, 0.9f * kContrast, false},
+        {"the word's own codeword, read better there", kWordHere, 0, 2.0f * kContrast, false},
+    };
+    WordCandidate c;
+    c.decision.ok = true;
+    c.decision.word = kWordHere;
+    c.decision.nonUnanimous = kSplit;
+    c.contrast = kContrast;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(readBetterThere(c, {t.word, t.splitVotes, t.contrast}), t.better);
+    }
+
+    struct Looked {
+        const char *what;
+        int corrections[2];
+        float contrast;
+        bool atFullScale;
+        bool looked;
+    };
+    const Looked looked[] = {
+        {"two corrections", {1, 1}, kContrast, false, true},
+        {"one correction", {1, 0}, kContrast, false, false},
+        {"a fit no rule takes", {2, 2}, 0.9f * kRepeatFit, false, false},
+        {"at full scale", {2, 2}, kContrast, true, false},
+    };
+    for (const Looked &t : looked) {
+        SCOPED_TRACE(t.what);
+        WordCandidate w = c;
+        w.decision.corrections[0] = t.corrections[0];
+        w.decision.corrections[1] = t.corrections[1];
+        w.contrast = t.contrast;
+        w.spreadContrast = t.contrast;
+        w.atFullScale = t.atFullScale;
+        EXPECT_EQ(mayBeReadElsewhere(w), t.looked);
     }
 }
 

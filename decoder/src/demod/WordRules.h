@@ -71,7 +71,8 @@
 // Off its tones. A transmission lying a tone step or more off a detector's
 // grid is read there as a word nobody sent: its tones beyond the detector's
 // eight show in the bins just beyond them, and the word needed many
-// corrections (offItsTones; off full scale).
+// corrections, or the same instants read where its tones lie give a cleaner
+// word (offItsTones; off full scale).
 //
 // Clipping. While the recording is at full scale, a word whose typical
 // symbol fits its tone no better than noise, or whose lit symbols lie on
@@ -431,12 +432,14 @@ inline constexpr int kOffToneCorrections = 4;
 // with kOtherPlacementVoteGain fewer split votes and no lower tone fit
 // (contrast). Set where 10 dB calls 100 to 300 Hz off the grid still gave 123
 // lines of words nobody sent over ten seed sets (HO9, 9Z3, J96, LLJ: 18 to 34
-// split votes, 1 to 11 corrections, 0 to 3 symbols beyond): a placement read
-// their calls with 0 to 22 split votes and a tone fit 1.0 to 2.6 times
-// theirs. Of the 3,060 real words of the same scenes none had such a placement
-// with a tone fit 0.8 times its own and 6 fewer split votes or more (four had
-// at 0.8 times with 4 fewer; 18 read their own word better one step over, which
-// does not count). A noise window splits 36 votes on average.
+// split votes, 1 to 11 corrections, too few symbols beyond or too few
+// corrections for kOffToneSymbols): for 96 of them a placement read another
+// word with 0 to 23 split votes and a tone fit 1.0 to 2.7 times theirs, and
+// with those refused (and the words a detector then no longer held) 15 lines
+// were left. Of the 3,060 real words of the same scenes none had such a
+// placement with a tone fit 0.9 times its own (two at 0.8 times: VTL, T37;
+// 15 read their own word better one step over, which does not count). A noise
+// window splits 36 votes on average.
 inline constexpr int kOtherPlacementCorrections = 2;
 inline constexpr int kOtherPlacementVoteGain = 6;
 // First tone step and direction of tone n (step = first + direction · n, in

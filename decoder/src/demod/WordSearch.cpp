@@ -77,6 +77,37 @@ bool anyTiedSymbol(const uint16_t *const (&rows)[kWordSymbols], const int (&bins
 
 // The median over the window's symbols (49 × 8 energies) of the energy of
 // the word's tone over `others` (the empty tones' mean).
+// A window's energies summed over its symbols: of the word's tone in each
+// (expected) and of all eight, with their squares.
+struct ToneSums {
+    double expected = 0.0;
+    double total = 0.0;
+    double expectedSquares = 0.0;
+    double totalSquares = 0.0;
+
+    double meanExpected() const { return expected / kWordSymbols; }
+    double meanOthers() const { return (total - expected) / (kWordSymbols * (kTones - 1)); }
+    // The mean of the word's tones over that of the empty ones.
+    float contrast() const {
+        return meanOthers() > 0.0 ? float(meanExpected() / meanOthers()) : (meanExpected() > 0.0 ? 1e9f : 0.0f);
+    }
+};
+
+ToneSums toneSums(const float *energies, const std::array<uint8_t, kWordSymbols> &tones) {
+    ToneSums sums;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const float *symbol = energies + s * kTones;
+        const double e = symbol[tones[size_t(s)]];
+        sums.expected += e;
+        sums.expectedSquares += e * e;
+        for (int n = 0; n < kTones; ++n) {
+            sums.total += symbol[n];
+            sums.totalSquares += double(symbol[n]) * symbol[n];
+        }
+    }
+    return sums;
+}
+
 float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others) {
     // The ratio grows with the energy, so the median ratio is the median
     // energy's: one division rather than 49.
@@ -213,28 +244,14 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     if (!c.decision.ok)
         return false;
     const auto tones = codec::wordTones(c.decision.word);
-    double expected = 0.0;
-    double total = 0.0;
-    double totalSquares = 0.0;
-    double expectedSquares = 0.0;
-    for (int s = 0; s < kWordSymbols; ++s) {
-        const float *symbol = raw + s * kTones;
-        const double e = symbol[tones[size_t(s)]];
-        expected += e;
-        expectedSquares += e * e;
-        for (int n = 0; n < kTones; ++n) {
-            total += symbol[n];
-            totalSquares += double(symbol[n]) * symbol[n];
-        }
-    }
+    const ToneSums sums = toneSums(raw, tones);
     constexpr double kOthers = kWordSymbols * (kTones - 1);
-    const double others = total - expected;
-    const double meanExpected = expected / kWordSymbols;
-    const double meanOthers = others / kOthers;
-    const double spreadOthers =
-        std::sqrt(std::max((totalSquares - expectedSquares) / kOthers - meanOthers * meanOthers, 0.0));
+    const double meanExpected = sums.meanExpected();
+    const double meanOthers = sums.meanOthers();
+    const double spreadOthers = std::sqrt(
+        std::max((sums.totalSquares - sums.expectedSquares) / kOthers - meanOthers * meanOthers, 0.0));
     c.score = float(meanExpected - meanOthers);
-    c.contrast = meanOthers > 0.0 ? float(meanExpected / meanOthers) : (meanExpected > 0.0 ? 1e9f : 0.0f);
+    c.contrast = sums.contrast();
     c.spreadContrast = spreadOthers > 0.0 ? float(1.0 + (meanExpected - meanOthers) / spreadOthers)
                                           : (meanExpected > meanOthers ? 1e9f : 0.0f);
     c.toneOffsetHz = measureOffset(d, rows, tones, meanOthers);
@@ -272,16 +289,7 @@ bool WordSearch::readBetterElsewhere(const Detector &d, const uint16_t *const (&
         const codec::WordDecision there = decideWindow(toneType_, work, nullptr, false);
         if (!there.ok)
             continue;
-        const auto tones = codec::wordTones(there.word);
-        double expected = 0.0;
-        double total = 0.0;
-        for (int s = 0; s < kWordSymbols; ++s) {
-            expected += energies[s * kTones + tones[size_t(s)]];
-            for (int n = 0; n < kTones; ++n)
-                total += energies[s * kTones + n];
-        }
-        const double meanOthers = (total - expected) / (kWordSymbols * (kTones - 1));
-        const float contrast = meanOthers > 0.0 ? float(expected / kWordSymbols / meanOthers) : 0.0f;
+        const float contrast = toneSums(energies, codec::wordTones(there.word)).contrast();
         if (readBetterThere(c, {there.word, there.nonUnanimous, contrast}))
             return true;
     }
