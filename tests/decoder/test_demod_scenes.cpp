@@ -740,10 +740,10 @@ TEST(DemodScenes, NoWordNobodySentReadFromACallOffTheGrid) {
     };
     const Case cases[] = {
         {"a tone step off", 8912300, 9377189003141743840ull, 17, -8951780, 25.0, 2.0, "LFCEM", "X2I6", 18},
-        {"reversed across an LSB channel", 7100000, 8583552833961133017ull, 19, 7129850, -25.1, 0.5, "FIJS",
-         "JWYND0", 11},
-        {"reversed across an LSB channel, further off", 4381700, 8330749847359142634ull, 17, 4360290, 4.0, 0.5,
-         "5V8", "31YIB0", 12},
+        {"reversed across an LSB channel, 175 Hz off its own", 7100000, 8583552833961133017ull, 19, 7129850,
+         -25.1, 0.5, "FIJS", "JWYND0", 11},
+        {"reversed across an LSB channel, 206 Hz off its own", 4381700, 8330749847359142634ull, 17, 4360290,
+         4.0, 0.5, "5V8", "31YIB0", 12},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);

@@ -127,7 +127,8 @@ bool mayBeReadElsewhere(const WordCandidate &c) {
 
 bool readBetterThere(const WordCandidate &c, const PlacementReading &there) {
     return there.word != c.decision.word &&
-           there.splitVotes + kOtherPlacementVoteGain <= c.decision.nonUnanimous && there.contrast >= c.contrast;
+           there.splitVotes + kOtherPlacementVoteGain <= c.decision.nonUnanimous &&
+           there.contrast >= c.contrast;
 }
 
 bool offItsTones(const WordCandidate &c) {

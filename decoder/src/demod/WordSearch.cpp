@@ -89,7 +89,8 @@ struct ToneSums {
     double meanOthers() const { return (total - expected) / (kWordSymbols * (kTones - 1)); }
     // The mean of the word's tones over that of the empty ones.
     float contrast() const {
-        return meanOthers() > 0.0 ? float(meanExpected() / meanOthers()) : (meanExpected() > 0.0 ? 1e9f : 0.0f);
+        return meanOthers() > 0.0 ? float(meanExpected() / meanOthers())
+                                  : (meanExpected() > 0.0 ? 1e9f : 0.0f);
     }
 };
 
