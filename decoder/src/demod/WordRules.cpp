@@ -120,9 +120,11 @@ bool mayBeOffItsTones(const WordCandidate &c) {
 }
 
 bool mayBeReadElsewhere(const WordCandidate &c) {
+    // (A word splitting fewer votes than kOtherPlacementVoteGain has no
+    // placement that splits that many fewer.)
     return !c.atFullScale &&
            c.decision.corrections[0] + c.decision.corrections[1] >= kOtherPlacementCorrections &&
-           toneFit(c) >= kRepeatFit;
+           c.decision.nonUnanimous >= kOtherPlacementVoteGain && toneFit(c) >= kRepeatFit;
 }
 
 bool readBetterThere(const WordCandidate &c, const PlacementReading &there) {

@@ -526,9 +526,10 @@ struct WordCandidate {
     // eight (offToneSymbols); counted only where mayBeOffItsTones.
     int offToneSymbols = 0;
     // Some placement of the detector's tones (kOtherPlacements) reads another
-    // word better (readBetterElsewhere); looked at only where
-    // mayBeReadElsewhere.
+    // word better (readBetterElsewhere); looked at (placementsRead) only
+    // where mayBeReadElsewhere, for a word some rule would take without it.
     bool readBetterElsewhere = false;
+    bool placementsRead = false;
 
     int64_t firstTick() const { return endTick - int64_t(kWordSymbols - 1) * kTicksPerSymbol; }
     // The score in the units of the recording's energies: words on different

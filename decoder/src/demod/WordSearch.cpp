@@ -265,26 +265,74 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     }
     if (mayBeOffItsTones(c))
         c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
-    if (mayBeReadElsewhere(c))
-        c.readBetterElsewhere = readBetterElsewhere(d, rows, c);
     return true;
 }
 
-bool WordSearch::readBetterElsewhere(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
-                                     const WordCandidate &c) const {
+// The tone steps (from the detector's tone 0, in its tone order) that the
+// placements looked at reach, lowest and highest.
+constexpr int placementStep(const TonePlacement &p, int n) { return p.first + p.direction * n; }
+constexpr int kLowestPlacementStep = [] {
+    int low = 0;
+    for (const TonePlacement &p : kOtherPlacements)
+        low = std::min({low, placementStep(p, 0), placementStep(p, kTones - 1)});
+    return low;
+}();
+constexpr int kHighestPlacementStep = [] {
+    int high = kTones - 1;
+    for (const TonePlacement &p : kOtherPlacements)
+        high = std::max({high, placementStep(p, 0), placementStep(p, kTones - 1)});
+    return high;
+}();
+constexpr int kPlacementSteps = kHighestPlacementStep - kLowestPlacementStep + 1;
+
+template <typename Accepts>
+bool WordSearch::takes(const Detector &d, WordCandidate &c, const Accepts &accepts) const {
+    if (!accepts(c))
+        return false;
+    if (c.placementsRead || !mayBeReadElsewhere(c))
+        return true;
+    c.placementsRead = true;
+    c.readBetterElsewhere = readBetterElsewhere(d, c);
+    return !c.readBetterElsewhere || accepts(c);
+}
+
+bool WordSearch::readBetterElsewhere(const Detector &d, const WordCandidate &c) const {
+    // The window's energies on every step a placement reads, once.
+    const uint16_t *rows[kWordSymbols];
+    windowRows(c.firstTick(), rows);
+    float steps[kWordSymbols][kPlacementSteps];
+    bool stored[kPlacementSteps];
+    for (int k = 0; k < kPlacementSteps; ++k) {
+        const int at = d.baseBin + d.direction * (kLowestPlacementStep + k) * d.toneStepOf - ring_.firstBin();
+        stored[k] = at >= 0 && at < ring_.width();
+        for (int s = 0; s < kWordSymbols; ++s)
+            steps[s][k] = stored[k] ? unpackEnergy(rows[s][at]) : 0.0f;
+    }
     for (const TonePlacement &p : kOtherPlacements) {
-        int bins[kTones];
-        bool stored = true;
+        int at[kTones];
+        bool readable = true;
         for (int n = 0; n < kTones; ++n) {
-            bins[n] = d.baseBin + d.direction * (p.first + p.direction * n) * d.toneStepOf - ring_.firstBin();
-            stored = stored && bins[n] >= 0 && bins[n] < ring_.width();
+            at[n] = placementStep(p, n) - kLowestPlacementStep;
+            readable = readable && stored[at[n]];
         }
-        if (!stored)
+        if (!readable)
             continue;
         float energies[kWordSymbols * kTones];
-        for (int s = 0; s < kWordSymbols; ++s)
-            for (int n = 0; n < kTones; ++n)
-                energies[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
+        uint8_t tribits[kWordSymbols];
+        for (int s = 0; s < kWordSymbols; ++s) {
+            int strongest = 0;
+            for (int n = 0; n < kTones; ++n) {
+                energies[s * kTones + n] = steps[s][at[n]];
+                if (energies[s * kTones + n] > energies[s * kTones + strongest])
+                    strongest = n;
+            }
+            tribits[s] = codec::tribitForTone(strongest);
+        }
+        // The split votes of the symbols' strongest tones, as the decision
+        // counts them: most placements read no clean word, and need no
+        // soft decision to tell.
+        if (codec::decideHard(tribits).nonUnanimous + kOtherPlacementVoteGain > c.decision.nonUnanimous)
+            continue;
         float work[kWordSymbols * kTones];
         std::copy(std::begin(energies), std::end(energies), std::begin(work));
         const codec::WordDecision there = decideWindow(toneType_, work, nullptr, false);
@@ -358,7 +406,7 @@ bool WordSearch::bestNear(int32_t index, const Detector &d, int64_t endTick, con
     bool found = false;
     for (int64_t e = endTick - 1; e <= endTick + 1; ++e) {
         WordCandidate c;
-        if (evaluate(index, d, e, c) && accepts(c) && fitsAfter(c.decision, previous) &&
+        if (evaluate(index, d, e, c) && takes(d, c, accepts) && fitsAfter(c.decision, previous) &&
             (!found || readsBetter(c, best))) {
             best = c;
             found = true;
@@ -537,7 +585,7 @@ bool WordSearch::readOffGrid(int32_t index, const Detector &d, const WordCandida
         for (int64_t end : ends) {
             for (int64_t e = std::max(end - 1, oldestEnd); e <= std::min(end + 1, tick); ++e) {
                 WordCandidate c;
-                if (!evaluate(index, d, e, c) || !acceptsRelaxed(c) ||
+                if (!evaluate(index, d, e, c) || !takes(d, c, acceptsRelaxed) ||
                     codec::decideLate(c.decision.word, symbols).word != held.decision.word)
                     continue;
                 // Its next word, where received; one that does not decode
@@ -585,7 +633,7 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
     WordCandidate c;
     if (!evaluate(index, d, tick, firstHalfAcceptable, c))
         return;
-    if (!acceptsStrict(c)) {
+    if (!takes(d, c, acceptsStrict)) {
         // A relaxed word one word after a strict one that split few votes but
         // whose hard vote did not decode (so it was never held) acquires too.
         // (Of the strict windows near it, the best that split few votes: the
@@ -594,7 +642,7 @@ void WordSearch::tryAcquire(int32_t index, const Detector &d, DetectorBank &bank
         const auto strictFewSplit = [](const WordCandidate &w) {
             return acceptsStrict(w) && w.decision.nonUnanimous <= kCandidateSplitVotes;
         };
-        if (!waiting && acceptsRelaxed(c) &&
+        if (!waiting && takes(d, c, acceptsRelaxed) &&
             bestNear(index, d, tick - kWordTicks, strictFewSplit, AddressPart::None, first) &&
             first.endTick > s.grid.lastEmittedEnd + kWordTicks / 2 &&
             fitsAfter(c.decision, partAfter(first.decision, AddressPart::None)) && confirms(c, first) &&

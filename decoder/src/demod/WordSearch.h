@@ -180,10 +180,16 @@ private:
     // What the window (rows: windowRows) holds beyond the detector's tones,
     // of the bins the ring stores.
     BeyondTones beyondTones(const Detector &d, const uint16_t *const (&rows)[kWordSymbols]) const;
-    // Whether the window read on some other placement of the detector's
-    // tones (kOtherPlacements) reads another word better (readBetterThere).
-    bool readBetterElsewhere(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
-                             const WordCandidate &c) const;
+    // Whether the rule takes the word. The other placements of its tones
+    // (readBetterElsewhere), which can only refuse it, are read only for a
+    // word the rule would take without them: six further decisions spared
+    // for the many windows no rule takes.
+    template <typename Accepts>
+    bool takes(const Detector &d, WordCandidate &c, const Accepts &accepts) const;
+    // Whether the word's window read on some other placement of the
+    // detector's tones (kOtherPlacements) reads another word better
+    // (readBetterThere).
+    bool readBetterElsewhere(const Detector &d, const WordCandidate &c) const;
     // rows: the window's (windowRows); tones: the decided word's tone in each symbol.
     float measureOffset(const Detector &d, const uint16_t *const (&rows)[kWordSymbols],
                         const std::array<uint8_t, kWordSymbols> &tones, double noise) const;
