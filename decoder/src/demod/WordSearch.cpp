@@ -75,8 +75,6 @@ bool anyTiedSymbol(const uint16_t *const (&rows)[kWordSymbols], const int (&bins
     return false;
 }
 
-// The median over the window's symbols (49 × 8 energies) of the energy of
-// the word's tone over `others` (the empty tones' mean).
 // A window's energies summed over its symbols: of the word's tone in each
 // (expected) and of all eight, with their squares.
 struct ToneSums {
@@ -109,6 +107,8 @@ ToneSums toneSums(const float *energies, const std::array<uint8_t, kWordSymbols>
     return sums;
 }
 
+// The median over the window's symbols (49 × 8 energies) of the energy of
+// the word's tone over `others` (the empty tones' mean).
 float typicalFit(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others) {
     // The ratio grows with the energy, so the median ratio is the median
     // energy's: one division rather than 49.
