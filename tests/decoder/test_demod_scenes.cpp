@@ -654,6 +654,46 @@ INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedNeighbour,
                          ::testing::Values(alerec::SampleFormat::Int16, alerec::SampleFormat::Float32),
                          [](const auto &info) { return std::string(alerec::formatName(info.param)); });
 
+// A converter whose rails lie at 0.7 of full scale, its samples tuned
+// 1,234.5 Hz after it (so that none lies at the rails), with a scanning call
+// 1.4 times over those rails and a weak call elsewhere in the band: the
+// clipped call's products read as words nobody sent, again and again (SHN,
+// 4MK, KJ?), where the recording's rails cannot tell that it clipped. None is
+// reported, and both calls are read whole.
+TEST(DemodScenes, NoWordFromTheProductsOfACallClippedBelowFullScale) {
+    struct Case {
+        uint64_t seed;
+        double strongDial;
+        double strongOffsetHz;
+        double weakDial;
+        double weakSnrDb;
+        double weakOffsetHz;
+    };
+    const Case cases[] = {
+        {126704, -7090000, -6, 7106000, 6, -7},
+        {150461, 7110000, -9, 7051500, 9, -4},
+        {1235364, -7090000, -6, -7056000, 6, 13},
+    };
+    const std::vector<double> channels = clippingSceneChannels();
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.seed);
+        alegen::SceneSpec setup = sceneSpec(192000, 7100000, 14);
+        setup.seed = t.seed;
+        setup.clipLevel = 0.7;
+        setup.tunedAfterClipHz = 1234.5;
+        alegen::Transmission strong = transmission(indexOf(channels, t.strongDial), t.strongDial, 0.5,
+                                                   shortCall("KQ7", "HNW", 30), 0, t.strongOffsetHz);
+        strong.snrDb = alegen::snrDbForAmplitude(setup.sampleRate, 1.4 * setup.clipLevel);
+        setup.transmissions.push_back(strong);
+        setup.transmissions.push_back(transmission(indexOf(channels, t.weakDial), t.weakDial, 2.0,
+                                                   shortCall("WEAK", "ONE", 12), t.weakSnrDb,
+                                                   t.weakOffsetHz));
+        alegen::SceneGenerator gen(setup);
+        expectExactly(gen, runSceneEncoded(gen, paramsFor(setup, channels, 8192), alerec::SampleFormat::Int16,
+                                           1.0f, 4));
+    }
+}
+
 TEST(DemodScenes, CancelledBlockReportsNothing) {
     alegen::SceneSpec setup;
     setup.sampleRate = 48000;

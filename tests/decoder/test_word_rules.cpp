@@ -672,6 +672,42 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
     }
 }
 
+// A converter clipping below full scale, its samples tuned after it, leaves
+// no sample at full scale: there a word read while a call far stronger is sent
+// is judged by its symbols as at full scale. Not where the call is less than
+// kClippingSourcePower above it, nor where its symbols were not measured, nor
+// at full scale (clippingProduct judges it there).
+TEST(DemodAcceptance, AWordBesideAFarStrongerCallIsJudgedByItsSymbols) {
+    struct Case {
+        const char *what;
+        bool atFullScale;
+        bool measured;
+        float typicalFit;
+        float concentration;
+        float sourcePower; // over the word's
+        bool product;
+    };
+    const Case cases[] = {
+        {"typical symbol like noise, the call 30 dB up", false, true, 1.4f, 0.5f, 1000, true},
+        {"typical symbol like a word's", false, true, 1.65f, 0.5f, 1000, false},
+        {"lit symbols on three tones", false, true, 1.65f, 0.85f, 1000, true},
+        {"the call just far enough above it", false, true, 1.4f, 0.5f, kClippingSourcePower, true},
+        {"the call not far enough above it", false, true, 1.4f, 0.5f, kClippingSourcePower * 0.99f, false},
+        {"symbols not measured", false, false, 0.0f, 0.0f, 1000, false},
+        {"at full scale", true, true, 1.4f, 0.5f, 1000, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        WordCandidate c = wordRead(codec::packWord(codec::TO, 'D', 'C', 'I'), t.atFullScale, 2.0f);
+        c.symbolsMeasured = t.measured;
+        c.typicalFit = t.typicalFit;
+        c.toneConcentration = t.concentration;
+        const WordCandidate source =
+            wordRead(codec::packWord(codec::TO, 'D', 'A', 'C'), false, 2.0f * t.sourcePower);
+        EXPECT_EQ(productOfFarStronger(c, source), t.product);
+    }
+}
+
 // A transmission a tone step or more off the detector's grid leaves some of
 // the word's symbols empty and puts its tone in a bin just beyond the
 // detector's eight, at the word's own level. Counted only where that bin

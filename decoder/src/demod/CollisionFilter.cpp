@@ -84,11 +84,12 @@ bool onMirrorTiming(int64_t dt) {
 
 // A product of a call: a word whose symbols follow the harmonics of a
 // stronger word sent at the same time on other bins, an overdriven
-// transmitter's (splatterOf), or, read at full scale, are drawn from it
-// (drawnFrom, mappedFrom) or follow the converter's harmonics of it (harmonicOf); that
-// word's detector's words give its tones at each symbol, or the two it
-// straddles half a symbol off their grid (a scanning call's product may
-// straddle two of its words). At full scale, two such stronger words may
+// transmitter's (splatterOf), whose symbols are a product's while a far
+// stronger one is sent (productOfFarStronger), or, read at full scale, are
+// drawn from it (drawnFrom, mappedFrom) or follow the converter's harmonics
+// of it (harmonicOf); that word's detector's words give its tones at each
+// symbol, or the two it straddles half a symbol off their grid (a scanning
+// call's product may straddle two of its words). At full scale, two such stronger words may
 // tell its symbols together where neither does alone (drawnFromPair: their
 // intermodulation). The same word elsewhere is an image
 // (clippingImage), decided in loses, and tells nothing here. Where the
@@ -119,6 +120,8 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
     const bool product = anyWord([&](const Kept &h) {
         if (sharedBins(c, h) || h.word == c.word || !(h.score > c.score) || !overlapping(h))
             return false;
+        if (productOfFarStronger(c.candidate, h.candidate))
+            return true;
         const TonePosition source = positionOf(h);
         const bool splatter = splatterLands(at, source, binsPerRate_);
         if (!splatter && !c.candidate.atFullScale)

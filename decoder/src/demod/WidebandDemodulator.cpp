@@ -64,7 +64,7 @@ DecodedWord WidebandDemodulator::toDecodedWord(const WordCandidate &c) const {
         w.fit.margin[h] = c.decision.margin[h];
     }
     w.fit.role = c.role;
-    w.fit.typicalFit = c.typicalFit;
+    w.fit.typicalFit = c.atFullScale ? c.typicalFit : 0.0f;
     return w;
 }
 

@@ -74,13 +74,15 @@
 // corrections, or the same instants read where its tones lie give a cleaner
 // word (offItsTones; off full scale).
 //
-// Clipping. While the recording is at full scale, a word whose typical
-// symbol fits its tone no better than noise, or whose lit symbols lie on
-// three tones or fewer, is a clipping product, and so is one whose lit
-// symbols a stronger word's at the same instants tell (drawnFrom, or
-// mappedFrom: through a table of its tones), or two stronger words'
-// together (drawnFromPair: their intermodulation); of
-// one word at one time on several channels only the strongest is real.
+// Clipping. While the recording is at full scale, or while a call far
+// stronger is sent (a converter clipping below full scale leaves no flat
+// tops where the samples are tuned or filtered after it), a word whose
+// typical symbol fits its tone no better than noise, or whose lit symbols lie
+// on three tones or fewer, is a clipping product. At full scale so is one
+// whose lit symbols a stronger word's at the same instants tell (drawnFrom,
+// or mappedFrom: through a table of its tones), or two stronger words'
+// together (drawnFromPair: their intermodulation); of one word at one time on
+// several channels only the strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
 // symbol with that of the seven tones that should then be empty: noise that
@@ -229,6 +231,22 @@ inline constexpr float kClippedTypicalFit = 1.5f;
 // seven (e^−2); the shares above were measured with it.
 inline constexpr float kLitFit = 2.0f;
 inline constexpr float kClippedConcentration = 0.8f;
+// A converter whose rails lie below the format's full scale, in a receiver
+// that tunes or filters the samples after it, leaves no sample at full scale
+// while it clips, yet puts the same products across the band. A product lies
+// far below its source (the −3rd harmonic at a third of its amplitude, the
+// intermodulation products further down), so a word read while a call
+// kClippingSourcePower times its power is sent is judged by its symbols as at
+// full scale (symbolsOfAProduct). Set where a call clipped at 0.7 of full
+// scale, 1.4 times over those rails and then tuned 1,234.5 Hz, put DCI nine
+// times on a channel 36 kHz from it, 28 to 37 dB below it (typical fits 0.45
+// to 0.73, its 16 to 18 lit symbols all on three tones), and words nobody
+// sent on three more channels: 14 of those 15 lines over ten seed sets are
+// products by their symbols. Of the real words read off full scale beside
+// such calls (16,279 beside that clipped call, splattering +45 dB calls and
+// +40 dB calls that last, ten seed sets), the typical fits begin at 1.64, and
+// none has its lit symbols on three tones.
+inline constexpr float kClippingSourcePower = 100.0f;
 // A clipping product's symbols are its source's (the clipped call, or a
 // call a clipped carrier mirrors): in each symbol in which the product lies
 // on the detector's tones, the tone lit is told by the tone the source sends
@@ -508,18 +526,19 @@ struct WordCandidate {
     float toneOffsetHz = 0; // of the word's tones from the detector's bins, towards higher baseband frequency
     int agreement = -1;     // of strong contrast only (else -1): symbols whose strongest tone is the word's
     // Some sample of the word's frames lay at the recording's full scale (the
-    // converter may have clipped), and then (else 0): the median over the
-    // symbols of the energy of the word's tone over the empty tones' mean,
-    // what a typical symbol shows where the contrast is their mean.
+    // converter may have clipped).
     bool atFullScale = false;
     WordFit::Role role = WordFit::Alone; // how the detector came to report it
+    // The symbol measures, known (symbolsMeasured) at full scale and for a
+    // word a rule takes, else 0: the median over the symbols of the energy of
+    // the word's tone over the empty tones' mean, what a typical symbol shows
+    // where the contrast is their mean (typicalFit); the share of the word's
+    // lit symbols (its tone at least kLitFit times the empty tones' mean) whose
+    // tone is one of the three most often lit (toneConcentration); bit s set
+    // where the word's tone is lit in symbol s (litSymbols).
+    bool symbolsMeasured = false;
     float typicalFit = 0;
-    // At full scale only (else 0): the share of the word's lit symbols (its
-    // tone at least kLitFit times the empty tones' mean) whose tone is one of
-    // the three most often lit.
     float toneConcentration = 0;
-    // At full scale only (else 0): bit s set where the word's tone is lit in
-    // symbol s (at least kLitFit times the empty tones' mean).
     uint64_t litSymbols = 0;
     // Symbols in which a bin up to kBeyondSteps tone steps beyond the
     // detector's tones holds a tone at the word's own level far above its
@@ -593,9 +612,17 @@ bool acceptsHeldRepeat(const WordCandidate &c, uint32_t held);
 // Whether a decision whose first half is this could pass the strict or the
 // relaxed rules (a codec::FirstHalfTest, to spare the second half's decoding).
 bool firstHalfAcceptable(const codec::WordDecision &d);
+// Whether a word's symbols (their measures known) are a clipping product's:
+// its typical symbol no brighter than noise (kClippedTypicalFit), or its lit
+// symbols on three tones or fewer (kClippedConcentration).
+bool symbolsOfAProduct(const WordCandidate &c);
 // Whether a word read while the converter was at full scale is one of its
-// clipping products (kClippedTypicalFit, kClippedConcentration).
+// clipping products (symbolsOfAProduct).
 bool clippingProduct(const WordCandidate &c);
+// Whether a word off full scale, its symbols measured, read while `source`,
+// kClippingSourcePower times its power or more, was sent, is that call's
+// clipping product (symbolsOfAProduct).
+bool productOfFarStronger(const WordCandidate &c, const WordCandidate &source);
 
 // What a window holds beyond a detector's eight tones: per symbol, the
 // highest energy of the bins one to kBeyondSteps tone steps below its lowest

@@ -152,6 +152,17 @@ float toneConcentration(uint64_t lit, const std::array<uint8_t, kWordSymbols> &t
     return total > 0 ? float(top[0] + top[1] + top[2]) / float(total) : 1.0f;
 }
 
+// What a word's symbols show of a clipping product (typicalFit, litSymbols,
+// toneConcentration), from the window's energies (49 × 8) and the empty
+// tones' mean.
+void fillSymbolMeasures(const float *energies, const std::array<uint8_t, kWordSymbols> &tones, double others,
+                        WordCandidate &c) {
+    c.typicalFit = typicalFit(energies, tones, others);
+    c.litSymbols = litSymbols(energies, tones, others);
+    c.toneConcentration = toneConcentration(c.litSymbols, tones);
+    c.symbolsMeasured = true;
+}
+
 // Bits 0, 2, …, 46 of v as bits 0 … 23, gathered in halving steps.
 uint32_t evenBits(uint64_t v) {
     v &= 0x0000555555555555u;
@@ -258,11 +269,8 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     c.toneOffsetHz = measureOffset(d, rows, tones, meanOthers);
     if (c.contrast >= kWeakContrast)
         c.agreement = agreement(raw, tones);
-    if (c.atFullScale) {
-        c.typicalFit = typicalFit(raw, tones, meanOthers);
-        c.litSymbols = litSymbols(raw, tones, meanOthers);
-        c.toneConcentration = toneConcentration(c.litSymbols, tones);
-    }
+    if (c.atFullScale)
+        fillSymbolMeasures(raw, tones, meanOthers, c);
     if (mayBeOffItsTones(c))
         c.offToneSymbols = offToneSymbols(raw, beyondTones(d, rows), float(meanExpected));
     return true;
@@ -289,11 +297,26 @@ template <typename Accepts>
 bool WordSearch::takes(const Detector &d, WordCandidate &c, const Accepts &accepts) const {
     if (!accepts(c))
         return false;
+    if (!c.symbolsMeasured)
+        measureSymbols(d, c);
     if (c.placementsRead || !mayBeReadElsewhere(c))
         return true;
     c.placementsRead = true;
     c.readBetterElsewhere = readBetterElsewhere(d, c);
     return !c.readBetterElsewhere || accepts(c);
+}
+
+void WordSearch::measureSymbols(const Detector &d, WordCandidate &c) const {
+    const uint16_t *rows[kWordSymbols];
+    windowRows(c.firstTick(), rows);
+    float raw[kWordSymbols * kTones];
+    for (int n = 0; n < kTones; ++n) {
+        const int at = d.bin(n) - ring_.firstBin();
+        for (int s = 0; s < kWordSymbols; ++s)
+            raw[s * kTones + n] = unpackEnergy(rows[s][at]);
+    }
+    const auto tones = codec::wordTones(c.decision.word);
+    fillSymbolMeasures(raw, tones, toneSums(raw, tones).meanOthers(), c);
 }
 
 bool WordSearch::readBetterElsewhere(const Detector &d, const WordCandidate &c) const {

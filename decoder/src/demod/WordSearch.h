@@ -183,9 +183,13 @@ private:
     // Whether the rule takes the word. The other placements of its tones
     // (readBetterElsewhere), which can only refuse it, are read only for a
     // word the rule would take without them: six further decisions spared
-    // for the many windows no rule takes.
+    // for the many windows no rule takes. So are its symbol measures off
+    // full scale (measureSymbols), which only the collision filter asks.
     template <typename Accepts>
     bool takes(const Detector &d, WordCandidate &c, const Accepts &accepts) const;
+    // The word's symbol measures (fillSymbolMeasures), from its window: for a
+    // word off full scale, where evaluate leaves them, once a rule takes it.
+    void measureSymbols(const Detector &d, WordCandidate &c) const;
     // Whether the word's window read on some other placement of the
     // detector's tones (kOtherPlacements) reads another word better
     // (readBetterThere).
