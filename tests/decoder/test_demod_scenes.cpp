@@ -762,8 +762,9 @@ TEST(DemodScenes, FullSizeChannelListIsServed) {
 // A 10 dB scanning call whose dial lies 200 to 300 Hz off the x.0/x.5 kHz
 // grid (192 kS/s, 16-bit, channels on both sidebands): no detector's tones lie
 // on its tones, so it is read a tone step off on its channel, or reversed
-// across a channel of the other sideband, and such readings decode to words
-// nobody sent (LFC's read as LLJ, FIJ's as E9N, 5V8's as 2J1). None is
+// across a channel of the other sideband, or three quarters of a step off,
+// and such readings decode to words nobody sent (LFC's read as LLJ, FIJ's as
+// E9N, 5V8's as 2J1, 2WO's as 2TB). None is
 // reported; the call's own words may be, on its channel or the one beside it.
 TEST(DemodScenes, NoWordNobodySentReadFromACallOffTheGrid) {
     struct Case {
@@ -784,6 +785,8 @@ TEST(DemodScenes, NoWordNobodySentReadFromACallOffTheGrid) {
          -25.1, 0.5, "FIJS", "JWYND0", 11},
         {"reversed across an LSB channel, 206 Hz off its own", 4381700, 8330749847359142634ull, 17, 4360290,
          4.0, 0.5, "5V8", "31YIB0", 12},
+        {"0.75 of a tone step off", 16814900, 1042241198146870934ull, 18, -16807730, 41.5, 5.0, "2WO",
+         "LY6P3", 17},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);

@@ -821,7 +821,8 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
 // another word with kOtherPlacementVoteGain fewer split votes and no lower
 // contrast; the word's own codeword read better there, or a reading not
 // clearly cleaner, does not count. Only a word off full scale with
-// kOtherPlacementCorrections, fitting as some rule would take it, is looked at.
+// kOtherPlacementCorrections, at most kMaxSplitVotes split votes and fitting
+// as some rule would take it is looked at.
 TEST(DemodAcceptance, AnotherPlacementOfTheTonesThatReadsACleanerWordTellsAWordReadOffThem) {
     const uint32_t kWordHere = codec::packWord(codec::TO, 'L', 'L', 'J');
     const uint32_t kWordThere = codec::packWord(codec::TO, 'L', 'F', 'C');
@@ -855,21 +856,30 @@ TEST(DemodAcceptance, AnotherPlacementOfTheTonesThatReadsACleanerWordTellsAWordR
     struct Looked {
         const char *what;
         int corrections[2];
+        int splitVotes;
         float contrast;
         bool atFullScale;
         bool looked;
     };
     const Looked looked[] = {
-        {"two corrections", {1, 1}, kContrast, false, true},
-        {"one correction", {1, 0}, kContrast, false, false},
-        {"a fit no rule takes", {2, 2}, 0.9f * kRepeatFit, false, false},
-        {"at full scale", {2, 2}, kContrast, true, false},
+        {"two corrections", {1, 1}, kSplit, kContrast, false, true},
+        {"one correction", {1, 0}, kSplit, kContrast, false, false},
+        {"as many split votes as a word may have", {1, 1}, kMaxSplitVotes, kContrast, false, true},
+        {"more split votes, a repeat of the lock's word",
+         {1, 1},
+         kMaxSplitVotes + 1,
+         kContrast,
+         false,
+         false},
+        {"a fit no rule takes", {2, 2}, kSplit, 0.9f * kRepeatFit, false, false},
+        {"at full scale", {2, 2}, kSplit, kContrast, true, false},
     };
     for (const Looked &t : looked) {
         SCOPED_TRACE(t.what);
         WordCandidate w = c;
         w.decision.corrections[0] = t.corrections[0];
         w.decision.corrections[1] = t.corrections[1];
+        w.decision.nonUnanimous = t.splitVotes;
         w.contrast = t.contrast;
         w.spreadContrast = t.contrast;
         w.atFullScale = t.atFullScale;

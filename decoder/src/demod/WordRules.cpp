@@ -130,7 +130,8 @@ bool mayBeReadElsewhere(const WordCandidate &c) {
     // placement that splits that many fewer.)
     return !c.atFullScale &&
            c.decision.corrections[0] + c.decision.corrections[1] >= kOtherPlacementCorrections &&
-           c.decision.nonUnanimous >= kOtherPlacementVoteGain && toneFit(c) >= kRepeatFit;
+           c.decision.nonUnanimous >= kOtherPlacementVoteGain && c.decision.nonUnanimous <= kMaxSplitVotes &&
+           toneFit(c) >= kRepeatFit;
 }
 
 bool readBetterThere(const WordCandidate &c, const PlacementReading &there) {

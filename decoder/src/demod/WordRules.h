@@ -458,18 +458,30 @@ inline constexpr int kOffToneCorrections = 4;
 // placement with a tone fit 0.9 times its own (two at 0.8 times: VTL, T37;
 // 15 read their own word better one step over, which does not count). A noise
 // window splits 36 votes on average.
+//
+// A call 0.75 to 0.83 of a tone step off lies between those placements: its
+// tones lie three quarters of a step from the detector's, and read there (on
+// a grid that resolves a quarter step) its symbols agree. Set where two such
+// calls still gave LYY and 2TB over the ten seed sets (17 to 28 split votes,
+// 6 and 7 corrections): their windows read three quarters of a step over
+// gave other words with 2 to 6 split votes and twice their fit. A word
+// splitting more votes than kMaxSplitVotes is taken only as a repeat of a
+// word its detector reported beside it, from the same transmission, and is
+// not looked at: VQA, a real word at the limit (36 split votes), read three
+// quarters of a step over gave another word with 24.
 inline constexpr int kOtherPlacementCorrections = 2;
 inline constexpr int kOtherPlacementVoteGain = 6;
-// First tone step and direction of tone n (step = first + direction · n, in
-// the detector's tone order) of each placement looked at: the tones one step
-// up and one step down, and reversed reaching one or two steps beyond either
-// end.
+// Where each placement looked at puts the detector's tone n, in quarter tone
+// steps from its tone 0 in its tone order: first + direction · n whole steps.
+// The tones one step up and one step down, three quarters of a step up and
+// down, and reversed reaching one or two steps beyond either end.
+inline constexpr int kQuartersPerStep = 4;
 struct TonePlacement {
-    int first;
+    int first; // in quarter steps
     int direction;
 };
-inline constexpr std::array<TonePlacement, 6> kOtherPlacements{
-    {{1, 1}, {-1, 1}, {8, -1}, {9, -1}, {6, -1}, {5, -1}}};
+inline constexpr std::array<TonePlacement, 8> kOtherPlacements{
+    {{4, 1}, {-4, 1}, {3, 1}, {-3, 1}, {32, -1}, {36, -1}, {24, -1}, {20, -1}}};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin

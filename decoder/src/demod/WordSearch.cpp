@@ -276,22 +276,24 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     return true;
 }
 
-// The tone steps (from the detector's tone 0, in its tone order) that the
-// placements looked at reach, lowest and highest.
-constexpr int placementStep(const TonePlacement &p, int n) { return p.first + p.direction * n; }
-constexpr int kLowestPlacementStep = [] {
+// Where a placement puts tone n, in quarter steps from the detector's tone 0
+// in its tone order, and the lowest and highest that any placement reaches.
+constexpr int placementQuarter(const TonePlacement &p, int n) {
+    return p.first + p.direction * kQuartersPerStep * n;
+}
+constexpr int kLowestPlacementQuarter = [] {
     int low = 0;
     for (const TonePlacement &p : kOtherPlacements)
-        low = std::min({low, placementStep(p, 0), placementStep(p, kTones - 1)});
+        low = std::min({low, placementQuarter(p, 0), placementQuarter(p, kTones - 1)});
     return low;
 }();
-constexpr int kHighestPlacementStep = [] {
-    int high = kTones - 1;
+constexpr int kHighestPlacementQuarter = [] {
+    int high = kQuartersPerStep * (kTones - 1);
     for (const TonePlacement &p : kOtherPlacements)
-        high = std::max({high, placementStep(p, 0), placementStep(p, kTones - 1)});
+        high = std::max({high, placementQuarter(p, 0), placementQuarter(p, kTones - 1)});
     return high;
 }();
-constexpr int kPlacementSteps = kHighestPlacementStep - kLowestPlacementStep + 1;
+constexpr int kPlacementQuarters = kHighestPlacementQuarter - kLowestPlacementQuarter + 1;
 
 template <typename Accepts>
 bool WordSearch::takes(const Detector &d, WordCandidate &c, const Accepts &accepts) const {
@@ -320,23 +322,31 @@ void WordSearch::measureSymbols(const Detector &d, WordCandidate &c) const {
 }
 
 bool WordSearch::readBetterElsewhere(const Detector &d, const WordCandidate &c) const {
-    // The window's energies on every step a placement reads, once.
     const uint16_t *rows[kWordSymbols];
     windowRows(c.firstTick(), rows);
-    float steps[kWordSymbols][kPlacementSteps];
-    bool stored[kPlacementSteps];
-    for (int k = 0; k < kPlacementSteps; ++k) {
-        const int at = d.baseBin + d.direction * (kLowestPlacementStep + k) * d.toneStepOf - ring_.firstBin();
-        stored[k] = at >= 0 && at < ring_.width();
-        for (int s = 0; s < kWordSymbols; ++s)
-            steps[s][k] = stored[k] ? unpackEnergy(rows[s][at]) : 0.0f;
-    }
+    // The window's energies at each quarter step a placement reads, read
+    // once, where the grid has a bin there and the ring stores it.
+    float quarters[kPlacementQuarters][kWordSymbols];
+    enum class Read : uint8_t { NotYet, Stored, Absent };
+    Read read[kPlacementQuarters] = {};
+    const auto readAt = [&](int quarter) {
+        const int k = quarter - kLowestPlacementQuarter;
+        if (read[k] == Read::NotYet) {
+            const int bins = quarter * d.toneStepOf;
+            const int at = d.baseBin + d.direction * (bins / kQuartersPerStep) - ring_.firstBin();
+            const bool stored = bins % kQuartersPerStep == 0 && at >= 0 && at < ring_.width();
+            read[k] = stored ? Read::Stored : Read::Absent;
+            for (int s = 0; s < kWordSymbols && stored; ++s)
+                quarters[k][s] = unpackEnergy(rows[s][at]);
+        }
+        return read[k] == Read::Stored;
+    };
     for (const TonePlacement &p : kOtherPlacements) {
         int at[kTones];
         bool readable = true;
-        for (int n = 0; n < kTones; ++n) {
-            at[n] = placementStep(p, n) - kLowestPlacementStep;
-            readable = readable && stored[at[n]];
+        for (int n = 0; n < kTones && readable; ++n) {
+            at[n] = placementQuarter(p, n) - kLowestPlacementQuarter;
+            readable = readAt(placementQuarter(p, n));
         }
         if (!readable)
             continue;
@@ -345,7 +355,7 @@ bool WordSearch::readBetterElsewhere(const Detector &d, const WordCandidate &c) 
         for (int s = 0; s < kWordSymbols; ++s) {
             int strongest = 0;
             for (int n = 0; n < kTones; ++n) {
-                energies[s * kTones + n] = steps[s][at[n]];
+                energies[s * kTones + n] = quarters[at[n]][s];
                 if (energies[s * kTones + n] > energies[s * kTones + strongest])
                     strongest = n;
             }
