@@ -228,6 +228,41 @@ TEST(DemodScenes, WeakCallBesideAStrongOne) {
     expectExactly(gen, runScene(gen, paramsFor(setup, channels)));
 }
 
+// Three 8 dB calls 2 kHz from a +40 dB scanning call, each ending with a DATA
+// word padded with @ (B@@, A@@, K@@), whose tones lie on few tones as a
+// clipping product's do: each padded word is read (not taken for the strong
+// call's product).
+TEST(DemodScenes, PaddedWordsBesideAFarStrongerCall) {
+    struct Case {
+        uint64_t seed;
+        double strongOffsetHz;
+        double weakOffsetHz;
+    };
+    for (const Case &t : {Case{12567480, -20, -30}, Case{33722738, -18, 4}}) {
+        SCOPED_TRACE(t.seed);
+        alegen::SceneSpec setup = sceneSpec(48000, 7100000, 9);
+        setup.seed = t.seed;
+        const auto channels = channelsAround(setup.centreHz, 24000, false);
+        setup.transmissions.push_back(transmission(indexOf(channels, 7096000), 7096000, 0.2,
+                                                   shortCall("LOUD", "STN", 20), 40, t.strongOffsetHz));
+        const int64_t weak = indexOf(channels, 7094000);
+        const char *const froms[] = {"XYZB", "QRSA", "TUVK"};
+        const char *const tos[] = {"AB1", "CD2", "EF3"};
+        for (int i = 0; i < 3; ++i)
+            setup.transmissions.push_back(
+                transmission(weak, 7094000, 0.5 + 3 * i, shortCall(tos[i], froms[i], 2), 8, t.weakOffsetHz));
+        alegen::SceneGenerator gen(setup);
+        std::vector<alegen::TruthWord> padded = gen.truth();
+        std::erase_if(padded, [&](const alegen::TruthWord &w) {
+            return w.channel != weak || w.text().find('@') == std::string::npos;
+        });
+        ASSERT_EQ(padded.size(), 3u);
+        const auto m =
+            alebench::matchWords(padded, runScene(gen, paramsFor(setup, channels)), setup.sampleRate);
+        EXPECT_EQ(m.found, 3) << m.report;
+    }
+}
+
 // A +40 dB scanning call holding the whole 24 s recording, 0 dB calls 3 kHz
 // above it (starting 8 s after it) and 3.5 kHz below it (starting with it),
 // same sideband: its leakage fills their bins for as long as it lasts, yet

@@ -674,9 +674,10 @@ TEST(DemodAcceptance, AClippingProductIsRefused) {
 
 // A converter clipping below full scale, its samples tuned after it, leaves
 // no sample at full scale: there a word read while a call far stronger is sent
-// is judged by its symbols as at full scale. Not where the call is less than
-// kClippingSourcePower above it, nor where its symbols were not measured, nor
-// at full scale (clippingProduct judges it there).
+// is a product where its typical symbol is like noise. Not where the call is
+// less than kClippingSourcePower above it, nor where its symbols were not
+// measured, nor for its lit symbols' tones alone, nor at full scale
+// (clippingProduct judges it there).
 TEST(DemodAcceptance, AWordBesideAFarStrongerCallIsJudgedByItsSymbols) {
     struct Case {
         const char *what;
@@ -690,7 +691,8 @@ TEST(DemodAcceptance, AWordBesideAFarStrongerCallIsJudgedByItsSymbols) {
     const Case cases[] = {
         {"typical symbol like noise, the call 30 dB up", false, true, 1.4f, 0.5f, 1000, true},
         {"typical symbol like a word's", false, true, 1.65f, 0.5f, 1000, false},
-        {"lit symbols on three tones", false, true, 1.65f, 0.85f, 1000, true},
+        {"lit symbols on three tones, as a word padded with @ lights them", false, true, 1.65f, 0.85f, 1000,
+         false},
         {"the call just far enough above it", false, true, 1.4f, 0.5f, kClippingSourcePower, true},
         {"the call not far enough above it", false, true, 1.4f, 0.5f, kClippingSourcePower * 0.99f, false},
         {"symbols not measured", false, false, 0.0f, 0.0f, 1000, false},

@@ -84,8 +84,8 @@ bool onMirrorTiming(int64_t dt) {
 
 // A product of a call: a word whose symbols follow the harmonics of a
 // stronger word sent at the same time on other bins, an overdriven
-// transmitter's (splatterOf), whose symbols are a product's while a far
-// stronger one is sent (productOfFarStronger), or, read at full scale, are
+// transmitter's (splatterOf), whose typical symbol is like noise while a
+// far stronger one is sent (productOfFarStronger), or, read at full scale, are
 // drawn from it (drawnFrom, mappedFrom) or follow the converter's harmonics
 // of it (harmonicOf); that word's detector's words give its tones at each
 // symbol, or the two it straddles half a symbol off their grid (a scanning

@@ -83,15 +83,15 @@ bool firstHalfAcceptable(const codec::WordDecision &d) {
            (!(d.discrepancy[0] > kRelaxedDiscrepancy) || d.corrections[0] <= kStrongRelaxedCorrections);
 }
 
-bool symbolsOfAProduct(const WordCandidate &c) {
-    return c.typicalFit < kClippedTypicalFit || c.toneConcentration > kClippedConcentration;
-}
+bool typicalSymbolLikeNoise(const WordCandidate &c) { return c.typicalFit < kClippedTypicalFit; }
 
-bool clippingProduct(const WordCandidate &c) { return c.atFullScale && symbolsOfAProduct(c); }
+bool clippingProduct(const WordCandidate &c) {
+    return c.atFullScale && (typicalSymbolLikeNoise(c) || c.toneConcentration > kClippedConcentration);
+}
 
 bool productOfFarStronger(const WordCandidate &c, const WordCandidate &source) {
     return !c.atFullScale && c.symbolsMeasured && source.power() >= kClippingSourcePower * c.power() &&
-           symbolsOfAProduct(c);
+           typicalSymbolLikeNoise(c);
 }
 
 int offToneSymbols(const float *energies, const BeyondTones &beyond, float ownLevel) {

@@ -77,8 +77,8 @@
 // Clipping. While the recording is at full scale, or while a call far
 // stronger is sent (a converter clipping below full scale leaves no flat
 // tops where the samples are tuned or filtered after it), a word whose
-// typical symbol fits its tone no better than noise, or whose lit symbols lie
-// on three tones or fewer, is a clipping product. At full scale so is one
+// typical symbol fits its tone no better than noise is a clipping product.
+// At full scale so is one whose lit symbols lie on three tones or fewer, or
 // whose lit symbols a stronger word's at the same instants tell (drawnFrom,
 // or mappedFrom: through a table of its tones), or two stronger words'
 // together (drawnFromPair: their intermodulation); of one word at one time on
@@ -236,16 +236,18 @@ inline constexpr float kClippedConcentration = 0.8f;
 // while it clips, yet puts the same products across the band. A product lies
 // far below its source (the −3rd harmonic at a third of its amplitude, the
 // intermodulation products further down), so a word read while a call
-// kClippingSourcePower times its power is sent is judged by its symbols as at
-// full scale (symbolsOfAProduct). Set where a call clipped at 0.7 of full
-// scale, 1.4 times over those rails and then tuned 1,234.5 Hz, put DCI nine
-// times on a channel 36 kHz from it, 28 to 37 dB below it (typical fits 0.45
-// to 0.73, its 16 to 18 lit symbols all on three tones), and words nobody
-// sent on three more channels: 14 of those 15 lines over ten seed sets are
-// products by their symbols. Of the real words read off full scale beside
-// such calls (16,279 beside that clipped call, splattering +45 dB calls and
-// +40 dB calls that last, ten seed sets), the typical fits begin at 1.64, and
-// none has its lit symbols on three tones.
+// kClippingSourcePower times its power is sent is a product where its
+// typical symbol is no brighter than noise (kClippedTypicalFit), as at full
+// scale. Set where a call clipped at 0.7 of full scale, 1.4 times over those
+// rails and then tuned 1,234.5 Hz, put DCI nine times on a channel 36 kHz
+// from it, 28 to 37 dB below it (typical fits 0.45 to 0.73), and words nobody
+// sent on three more channels: 14 of those 15 lines over ten seed sets fit
+// below kClippedTypicalFit. Of the real words read off full scale beside such
+// calls (16,279 beside that clipped call, splattering +45 dB calls and +40 dB
+// calls that last, ten seed sets), the typical fits begin at 1.64. Lit
+// symbols on three tones tell nothing here: a real DATA word padded with @
+// (B@@, A@@) lights few tones itself, and 26 such words of 8 dB calls 2 kHz
+// from a +40 dB call were lost so in another eight seed sets.
 inline constexpr float kClippingSourcePower = 100.0f;
 // A clipping product's symbols are its source's (the clipped call, or a
 // call a clipped carrier mirrors): in each symbol in which the product lies
@@ -624,16 +626,16 @@ bool acceptsHeldRepeat(const WordCandidate &c, uint32_t held);
 // Whether a decision whose first half is this could pass the strict or the
 // relaxed rules (a codec::FirstHalfTest, to spare the second half's decoding).
 bool firstHalfAcceptable(const codec::WordDecision &d);
-// Whether a word's symbols (their measures known) are a clipping product's:
-// its typical symbol no brighter than noise (kClippedTypicalFit), or its lit
-// symbols on three tones or fewer (kClippedConcentration).
-bool symbolsOfAProduct(const WordCandidate &c);
+// Whether a word's typical symbol (its measures known) is no brighter than
+// noise (kClippedTypicalFit), as a clipping product's.
+bool typicalSymbolLikeNoise(const WordCandidate &c);
 // Whether a word read while the converter was at full scale is one of its
-// clipping products (symbolsOfAProduct).
+// clipping products: its typical symbol like noise, or its lit symbols on
+// three tones or fewer (kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
 // Whether a word off full scale, its symbols measured, read while `source`,
 // kClippingSourcePower times its power or more, was sent, is that call's
-// clipping product (symbolsOfAProduct).
+// clipping product: its typical symbol like noise (kClippingSourcePower).
 bool productOfFarStronger(const WordCandidate &c, const WordCandidate &source);
 
 // What a window holds beyond a detector's eight tones: per symbol, the
