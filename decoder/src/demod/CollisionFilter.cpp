@@ -85,13 +85,13 @@ bool onMirrorTiming(int64_t dt) {
 // A product of a call: a word whose symbols follow the harmonics of a
 // stronger word sent at the same time on other bins, an overdriven
 // transmitter's (splatterOf), whose typical symbol is like noise while a
-// far stronger one is sent (productOfFarStronger), or, read at full scale, are
-// drawn from it (drawnFrom, mappedFrom) or follow the converter's harmonics
-// of it (harmonicOf); that word's detector's words give its tones at each
-// symbol, or the two it straddles half a symbol off their grid (a scanning
-// call's product may straddle two of its words). At full scale, two such stronger words may
-// tell its symbols together where neither does alone (drawnFromPair: their
-// intermodulation). The same word elsewhere is an image
+// far stronger one is sent (productOfFarStronger), or, read at full scale,
+// whose symbols are drawn from it (drawnFrom, mappedFrom) or follow the
+// converter's harmonics of it (harmonicOf); that word's detector's words give
+// its tones at each symbol, or the two it straddles half a symbol off their
+// grid (a scanning call's product may straddle two of its words). At full
+// scale, two such stronger words may tell its symbols together where neither
+// does alone (drawnFromPair: their intermodulation). The same word elsewhere is an image
 // (clippingImage), decided in loses, and tells nothing here. Where the
 // source's tone at the word's last symbol is not known yet (its next word
 // is still to be read) and the symbols known lean towards its harmonics

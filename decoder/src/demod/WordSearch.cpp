@@ -75,6 +75,17 @@ bool anyTiedSymbol(const uint16_t *const (&rows)[kWordSymbols], const int (&bins
     return false;
 }
 
+// The window's energies (rows from firstBin on) on the detector's eight
+// tones, 49 × 8 symbol by symbol, and the tones' indexes in the rows (bins).
+void readToneEnergies(const Detector &d, int firstBin, const uint16_t *const (&rows)[kWordSymbols],
+                      int (&bins)[kTones], float *energies) {
+    for (int n = 0; n < kTones; ++n)
+        bins[n] = d.bin(n) - firstBin;
+    for (int s = 0; s < kWordSymbols; ++s)
+        for (int n = 0; n < kTones; ++n)
+            energies[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
+}
+
 // A window's energies summed over its symbols: of the word's tone in each
 // (expected) and of all eight, with their squares.
 struct ToneSums {
@@ -239,11 +250,7 @@ bool WordSearch::evaluate(int32_t index, const Detector &d, int64_t endTick, cod
     }
     float raw[kWordSymbols * kTones];
     int bins[kTones];
-    for (int n = 0; n < kTones; ++n)
-        bins[n] = d.bin(n) - first;
-    for (int s = 0; s < kWordSymbols; ++s)
-        for (int n = 0; n < kTones; ++n)
-            raw[s * kTones + n] = unpackEnergy(rows[s][bins[n]]);
+    readToneEnergies(d, first, rows, bins, raw);
     // A symbol without energy differences (silence, a gap): the rest decide
     // too little to be taken for a word. (Only a frame without noise has one.)
     if (ring_.anySteady() && anyTiedSymbol(rows, bins))
@@ -312,11 +319,8 @@ void WordSearch::measureSymbols(const Detector &d, WordCandidate &c) const {
     const uint16_t *rows[kWordSymbols];
     windowRows(c.firstTick(), rows);
     float raw[kWordSymbols * kTones];
-    for (int n = 0; n < kTones; ++n) {
-        const int at = d.bin(n) - ring_.firstBin();
-        for (int s = 0; s < kWordSymbols; ++s)
-            raw[s * kTones + n] = unpackEnergy(rows[s][at]);
-    }
+    int bins[kTones];
+    readToneEnergies(d, ring_.firstBin(), rows, bins, raw);
     const auto tones = codec::wordTones(c.decision.word);
     fillSymbolMeasures(raw, tones, toneSums(raw, tones).meanOthers(), c);
 }
@@ -345,8 +349,9 @@ bool WordSearch::readBetterElsewhere(const Detector &d, const WordCandidate &c) 
         int at[kTones];
         bool readable = true;
         for (int n = 0; n < kTones && readable; ++n) {
-            at[n] = placementQuarter(p, n) - kLowestPlacementQuarter;
-            readable = readAt(placementQuarter(p, n));
+            const int quarter = placementQuarter(p, n);
+            at[n] = quarter - kLowestPlacementQuarter;
+            readable = readAt(quarter);
         }
         if (!readable)
             continue;

@@ -182,9 +182,9 @@ private:
     BeyondTones beyondTones(const Detector &d, const uint16_t *const (&rows)[kWordSymbols]) const;
     // Whether the rule takes the word. The other placements of its tones
     // (readBetterElsewhere), which can only refuse it, are read only for a
-    // word the rule would take without them: six further decisions spared
-    // for the many windows no rule takes. So are its symbol measures off
-    // full scale (measureSymbols), which only the collision filter asks.
+    // word the rule would take without them: further decisions spared for
+    // the many windows no rule takes. So are its symbol measures off full
+    // scale (measureSymbols), which only the collision filter asks.
     template <typename Accepts>
     bool takes(const Detector &d, WordCandidate &c, const Accepts &accepts) const;
     // The word's symbol measures (fillSymbolMeasures), from its window: for a
