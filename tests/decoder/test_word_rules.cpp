@@ -1053,15 +1053,17 @@ TEST(DemodAcceptance, ASourcesTonesAreTakenWhereItsSymbolsStart) {
 // A clipping product's lit symbols are told by a stronger word's tones at
 // the same instants, through one map (a mirror, a translation): six in ten
 // or more, however cleanly it decoded (a clipped carrier's mirror image of
-// TO 9L1 read as TIS F3N, two corrections, 29 of its 35 lit symbols told). A
-// real word beside a clipped call (its tones independent of the call's),
-// half told, too few lit symbols to tell, or a word off full scale, is no
-// product.
+// TO 9L1 read as TIS F3N, two corrections, 29 of its 35 lit symbols told),
+// at full scale or off it beside the call far stronger. A real word beside a
+// clipped call (its tones independent of the call's), half told, too few lit
+// symbols to tell, or a word off full scale beside a call not far stronger,
+// is no product.
 TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     enum class Map { Mirror, Translation };
+    enum class Read { AtFullScale, BesideFarStronger, BesideStronger };
     struct Case {
         const char *what;
-        bool atFullScale;
+        Read read;
         int corrections[2];
         int lit;   // the first symbols lit
         int drawn; // of them, the first told by the map; the rest sent by an independent word
@@ -1069,22 +1071,41 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
         bool product;
     };
     const Case cases[] = {
-        {"mirror image, clean, every lit symbol told", true, {1, 1}, 49, 49, Map::Mirror, true},
-        {"the same off full scale", false, {1, 1}, 49, 49, Map::Mirror, false},
-        {"clean, nine in ten told", true, {0, 1}, 40, 36, Map::Translation, true},
-        {"clean, seven in ten told", true, {0, 1}, 40, 28, Map::Mirror, true},
-        {"clean, half told", true, {0, 1}, 40, 20, Map::Translation, false},
-        {"corrected, seven in ten told", true, {1, 3}, 40, 28, Map::Mirror, true},
-        {"corrected, three in four of half its symbols told", true, {4, 3}, 24, 18, Map::Translation, true},
-        {"corrected, four in ten told", true, {2, 3}, 40, 16, Map::Mirror, false},
+        {"mirror image, clean, every lit symbol told", Read::AtFullScale, {1, 1}, 49, 49, Map::Mirror, true},
+        {"the same off full scale, the call 20 dB up",
+         Read::BesideFarStronger,
+         {1, 1},
+         49,
+         49,
+         Map::Mirror,
+         true},
+        {"the same off full scale, the call 19 dB up",
+         Read::BesideStronger,
+         {1, 1},
+         49,
+         49,
+         Map::Mirror,
+         false},
+        {"clean, nine in ten told", Read::AtFullScale, {0, 1}, 40, 36, Map::Translation, true},
+        {"clean, seven in ten told", Read::AtFullScale, {0, 1}, 40, 28, Map::Mirror, true},
+        {"clean, half told", Read::AtFullScale, {0, 1}, 40, 20, Map::Translation, false},
+        {"corrected, seven in ten told", Read::AtFullScale, {1, 3}, 40, 28, Map::Mirror, true},
+        {"corrected, three in four of half its symbols told",
+         Read::AtFullScale,
+         {4, 3},
+         24,
+         18,
+         Map::Translation,
+         true},
+        {"corrected, four in ten told", Read::AtFullScale, {2, 3}, 40, 16, Map::Mirror, false},
         {"corrected, too few lit symbols",
-         true,
+         Read::AtFullScale,
          {2, 3},
          kMinDrawnSymbols - 1,
          kMinDrawnSymbols - 1,
          Map::Mirror,
          false},
-        {"a real word, its tones its own", true, {2, 3}, 49, 0, Map::Mirror, false},
+        {"a real word, its tones its own", Read::AtFullScale, {2, 3}, 49, 0, Map::Mirror, false},
     };
     const auto independent = codec::wordTones(codec::packWord(codec::TO, 'X', 'Y', 'Z'));
     for (const Case &t : cases) {
@@ -1093,7 +1114,12 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
         c.decision.word = codec::packWord(codec::TIS, 'F', '3', 'N');
         c.decision.corrections[0] = t.corrections[0];
         c.decision.corrections[1] = t.corrections[1];
-        c.atFullScale = t.atFullScale;
+        c.atFullScale = t.read == Read::AtFullScale;
+        c.symbolsMeasured = true;
+        c.score = 1.0f;
+        c.noiseLevel = 1.0f;
+        const WordCandidate call =
+            wordRead(0, true, t.read == Read::BesideFarStronger ? kClippingSourcePower : 79.0f);
         const auto tones = codec::wordTones(c.decision.word);
         int8_t source[kWordSymbols];
         for (int s = 0; s < kWordSymbols; ++s) {
@@ -1106,7 +1132,7 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
         const float share = drawnShare(c, source, counted);
         EXPECT_EQ(counted, t.lit);
         EXPECT_GE(share, float(t.drawn) / float(t.lit));
-        EXPECT_EQ(drawnFrom(c, source), t.product) << share;
+        EXPECT_EQ(drawnFrom(c, call, source), t.product) << share;
     }
     // The benchmark's TIS F3N beside a carrier clipped at twice full scale:
     // its lit symbols and the tones TO 9L1 sent meanwhile; in 29 of its 35
@@ -1123,16 +1149,16 @@ TEST(DemodAcceptance, AWordDrawnFromAnothersSymbolsIsAClippingProduct) {
     int counted = 0;
     EXPECT_FLOAT_EQ(drawnShare(f3n, source, counted), 29.0f / 35.0f);
     EXPECT_EQ(counted, 35);
-    EXPECT_TRUE(drawnFrom(f3n, source));
+    EXPECT_TRUE(drawnFrom(f3n, WordCandidate{}, source));
 }
 
 // A call clipped hard lights fixed tones of a detector far from it for each
 // tone it sends: a word there read through such a table of the call's tones
 // in nine in ten of twenty or more lit symbols, the call a hundred times
-// stronger or more, is its product. A word as strong as its source (a
-// clipped carrier's image of a call, or the call against it), one told in
-// fewer symbols or fewer of them, one off full scale, or a word whose tones
-// are its own is not.
+// stronger or more, is its product, at full scale or off it. A word as
+// strong as its source (a clipped carrier's image of a call, or the call
+// against it), one told in fewer symbols or fewer of them, or a word whose
+// tones are its own is not.
 TEST(DemodAcceptance, AWordReadThroughATableOfAFarStrongerWordsTonesIsAProduct) {
     struct Case {
         const char *what;
@@ -1144,7 +1170,8 @@ TEST(DemodAcceptance, AWordReadThroughATableOfAFarStrongerWordsTonesIsAProduct) 
     };
     const Case cases[] = {
         {"every lit symbol told, 48 dB down", true, 49, 49, 48, true},
-        {"the same off full scale", false, 49, 49, 48, false},
+        {"the same off full scale", false, 49, 49, 48, true},
+        {"off full scale 19 dB down", false, 49, 49, 19, false},
         {"the same 10 dB down", true, 49, 49, 10, false},
         {"nine in ten of the fewest symbols told", true, kMinMappedSymbols, kMinMappedSymbols * 9 / 10, 30,
          true},
@@ -1156,6 +1183,7 @@ TEST(DemodAcceptance, AWordReadThroughATableOfAFarStrongerWordsTonesIsAProduct) 
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         WordCandidate c = wordRead(codec::packWord(codec::TIS, 'F', '3', 'N'), t.atFullScale, 10.0f);
+        c.symbolsMeasured = true;
         const WordCandidate source = wordRead(0, true, 10.0f * std::pow(10.0f, t.sourceDb / 10));
         const auto tones = codec::wordTones(c.decision.word);
         int8_t sent[kWordSymbols];
@@ -1263,8 +1291,8 @@ TEST(DemodAcceptance, AWordDrawnFromTwoCallsTonesIsTheirIntermodulation) {
     EXPECT_FLOAT_EQ(pairDrawnShare(bm0, first, second, counted), 18.0f / 25.0f);
     EXPECT_EQ(counted, 25);
     EXPECT_TRUE(drawnFromPair(bm0, first, second));
-    EXPECT_FALSE(drawnFrom(bm0, first));
-    EXPECT_FALSE(drawnFrom(bm0, second));
+    EXPECT_FALSE(drawnFrom(bm0, WordCandidate{}, first));
+    EXPECT_FALSE(drawnFrom(bm0, WordCandidate{}, second));
 }
 
 // A converter clipping I and Q apart puts odd harmonics of a strong call's

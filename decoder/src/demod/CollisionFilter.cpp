@@ -85,18 +85,19 @@ bool onMirrorTiming(int64_t dt) {
 // A product of a call: a word whose symbols follow the harmonics of a
 // stronger word sent at the same time on other bins, an overdriven
 // transmitter's (splatterOf), whose typical symbol is like noise while a
-// far stronger one is sent (productOfFarStronger), or, read at full scale,
-// whose symbols are drawn from it (drawnFrom, mappedFrom) or follow the
-// converter's harmonics of it (harmonicOf); that word's detector's words give
-// its tones at each symbol, or the two it straddles half a symbol off their
-// grid (a scanning call's product may straddle two of its words). At full
-// scale, two such stronger words may tell its symbols together where neither
-// does alone (drawnFromPair: their intermodulation). The same word elsewhere is an image
-// (clippingImage), decided in loses, and tells nothing here. Where the
-// source's tone at the word's last symbol is not known yet (its next word
-// is still to be read) and the symbols known lean towards its harmonics
-// (Evidence::Leaning), the verdict waits for it (asked only where the word
-// would otherwise settle now: `settling`).
+// far stronger one is sent (productOfFarStronger), whose symbols are drawn
+// from it (drawnFrom, mappedFrom) where clipping may have made it (at full
+// scale, or beside it far stronger), or, read at full scale, whose symbols
+// follow the converter's harmonics of it (harmonicOf); that word's
+// detector's words give its tones at each symbol, or the two it straddles
+// half a symbol off their grid (a scanning call's product may straddle two
+// of its words). At full scale, two such stronger words may tell its symbols
+// together where neither does alone (drawnFromPair: their intermodulation).
+// The same word elsewhere is an image (clippingImage), decided in loses, and
+// tells nothing here. Where the source's tone at the word's last symbol is
+// not known yet (its next word is still to be read) and the symbols known
+// lean towards its harmonics (Evidence::Leaning), the verdict waits for it
+// (asked only where the word would otherwise settle now: `settling`).
 CollisionFilter::ProductVerdict
 CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, bool settling) const {
     const auto overlapping = [&](const Kept &h) {
@@ -124,7 +125,7 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
             return true;
         const TonePosition source = positionOf(h);
         const bool splatter = splatterLands(at, source, binsPerRate_);
-        if (!splatter && !c.candidate.atFullScale)
+        if (!splatter && !clippingMayHaveMade(c.candidate, h.candidate))
             return false;
         int8_t tones[kWordSymbols];
         std::fill(std::begin(tones), std::end(tones), int8_t(-1));
@@ -141,7 +142,7 @@ CollisionFilter::productOfStronger(const Kept &c, const std::vector<Kept> &all, 
                     splatterOf(c.candidate, at, tones, straddled, source, binsPerRate_, evidence)) ||
                    harmonicOf(c.candidate, at, tones, straddled, source, binsPerRate_, evidence);
         };
-        if (drawnFrom(c.candidate, tones) || mappedFrom(c.candidate, h.candidate, tones) ||
+        if (drawnFrom(c.candidate, h.candidate, tones) || mappedFrom(c.candidate, h.candidate, tones) ||
             followsHarmonics(Evidence::Verdict))
             return true;
         awaited = awaited || (settling && !sourceToneKnown(tones, straddled, kWordSymbols - 1) &&

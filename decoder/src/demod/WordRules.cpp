@@ -89,9 +89,16 @@ bool clippingProduct(const WordCandidate &c) {
     return c.atFullScale && (typicalSymbolLikeNoise(c) || c.toneConcentration > kClippedConcentration);
 }
 
+bool besideFarStronger(const WordCandidate &c, const WordCandidate &source) {
+    return !c.atFullScale && c.symbolsMeasured && source.power() >= kClippingSourcePower * c.power();
+}
+
 bool productOfFarStronger(const WordCandidate &c, const WordCandidate &source) {
-    return !c.atFullScale && c.symbolsMeasured && source.power() >= kClippingSourcePower * c.power() &&
-           typicalSymbolLikeNoise(c);
+    return besideFarStronger(c, source) && typicalSymbolLikeNoise(c);
+}
+
+bool clippingMayHaveMade(const WordCandidate &c, const WordCandidate &source) {
+    return c.atFullScale || besideFarStronger(c, source);
 }
 
 int offToneSymbols(const float *energies, const BeyondTones &beyond, float ownLevel) {
@@ -216,10 +223,11 @@ float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbol
     return counted > 0 ? float(best) / float(counted) : 0.0f;
 }
 
-bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]) {
+bool drawnFrom(const WordCandidate &c, const WordCandidate &source,
+               const int8_t (&sourceTones)[kWordSymbols]) {
     int counted = 0;
     const float share = drawnShare(c, sourceTones, counted);
-    return c.atFullScale && counted >= kMinDrawnSymbols && share >= kDrawnShare;
+    return clippingMayHaveMade(c, source) && counted >= kMinDrawnSymbols && share >= kDrawnShare;
 }
 
 float pairDrawnShare(const WordCandidate &c, const int8_t (&first)[kWordSymbols],
@@ -256,7 +264,7 @@ bool drawnFrom(const WordCandidate &c, const WordCandidate &source) {
     int8_t tones[kWordSymbols];
     std::fill(std::begin(tones), std::end(tones), int8_t(-1));
     overlaySourceTones(c, source, tones);
-    return drawnFrom(c, tones);
+    return drawnFrom(c, source, tones);
 }
 
 float mappedShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted) {
@@ -277,7 +285,7 @@ float mappedShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbo
 
 bool mappedFrom(const WordCandidate &c, const WordCandidate &source,
                 const int8_t (&sourceTones)[kWordSymbols]) {
-    if (!c.atFullScale || !(source.power() >= kMappedPowerRatio * c.power()))
+    if (!clippingMayHaveMade(c, source) || !(source.power() >= kMappedPowerRatio * c.power()))
         return false;
     int counted = 0;
     const float share = mappedShare(c, sourceTones, counted);

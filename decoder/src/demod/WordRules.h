@@ -77,12 +77,13 @@
 // Clipping. While the recording is at full scale, or while a call far
 // stronger is sent (a converter clipping below full scale leaves no flat
 // tops where the samples are tuned or filtered after it), a word whose
-// typical symbol fits its tone no better than noise is a clipping product.
-// At full scale so is one whose lit symbols lie on three tones or fewer, or
-// whose lit symbols a stronger word's at the same instants tell (drawnFrom,
-// or mappedFrom: through a table of its tones), or two stronger words'
-// together (drawnFromPair: their intermodulation); of one word at one time on
-// several channels only the strongest is real.
+// typical symbol fits its tone no better than noise is a clipping product,
+// and so is one whose lit symbols a stronger word's at the same instants
+// tell (drawnFrom, or mappedFrom: through a table of its tones). At full
+// scale so is one whose lit symbols lie on three tones or fewer, or whose
+// lit symbols two stronger words tell together (drawnFromPair: their
+// intermodulation); of one word at one time on several channels only the
+// strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
 // symbol with that of the seven tones that should then be empty: noise that
@@ -247,7 +248,11 @@ inline constexpr float kClippedConcentration = 0.8f;
 // calls that last, ten seed sets), the typical fits begin at 1.64. Lit
 // symbols on three tones tell nothing here: a real DATA word padded with @
 // (B@@, A@@) lights few tones itself, and 26 such words of 8 dB calls 2 kHz
-// from a +40 dB call were lost so in another eight seed sets.
+// from a +40 dB call were lost so in another eight seed sets. Beside such a
+// call a word whose symbols its symbols tell (drawnFrom, mappedFrom) is its
+// product too, as at full scale: ATM, read once there 40 s into a scene
+// (typical fit 1.59, contrast 5.8), was the last word nobody sent beside that
+// call over the ten seed sets, and the real words stayed as they were.
 inline constexpr float kClippingSourcePower = 100.0f;
 // A clipping product's symbols are its source's (the clipped call, or a
 // call a clipped carrier mirrors): in each symbol in which the product lies
@@ -633,10 +638,16 @@ bool typicalSymbolLikeNoise(const WordCandidate &c);
 // clipping products: its typical symbol like noise, or its lit symbols on
 // three tones or fewer (kClippedConcentration).
 bool clippingProduct(const WordCandidate &c);
-// Whether a word off full scale, its symbols measured, read while `source`,
-// kClippingSourcePower times its power or more, was sent, is that call's
-// clipping product: its typical symbol like noise (kClippingSourcePower).
+// Whether a word off full scale, its symbols measured, was read while
+// `source`, kClippingSourcePower times its power or more, was sent: a
+// converter clipping below full scale may have made it from that call.
+bool besideFarStronger(const WordCandidate &c, const WordCandidate &source);
+// Whether a word so read is that call's clipping product: its typical symbol
+// like noise (kClippingSourcePower).
 bool productOfFarStronger(const WordCandidate &c, const WordCandidate &source);
+// Whether clipping may have made the word from `source`: read while the
+// converter was at full scale, or beside it far stronger (besideFarStronger).
+bool clippingMayHaveMade(const WordCandidate &c, const WordCandidate &source);
 
 // What a window holds beyond a detector's eight tones: per symbol, the
 // highest energy of the bins one to kBeyondSteps tone steps below its lowest
@@ -724,18 +735,19 @@ bool sourceToneKnown(const int8_t (&sourceTones)[kWordSymbols], const StraddledT
 // Of c's lit symbols with a source tone known, how many (`counted`) and the
 // share whose tone the best map from the source's tells (see kDrawnShare).
 float drawnShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted);
-// Whether a word read while the converter was at full scale is a clipping
-// product of the source, its symbols drawn from the source's
-// (kMinDrawnSymbols, kDrawnShare).
-bool drawnFrom(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols]);
+// Whether a word clipping may have made from the source (clippingMayHaveMade)
+// is its product, its symbols drawn from sourceTones, the tones the source
+// sends in them (kMinDrawnSymbols, kDrawnShare).
+bool drawnFrom(const WordCandidate &c, const WordCandidate &source,
+               const int8_t (&sourceTones)[kWordSymbols]);
 // The same, its tones those of one source word.
 bool drawnFrom(const WordCandidate &c, const WordCandidate &source);
 // Of c's lit symbols with a source tone known, how many (`counted`) and the
 // share whose tone the best table from the source's tells (see kMappedShare).
 float mappedShare(const WordCandidate &c, const int8_t (&sourceTones)[kWordSymbols], int &counted);
-// Whether a word read while the converter was at full scale is a product of
-// the source, which sends sourceTones, read through a table of its tones
-// (kMinMappedSymbols, kMappedShare, kMappedPowerRatio).
+// Whether a word clipping may have made from the source (clippingMayHaveMade)
+// is its product, the tones the source sends (sourceTones) read through a
+// table (kMinMappedSymbols, kMappedShare, kMappedPowerRatio).
 bool mappedFrom(const WordCandidate &c, const WordCandidate &source,
                 const int8_t (&sourceTones)[kWordSymbols]);
 // Of c's lit symbols with both sources' tones known, how many (`counted`) and
