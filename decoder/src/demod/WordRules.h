@@ -78,12 +78,12 @@
 // stronger is sent (a converter clipping below full scale leaves no flat
 // tops where the samples are tuned or filtered after it), a word whose
 // typical symbol fits its tone no better than noise is a clipping product,
-// and so is one whose lit symbols a stronger word's at the same instants
-// tell (drawnFrom, or mappedFrom: through a table of its tones). At full
-// scale so is one whose lit symbols lie on three tones or fewer, or whose
-// lit symbols two stronger words tell together (drawnFromPair: their
-// intermodulation); of one word at one time on several channels only the
-// strongest is real.
+// and so is one whose lit symbols that call's tones at the same instants
+// tell (at full scale, any stronger word's: drawnFrom, or mappedFrom through
+// a table of its tones). At full scale so is one whose lit symbols lie on
+// three tones or fewer, or whose lit symbols two stronger words tell
+// together (drawnFromPair: their intermodulation); of one word at one time
+// on several channels only the strongest is real.
 //
 // The tone fit compares the energy of the tones the decoded word puts in each
 // symbol with that of the seven tones that should then be empty: noise that
@@ -249,10 +249,11 @@ inline constexpr float kClippedConcentration = 0.8f;
 // symbols on three tones tell nothing here: a real DATA word padded with @
 // (B@@, A@@) lights few tones itself, and 26 such words of 8 dB calls 2 kHz
 // from a +40 dB call were lost so in another eight seed sets. Beside such a
-// call a word whose symbols its symbols tell (drawnFrom, mappedFrom) is its
-// product too, as at full scale: ATM, read once there 40 s into a scene
-// (typical fit 1.59, contrast 5.8), was the last word nobody sent beside that
-// call over the ten seed sets, and the real words stayed as they were.
+// call a word whose lit symbols the call's tones at the same instants tell
+// (drawnFrom, mappedFrom) is its product too, as at full scale: ATM, read
+// once there 40 s into a scene (typical fit 1.59, contrast 5.8), was the
+// last word nobody sent beside that call over the ten seed sets, and the
+// real words stayed as they were.
 inline constexpr float kClippingSourcePower = 100.0f;
 // A clipping product's symbols are its source's (the clipped call, or a
 // call a clipped carrier mirrors): in each symbol in which the product lies
@@ -487,8 +488,8 @@ struct TonePlacement {
     int first; // in quarter steps
     int direction;
 };
-inline constexpr std::array<TonePlacement, 8> kOtherPlacements{
-    {{4, 1}, {-4, 1}, {3, 1}, {-3, 1}, {32, -1}, {36, -1}, {24, -1}, {20, -1}}};
+inline constexpr std::array<TonePlacement, 10> kOtherPlacements{
+    {{4, 1}, {-4, 1}, {3, 1}, {-3, 1}, {32, -1}, {36, -1}, {24, -1}, {20, -1}, {10, 1}, {-10, 1}}};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
