@@ -488,8 +488,8 @@ struct TonePlacement {
     int first; // in quarter steps
     int direction;
 };
-inline constexpr std::array<TonePlacement, 10> kOtherPlacements{
-    {{4, 1}, {-4, 1}, {3, 1}, {-3, 1}, {32, -1}, {36, -1}, {24, -1}, {20, -1}, {10, 1}, {-10, 1}}};
+inline constexpr std::array<TonePlacement, 8> kOtherPlacements{
+    {{4, 1}, {-4, 1}, {3, 1}, {-3, 1}, {32, -1}, {36, -1}, {24, -1}, {20, -1}}};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
