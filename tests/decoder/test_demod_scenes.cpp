@@ -689,6 +689,39 @@ INSTANTIATE_TEST_SUITE_P(DemodScenes, ClippedNeighbour,
                          ::testing::Values(alerec::SampleFormat::Int16, alerec::SampleFormat::Float32),
                          [](const auto &info) { return std::string(alerec::formatName(info.param)); });
 
+// A 5 dB call 10 kHz above a call clipped at 1.4 times full scale in
+// float32, 60 dB above the quiet level: that call's leakage lit the weak
+// call's tones nearest it (8.25 to 10 kHz away) where it sent none, and
+// words were lost (4, 3 and 6 of 13 in these scenes). Every word
+// of it is read, and no word nobody sent.
+TEST(DemodScenes, ACallTenKilohertzFromACallClippedInFloatIsReadWhole) {
+    struct Case {
+        uint64_t seed;
+        double strongOffsetHz;
+        double snrDb;
+        double offsetHz;
+    };
+    const Case cases[] = {
+        {1, -33.668, 5.452, -2.423}, {3, 31.768, 5.230, 8.410}, {31, -32.236, 4.592, 8.261}};
+    const std::vector<double> channels = clippingSceneChannels();
+    const double dial = 7120000;
+    const int64_t weak = indexOf(channels, dial);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seed);
+        alegen::SceneSpec setup = clippedCallScene(c.seed, 1.4, c.strongOffsetHz);
+        setup.transmissions.push_back(
+            transmission(weak, dial, 1.0, shortCall("WEAK", "ONE", 8), c.snrDb, c.offsetHz));
+        alegen::SceneGenerator gen(setup);
+        std::vector<alegen::TruthWord> sent = gen.truth();
+        std::erase_if(sent, [&](const alegen::TruthWord &t) { return t.channel != weak; });
+        const auto words =
+            runSceneEncoded(gen, paramsFor(setup, channels, 8192), alerec::SampleFormat::Float32, 1.0f, 4);
+        EXPECT_EQ(alebench::matchWords(gen.truth(), words, setup.sampleRate).wrong, 0);
+        const auto m = alebench::matchWords(sent, words, setup.sampleRate);
+        EXPECT_EQ(m.found, int(sent.size())) << m.report;
+    }
+}
+
 // A converter whose rails lie at 0.7 of full scale, its samples tuned
 // 1,234.5 Hz after it (so that none lies at the rails), with a scanning call
 // 1.4 times over those rails and a weak call elsewhere in the band: the

@@ -478,18 +478,25 @@ TEST(DemodAnalyser, AStrongSignalJustBegunIsLeakyFromItsFirstFrame) {
     }
 }
 
-// The runs a strong bin adds reach kLeakReachBins either side, clipped to
-// the band, and join the marked runs they touch.
+// The runs a strong bin adds reach kLeakReachBins either side, and
+// kFarLeakReachBins while a bin of the row is far stronger (not while one
+// falls short of that), clipped to the band, and join the marked runs they
+// touch.
 TEST(DemodAnalyser, StrongBinsJoinTheLeakyRuns) {
     const size_t width = 1001; // (the last bin alone after groups of four)
     const auto reach = size_t(kLeakReachBins);
+    const auto far = size_t(kFarLeakReachBins);
     const uint16_t strong = packEnergy(2.0f * kStrongPeak);
+    const uint16_t farStronger = packEnergy(2.0f * kFarLeakPeak);
+    const uint16_t shortOfFar = packEnergy(0.5f * kFarLeakPeak);
     const uint16_t below = packEnergy(kStrongPeak);
     struct Case {
         const char *what;
         std::vector<size_t> strongBins;
         std::vector<BinRange> leaky;
         std::vector<BinRange> joined; // empty: none strong
+        std::vector<size_t> farBins = {};
+        std::vector<size_t> shortBins = {};
     };
     const Case cases[] = {
         {"none", {}, {{10, 20}}, {}},
@@ -501,12 +508,23 @@ TEST(DemodAnalyser, StrongBinsJoinTheLeakyRuns) {
          {500},
          {{10, 20}, {600, 900}},
          {{10, 20}, {500 - reach, 900}}},
+        {"beside a far stronger one", {200}, {}, {{0, 201 + far}, {800 - far, width}}, {800}},
+        {"beside one short of far stronger",
+         {200},
+         {},
+         {{200 - reach, 201 + reach}, {800 - reach, 801 + reach}},
+         {},
+         {800}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint16_t> row(width, below);
         for (const size_t j : c.strongBins)
             row[j] = strong;
+        for (const size_t j : c.farBins)
+            row[j] = farStronger;
+        for (const size_t j : c.shortBins)
+            row[j] = shortOfFar;
         const std::vector<BinRange> untouched{{1, 2}};
         std::vector<BinRange> joined = untouched;
         EXPECT_EQ(joinStrongBins(row.data(), width, c.leaky, joined), !c.joined.empty());
@@ -906,14 +924,19 @@ TEST_F(BinFloorTest, ACarriersScaleIsTheSameWhereverItLies) {
 }
 
 // Bins within 136 of one holding a signal 40 dB above the quietest level near
-// it are leaky (a strong call's leakage may fill them), measured from the
-// signal whatever bin it falls on, in a narrow band or across the stretches
-// of a wide one that are marked apart; noise and weaker signals mark none.
+// it are leaky (a strong call's leakage may fill them), within 200 of one 58
+// dB above the quietest level anywhere (not of one short of that), measured
+// from the signal whatever bin it falls on, in a narrow band or across the
+// stretches of a wide one that are marked apart; noise and weaker signals
+// mark none.
 TEST_F(BinFloorTest, BinsNearAStrongSignalAreLeaky) {
+    // Peaks over the quietest base level (about 0.8 on this noise).
+    constexpr float kStrong = 1.0e5f, kShortOfFar = 3.0e5f, kFar = 1.0e6f;
     const struct {
         int strongBin;
         std::vector<BinRange> leaky;
         int width = kWidth;
+        float peak = kStrong;
     } cases[] = {
         {100, {{0, 237}}},
         {101, {{0, 238}}},
@@ -924,15 +947,18 @@ TEST_F(BinFloorTest, BinsNearAStrongSignalAreLeaky) {
         {2053, {{1917, 2190}}, 2600},
         {2500, {{2364, 2600}}, 2600},
         {8300, {{8164, 8437}}, 9000},
+        {2053, {{1917, 2190}}, 2600, kShortOfFar},
+        {2053, {{1853, 2254}}, 2600, kFar},
+        {8300, {{8100, 8501}}, 9000, kFar},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.strongBin);
+        SCOPED_TRACE(testing::Message() << c.strongBin << " at " << c.peak);
         useWidth(c.width);
         tick = 0;
         run(4, [&](int64_t, int j) { return noise(rng) + (j == c.strongBin ? 3000.0f : 0.0f); });
         EXPECT_TRUE(floor.leaky().empty());
         run(2,
-            [&](int64_t t, int j) { return noise(rng) + (j == c.strongBin && t % 8 == 0 ? 1.0e5f : 0.0f); });
+            [&](int64_t t, int j) { return noise(rng) + (j == c.strongBin && t % 8 == 0 ? c.peak : 0.0f); });
         EXPECT_EQ(floor.leaky(), c.leaky);
         run(2, [&](int64_t, int) { return noise(rng); });
         EXPECT_TRUE(floor.leaky().empty());

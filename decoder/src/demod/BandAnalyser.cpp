@@ -406,7 +406,8 @@ bool joinStrongBins(const uint16_t *row, size_t width, std::span<const BinRange>
         return false;
     const auto isStrong = [strong](uint16_t e) { return e > strong; };
     const uint16_t *first = std::find_if(row, row + width, isStrong);
-    const auto reach = size_t(kLeakReachBins);
+    const auto reach =
+        size_t(anyAbove(row, width, packEnergy(kFarLeakPeak)) ? kFarLeakReachBins : kLeakReachBins);
     // The strong bins come in ascending order: each one's run joins the one
     // before when they touch, so few runs are left to sort.
     std::vector<BinRange> runs(leaky.begin(), leaky.end());

@@ -71,9 +71,10 @@ void packEnergies(const float *interleaved, std::size_t count, uint16_t *packed,
 void packLowerLeakage(const float *at, std::size_t count, std::size_t shift, uint16_t *packed,
                       const float *scale = nullptr);
 
-// The runs of `leaky` joined with the bins within kLeakReachBins of a bin of
-// `row` (width packed energies, each over its bin's level) lying kStrongPeak
-// above its level: a strong signal that began after the leaky bins were
+// The runs of `leaky` joined with the bins within kLeakReachBins (or
+// kFarLeakReachBins, where a bin lies kFarLeakPeak above its level) of a bin
+// of `row` (width packed energies, each over its bin's level) lying
+// kStrongPeak above its level: a strong signal that began after the leaky bins were
 // marked (they follow the frames a step or two behind), whose leakage fills
 // those bins already. False, and `joined` untouched, when no bin is that
 // strong.

@@ -31,9 +31,25 @@ inline constexpr int kBaseBins = 32;
 
 // A bin this far (40 dB) above the quiet level nearby holds a strong
 // signal, whose rectangular-window leakage reaches above the noise
-// kLeakReachBins bins (8.5 kHz on the 62.5 Hz grid) away.
+// kLeakReachBins bins (8.5 kHz on the 62.5 Hz grid) away. Leakage falls with
+// the square of the distance, so a signal far stronger (kFarLeakPeak, 58 dB
+// above the quiet level) reaches further: while the band holds one, the
+// bins are marked out to kFarLeakReachBins (12.5 kHz) from every strong
+// signal, every tone of a channel 10 kHz away. Set where a 5 dB call 10 kHz
+// (160 bins) from a call clipped at 1.4 times full scale, 60 dB above the
+// quiet level, lost words in float32 to that call's leakage on its tones
+// beyond 8.5 kHz from it, which lit where the weak call sent none. The
+// signal's clipping products, strong too, reach as far: a call and its
+// images are told apart by their powers (clippingImage), and where a call
+// was read through the second window and its image beside a product was
+// not, the image kept that product's leakage in its power and was taken for
+// the call. Marking out to where the leakage meets the quiet level (17 kHz)
+// left the products of calls clipped at 3 to 6 times clear of the leakage
+// that hid them, and they read as words.
 inline constexpr float kStrongPeak = 1.0e4f;
 inline constexpr std::ptrdiff_t kLeakReachBins = 136;
+inline constexpr float kFarLeakPeak = 64.0f * kStrongPeak;
+inline constexpr std::ptrdiff_t kFarLeakReachBins = 200;
 
 // Stored bins [begin, end).
 struct BinRange {

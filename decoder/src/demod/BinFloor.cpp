@@ -519,10 +519,11 @@ void BinFloor::advance(const ParallelFor &parallelFor) {
 }
 
 // A bin is leaky when a bin within kLeakReachBins of it holds a strong
-// signal: its peak lies kStrongPeak above the quietest base level among them.
-// The bins are marked kLeakBinsPerTask at a time (each stretch reads the
-// bins within reach of it), in parallel where there are many stretches, then
-// gathered into runs.
+// signal: its peak lies kStrongPeak above the quietest base level among them;
+// within kFarLeakReachBins while the band holds a peak kFarLeakPeak above the
+// quietest level anywhere. The bins are marked kLeakBinsPerTask at a time
+// (each stretch reads the bins within reach of it), in parallel where there
+// are many stretches, then gathered into runs.
 void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     marked_ = true;
     nextLeaky_.clear();
@@ -531,6 +532,8 @@ void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     if (!(highest > kStrongPeak * quietestAnywhere))
         return;
     const std::size_t n = binPeak_.size();
+    const std::size_t reach =
+        std::size_t(highest > kFarLeakPeak * quietestAnywhere ? kFarLeakReachBins : kLeakReachBins);
     const std::size_t tasks = (n + kLeakBinsPerTask - 1) / kLeakBinsPerTask;
     leakyMask_.resize(n);
     if (scratch_.size() < tasks)
@@ -538,7 +541,7 @@ void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
     // A narrow band's few stretches are marked on this thread: waking the
     // pool for them costs more than it saves.
     forEachIndex(tasks >= kLeakTasksInParallel ? parallelFor : ParallelFor{}, tasks, [&](std::size_t t) {
-        markLeakyStretch(t * kLeakBinsPerTask, std::min(n, (t + 1) * kLeakBinsPerTask), scratch_[t]);
+        markLeakyStretch(t * kLeakBinsPerTask, std::min(n, (t + 1) * kLeakBinsPerTask), reach, scratch_[t]);
     });
     for (std::size_t j = 0; j < n; ++j) {
         if (leakyMask_[j] == 0)
@@ -551,20 +554,20 @@ void BinFloor::markLeakyBins(const ParallelFor &parallelFor) {
 }
 
 // leakyMask_ over bins [begin, end): the sliding extremes are taken over the
-// bins within reach of them, where the window of each is clipped exactly as
+// bins within `reach` of them, where the window of each is clipped exactly as
 // over the whole band.
-void BinFloor::markLeakyStretch(std::size_t begin, std::size_t end, std::array<std::vector<float>, 4> &room) {
-    const std::size_t reach = std::size_t(kLeakReachBins);
+void BinFloor::markLeakyStretch(std::size_t begin, std::size_t end, std::size_t reach,
+                                std::array<std::vector<float>, 4> &room) {
     const std::size_t lo = begin > reach ? begin - reach : 0;
     const std::size_t hi = std::min(binPeak_.size(), end + reach);
     const auto count = std::ptrdiff_t(hi - lo);
     std::vector<float> &peak = room[0];
     std::vector<float> &quietest = room[1];
     slidingExtreme(
-        binPeak_.data() + lo, count, kLeakReachBins, [](float a, float b) { return a > b; }, room[2], room[3],
-        peak);
+        binPeak_.data() + lo, count, std::ptrdiff_t(reach), [](float a, float b) { return a > b; }, room[2],
+        room[3], peak);
     slidingExtreme(
-        binBase_.data() + lo, count, kLeakReachBins,
+        binBase_.data() + lo, count, std::ptrdiff_t(reach),
         [](float a, float b) { return a > 0.0f && (a < b || !(b > 0.0f)); }, room[2], room[3], quietest);
     for (std::size_t j = begin; j < end; ++j) {
         const float q = quietest[j - lo];

@@ -55,8 +55,9 @@ public:
     void markLeakyBins(const ParallelFor &parallelFor = {});
     // Runs of bins, for the frames transformed now, within kLeakReachBins of
     // a strong signal (a bin's energy in the last step kStrongPeak above the
-    // quietest base level there), so that its spectral leakage, not noise, may
-    // fill them; empty when there is none.
+    // quietest base level there), kFarLeakReachBins while one is far stronger,
+    // so that its spectral leakage, not noise, may fill them; empty when there
+    // is none.
     const std::vector<BinRange> &leaky() const { return leaky_; }
     // The level of the noise around stored bin j, whatever its own floor (a
     // carrier's or a clipping product's): its base level; 0 while not known.
@@ -94,7 +95,8 @@ private:
     std::vector<uint8_t> leakyMask_; // of each bin, 1 when leaky (markLeakyBins)
     // Per stretch of bins marked at once, its sliding extremes and the room they take.
     std::vector<std::array<std::vector<float>, 4>> scratch_;
-    void markLeakyStretch(std::size_t begin, std::size_t end, std::array<std::vector<float>, 4> &room);
+    void markLeakyStretch(std::size_t begin, std::size_t end, std::size_t reach,
+                          std::array<std::vector<float>, 4> &room);
 };
 
 } // namespace aledec::demod
