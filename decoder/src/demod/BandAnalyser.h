@@ -74,10 +74,10 @@ void packLowerLeakage(const float *at, std::size_t count, std::size_t shift, uin
 // The runs of `leaky` joined with the bins within kLeakReachBins (or
 // kFarLeakReachBins, where a bin lies kFarLeakPeak above its level) of a bin
 // of `row` (width packed energies, each over its bin's level) lying
-// kStrongPeak above its level: a strong signal that began after the leaky bins were
-// marked (they follow the frames a step or two behind), whose leakage fills
-// those bins already. False, and `joined` untouched, when no bin is that
-// strong.
+// kStrongPeak above its level: a strong signal that began after the leaky
+// bins were marked (they follow the frames a step or two behind), whose
+// leakage fills those bins already. False, and `joined` untouched, when no
+// bin is that strong.
 bool joinStrongBins(const uint16_t *row, std::size_t width, std::span<const BinRange> leaky,
                     std::vector<BinRange> &joined);
 

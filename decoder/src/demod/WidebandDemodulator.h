@@ -10,9 +10,10 @@
 //     out of the frame, and every detector's hard decision (DetectorTribits).
 //     Within 8.5 kHz of a strong signal (12.5 kHz while one is 58 dB above
 //     the quiet level) the bins are read through a Hann taper as well, where
-//     that takes the strong signal's leakage out of them (BandAnalyser). Each frame's newest samples tell
-//     whether the converter is held at its rails (ConverterRails), which the word rules and the soft
-//     decision's cap act on.
+//     that takes the strong signal's leakage out of them (BandAnalyser).
+//     Each frame's newest samples tell whether the converter is held at its
+//     rails (ConverterRails), which the word rules and the soft decision's
+//     cap act on.
 //  2. Tone detectors (ChannelPlan): per sideband and bin, eight bins 250 Hz
 //     apart; each channel is served by the detectors within ±60 Hz of its
 //     nominal tones.
