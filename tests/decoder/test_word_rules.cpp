@@ -1295,6 +1295,28 @@ TEST(DemodAcceptance, AWordDrawnFromTwoCallsTonesIsTheirIntermodulation) {
     EXPECT_FALSE(drawnFrom(bm0, WordCandidate{}, second));
 }
 
+// The call's tone in each symbol for a word whose tones 0, 3 and 6 the −3rd
+// harmonic lights from the call's tones top, top − 1 and top − 2: in up to
+// `limit` symbols where the word sends one of those, the call's tone that
+// lands on it (follows) or else on another of the three, in turn (no
+// harmonic's order); elsewhere elsewhere(s). Returns the symbols so set.
+template <typename Elsewhere>
+int thirdHarmonicSource(uint32_t word, int limit, bool follows, int top, Elsewhere elsewhere,
+                        int8_t (&source)[kWordSymbols]) {
+    const auto tones = codec::wordTones(word);
+    int landings = 0;
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const int tone = tones[size_t(s)];
+        source[s] = int8_t(elsewhere(s));
+        if (tone % 3 != 0 || landings == limit)
+            continue;
+        const int lands = follows ? tone : (tone + 3 + 3 * (landings % 2)) % 9;
+        source[s] = int8_t(top - lands / 3);
+        ++landings;
+    }
+    return landings;
+}
+
 // A converter clipping I and Q apart puts odd harmonics of a strong call's
 // tones at −3, 5 and −7 times their baseband bins, folded over the sampling:
 // each sweeps a detector three or more tone steps per step of the call's, so
@@ -1303,44 +1325,51 @@ TEST(DemodAcceptance, AWordDrawnFromTwoCallsTonesIsTheirIntermodulation) {
 // over the band's fold). A word whose tone is the harmonic's in the symbols
 // where one lands (THRU MA3 beside a call clipped at 6 times full scale: 10
 // of 13) is a product of it; one whose tones differ there, one with too few
-// such symbols, one where no harmonic lands, or one off full scale is not.
+// such symbols, or one off full scale is not. A receiver that tunes the
+// converter's samples after it moves the converter's centre off the
+// recording's: about a centre 5 bins up the −3rd lies at −3 · 168 + 5, over
+// the fold on tones 6, 3 and 0 of a detector at bin 265 (from the call's
+// tones 0, 1 and 2), where about the recording's centre it lands on none. A
+// word following it is a product too, its centre found from its symbols; as
+// any centre might be tried, it takes the symbols chance could hardly match
+// at any (7 of 7, not the 6 of 6 that tell about the recording's own).
 TEST(DemodAcceptance, AWordFollowingAStrongCallsHarmonicIsAClippingProduct) {
     constexpr int kBinsPerRate = 768;
     const TonePosition call{173.0, 1, 4};
     struct Case {
         const char *what;
         double wordBin;
+        bool movedCentre; // the converter's centre 5 bins above the recording's
         bool atFullScale;
         bool follows; // the word's tone is the harmonic's, else another of the three it lands on
-        int landings; // symbols in which the harmonic lands on the word's tones
+        int landings; // symbols in which the harmonic lands on the word's tones (at most 22)
         bool product;
     };
     const Case cases[] = {
-        {"follows the −3rd harmonic", 165.0, true, true, kWordSymbols, true},
-        {"the same off full scale", 165.0, false, true, kWordSymbols, false},
-        {"other tones where the harmonic lands", 165.0, true, false, kWordSymbols, false},
-        {"follows it in just enough symbols", 165.0, true, true, kMinHarmonicSymbols, true},
-        {"follows it in too few symbols", 165.0, true, true, kMinHarmonicSymbols - 1, false},
-        {"a word where no harmonic lands", 301.0, true, true, kWordSymbols, false},
+        {"follows the −3rd harmonic", 165.0, false, true, true, kWordSymbols, true},
+        {"the same off full scale", 165.0, false, false, true, kWordSymbols, false},
+        {"other tones where the harmonic lands", 165.0, false, true, false, kWordSymbols, false},
+        {"follows it in just enough symbols", 165.0, false, true, true, kMinHarmonicSymbols, true},
+        {"follows it in too few symbols", 165.0, false, true, true, kMinHarmonicSymbols - 1, false},
+        {"follows it where it lands about another centre only", 301.0, false, true, true, kWordSymbols, true},
+        {"centre moved: follows the −3rd", 265.0, true, true, true, kWordSymbols, true},
+        {"centre moved: the same off full scale", 265.0, true, false, true, kWordSymbols, false},
+        {"centre moved: other tones where it lands", 265.0, true, true, false, kWordSymbols, false},
+        {"centre moved: follows it in 7 symbols", 265.0, true, true, true, 7, true},
+        {"centre moved: follows it in 6 symbols", 265.0, true, true, true, kMinHarmonicSymbols, false},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         WordCandidate c;
         c.decision.word = codec::packWord(codec::THRU, 'M', 'A', '3');
         c.atFullScale = t.atFullScale;
-        const auto tones = codec::wordTones(c.decision.word);
+        // Elsewhere the call's tone 0, or (the centre moved) its tones 3 to 7,
+        // put the harmonic far off the word's detector.
         int8_t source[kWordSymbols];
-        int landings = 0;
-        for (int s = 0; s < kWordSymbols; ++s) {
-            // The call's tone 0 puts its harmonic far off the word's detector.
-            const int tone = tones[size_t(s)];
-            source[s] = 0;
-            if (tone % 3 != 0 || landings == t.landings)
-                continue;
-            const int lands = t.follows ? tone : (tone + 6) % 9; // 0, 3 or 6
-            source[s] = int8_t(7 - lands / 3);
-            ++landings;
-        }
+        const int landings = thirdHarmonicSource(
+            c.decision.word, t.landings, t.follows, t.movedCentre ? 2 : 7,
+            [&](int s) { return t.movedCentre ? 3 + s % 5 : 0; }, source);
+        ASSERT_EQ(landings, std::min(t.landings, 22));
         EXPECT_EQ(harmonicOf(c, {t.wordBin, 1, 4}, source, {}, call, kBinsPerRate), t.product);
     }
 }

@@ -311,14 +311,16 @@ double foldedBin(double b, double n) {
 // The chance that at least `matched` of the symbols match, each independently
 // with its probability in `odds`.
 double chanceOfAtLeast(int matched, const float *odds, int count) {
-    double ways[kWordSymbols + 1] = {1.0}; // ways[m]: chance of m matches so far
-    for (int s = 0; s < count; ++s)
-        for (int m = s + 1; m >= 0; --m)
+    if (matched <= 0)
+        return 1.0;
+    // ways[m]: the chance of m matches so far, ways[matched] of that many or more.
+    double ways[kWordSymbols + 1] = {1.0};
+    for (int s = 0; s < count; ++s) {
+        ways[matched] += ways[matched - 1] * odds[s];
+        for (int m = std::min(s + 1, matched - 1); m >= 0; --m)
             ways[m] = ways[m] * (1.0 - odds[s]) + (m > 0 ? ways[m - 1] * odds[s] : 0.0);
-    double tail = 0;
-    for (int m = matched; m <= count; ++m)
-        tail += ways[m];
-    return tail;
+    }
+    return ways[matched];
 }
 
 } // namespace
@@ -445,10 +447,11 @@ enum class LitElsewhere { Ignored, SentItself };
 template <typename Landing>
 bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                      const StraddledTones &straddled, TonePosition sourceAt, std::span<const int> harmonics,
-                     Landing landing, ChanceModel model, LitElsewhere elsewhere, Evidence evidence) {
+                     Landing landing, ChanceModel model, LitElsewhere elsewhere, Evidence evidence,
+                     double searched = 1.0) {
     if (at.toneStep <= 0)
         return false;
-    const double scale = evidence == Evidence::Leaning ? kLeaningChanceScale : 1.0;
+    const double scale = (evidence == Evidence::Leaning ? kLeaningChanceScale : 1.0) / searched;
     const WordToneUse word(c.decision.word);
     uint8_t together[kTones] = {};
     int landed = 0;
@@ -475,9 +478,99 @@ bool followsHarmonic(const WordCandidate &c, TonePosition at, const int8_t (&sou
 }
 
 // Where harmonic n of a converter's clipping of a tone at baseband bin f
-// lies: n·f, folded into the band.
-auto converterLanding(int binsPerRate) {
-    return [binsPerRate](int n, double f) { return foldedBin(n * f, binsPerRate); };
+// lies, the converter's centre at bin `centre` of the recording: n times the
+// tone's bin from that centre, folded into the band.
+auto converterLanding(int binsPerRate, double centre = 0.0) {
+    return
+        [binsPerRate, centre](int n, double f) { return foldedBin(n * (f - centre) + centre, binsPerRate); };
+}
+
+// How often the word sends each tone while the source sends each: in the
+// symbols where the source's tone is known, or the two it straddles.
+using TonePairs = std::array<std::array<uint8_t, kTones>, kTones>; // [source tone][word tone]
+TonePairs tonePairs(const WordToneUse &word, const int8_t (&sourceTones)[kWordSymbols],
+                    const StraddledTones &straddled) {
+    TonePairs pairs{};
+    for (int s = 0; s < kWordSymbols; ++s) {
+        const int8_t sent[2] = {sourceTones[s] >= 0 ? sourceTones[s] : straddled.first[s],
+                                sourceTones[s] >= 0 ? int8_t(-1) : straddled.second[s]};
+        for (const int8_t tone : sent)
+            if (tone >= 0 && tone < kTones)
+                ++pairs[size_t(tone)][word.tones[size_t(s)]];
+    }
+    return pairs;
+}
+
+// The converter's centre about which harmonic n of the source lands on the
+// word's tone in the most symbols, within kHarmonicBins of each; false where
+// fewer than `fewest`. Each pair of tones sent together names the centre c
+// that puts the harmonic of the source's on the word's, n·(f − c) + c = b;
+// centres 1/|n − 1| of the band apart fold it to the same bin, so c is taken
+// over that period. The centre is halfway between the outer ones of the
+// densest cluster (a harmonic between two tones names both).
+bool likeliestCentre(const TonePairs &pairs, TonePosition at, TonePosition sourceAt, int harmonic,
+                     int binsPerRate, int fewest, double &centre) {
+    const double period = double(binsPerRate) / std::abs(harmonic - 1);
+    const double width = 2.0 * kHarmonicBins / std::abs(harmonic - 1);
+    struct Named {
+        double centre;
+        int symbols;
+    };
+    std::array<Named, 2 * kTones * kTones> named;
+    size_t count = 0;
+    for (int t = 0; t < kTones; ++t) {
+        const double f = sourceAt.bin + sourceAt.direction * sourceAt.toneStep * t;
+        for (int w = 0; w < kTones; ++w) {
+            if (pairs[size_t(t)][size_t(w)] == 0)
+                continue;
+            const double b = at.bin + at.direction * at.toneStep * w;
+            const double x = (harmonic * f - b) / (harmonic - 1);
+            named[count++] = {x - period * std::floor(x / period), pairs[size_t(t)][size_t(w)]};
+        }
+    }
+    const auto end = named.begin() + std::ptrdiff_t(count);
+    std::sort(named.begin(), end, [](const Named &a, const Named &b) { return a.centre < b.centre; });
+    // Centres just past the period's end meet those at its start.
+    for (size_t i = 0, n = count; i < n && named[i].centre < width; ++i)
+        named[count++] = {named[i].centre + period, named[i].symbols};
+    int best = 0;
+    int inWindow = 0;
+    for (size_t first = 0, last = 0; last < count; ++last) {
+        inWindow += named[last].symbols;
+        while (named[last].centre - named[first].centre > width)
+            inWindow -= named[first++].symbols;
+        if (inWindow > best) {
+            best = inWindow;
+            centre = (named[first].centre + named[last].centre) / 2;
+        }
+    }
+    return best >= fewest;
+}
+
+// Whether c follows one of kCentreHarmonics of the source about some
+// converter centre other than the recording's: the likeliest centre for
+// each, judged against the limits divided by the centres there are to
+// choose from.
+bool harmonicAboutSomeCentre(const WordCandidate &c, TonePosition at,
+                             const int8_t (&sourceTones)[kWordSymbols], const StraddledTones &straddled,
+                             TonePosition sourceAt, int binsPerRate) {
+    const WordToneUse word(c.decision.word);
+    const TonePairs pairs = tonePairs(word, sourceTones, straddled);
+    const double centres = double(binsPerRate) / (2.0 * kHarmonicBins);
+    // A symbol where the harmonic lands matches by chance one time in
+    // kTones at least: fewer than this many matching cannot pass the limit.
+    const int fewest =
+        std::max(kMinHarmonicSymbols,
+                 int(std::floor(std::log(kHarmonicChance / centres) / std::log(1.0 / kTones))) + 1);
+    return std::any_of(std::begin(kCentreHarmonics), std::end(kCentreHarmonics), [&](int n) {
+        double centre = 0;
+        if (!likeliestCentre(pairs, at, sourceAt, n, binsPerRate, fewest, centre))
+            return false;
+        const int one[] = {n};
+        return followsHarmonic(c, at, sourceTones, straddled, sourceAt, one,
+                               converterLanding(binsPerRate, centre), ChanceModel::EvenTones,
+                               LitElsewhere::SentItself, Evidence::Verdict, centres);
+    });
 }
 
 // Where the source's frequency error arises: after its audio clips (its
@@ -501,10 +594,13 @@ auto transmitterLanding(TonePosition sourceAt, int binsPerRate, FrequencyError e
 
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
                 const StraddledTones &straddled, TonePosition sourceAt, int binsPerRate, Evidence evidence) {
-    return c.atFullScale && binsPerRate > 0 &&
-           followsHarmonic(c, at, sourceTones, straddled, sourceAt, kClippingHarmonics,
+    if (!c.atFullScale || binsPerRate <= 0)
+        return false;
+    return followsHarmonic(c, at, sourceTones, straddled, sourceAt, kClippingHarmonics,
                            converterLanding(binsPerRate), ChanceModel::EvenTones, LitElsewhere::SentItself,
-                           evidence);
+                           evidence) ||
+           (evidence == Evidence::Verdict &&
+            harmonicAboutSomeCentre(c, at, sourceTones, straddled, sourceAt, binsPerRate));
 }
 
 bool splatterLands(TonePosition at, TonePosition sourceAt, int binsPerRate) {

@@ -340,6 +340,24 @@ inline constexpr int kClippingHarmonics[] = {-3, 5, -7, 9, -11, 13, -15};
 inline constexpr double kHarmonicBins = 3.0;
 inline constexpr int kMinHarmonicSymbols = 6;
 inline constexpr double kHarmonicChance = 1e-4;
+// A receiver that tunes the converter's samples before storing them (a
+// digital down-converter) moves the converter's centre off the recording's,
+// and the harmonics fold about that centre instead: n·(f − c) + c. A word
+// that follows none about the recording's centre is tried about the centre
+// its symbols name most often (each pair of tones sent together names the
+// one that puts the harmonic on the word's, repeating every 1/|n − 1| of the
+// band), judged against kHarmonicChance divided by the centres there are to
+// choose from: the band's bins over 2·kHarmonicBins (512 at 192 kS/s), each
+// putting the harmonic of the source's tone 0 on other bins. Only the
+// harmonics that land on several of a detector's tones are tried
+// (kCentreHarmonics): from the 9th on, one lands on one tone at most, a
+// fixed table of the source's tones, wherever the centre lies (mappedFrom).
+// Set where a call clipped at 3 times rails at 0.7 of full scale, its
+// samples tuned 1,234.5 Hz after, gave ILY 20 times in one scene of ten seed
+// sets, 8.6 kHz from the call on the other sideband: its readings followed
+// the −3rd harmonic about a centre 19.75 bins below the recording's in 20 of
+// 39 symbols, each straddling two of the call's (chance 9.3e-8).
+inline constexpr int kCentreHarmonics[] = {-3, 5, -7};
 // A product is lit where the harmonics reach its detector and seldom
 // elsewhere; a real word is lit in most of its symbols wherever the
 // harmonics fall. A word at full scale whose tone is lit (kLitFit) in at
@@ -771,7 +789,8 @@ struct TonePosition {
 // Whether a word read while the converter was at full scale at `at` is a
 // harmonic of the source at `sourceAt`, which sends sourceTones (−1 where not
 // known) in its symbols, and in those half a symbol off its grid the two
-// `straddled` tones (kClippingHarmonics), and not lit where none of them
+// `straddled` tones (kClippingHarmonics), about the recording's centre or
+// (a verdict only) one its symbols name, and not lit where none of them
 // reaches as a word sent itself is (kSentItselfLitShare); binsPerRate: bins
 // across the sample rate, over which the harmonics fold.
 bool harmonicOf(const WordCandidate &c, TonePosition at, const int8_t (&sourceTones)[kWordSymbols],
