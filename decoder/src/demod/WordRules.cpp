@@ -377,6 +377,15 @@ struct LitTonesVerdict {
     uint64_t known = 0;
 };
 
+// The source's tones in symbol s: one, or the two it straddles where both
+// are known; −1 where none.
+std::array<int8_t, 2> sourceTonesIn(const int8_t (&sourceTones)[kWordSymbols],
+                                    const StraddledTones &straddled, int s) {
+    if (sourceTones[s] >= 0 || straddled.first[s] < 0 || straddled.second[s] < 0)
+        return {sourceTones[s], -1};
+    return {straddled.first[s], straddled.second[s]};
+}
+
 // The verdict on the word's tones against those that litBy (of each tone the
 // source may send, the tones of the word's detector it lights) names, in the
 // symbols where the source's tone lights any (see followsHarmonic).
@@ -391,12 +400,7 @@ LitTonesVerdict followsLitTones(const WordToneUse &word, const int8_t (&sourceTo
     uint64_t known = 0;
     float odds[kWordSymbols]; // of a word not drawn from it having a lit tone there
     for (int s = 0; s < kWordSymbols; ++s) {
-        // The source's tones in symbol s: one, or the two it straddles.
-        int8_t sent[2] = {sourceTones[s], -1};
-        if (sent[0] < 0 && straddled.first[s] >= 0 && straddled.second[s] >= 0) {
-            sent[0] = straddled.first[s];
-            sent[1] = straddled.second[s];
-        }
+        const std::array<int8_t, 2> sent = sourceTonesIn(sourceTones, straddled, s);
         uint8_t lit = 0;
         uint8_t own = 0;
         for (const int8_t tone : sent)
@@ -492,9 +496,7 @@ TonePairs tonePairs(const WordToneUse &word, const int8_t (&sourceTones)[kWordSy
                     const StraddledTones &straddled) {
     TonePairs pairs{};
     for (int s = 0; s < kWordSymbols; ++s) {
-        const int8_t sent[2] = {sourceTones[s] >= 0 ? sourceTones[s] : straddled.first[s],
-                                sourceTones[s] >= 0 ? int8_t(-1) : straddled.second[s]};
-        for (const int8_t tone : sent)
+        for (const int8_t tone : sourceTonesIn(sourceTones, straddled, s))
             if (tone >= 0 && tone < kTones)
                 ++pairs[size_t(tone)][word.tones[size_t(s)]];
     }
