@@ -1295,28 +1295,6 @@ TEST(DemodAcceptance, AWordDrawnFromTwoCallsTonesIsTheirIntermodulation) {
     EXPECT_FALSE(drawnFrom(bm0, WordCandidate{}, second));
 }
 
-// The call's tone in each symbol for a word whose tones 0, 3 and 6 the −3rd
-// harmonic lights from the call's tones top, top − 1 and top − 2: in up to
-// `limit` symbols where the word sends one of those, the call's tone that
-// lands on it (follows) or else on another of the three, in turn (no
-// harmonic's order); elsewhere elsewhere(s). Returns the symbols so set.
-template <typename Elsewhere>
-int thirdHarmonicSource(uint32_t word, int limit, bool follows, int top, Elsewhere elsewhere,
-                        int8_t (&source)[kWordSymbols]) {
-    const auto tones = codec::wordTones(word);
-    int landings = 0;
-    for (int s = 0; s < kWordSymbols; ++s) {
-        const int tone = tones[size_t(s)];
-        source[s] = int8_t(elsewhere(s));
-        if (tone % 3 != 0 || landings == limit)
-            continue;
-        const int lands = follows ? tone : (tone + 3 + 3 * (landings % 2)) % 9;
-        source[s] = int8_t(top - lands / 3);
-        ++landings;
-    }
-    return landings;
-}
-
 // A converter clipping I and Q apart puts odd harmonics of a strong call's
 // tones at −3, 5 and −7 times their baseband bins, folded over the sampling:
 // each sweeps a detector three or more tone steps per step of the call's, so
@@ -1363,12 +1341,23 @@ TEST(DemodAcceptance, AWordFollowingAStrongCallsHarmonicIsAClippingProduct) {
         WordCandidate c;
         c.decision.word = codec::packWord(codec::THRU, 'M', 'A', '3');
         c.atFullScale = t.atFullScale;
-        // Elsewhere the call's tone 0, or (the centre moved) its tones 3 to 7,
-        // put the harmonic far off the word's detector.
+        // The call's tones top, top − 1 and top − 2 light the word's tones 0,
+        // 3 and 6; elsewhere its tone 0, or (the centre moved) its tones 3 to
+        // 7, put the harmonic far off the word's detector.
+        const int top = t.movedCentre ? 2 : 7;
+        const auto tones = codec::wordTones(c.decision.word);
         int8_t source[kWordSymbols];
-        const int landings = thirdHarmonicSource(
-            c.decision.word, t.landings, t.follows, t.movedCentre ? 2 : 7,
-            [&](int s) { return t.movedCentre ? 3 + s % 5 : 0; }, source);
+        int landings = 0;
+        for (int s = 0; s < kWordSymbols; ++s) {
+            const int tone = tones[size_t(s)];
+            source[s] = int8_t(t.movedCentre ? 3 + s % 5 : 0);
+            if (tone % 3 != 0 || landings == t.landings)
+                continue;
+            // Otherwise another of the three, in turn: no harmonic's order.
+            const int lands = t.follows ? tone : (tone + 3 + 3 * (landings % 2)) % 9;
+            source[s] = int8_t(top - lands / 3);
+            ++landings;
+        }
         ASSERT_EQ(landings, std::min(t.landings, 22));
         EXPECT_EQ(harmonicOf(c, {t.wordBin, 1, 4}, source, {}, call, kBinsPerRate), t.product);
     }
