@@ -831,8 +831,9 @@ TEST(DemodScenes, FullSizeChannelListIsServed) {
 // grid (192 kS/s, 16-bit, channels on both sidebands): no detector's tones lie
 // on its tones, so it is read a tone step off on its channel, or reversed
 // across a channel of the other sideband, or three quarters of a step off,
-// and such readings decode to words nobody sent (LFC's read as LLJ, FIJ's as
-// E9N, 5V8's as 2J1, 2WO's as 2TB). None is
+// or three steps off on the channel beside it, and such readings decode to
+// words nobody sent (LFC's read as LLJ, FIJ's as E9N, 5V8's as 2J1, 2WO's as
+// 2TB, MYB's as 6NM, II0's reversed as 66O with no correction). None is
 // reported; the call's own words may be, on its channel or the one beside it.
 TEST(DemodScenes, NoWordNobodySentReadFromACallOffTheGrid) {
     struct Case {
@@ -855,6 +856,10 @@ TEST(DemodScenes, NoWordNobodySentReadFromACallOffTheGrid) {
          4.0, 0.5, "5V8", "31YIB0", 12},
         {"0.75 of a tone step off", 16814900, 1042241198146870934ull, 18, -16807730, 41.5, 5.0, "2WO",
          "LY6P3", 17},
+        {"three tone steps off the channel beside its own", 8912300, 1125, 17, 8892275, -29.0, 2.0, "MYBRAR",
+         "XCQZOZ", 15},
+        {"reversed across an LSB channel, read there with no correction", 8912300, 1000, 17, 8890241, -1.0,
+         2.0, "II0GSH", "04G831", 18},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);

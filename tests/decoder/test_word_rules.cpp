@@ -823,8 +823,9 @@ TEST(DemodAcceptance, AWordReadOffItsTransmissionsTonesIsRefused) {
 // another word with kOtherPlacementVoteGain fewer split votes and no lower
 // contrast; the word's own codeword read better there, or a reading not
 // clearly cleaner, does not count. Only a word off full scale with
-// kOtherPlacementCorrections, at most kMaxSplitVotes split votes and fitting
-// as some rule would take it is looked at.
+// kOtherPlacementVoteGain to kMaxSplitVotes split votes and fitting as some
+// rule would take it is looked at: on the reversed placements however few
+// corrections it needed, on the others with kOtherPlacementCorrections.
 TEST(DemodAcceptance, AnotherPlacementOfTheTonesThatReadsACleanerWordTellsAWordReadOffThem) {
     const uint32_t kWordHere = codec::packWord(codec::TO, 'L', 'L', 'J');
     const uint32_t kWordThere = codec::packWord(codec::TO, 'L', 'F', 'C');
@@ -865,7 +866,14 @@ TEST(DemodAcceptance, AnotherPlacementOfTheTonesThatReadsACleanerWordTellsAWordR
     };
     const Looked looked[] = {
         {"two corrections", {1, 1}, kSplit, kContrast, false, true},
-        {"one correction", {1, 0}, kSplit, kContrast, false, false},
+        {"no correction", {0, 0}, kSplit, kContrast, false, true},
+        {"as few split votes as a placement must gain",
+         {0, 0},
+         kOtherPlacementVoteGain,
+         kContrast,
+         false,
+         true},
+        {"one split vote fewer", {0, 0}, kOtherPlacementVoteGain - 1, kContrast, false, false},
         {"as many split votes as a word may have", {1, 1}, kMaxSplitVotes, kContrast, false, true},
         {"more split votes, a repeat of the lock's word",
          {1, 1},
@@ -886,6 +894,28 @@ TEST(DemodAcceptance, AnotherPlacementOfTheTonesThatReadsACleanerWordTellsAWordR
         w.spreadContrast = t.contrast;
         w.atFullScale = t.atFullScale;
         EXPECT_EQ(mayBeReadElsewhere(w), t.looked);
+    }
+
+    constexpr TonePlacement kReversed{32, -1};
+    constexpr TonePlacement kStepUp{4, 1};
+    struct Placement {
+        const char *what;
+        TonePlacement placement;
+        int corrections[2];
+        bool looked;
+    };
+    const Placement placements[] = {
+        {"reversed, no correction", kReversed, {0, 0}, true},
+        {"a step up, no correction", kStepUp, {0, 0}, false},
+        {"a step up, one correction", kStepUp, {0, 1}, false},
+        {"a step up, one in each half", kStepUp, {1, 1}, true},
+    };
+    for (const Placement &t : placements) {
+        SCOPED_TRACE(t.what);
+        WordCandidate w = c;
+        w.decision.corrections[0] = t.corrections[0];
+        w.decision.corrections[1] = t.corrections[1];
+        EXPECT_EQ(placementLookedAt(w, t.placement), t.looked);
     }
 }
 

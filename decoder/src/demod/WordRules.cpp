@@ -135,10 +135,13 @@ bool mayBeOffItsTones(const WordCandidate &c) {
 bool mayBeReadElsewhere(const WordCandidate &c) {
     // (A word splitting fewer votes than kOtherPlacementVoteGain has no
     // placement that splits that many fewer.)
-    return !c.atFullScale &&
-           c.decision.corrections[0] + c.decision.corrections[1] >= kOtherPlacementCorrections &&
-           c.decision.nonUnanimous >= kOtherPlacementVoteGain && c.decision.nonUnanimous <= kMaxSplitVotes &&
-           toneFit(c) >= kRepeatFit;
+    return !c.atFullScale && c.decision.nonUnanimous >= kOtherPlacementVoteGain &&
+           c.decision.nonUnanimous <= kMaxSplitVotes && toneFit(c) >= kRepeatFit;
+}
+
+bool placementLookedAt(const WordCandidate &c, const TonePlacement &p) {
+    return p.direction < 0 ||
+           c.decision.corrections[0] + c.decision.corrections[1] >= kOtherPlacementCorrections;
 }
 
 bool readBetterThere(const WordCandidate &c, const PlacementReading &there) {

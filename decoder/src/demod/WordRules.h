@@ -468,22 +468,40 @@ inline constexpr float kOffToneEmpty = 2.0f;
 inline constexpr float kOffToneQuiet = 3.0f;
 inline constexpr int kOffToneSymbols = 3;
 inline constexpr int kOffToneCorrections = 4;
-// Where the transmission lies a whole tone step off (or reversed across the
+// Where the transmission lies whole tone steps off (or reversed across the
 // detector, a call on the other sideband), reading the same instants on the
-// bins where its tones lie gives the word it sent: a clean one. A word needing
-// kOtherPlacementCorrections or more (both halves together) is read off its
-// tones when the window read on one of kOtherPlacements decides another word
-// with kOtherPlacementVoteGain fewer split votes and no lower tone fit
-// (contrast). Set where 10 dB calls 100 to 300 Hz off the grid still gave 123
-// lines of words nobody sent over ten seed sets (HO9, 9Z3, J96, LLJ: 18 to 34
-// split votes, 1 to 11 corrections, too few symbols beyond or too few
-// corrections for kOffToneSymbols): for 96 of them a placement read another
-// word with 0 to 23 split votes and a tone fit 1.0 to 2.7 times theirs, and
-// with those refused (and the words a detector then no longer held) 15 lines
-// were left. Of the 3,060 real words of the same scenes none had such a
-// placement with a tone fit 0.9 times its own (two at 0.8 times: VTL, T37;
-// 15 read their own word better one step over, which does not count). A noise
-// window splits 36 votes on average.
+// bins where its tones lie gives the word it sent: a clean one. A word is
+// read off its tones when the window read on one of kOtherPlacements decides
+// another word with kOtherPlacementVoteGain fewer split votes and no lower
+// tone fit (contrast). Set where 10 dB calls 100 to 300 Hz off the grid still
+// gave 123 lines of words nobody sent over ten seed sets (HO9, 9Z3, J96, LLJ:
+// 18 to 34 split votes, 1 to 11 corrections, too few symbols beyond or too
+// few corrections for kOffToneSymbols): for 96 of them a placement read
+// another word with 0 to 23 split votes and a tone fit 1.0 to 2.7 times
+// theirs, and with those refused (and the words a detector then no longer
+// held) 15 lines were left. Of the 3,060 real words of the same scenes none
+// had such a placement with a tone fit 0.9 times its own (two at 0.8 times:
+// VTL, T37; 15 read their own word better one step over, which does not
+// count). A noise window splits 36 votes on average.
+//
+// Read reversed (a call on the other sideband), how many corrections a word
+// needed does not tell: the reversed tones' Gray code differs from the sent
+// one in the first bit of every symbol, so every word the call sends reaches
+// the decoder with the same bits changed, and each decides as another
+// codeword with the corrections that pattern alone needs. A call a step off
+// its own channel, read reversed across a detector of the other sideband,
+// gave TIS 66O for its TO II0 16 times in one scene with no correction or one
+// (16 to 22 split votes, contrast up to 35), while read reversed from nine
+// steps over the same windows gave TO II0 with 0 to 5 split votes and a fit
+// 1.5 to 2.3 times theirs; alone in a recording, 200 to 260 Hz off the grid,
+// that call gave 66O in each of 120 scenes (2,024 lines, nearly all with no
+// correction or one). So every word a rule would take with
+// kOtherPlacementVoteGain split votes or more is read on the reversed
+// placements, and one needing kOtherPlacementCorrections (both halves
+// together) on the others too: a shifted reading needs corrections, and a
+// real word needing none beside a +40 dB call 2 kHz away (L4H, one
+// correction) was read three quarters of a step over as that call's leakage,
+// another word with 7 fewer split votes and more fit.
 //
 // A call 0.75 to 0.83 of a tone step off lies between those placements: its
 // tones lie three quarters of a step from the detector's, and read there (on
@@ -495,19 +513,39 @@ inline constexpr int kOffToneCorrections = 4;
 // word its detector reported beside it, from the same transmission, and is
 // not looked at: VQA, a real word at the limit (36 split votes), read three
 // quarters of a step over gave another word with 24.
+//
+// A call that far off its own channel lies two or three steps off the
+// channel beside it, five or six of its tones on that detector's: a 10 dB
+// call 194 Hz off its channel gave REP 6NM five times on the channel 500 Hz
+// beyond, 2.97 steps off (26 to 34 split votes, 2 to 6 corrections), where
+// read three steps over the same windows gave its TO MYB with no split vote
+// and five times the fit.
 inline constexpr int kOtherPlacementCorrections = 2;
 inline constexpr int kOtherPlacementVoteGain = 6;
 // Where each placement looked at puts the detector's tone n, in quarter tone
 // steps from its tone 0 in its tone order: first + direction · n whole steps.
 // The tones one step up and one step down, three quarters of a step up and
-// down, and reversed reaching one or two steps beyond either end.
+// down, reversed reaching one or two steps beyond either end, and two and
+// three steps up and down.
 inline constexpr int kQuartersPerStep = 4;
 struct TonePlacement {
     int first; // in quarter steps
     int direction;
 };
-inline constexpr std::array<TonePlacement, 8> kOtherPlacements{
-    {{4, 1}, {-4, 1}, {3, 1}, {-3, 1}, {32, -1}, {36, -1}, {24, -1}, {20, -1}}};
+inline constexpr std::array<TonePlacement, 12> kOtherPlacements{{
+    {4, 1},   // a step up
+    {-4, 1},  // a step down
+    {3, 1},   // three quarters of a step up
+    {-3, 1},  // and down
+    {32, -1}, // reversed, reaching a step beyond tone 7
+    {36, -1}, // two steps
+    {24, -1}, // reversed, reaching a step below tone 0
+    {20, -1}, // two steps
+    {8, 1},   // two steps up
+    {-8, 1},  // and down
+    {12, 1},  // three steps up
+    {-12, 1}, // and down
+}};
 
 // Near the sensitivity limit a wrong codeword now and then passes the relaxed
 // rules with a half decided nearly as well another way (within this margin
@@ -686,9 +724,12 @@ int offToneSymbols(const float *energies, const BeyondTones &beyond, float ownLe
 // (kRepeatFit); only then are its symbols beyond the detector counted.
 bool mayBeOffItsTones(const WordCandidate &c);
 // Whether a word could be read better on another placement of its tones:
-// off full scale, with kOtherPlacementCorrections, fitting its tones as a
-// word some rule takes (kRepeatFit).
+// off full scale, with kOtherPlacementVoteGain to kMaxSplitVotes split votes,
+// fitting its tones as a word some rule takes (kRepeatFit).
 bool mayBeReadElsewhere(const WordCandidate &c);
+// Whether placement p is read for such a word: a reversed one always, the
+// others where the word needed kOtherPlacementCorrections.
+bool placementLookedAt(const WordCandidate &c, const TonePlacement &p);
 // How a window reads on another placement of the detector's tones.
 struct PlacementReading {
     uint32_t word = 0;

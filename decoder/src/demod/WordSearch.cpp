@@ -346,6 +346,8 @@ bool WordSearch::readBetterElsewhere(const Detector &d, const WordCandidate &c) 
         return read[k] == Read::Stored;
     };
     for (const TonePlacement &p : kOtherPlacements) {
+        if (!placementLookedAt(c, p))
+            continue;
         int at[kTones];
         bool readable = true;
         for (int n = 0; n < kTones && readable; ++n) {
