@@ -499,7 +499,7 @@ inline constexpr int kOffToneCorrections = 4;
 // kOtherPlacementVoteGain split votes or more is read on the reversed
 // placements, and one needing kOtherPlacementCorrections (both halves
 // together) on the others too: a shifted reading needs corrections, and a
-// real word needing none beside a +40 dB call 2 kHz away (L4H, one
+// real word needing fewer beside a +40 dB call 2 kHz away (L4H, one
 // correction) was read three quarters of a step over as that call's leakage,
 // another word with 7 fewer split votes and more fit.
 //
